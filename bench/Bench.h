@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A tiny registry of named benchmark cases. Each case measures what it
+// needs and prints its own figures; nothing here asserts about time.
+namespace tyvbench
+{
+struct Case
+{
+    std::string name;
+    std::function<void()> run;
+};
+
+std::vector<Case>& registry();
+
+struct Register
+{
+    Register (std::string name, std::function<void()> run) { registry().push_back ({ std::move (name), std::move (run) }); }
+};
+
+inline double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+// Prints one figure as "case  label  value unit".
+inline void report (const std::string& caseName, const char* label, double value, const char* unit)
+{
+    std::printf ("%-40s %-32s %14.3f %s\n", caseName.c_str(), label, value, unit);
+}
+} // namespace tyvbench
+
+#define TYV_BENCH_CONCAT2(a, b) a##b
+#define TYV_BENCH_CONCAT(a, b) TYV_BENCH_CONCAT2 (a, b)
+#define TYV_BENCH(name) \
+    static void TYV_BENCH_CONCAT (benchFn, __LINE__)(); \
+    static tyvbench::Register TYV_BENCH_CONCAT (benchReg, __LINE__) (name, TYV_BENCH_CONCAT (benchFn, __LINE__)); \
+    static void TYV_BENCH_CONCAT (benchFn, __LINE__)()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+// A note event that the arpeggiator emits within a block.
+struct ArpNoteEvent
+{
+    int32_t type = 0; // 0 note-on, 1 note-off
+    int32_t note = 0;
+    float velocity = 0.0f;
+};
+
+// The power-supply sag of the analog sections: a second-order follower of
+// the section load plus a slow wow.
+struct SupplySag
+{
+    double rate = 44100.0;
+    float level = 0.0f; // 0..0.065
+    float position = 0.0f;
+    float velocity = 0.0f;
+    float rateCoefficient = 0.0031f;
+    float damping = 0.0044f;
+    double wowPhase = 0.0;
+    double wowIncrement = 0.0022;
+    float wowValue = 0.0f;
+
+    void prepare (double sampleRate) noexcept
+    {
+        rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+        rateCoefficient = (float) (138.23009 / rate);
+        damping = rateCoefficient * 1.44f;
+        wowIncrement = 100.0 / rate;
+        clear();
+    }
+
+    void clear() noexcept
+    {
+        level = position = velocity = wowValue = 0.0f;
+        wowPhase = 0.0;
+    }
+};

@@ -1,0 +1,239 @@
+#include "engine/TyvAudioProcessor.h"
+
+#include "effects/FxTypes.h"
+#include "ui/editor/TyvAudioProcessorEditor.h"
+
+const char* const TyvAudioProcessor::performPadParameterIds[8] = {
+    "PERF_PAD1_X", "PERF_PAD1_Y", "PERF_PAD2_X", "PERF_PAD2_Y",
+    "PERF_PAD3_X", "PERF_PAD3_Y", "PERF_PAD4_X", "PERF_PAD4_Y",
+};
+
+namespace
+{
+int roundedChoice (const std::atomic<float>* cell, int fallback, int lo, int hi) noexcept
+{
+    const int value = cell != nullptr ? juce::roundToInt (cell->load (std::memory_order_relaxed)) : fallback;
+    return juce::jlimit (lo, hi, value);
+}
+} // namespace
+
+TyvAudioProcessor::TyvAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, "Parameters", createParameterLayout())
+{
+    arpEvents.reserve (128);
+    formatManager.registerBasicFormats();
+
+    parameterCache.rebuild (parameters);
+
+    for (int slot = 0; slot < numFxSlots; ++slot)
+    {
+        const juce::String prefix = "FX_SLOT_" + juce::String (slot) + "_";
+        auto& p = fxSlotParams[slot];
+        p.on = parameterCache.find ((prefix + "ON").toRawUTF8());
+        p.type = parameterCache.find ((prefix + "TYPE").toRawUTF8());
+        p.parallel = parameterCache.find ((prefix + "PARALLEL").toRawUTF8());
+        for (int k = 0; k < 5; ++k)
+            p.knobs[k] = parameterCache.find ((prefix + "P" + juce::String (k + 1)).toRawUTF8());
+    }
+
+    for (int ch = 0; ch < 17; ++ch)
+    {
+        mpeBendRange[ch] = 48.0f;
+        rpnMsb[ch] = rpnLsb[ch] = 127;
+    }
+
+    if (presetLibrary.size() > 0)
+    {
+        programChangePending = true;
+        currentProgram = 0;
+        applyPreset (presetLibrary.get (0));
+        // The first sound starts without a fade.
+        programChangePending = false;
+        fadeOutLength = fadeOutRemaining = fadeInLength = fadeInRemaining = 0;
+    }
+
+    startTimerHz (15);
+
+    for (auto* id : performPadParameterIds)
+        parameters.addParameterListener (id, this);
+}
+
+TyvAudioProcessor::~TyvAudioProcessor()
+{
+    for (auto* id : performPadParameterIds)
+        parameters.removeParameterListener (id, this);
+
+    stopTimer();
+}
+
+bool TyvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainInputChannelSet().size() > 0)
+        return false;
+
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    engineReady = false;
+    sampleRate = newSampleRate;
+    const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+
+    supplySag.prepare (newSampleRate);
+    lastMixLevel = 0.0f;
+    outputPeak = 0.0f;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (fxBusy);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            fxOversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
+                2, (size_t) (i + 1), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        }
+
+        fxChunkSize = (double) juce::jmax (64, samplesPerBlock);
+        for (auto& os : fxOversamplers)
+            os->initProcessing ((size_t) fxChunkSize);
+
+        fxOversamplingIndex = -1;
+        fxRackWasOn = false;
+    }
+
+    outputHighPass.prepare (newSampleRate);
+
+    joystickTrill = 0.0f;
+    midiVolume = midiExpression = 1.0f;
+    pitchBend = modWheel = 0.0f;
+
+    for (int ch = 0; ch < 17; ++ch)
+    {
+        mpeBendRange[ch] = 48.0f;
+        rpnMsb[ch] = rpnLsb[ch] = 127;
+    }
+
+    fadeOutLength = fadeOutRemaining = fadeInLength = fadeInRemaining = 0;
+    programChangePending = false;
+    sagTickCounter = 0;
+
+    std::fill (std::begin (keyDown), std::end (keyDown), false);
+    std::fill (std::begin (keyLatched), std::end (keyLatched), false);
+    std::fill (std::begin (keySustained), std::end (keySustained), false);
+    heldKeyCount = 0;
+
+    if (arpEvents.capacity() < 128)
+        arpEvents.reserve (128);
+
+    const float coefficient = (float) (1.0 - std::exp (-1.0 / (0.02 * rate)));
+    for (auto& s : smoothers)
+        s.coefficient = coefficient;
+
+    smoothers[12].target = totalVolumeToGain (parameterCache.read ("TOTAL_VOLUME", 5.0f)) * presetGain.load();
+
+    snapSmoothers();
+
+    engineReady = true;
+    timerCallback();
+}
+
+void TyvAudioProcessor::releaseResources()
+{
+    engineReady = false;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (fxBusy);
+        for (auto& os : fxOversamplers)
+            if (os != nullptr)
+                os->reset();
+    }
+
+    outputHighPass.clear();
+}
+
+void TyvAudioProcessor::timerCallback()
+{
+    if (! engineReady)
+        return;
+
+    const int wantedOversampling = roundedChoice (parameterCache.find ("OVERSAMPLING"), 0, 0, 3);
+
+    if (wantedOversampling != fxOversamplingIndex)
+    {
+        const juce::SpinLock::ScopedLockType lock (fxBusy);
+
+        if (wantedOversampling > 0 && fxOversamplers[wantedOversampling - 1] != nullptr)
+            fxOversamplers[wantedOversampling - 1]->reset();
+
+        fxOversamplingIndex = wantedOversampling;
+    }
+
+    int latency = 0;
+    if (fxOversamplingIndex >= 1 && fxOversamplingIndex <= 3 && fxOversamplers[fxOversamplingIndex - 1] != nullptr)
+        latency = juce::roundToInt (fxOversamplers[fxOversamplingIndex - 1]->getLatencyInSamples());
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void TyvAudioProcessor::resetAll()
+{
+    supplySag.clear();
+    outputHighPass.clear();
+    lastMixLevel = 0.0f;
+    outputPeak = 0.0f;
+
+    std::fill (std::begin (keyDown), std::end (keyDown), false);
+    std::fill (std::begin (keyLatched), std::end (keyLatched), false);
+    std::fill (std::begin (keySustained), std::end (keySustained), false);
+    heldKeyCount = 0;
+
+    if (fxBusy.tryEnter())
+    {
+        for (auto& os : fxOversamplers)
+            if (os != nullptr)
+                os->reset();
+        snapSmoothers();
+        fxBusy.exit();
+    }
+    else
+    {
+        snapSmoothers();
+    }
+}
+
+void TyvAudioProcessor::snapSmoothers() noexcept
+{
+    for (auto& s : smoothers)
+        s.snap();
+
+    std::fill (std::begin (envelopeCache), std::end (envelopeCache), -1.0f);
+    sleeping = false;
+}
+
+void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    midi.clear();
+}
+
+juce::AudioProcessorEditor* TyvAudioProcessor::createEditor()
+{
+    return new TyvAudioProcessorEditor (*this);
+}
+
+void TyvAudioProcessor::setParameterValue (const char* id, float value)
+{
+    if (auto* parameter = parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void TyvAudioProcessor::parameterChanged (const juce::String&, float) {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TyvAudioProcessor();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "analysis/SampleAnalysisResult.h"
+#include "dsp/OnePoleSmoother.h"
+#include "effects/MasterOutput.h"
+#include "engine/EngineTypes.h"
+#include "engine/ParameterCache.h"
+#include "engine/ParameterLayout.h"
+#include "presets/PresetLibrary.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+
+// The engine object: one per plug-in instance or standalone window. It owns
+// every engine member by value; the editor holds a reference to it.
+class TyvAudioProcessor : public juce::AudioProcessor,
+                          public juce::AudioProcessorValueTreeState::Listener,
+                          private juce::Timer
+{
+public:
+    TyvAudioProcessor();
+    ~TyvAudioProcessor() override;
+
+    const juce::String getName() const override { return "Tyvessa"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 6.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Message thread: writes the preset's mapped parameters through the tree
+    // and starts the program-change fade.
+    void applyPreset (const Preset& preset);
+
+    // Returns every voice, effect tail and modulation state to silence.
+    void resetAll();
+    void snapSmoothers() noexcept;
+
+    // The engine timer's work: prepares the FX rack for changed settings and
+    // reports the latency. Also called at the end of prepareToPlay.
+    void timerCallback() override;
+
+    // Message thread: writes a parameter in its own units, notifying the host.
+    void setParameterValue (const char* id, float value);
+
+    //==========================================================================
+    std::function<void (const TyvDSP::SampleAnalysisResult&)> onSampleAnalyzed;
+
+    static constexpr int scopeSize = 4096;
+    float scopeBuffer[2][scopeSize] {};
+    int scopeWriteIndex = 0;
+
+    int uiWidth = 1540;
+    int uiHeight = 720;
+
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState parameters;
+    ParameterCache parameterCache;
+    PresetLibrary presetLibrary;
+
+    SupplySag supplySag;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> fxOversamplers[3];
+
+    int currentProgram = 0;
+    bool browsingFavorites = false;
+    std::atomic<float> joystickX { 0.0f };
+    std::atomic<float> joystickY { 0.0f };
+    std::atomic<float> presetGain { 1.0f };
+    double sampleRate = 44100.0;
+    double joystickPhase = 0.0;
+    double vibratoDelayTime = 0.0;
+    double vibratoDelayPhase = 0.0;
+    float lastMixLevel = 0.0f;
+    float outputPeak = 0.0f;
+    float pitchBend = 0.0f;
+    float modWheel = 0.0f;
+    bool sustainDown = false;
+    bool keyHoldPrevious = false;
+    std::atomic<bool> keyHoldActive { false };
+    std::atomic<bool> seqLocked { false };
+    std::atomic<bool> fxRackLocked { false };
+    float aftertouchDisplay = 0.0f;
+    std::atomic<bool> programChangePending { false };
+    std::map<juce::String, float> mutateSnapshot;
+    bool mutateSnapshotValid = false;
+    float lfoDisplay[2] {};
+    bool keyDown[128] {};
+    bool keyLatched[128] {};
+    bool keySustained[128] {};
+    int heldKeyCount = 0;
+    OutputHighPass outputHighPass;
+    float joystickTrill = 0.0f;
+    float midiVolume = 1.0f;
+    float midiExpression = 1.0f;
+    int quietBlockCount = 0;
+    bool sleeping = false;
+    float envelopeCache[9] { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+
+    // Raw value cells of each FX slot's parameters, looked up once.
+    struct FxSlotParams
+    {
+        std::atomic<float>* on = nullptr;
+        std::atomic<float>* type = nullptr;
+        std::atomic<float>* knobs[5] {};
+        std::atomic<float>* parallel = nullptr;
+    };
+    FxSlotParams fxSlotParams[numFxSlots];
+
+    std::vector<ArpNoteEvent> arpEvents;
+
+    static constexpr int numSmoothers = 13;
+    OnePoleSmoother smoothers[numSmoothers];
+
+    int fadeOutLength = 0, fadeOutRemaining = 0, fadeInLength = 0, fadeInRemaining = 0;
+
+    juce::SpinLock fxBusy;
+    int fxOversamplingIndex = 0; // 0 off, 1 2x, 2 4x, 3 8x; -1 not yet prepared
+    std::atomic<bool> engineReady { false };
+    double fxChunkSize = 512.0;
+    bool fxRackWasOn = false;
+
+    float mpeBendRange[17] {};
+    int rpnMsb[17] {};
+    int rpnLsb[17] {};
+    int sagTickCounter = 0;
+
+    juce::AudioFormatManager formatManager;
+    TyvDSP::SampleAnalysisResult lastAnalysis;
+
+private:
+    static const char* const performPadParameterIds[8];
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TyvAudioProcessor)
+};

@@ -1,0 +1,19 @@
+#include "presets/PresetLibrary.h"
+
+PresetLibrary::PresetLibrary() = default;
+
+Preset PresetLibrary::get (int index) const
+{
+    return isValidIndex (index) ? presets[(size_t) index] : Preset {};
+}
+
+void PresetLibrary::storeProgram (int bank, int slot, const Preset& preset)
+{
+    const int index = bank * 8 + slot;
+    if (index < 0 || index >= numProgramSlots)
+        return;
+
+    auto& program = programs[(size_t) index];
+    program = preset;
+    program.name = std::string ("Program ") + (bank == 0 ? "A-" : "B-") + std::to_string (slot + 1);
+}

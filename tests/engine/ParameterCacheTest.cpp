@@ -1,0 +1,139 @@
+#include "support/ProcessorFixture.h"
+
+#include <map>
+
+using tyvtest::ProcessorFixture;
+
+namespace
+{
+class ParameterCacheTest : public ProcessorFixture
+{
+protected:
+    const ParameterCache& cache() { return processor->parameterCache; }
+
+    // Distance of the ID's slot from its home slot, or -1 when not in the table.
+    int probeDistance (const char* id)
+    {
+        const int home = ParameterCache::homeSlot (id);
+        for (int d = 0; d < ParameterCache::numSlots; ++d)
+        {
+            const auto& s = cache().slot (home + d);
+            if (s.value == nullptr)
+                return -1;
+            if (s.key == id)
+                return d;
+        }
+        return -1;
+    }
+};
+
+// A tiny processor whose parameter IDs all share one home slot.
+struct CollidingProcessor : juce::AudioProcessor
+{
+    explicit CollidingProcessor (const juce::StringArray& ids)
+        : tree (*this, nullptr, "T", makeLayout (ids))
+    {
+    }
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const juce::StringArray& ids)
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (const auto& id : ids)
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id, 0.0f, 1.0f, 0.5f));
+        return layout;
+    }
+
+    const juce::String getName() const override { return "c"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
+};
+} // namespace
+
+TEST_F (ParameterCacheTest, MissesGiveNull)
+{
+    EXPECT_EQ (cache().find (nullptr), nullptr);
+    EXPECT_EQ (cache().find (""), nullptr);
+    EXPECT_EQ (cache().find ("NOT_A_PARAMETER"), nullptr);
+    EXPECT_EQ (cache().find ("key_hold"), nullptr);
+    EXPECT_EQ (cache().read ("NOT_A_PARAMETER", 42.0f), 42.0f);
+}
+
+TEST_F (ParameterCacheTest, KeyHoldSitsInItsHomeSlot)
+{
+    EXPECT_EQ (ParameterCache::hash ("KEY_HOLD"), 0x7D3F5984u);
+    EXPECT_EQ (ParameterCache::homeSlot ("KEY_HOLD"), 388);
+    EXPECT_EQ (cache().slot (388).key, "KEY_HOLD");
+    EXPECT_EQ (cache().find ("KEY_HOLD"), processor->parameters.getRawParameterValue ("KEY_HOLD"));
+}
+
+TEST_F (ParameterCacheTest, EveryParameterFindsItsOwnCellAtKnownProbeDistances)
+{
+    int occupied = 0;
+    for (int i = 0; i < ParameterCache::numSlots; ++i)
+        occupied += cache().slot (i).value != nullptr ? 1 : 0;
+    EXPECT_EQ (occupied, numParameters);
+
+    std::map<int, int> distances;
+    for (auto* p : processor->getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID().toStdString();
+        EXPECT_EQ (cache().find (id.c_str()), processor->parameters.getRawParameterValue (id)) << id;
+        ++distances[probeDistance (id.c_str())];
+    }
+
+    EXPECT_EQ (distances[0], 259);
+    EXPECT_EQ (distances[1], 17);
+    EXPECT_EQ (distances[2], 2);
+    EXPECT_EQ (distances[3], 1);
+    EXPECT_EQ (probeDistance ("BRASS_FILTER_FM"), 3);
+}
+
+TEST_F (ParameterCacheTest, WritesThroughTheTreeAreSeen)
+{
+    auto* cell = cache().find ("TOTAL_VOLUME");
+    ASSERT_NE (cell, nullptr);
+
+    setParameter ("TOTAL_VOLUME", 7.25f);
+    EXPECT_FLOAT_EQ (cell->load(), 7.25f);
+    EXPECT_EQ (cache().find ("TOTAL_VOLUME"), cell);
+
+    setParameter ("SYNTH_UNISON_MODE", 3.0f);
+    EXPECT_FLOAT_EQ (cache().read ("SYNTH_UNISON_MODE", -1.0f), 3.0f);
+}
+
+TEST_F (ParameterCacheTest, ProbingWrapsFromTheLastSlotToTheFirst)
+{
+    juce::StringArray ids;
+    for (int i = 0; ids.size() < 3; ++i)
+    {
+        const auto id = "W" + juce::String (i);
+        if (ParameterCache::homeSlot (id.toRawUTF8()) == ParameterCache::numSlots - 1)
+            ids.add (id);
+    }
+
+    CollidingProcessor colliding (ids);
+    ParameterCache local;
+    local.rebuild (colliding.tree);
+
+    EXPECT_EQ (local.slot (2047).key, ids[0].toStdString());
+    EXPECT_EQ (local.slot (0).key, ids[1].toStdString());
+    EXPECT_EQ (local.slot (1).key, ids[2].toStdString());
+    for (const auto& id : ids)
+        EXPECT_EQ (local.find (id.toRawUTF8()), colliding.tree.getRawParameterValue (id)) << id;
+}
