@@ -7,5 +7,8 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${TYVESSA_BUILD_DIR:-build}"
 JOBS="${TYVESSA_JOBS:-$(nproc)}"
 
+# Relative paths let ccache share results between checkouts of the tree.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${TYVESSA_BUILD_TYPE:-Release}" "$@"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+// Every FX rack module type has the same small surface, so that the rack,
+// one generic test and one benchmark can drive all of them by type number:
+//
+//   struct SomeModule
+//   {
+//       double sampleRate = 44100.0;      // the rack rate it was prepared for
+//
+//       void prepare (double rackRate);   // message thread: substitutes the
+//                                         // fallback rate, sizes its buffers
+//                                         // (the only place it allocates) and
+//                                         // clears everything
+//       void reset() noexcept;            // clears buffers, positions, filter
+//                                         // memories and envelopes; never
+//                                         // allocates or resizes
+//       void process (float& left, float& right, const float* knobs) noexcept;
+//                                         // one stereo frame at the rack rate,
+//                                         // in place; knobs = p1..p5 on 0..10
+//
+//       // plus public display fields the rack editor reads, if any
+//   };
+//
+// A module whose buffers are empty (not prepared) passes audio through.
+// Processing never allocates, locks or does I/O, and keeps its state finite.
+//
+// A family header specialises FxModuleOf<type> for each type it builds:
+//
+//   template <> struct FxModuleOf<1> { using type = OpticalCompressorModule; };
+
+template <int Type>
+struct FxModuleOf;
+
+// Stand-in for a type whose module is not built: passes audio through.
+struct PassThroughModule
+{
+    double sampleRate = 44100.0;
+
+    void prepare (double rackRate) { sampleRate = rackRate > 0.0 ? rackRate : 44100.0; }
+    void reset() noexcept {}
+    void process (float&, float&, const float*) noexcept {}
+};
+
+template <int Type>
+struct FxModuleOf
+{
+    using type = PassThroughModule;
+};
+
+// Fallback rates of the module families.
+inline double fxRateOrDefault (double rate) noexcept { return rate > 0.0 ? rate : 44100.0; }
+inline double fxRateAbove1000OrDefault (double rate) noexcept { return rate > 1000.0 ? rate : 44100.0; }
+
+// Per-module noise source: state = 1664525 state + 1013904223 (mod 2^32),
+// seeded per module type.
+struct FxRandom
+{
+    uint32_t state = 1;
+
+    uint32_t next() noexcept
+    {
+        state = 1664525u * state + 1013904223u;
+        return state;
+    }
+};
