@@ -127,6 +127,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     if (arpEvents.capacity() < 128)
         arpEvents.reserve (128);
 
+    updateEngineSettings();
+
     const float coefficient = (float) (1.0 - std::exp (-1.0 / (0.02 * rate)));
     for (auto& s : smoothers)
         s.coefficient = coefficient;
@@ -217,6 +219,7 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+    updateEngineSettings();
     midi.clear();
 }
 

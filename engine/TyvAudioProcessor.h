@@ -8,6 +8,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/ParameterCache.h"
 #include "engine/ParameterLayout.h"
+#include "engine/SettingsBlocks.h"
 #include "presets/PresetLibrary.h"
 
 #include <atomic>
@@ -63,6 +64,11 @@ public:
     // reports the latency. Also called at the end of prepareToPlay.
     void timerCallback() override;
 
+    // Copies every engine parameter from the cache into the settings blocks
+    // and the effects' own fields, converting units on the way. Runs at the
+    // start of every processed block and in prepare.
+    void updateEngineSettings() noexcept;
+
     // Message thread: writes a parameter in its own units, notifying the host.
     void setParameterValue (const char* id, float value);
 
@@ -84,6 +90,11 @@ public:
     SupplySag supplySag;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> fxOversamplers[3];
+
+    SynthSettings synthSettings;
+    BrassSettings brassSettings;
+    StringsSettings stringsSettings;
+    ArpSettings arpSettings;
 
     int currentProgram = 0;
     bool browsingFavorites = false;
@@ -152,6 +163,12 @@ public:
     TyvDSP::SampleAnalysisResult lastAnalysis;
 
 private:
+    // The parts of updateEngineSettings, one per owner.
+    void refreshSectionSettings() noexcept;
+    void refreshEffectSettings() noexcept;
+    void refreshRackSettings() noexcept;
+    void refreshSequencerSettings() noexcept;
+
     static const char* const performPadParameterIds[8];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TyvAudioProcessor)

@@ -1,0 +1,9 @@
+#include "engine/TyvAudioProcessor.h"
+
+void TyvAudioProcessor::updateEngineSettings() noexcept
+{
+    refreshSectionSettings();
+    refreshEffectSettings();
+    refreshRackSettings();
+    refreshSequencerSettings();
+}

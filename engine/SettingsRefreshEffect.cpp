@@ -1,0 +1,5 @@
+#include "engine/TyvAudioProcessor.h"
+
+void TyvAudioProcessor::refreshEffectSettings() noexcept
+{
+}
