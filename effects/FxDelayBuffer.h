@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+// A circular audio buffer for FX modules whose clear() costs nothing: it
+// forgets what was written instead of zero-filling, and every read of a
+// sample not written since then returns silence. A cleared buffer therefore
+// sounds exactly like a zero-filled one, but resetting a rack full of long
+// buffers on the audio thread stays cheap. Reads never reach audio older
+// than the last clear.
+class FxDelayBuffer
+{
+public:
+    // Message thread: sizes (allocating) and clears.
+    void prepare (int length)
+    {
+        data.assign ((size_t) (length > 0 ? length : 0), 0.0f);
+        clear();
+    }
+
+    void clear() noexcept
+    {
+        writeIndex = 0;
+        written = 0;
+    }
+
+    bool empty() const noexcept { return data.empty(); }
+    int size() const noexcept { return (int) data.size(); }
+    int writePosition() const noexcept { return writeIndex; }
+    int writtenCount() const noexcept { return written; }
+
+    void push (float x) noexcept
+    {
+        if (data.empty())
+            return;
+        data[(size_t) writeIndex] = x;
+        if (++writeIndex >= size())
+            writeIndex = 0;
+        if (written < size())
+            ++written;
+    }
+
+    // The sample pushed `delay` pushes before the latest one (0 = latest);
+    // silence when it was not written since the last clear.
+    float tap (int delay) const noexcept
+    {
+        if (delay < 0 || delay >= written)
+            return 0.0f;
+        int index = writeIndex - 1 - delay;
+        if (index < 0)
+            index += size();
+        return data[(size_t) index];
+    }
+
+    // Catmull-Rom read `delay` samples behind the latest one. Below one
+    // sample of delay there is no newer neighbour; the latest stands in.
+    float tapCubic (double delay) const noexcept
+    {
+        if (! (delay >= 0.0) || data.empty())
+            return 0.0f;
+        const int i = (int) delay;
+        const float t = (float) (delay - (double) i);
+        const float y0 = tap (i);
+        return cubic (i > 0 ? tap (i - 1) : y0, y0, tap (i + 1), tap (i + 2), t);
+    }
+
+    // Absolute index access for modules that address positions directly;
+    // positions not written since the last clear read as silence.
+    float at (int index) const noexcept
+    {
+        if (data.empty())
+            return 0.0f;
+        index %= size();
+        if (index < 0)
+            index += size();
+        return isWritten (index) ? data[(size_t) index] : 0.0f;
+    }
+
+    bool isWritten (int index) const noexcept
+    {
+        // After a clear, writing starts at 0 and moves up, so exactly the
+        // first `written` positions hold fresh audio until the buffer wraps.
+        return index >= 0 && index < written;
+    }
+
+private:
+    static float cubic (float ym1, float y0, float y1, float y2, float t) noexcept
+    {
+        const float c1 = 0.5f * (y1 - ym1);
+        const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
+        return ((c3 * t + c2) * t + c1) * t + y0;
+    }
+
+    std::vector<float> data;
+    int writeIndex = 0;
+    int written = 0;
+};
