@@ -22,6 +22,11 @@ struct SweepCase
     int factor;
 };
 
+void PrintTo (const SweepCase& c, std::ostream* os)
+{
+    *os << fxTypeName (c.type) << " at " << c.baseRate << " Hz x" << c.factor;
+}
+
 struct Lcg
 {
     uint32_t state;
