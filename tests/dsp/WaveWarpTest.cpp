@@ -58,13 +58,15 @@ TEST (WarpTable, IntegralIsTheAntiderivativeOfTheInterpolatedCurve)
 {
     // The slope of integral() must be value() everywhere, including between
     // table points and beyond the ends, where the curve stays flat.
-    const float h = 1.0e-3f;
+    // Points and step are multiples of 2^-12, so x +- h is exact in float.
+    const float h = 1.0f / 1024.0f;
     for (int row : { 0, 7, 20 })
     {
-        for (float x : { -3.7f, -2.4991f, -1.23457f, -0.0003f, 0.61f, 2.1f, 2.4999f, 4.0f })
+        for (float x : { -3.7f, -2.4990234375f, -1.234375f, -0.0625f, 0.03125f, 0.150390625f, 0.30078125f,
+                         0.6103515625f, 2.099609375f, 2.4990234375f, 4.0f })
         {
             const double slope = (table().integral (row, x + h) - table().integral (row, x - h)) / (2.0 * h);
-            EXPECT_NEAR (slope, table().value (row, x), 2e-3) << "row " << row << " x " << x;
+            EXPECT_NEAR (slope, table().value (row, x), 2e-4) << "row " << row << " x " << x;
         }
         EXPECT_EQ (table().value (row, 9.0f), table().value (row, 2.5f));
         EXPECT_EQ (table().value (row, -9.0f), table().value (row, -2.5f));
