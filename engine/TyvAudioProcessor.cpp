@@ -1,5 +1,7 @@
 #include "engine/TyvAudioProcessor.h"
 
+#include "dsp/WaveWarp.h"
+#include "dsp/WavetableBank.h"
 #include "effects/FxTypes.h"
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
@@ -22,6 +24,9 @@ TyvAudioProcessor::TyvAudioProcessor()
       parameters (*this, &undoManager, "Parameters", createParameterLayout())
 {
     arpEvents.reserve (128);
+    // The shared oscillator and warp tables are built here, once, so no audio block waits for them.
+    WavetableBank::get();
+    WarpTable::instance();
     formatManager.registerBasicFormats();
 
     parameterCache.rebuild (parameters);
