@@ -188,6 +188,33 @@ TEST (VoiceFilter, NonFiniteInputRecovers)
     }
 }
 
+// Each path clears its own broken states the next time it runs, so a mode
+// switch onto a path with stale non-finite states is safe too.
+TEST (VoiceFilter, NonFiniteStateIsClearedOnTheNextSample)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (int firstMode : { 0, 1 })
+    {
+        auto filter = preparedFilter (44100.0, 2.0f, 1500.0f, 0.6f);
+        filter.stage2 = nan;
+        filter.stage4 = inf;
+        filter.svfState1 = nan;
+        filter.svfState2 = -inf;
+
+        for (int mode : { firstMode, 1 - firstMode })
+        {
+            EXPECT_TRUE (std::isfinite (filter.process (0.2f, mode, 0.3f))) << "mode " << mode;
+            const bool ladder = mode == 0;
+            const float states[] = { ladder ? filter.stage1 : filter.svfState1, ladder ? filter.stage2 : filter.svfState2,
+                                     ladder ? filter.stage4 : 0.0f, ladder ? filter.lastOut4 : 0.0f };
+            for (float state : states)
+                EXPECT_TRUE (std::isfinite (state)) << "mode " << mode;
+        }
+    }
+}
+
 TEST (VoiceFilter, NonFiniteSettingsStayFinite)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
