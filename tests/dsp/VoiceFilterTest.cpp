@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include "dsp/SignalMeasure.h"
+#include "dsp/VoiceFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using tyvtest::measureSineGain;
+using tyvtest::toDecibels;
+
+namespace
+{
+// The analog prototypes, prewarped: x is the warped frequency ratio.
+double warpedRatio (double f, double fc, double runningRate)
+{
+    return std::tan (M_PI * f / runningRate) / std::tan (M_PI * fc / runningRate);
+}
+
+VoiceFilter preparedFilter (double baseRate, float oversampling, float cutoff, float resonance)
+{
+    VoiceFilter filter;
+    filter.oversampling = oversampling;
+    filter.prepare (baseRate);
+    filter.set (cutoff, resonance, 0.0f);
+    return filter;
+}
+
+double filterGainDb (double baseRate, float oversampling, float cutoff, float resonance, int mode, double frequency)
+{
+    auto filter = preparedFilter (baseRate, oversampling, cutoff, resonance);
+    const double running = baseRate * oversampling;
+    const auto gain = measureSineGain ([&] (float x) { return filter.process (x, mode, 0.0f); }, frequency, running,
+                                       0.01f, (int) (0.3 * running), (int) (0.5 * running));
+    return toDecibels (gain);
+}
+} // namespace
+
+// Small signals keep the saturators in their linear range, so the rendered
+// response follows the ideal ladder and state-variable shapes.
+TEST (VoiceFilter, SmallSignalMagnitudeResponse)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        double baseRate;
+        float oversampling;
+        float cutoff;
+        double frequency;
+        double expectedDb;
+        double toleranceDb;
+    };
+
+    const double fs = 44100.0;
+    const double x250 = warpedRatio (250.0, 1000.0, fs);
+    const double x500 = warpedRatio (500.0, 1000.0, fs);
+    const double x4k = warpedRatio (4000.0, 1000.0, fs);
+    const auto onePolePower = [] (double x) { return 1.0 / (1.0 + x * x); }; // |1/(1+jx)|^2
+
+    const Case cases[] = {
+        { "24dB LP below cutoff", 0, fs, 1.0f, 1000.0f, 250.0, toDecibels (onePolePower (x250) * onePolePower (x250)), 0.3 },
+        { "24dB LP at cutoff", 0, fs, 1.0f, 1000.0f, 1000.0, toDecibels (0.25), 0.3 },
+        { "24dB LP two octaves up", 0, fs, 1.0f, 1000.0f, 4000.0, toDecibels (onePolePower (x4k) * onePolePower (x4k)), 1.0 },
+        { "12dB LP at cutoff", 1, fs, 1.0f, 1000.0f, 1000.0, toDecibels (0.5), 0.3 },
+        { "12dB LP two octaves up", 1, fs, 1.0f, 1000.0f, 4000.0, toDecibels (onePolePower (x4k)), 0.5 },
+        { "BP peak at cutoff", 2, fs, 1.0f, 1000.0f, 1000.0, 0.0, 0.3 },
+        { "BP two octaves down", 2, fs, 1.0f, 1000.0f, 250.0, toDecibels (4.0 * x250 * x250 * onePolePower (x250) * onePolePower (x250)), 0.5 },
+        { "BP two octaves up", 2, fs, 1.0f, 1000.0f, 4000.0, toDecibels (4.0 * x4k * x4k * onePolePower (x4k) * onePolePower (x4k)), 0.5 },
+        { "HP at cutoff", 3, fs, 1.0f, 1000.0f, 1000.0, toDecibels (0.25), 0.3 },
+        { "HP an octave down", 3, fs, 1.0f, 1000.0f, 500.0, toDecibels (std::pow (x500, 4.0) * onePolePower (x500) * onePolePower (x500)), 0.5 },
+        { "HP two octaves up", 3, fs, 1.0f, 1000.0f, 4000.0, toDecibels (std::pow (x4k, 4.0) * onePolePower (x4k) * onePolePower (x4k)), 0.3 },
+        { "18dB tap at cutoff", 5, fs, 1.0f, 1000.0f, 1000.0, toDecibels (std::pow (0.5, 1.5)), 0.3 },
+        { "notch two octaves down", 4, fs, 1.0f, 1000.0f, 250.0, toDecibels ((1.0 - x250 * x250) * onePolePower (x250)), 0.3 },
+        { "notch two octaves up", 4, fs, 1.0f, 1000.0f, 4000.0, toDecibels ((x4k * x4k - 1.0) * onePolePower (x4k)), 0.3 },
+        { "unknown mode is the 24dB LP", 9, fs, 1.0f, 1000.0f, 1000.0, toDecibels (0.25), 0.3 },
+        { "2x oversampled at 48 kHz", 0, 48000.0, 2.0f, 5000.0f, 5000.0, toDecibels (0.25), 0.3 },
+        { "4x oversampled at 44.1 kHz", 0, fs, 4.0f, 12000.0f, 12000.0, toDecibels (0.25), 0.3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const double measured = filterGainDb (c.baseRate, c.oversampling, c.cutoff, 0.0f, c.mode, c.frequency);
+        EXPECT_NEAR (measured, c.expectedDb, c.toleranceDb) << c.what;
+    }
+}
+
+TEST (VoiceFilter, NotchRejectsItsCentre)
+{
+    EXPECT_LT (filterGainDb (44100.0, 1.0f, 1000.0f, 0.0f, 4, 1000.0), -30.0);
+}
+
+// Ideal ladder with feedback k: H1^4 / (1 + k H1^4); at the cutoff H1^4 = -1/4.
+TEST (VoiceFilter, ResonanceLiftsTheCutoffAboveThePassBand)
+{
+    const float resonance = 0.5f;
+    const double k = 4.08 * resonance;
+    const double expectedDb = toDecibels ((1.0 + k) * 0.25 / (1.0 - 0.25 * k));
+
+    const double atCutoff = filterGainDb (44100.0, 1.0f, 1000.0f, resonance, 0, 1000.0);
+    const double passBand = filterGainDb (44100.0, 1.0f, 1000.0f, resonance, 0, 50.0);
+    EXPECT_NEAR (atCutoff - passBand, expectedDb, 0.5);
+}
+
+TEST (VoiceFilter, CoefficientClamps)
+{
+    struct Case
+    {
+        double rate;
+        float cutoff;
+        float resonance;
+        float expectedCutoff;
+        float expectedFeedback;
+        float expectedDamping;
+    };
+
+    const Case cases[] = {
+        { 44100.0, 5.0f, 0.0f, 15.0f, 0.0f, 1.0f },
+        { 44100.0, 30000.0f, 0.0f, 21168.0f, 0.0f, 1.0f },
+        { 44100.0, 1000.0f, 1.0f, 1000.0f, 4.08f, 1.0f / 50.0f },   // Q 25
+        { 44100.0, 1000.0f, 1.1f, 1000.0f, 4.15f, 1.0f / 54.9f },
+        { 44100.0, 1000.0f, -0.02f, 1000.0f, 0.0f, 1.0f },         // no negative damping
+        { 20.0, 1000.0f, 0.0f, 9.6f, 0.0f, 1.0f },                   // upper bound wins
+        { 0.0, 30000.0f, 0.0f, 21168.0f, 0.0f, 1.0f },               // no rate: 44100
+    };
+
+    for (const auto& c : cases)
+    {
+        auto filter = preparedFilter (c.rate, 2.0f, c.cutoff, c.resonance);
+        EXPECT_NEAR (filter.lastCutoff, c.expectedCutoff, 0.01f) << c.cutoff << " Hz at " << c.rate;
+        EXPECT_NEAR (filter.feedback, c.expectedFeedback, 1.0e-5f) << c.resonance;
+        EXPECT_NEAR (filter.damping, c.expectedDamping, 1.0e-5f) << c.resonance;
+        EXPECT_TRUE (std::isfinite (filter.g) && std::isfinite (filter.svfNorm) && std::isfinite (filter.compensation));
+    }
+}
+
+TEST (VoiceFilter, SmallMovesKeepTheCoefficients)
+{
+    auto filter = preparedFilter (44100.0, 2.0f, 1000.0f, 0.3f);
+    const float g = filter.g;
+
+    filter.set (1000.05f, 0.3002f, 0.0f);
+    EXPECT_EQ (filter.g, g);
+    EXPECT_EQ (filter.lastCutoff, 1000.0f);
+
+    filter.set (1000.2f, 0.3f, 0.0f);
+    EXPECT_NE (filter.g, g);
+}
+
+// A NaN gives silence for that sample; an infinite input saturates like any
+// loud one. Either way the filter plays on normally afterwards.
+TEST (VoiceFilter, NonFiniteInputRecovers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (int mode : { 0, 1, 2, 3, 4, 5 })
+    {
+        for (float bad : { nan, inf, -inf })
+        {
+            auto hit = preparedFilter (44100.0, 1.0f, 800.0f, 0.7f);
+            auto clean = preparedFilter (44100.0, 1.0f, 800.0f, 0.7f);
+
+            double hitEnergy = 0.0, cleanEnergy = 0.0;
+            for (int n = 0; n < 20000; ++n)
+            {
+                const float x = 0.3f * (float) std::sin (tyvtest::kTwoPi * 220.0 * n / 44100.0);
+                const float y = hit.process (n == 500 ? bad : x, mode, 0.5f);
+                const float z = clean.process (x, mode, 0.5f);
+
+                ASSERT_TRUE (std::isfinite (y)) << "mode " << mode << " sample " << n;
+                if (n == 500 && std::isnan (bad))
+                {
+                    EXPECT_EQ (y, 0.0f) << "mode " << mode;
+                }
+                if (n >= 15000)
+                {
+                    hitEnergy += (double) y * y;
+                    cleanEnergy += (double) z * z;
+                }
+            }
+
+            EXPECT_GT (cleanEnergy, 0.0);
+            EXPECT_NEAR (hitEnergy / cleanEnergy, 1.0, 0.02) << "mode " << mode << " stuck after " << bad;
+            EXPECT_TRUE (std::isfinite (hit.heat));
+        }
+    }
+}
+
+// Each path clears its own broken states the next time it runs, so a mode
+// switch onto a path with stale non-finite states is safe too.
+TEST (VoiceFilter, NonFiniteStateIsClearedOnTheNextSample)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (int firstMode : { 0, 1 })
+    {
+        auto filter = preparedFilter (44100.0, 2.0f, 1500.0f, 0.6f);
+        filter.stage2 = nan;
+        filter.stage4 = inf;
+        filter.svfState1 = nan;
+        filter.svfState2 = -inf;
+
+        for (int mode : { firstMode, 1 - firstMode })
+        {
+            EXPECT_TRUE (std::isfinite (filter.process (0.2f, mode, 0.3f))) << "mode " << mode;
+            const bool ladder = mode == 0;
+            const float states[] = { ladder ? filter.stage1 : filter.svfState1, ladder ? filter.stage2 : filter.svfState2,
+                                     ladder ? filter.stage4 : 0.0f, ladder ? filter.lastOut4 : 0.0f };
+            for (float state : states)
+                EXPECT_TRUE (std::isfinite (state)) << "mode " << mode;
+        }
+    }
+}
+
+TEST (VoiceFilter, NonFiniteSettingsStayFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto filter = preparedFilter (44100.0, 2.0f, 1000.0f, 0.0f);
+    filter.set (nan, nan, 0.0f);
+
+    EXPECT_EQ (filter.lastCutoff, 15.0f);
+    EXPECT_EQ (filter.feedback, 0.0f);
+    for (int n = 0; n < 1000; ++n)
+        ASSERT_TRUE (std::isfinite (filter.process (0.5f, 0, 0.0f)));
+}
+
+TEST (VoiceFilter, LoudOutputIsLimitedSoftlyTowardsThree)
+{
+    struct Case
+    {
+        int mode;
+        float cutoff;
+        float resonance;
+        float amplitude;
+    };
+
+    // Strong resonance with its pass-band compensation drives both paths past 2.
+    const Case cases[] = {
+        { 1, 2000.0f, 0.5f, 1.0f },
+        { 1, 300.0f, 1.0f, 4.0f },
+        { 5, 300.0f, 1.1f, 4.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto filter = preparedFilter (44100.0, 1.0f, c.cutoff, c.resonance);
+        float peak = 0.0f;
+        for (int n = 0; n < 44100; ++n)
+        {
+            const float x = ((n / 200) % 2 == 0) ? c.amplitude : -c.amplitude;
+            peak = std::max (peak, std::abs (filter.process (x, c.mode, 0.0f)));
+        }
+        EXPECT_GT (peak, 2.0f) << "mode " << c.mode;
+        EXPECT_LE (peak, 3.0f) << "mode " << c.mode;
+    }
+}
+
+TEST (VoiceFilter, HeatFollowsTheLadderLevelAndLowersTheCutoff)
+{
+    auto filter = preparedFilter (44100.0, 1.0f, 2000.0f, 0.0f);
+
+    for (int n = 0; n < 44100 * 10; ++n)
+        filter.process (((n / 50) % 2 == 0) ? 1.0f : -1.0f, 0, 1.0f);
+
+    EXPECT_GT (filter.heat, 0.1f);
+    EXPECT_LE (filter.heat, 1.5f);
+
+    const float heat = filter.heat;
+    filter.set (2000.0f, 0.0f, 1.0f);
+    EXPECT_NEAR (filter.lastCutoff, 2000.0f * (1.0f - 0.045f * heat), 0.01f);
+
+    // The state-variable path leaves the heat alone.
+    auto svf = preparedFilter (44100.0, 1.0f, 2000.0f, 0.0f);
+    for (int n = 0; n < 44100; ++n)
+        svf.process (((n / 50) % 2 == 0) ? 1.0f : -1.0f, 1, 1.0f);
+    EXPECT_EQ (svf.heat, 0.0f);
+}
+
+TEST (VoiceFilter, HeatTimeConstantFollowsTheRunningRate)
+{
+    for (float factor : { 1.0f, 2.0f, 4.0f })
+    {
+        VoiceFilter filter;
+        filter.oversampling = factor;
+        filter.prepare (48000.0);
+        // After one time constant of a steady input the estimate has covered 1 - 1/e.
+        const double tau = 1.0 / -std::log (1.0 - (double) filter.heatCoefficient);
+        EXPECT_NEAR (tau / (48000.0 * factor), 4.5, 0.01) << factor;
+    }
+
+    VoiceFilter broken;
+    broken.oversampling = 0.0f;
+    broken.prepare (0.0);
+    EXPECT_TRUE (std::isfinite (broken.heatCoefficient));
+    EXPECT_GT (broken.heatCoefficient, 0.0f);
+}
+
+TEST (VoiceFilter, ResetClearsStateAndForcesNewCoefficients)
+{
+    auto filter = preparedFilter (44100.0, 2.0f, 1000.0f, 0.5f);
+    for (int n = 0; n < 1000; ++n)
+        filter.process (0.8f, 0, 1.0f);
+
+    filter.reset();
+    EXPECT_EQ (filter.stage1, 0.0f);
+    EXPECT_EQ (filter.stage4, 0.0f);
+    EXPECT_EQ (filter.lastOut1, 0.0f);
+    EXPECT_EQ (filter.heat, 0.0f);
+    EXPECT_EQ (filter.lastCutoff, -1.0f);
+    EXPECT_EQ (filter.lastResonance, -1.0f);
+}
