@@ -21,7 +21,11 @@ TyvAudioProcessor::TyvAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "Parameters", createParameterLayout())
 {
-    arpEvents.reserve (128);
+    stepSequencer.buildFactoryPatterns();
+    stepSequencer.loadFavorites();
+    stepSequencer.loadPattern (0);
+
+    arpEvents.reserve (Arpeggiator::maxEventsPerSample);
     formatManager.registerBasicFormats();
 
     parameterCache.rebuild (parameters);
@@ -82,6 +86,9 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
+    arpeggiator.prepare (newSampleRate);
+    stepSequencer.prepare (newSampleRate);
+
     supplySag.prepare (newSampleRate);
     lastMixLevel = 0.0f;
     outputPeak = 0.0f;
@@ -124,8 +131,9 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     std::fill (std::begin (keySustained), std::end (keySustained), false);
     heldKeyCount = 0;
 
-    if (arpEvents.capacity() < 128)
-        arpEvents.reserve (128);
+    arpeggiator.reset();
+    if (arpEvents.capacity() < (size_t) Arpeggiator::maxEventsPerSample)
+        arpEvents.reserve ((size_t) Arpeggiator::maxEventsPerSample);
 
     updateEngineSettings();
 
@@ -182,6 +190,8 @@ void TyvAudioProcessor::timerCallback()
 
 void TyvAudioProcessor::resetAll()
 {
+    arpeggiator.reset();
+    stepSequencer.reset();
     supplySag.clear();
     outputHighPass.clear();
     lastMixLevel = 0.0f;
