@@ -23,10 +23,15 @@ TyvAudioProcessor::TyvAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "Parameters", createParameterLayout())
 {
-    arpEvents.reserve (128);
     // The shared oscillator and warp tables are built here, once, so no audio block waits for them.
     WavetableBank::get();
     WarpTable::instance();
+
+    stepSequencer.buildFactoryPatterns();
+    stepSequencer.loadFavorites();
+    stepSequencer.loadPattern (0);
+
+    arpEvents.reserve (Arpeggiator::maxEventsPerSample);
     formatManager.registerBasicFormats();
 
     parameterCache.rebuild (parameters);
@@ -87,6 +92,9 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
+    arpeggiator.prepare (newSampleRate);
+    stepSequencer.prepare (newSampleRate);
+
     supplySag.prepare (newSampleRate);
     lastMixLevel = 0.0f;
     outputPeak = 0.0f;
@@ -129,8 +137,9 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     std::fill (std::begin (keySustained), std::end (keySustained), false);
     heldKeyCount = 0;
 
-    if (arpEvents.capacity() < 128)
-        arpEvents.reserve (128);
+    arpeggiator.reset();
+    if (arpEvents.capacity() < (size_t) Arpeggiator::maxEventsPerSample)
+        arpEvents.reserve ((size_t) Arpeggiator::maxEventsPerSample);
 
     updateEngineSettings();
 
@@ -187,6 +196,8 @@ void TyvAudioProcessor::timerCallback()
 
 void TyvAudioProcessor::resetAll()
 {
+    arpeggiator.reset();
+    stepSequencer.reset();
     supplySag.clear();
     outputHighPass.clear();
     lastMixLevel = 0.0f;

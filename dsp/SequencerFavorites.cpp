@@ -1,0 +1,51 @@
+#include "dsp/SequencerFavorites.h"
+
+#include "dsp/StepSequencer.h"
+
+namespace SequencerFavorites
+{
+namespace
+{
+// Far beyond any real list of 50 names; a larger file is not ours.
+constexpr juce::int64 maxFileBytes = 1 << 20;
+} // namespace
+
+juce::File locate (const juce::File& applicationDataFolder)
+{
+    for (const char* folder : { folderName, olderFolderName })
+    {
+        const auto file = applicationDataFolder.getChildFile (folder).getChildFile (fileName);
+        if (file.existsAsFile())
+            return file;
+    }
+    return {};
+}
+
+juce::File locate()
+{
+    return locate (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+}
+
+bool read (const juce::File& file, std::set<std::string>& names)
+{
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maxFileBytes)
+        return false;
+
+    // Parsed from text, so that the parser never follows references to
+    // other files.
+    const auto xml = juce::parseXML (file.loadFileAsString());
+    if (xml == nullptr || ! xml->hasTagName (rootTag))
+        return false;
+
+    names.clear();
+    for (const auto* entry : xml->getChildWithTagNameIterator (entryTag))
+        names.insert (entry->getStringAttribute ("name").toStdString());
+
+    return true;
+}
+} // namespace SequencerFavorites
+
+void StepSequencer::loadFavorites()
+{
+    SequencerFavorites::read (SequencerFavorites::locate(), favourites);
+}
