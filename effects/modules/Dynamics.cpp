@@ -187,6 +187,13 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
         }
     }
 
+    // A polarity that has been absent for long (a strong DC offset) lets its
+    // envelope sink towards zero; its control gain, the inverse square,
+    // would then jump by orders of magnitude on the next sample of that
+    // polarity. The floor holds that gain at +24 dB at most. Any signal
+    // without a DC offset keeps both envelopes near 1 or above.
+    constexpr double envelopeFloor = 0.25;
+
     double sum[2] {};
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -206,12 +213,12 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
         double& negGain = flip ? c.negGainA : c.negGainB;
         if (d > 0.0)
         {
-            const double inv = 1.0 / std::max (c.posEnvelope, 1.0e-6);
+            const double inv = 1.0 / std::max (c.posEnvelope, envelopeFloor);
             posGain = rest * posGain + divisor * inv * inv;
         }
         else
         {
-            const double inv = 1.0 / std::max (c.negEnvelope, 1.0e-6);
+            const double inv = 1.0 / std::max (c.negEnvelope, envelopeFloor);
             negGain = rest * negGain + divisor * inv * inv;
         }
         sum[ch] = std::min (pos / 2.0, 1.0) * posGain + std::min (neg / 2.0, 1.0) * negGain;

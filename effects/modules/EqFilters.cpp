@@ -42,7 +42,7 @@ BiquadCoefficients designEqBand (EqBand band, float gainDb, double frequency, do
         return {};
 
     const double A = std::pow (10.0, gainDb / 40.0);
-    const double w0 = twoPi * std::clamp (frequency / rate, 0.0005, 0.45);
+    const double w0 = twoPi * std::clamp (frequency / rate, lowestCutoffRatio (rate), 0.45);
     switch (band)
     {
         case EqBand::lowShelf: return cookbookLowShelf (w0, A, std::sin (w0) * 0.7071);
@@ -107,7 +107,7 @@ void LadderFilterModule::process (float& left, float& right, const float* knobs)
         return;
 
     const float fc = 40.0f * std::pow (450.0f, k[0] / 10.0f);
-    const float g = twoPiF * clampf (fc / (float) sampleRate, 0.0005f, 0.45f);
+    const float g = twoPiF * clampf (fc / (float) sampleRate, (float) lowestCutoffRatio (sampleRate), 0.45f);
     const float G = g / (1.0f + g);
     const float feedback = 0.385f * k[1];
     const int response = std::clamp ((int) (k[2] / 2.6f), 0, 3);
@@ -162,7 +162,7 @@ void OtaFilterModule::process (float& left, float& right, const float* knobs) no
     if (watch.changed (k))
     {
         const float fc = 30.0f * std::pow (600.0f, clampf (k[0] / 10.0f, 0.0f, 1.0f));
-        const float t = std::tan (piF * clampf (fc / (float) sampleRate, 0.0005f, 0.45f));
+        const float t = std::tan (piF * clampf (fc / (float) sampleRate, (float) lowestCutoffRatio (sampleRate), 0.45f));
         g = t / (1.0f + t);
     }
     const float feedback = clampf (0.42f * k[1], 0.0f, 4.2f);
@@ -221,8 +221,9 @@ void SallenKeyFilterModule::process (float& left, float& right, const float* kno
         const float sr = (float) sampleRate;
         const float fL = 40.0f * std::pow (450.0f, clampf (k[0] / 10.0f, 0.0f, 1.0f));
         const float fH = 20.0f * std::pow (350.0f, clampf (k[1] / 10.0f, 0.0f, 1.0f));
-        gL = std::tan (piF * clampf (fL / sr, 0.0005f, 0.46f));
-        gH = std::tan (piF * clampf (fH / sr, 0.0005f, 0.46f));
+        const float lowest = (float) lowestCutoffRatio (sampleRate);
+        gL = std::tan (piF * clampf (fL / sr, lowest, 0.46f));
+        gH = std::tan (piF * clampf (fH / sr, lowest, 0.46f));
     }
     const float rho = clampf (k[2] / 10.0f, 0.0f, 1.0f);
     const float damping = 2.0f * (1.0f - 0.9f * rho);
@@ -239,14 +240,19 @@ void SallenKeyFilterModule::process (float& left, float& right, const float* kno
         const float x = *io[ch];
         const float u = rationalTanh (x * drive);
 
+        // Two zero-delay-feedback state-variable stages; the band-pass
+        // memories saturate, harder as the resonance rises, at unity
+        // small-signal gain.
         const float h = (u - (damping + gH) * s[0] - s[1]) * aH;
-        s[0] = rationalTanh ((s[0] + 2.0f * aH * gH * h) * resonance);
-        s[1] = s[1] + aH * gH * gH * h;
+        const float bandH = gH * h + s[0];
+        s[0] = rationalTanh ((bandH + gH * h) * resonance) / resonance;
+        s[1] = s[1] + 2.0f * gH * bandH;
 
         const float l = (h - (damping + gL) * s[2] - s[3]) * aL;
-        s[2] = rationalTanh ((s[2] + 2.0f * aL * gL * l) * resonance);
-        const float y = s[3] + aL * gL * gL * l;
-        s[3] = y + aL * gL * gL * l;
+        const float bandL = gL * l + s[2];
+        const float y = gL * bandL + s[3];
+        s[2] = rationalTanh ((bandL + gL * l) * resonance) / resonance;
+        s[3] = 2.0f * y - s[3];
 
         for (int i = 0; i < 4; ++i)
             flushNonFinite (s[i]);

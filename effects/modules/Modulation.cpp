@@ -241,22 +241,27 @@ void FrequencyShifterModule::reset() noexcept
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int i = 0; i < 4; ++i)
-            networkA[ch][i] = networkB[ch][i] = 0.0f;
+            for (int j = 0; j < 2; ++j)
+                networkA[ch][i][j] = networkB[ch][i][j] = 0.0f;
+        quadratureDelay[ch] = 0.0f;
         feedback[ch] = 0.0f;
     }
 }
 
 namespace
 {
-// Four first-order all-pass sections in series.
-float allPassChain (float x, float* states, const float* coefficients) noexcept
+// Four all-pass sections (a - z^-2) / (1 - a z^-2) in series. With the
+// coefficient pairs below, network A leads network B delayed by one sample
+// by 90 degrees (within about a degree) from 20 Hz to 20 kHz at 44.1 kHz.
+float allPassChain (float x, float (*states)[2], const float* coefficients) noexcept
 {
     for (int i = 0; i < 4; ++i)
     {
         const float a = coefficients[i];
-        const float v = x - a * states[i];
-        x = a * v + states[i];
-        states[i] = v;
+        const float v = x + a * states[i][1];
+        x = a * v - states[i][1];
+        states[i][1] = states[i][0];
+        states[i][0] = v;
     }
     return x;
 }
@@ -291,12 +296,17 @@ void FrequencyShifterModule::process (float& left, float& right, const float* kn
     {
         const float x = *io[ch] + feedbackAmount * feedback[ch];
         const float i = allPassChain (x, networkA[ch], networkACoefficients) * cosine;
-        const float q = allPassChain (x, networkB[ch], networkBCoefficients) * sine;
+        const float q = quadratureDelay[ch] * sine;
+        quadratureDelay[ch] = allPassChain (x, networkB[ch], networkBCoefficients);
+
+        // I - Q moves the signal up by the shift, I + Q down.
         float shifted = sideband * (i - q) + (1.0f - sideband) * (i + q);
-        if (! std::isfinite (shifted))
+        if (! std::isfinite (shifted) || ! std::isfinite (quadratureDelay[ch]))
         {
             for (int s = 0; s < 4; ++s)
-                networkA[ch][s] = networkB[ch][s] = 0.0f;
+                for (int j = 0; j < 2; ++j)
+                    networkA[ch][s][j] = networkB[ch][s][j] = 0.0f;
+            quadratureDelay[ch] = 0.0f;
             shifted = 0.0f;
         }
         feedback[ch] = rationalTanh (shifted);
@@ -411,7 +421,11 @@ void BinauralPannerModule::process (float& left, float& right, const float* knob
     const double sr = sampleRate;
 
     // p1 at 0, 5 and 10 is centred; 2.5 is hard one way, 7.5 the other.
-    const double position = std::sin (twoPi * k[0] / 10.0);
+    // The sine's rounding residue at 5 and 10 would move the reflection
+    // reads by a sample, so it counts as centred.
+    double position = std::sin (twoPi * k[0] / 10.0);
+    if (std::abs (position) < 1.0e-9)
+        position = 0.0;
     const double dp = std::max (position, 0.0);
     const double dn = std::max (-position, 0.0);
 

@@ -58,13 +58,16 @@ struct OrganicEnsembleModule
     void process (float& left, float& right, const float* knobs) noexcept;
 };
 
-// Single-sideband frequency shifter from two all-pass networks (type 14).
+// Single-sideband frequency shifter (type 14): two all-pass networks whose
+// outputs stay 90 degrees apart across the audio band, then quadrature
+// mixing with the shift oscillator.
 struct FrequencyShifterModule
 {
     double sampleRate = 44100.0;
     double phase = 0.0;
-    float networkA[2][4] {};
-    float networkB[2][4] {};
+    float networkA[2][4][2] {}; // per channel, per section: the last two section values
+    float networkB[2][4][2] {};
+    float quadratureDelay[2] {}; // network B runs one sample behind A
     float feedback[2] {};
 
     void prepare (double rackRate);

@@ -8,11 +8,11 @@ BiquadCoefficients normalise (double b0, double b1, double b2, double a0, double
 {
     const double inv = std::abs (a0) <= 0.000001 ? 1.0 : 1.0 / a0;
     BiquadCoefficients c;
-    c.b0 = (float) (b0 * inv);
-    c.b1 = (float) (b1 * inv);
-    c.b2 = (float) (b2 * inv);
-    c.a1 = (float) (a1 * inv);
-    c.a2 = (float) (a2 * inv);
+    c.b0 = b0 * inv;
+    c.b1 = b1 * inv;
+    c.b2 = b2 * inv;
+    c.a1 = a1 * inv;
+    c.a2 = a2 * inv;
     return c;
 }
 } // namespace

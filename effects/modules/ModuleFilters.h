@@ -65,6 +65,13 @@ inline float clampf (float x, float lo, float hi) noexcept
     return x < lo ? lo : (x > hi ? hi : x);
 }
 
+// Lower limit of a cutoff as a fraction of the rate: 0.0005 up to 44.1 kHz,
+// 22.05 Hz above, so that oversampling never lifts a low cutoff.
+inline double lowestCutoffRatio (double rate) noexcept
+{
+    return rate > 44100.0 ? 22.05 / rate : 0.0005;
+}
+
 // (1 - m) dry + m wet.
 inline float mixWet (float dry, float wet, float m) noexcept
 {
@@ -99,10 +106,12 @@ struct OnePoleLowPass
     void reset() noexcept { z = 0.0f; }
 };
 
-// Normalised biquad coefficients (a0 = 1).
+// Normalised biquad coefficients (a0 = 1). Double precision: at high rates
+// a low corner sits so close to DC that single-precision coefficients
+// would misplace it audibly.
 struct BiquadCoefficients
 {
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 };
 
 // Audio EQ Cookbook shelves and peak for a given w0 (radians per sample),
@@ -115,17 +124,18 @@ BiquadCoefficients cookbookPeak (double w0, double A, double alpha) noexcept;
 // Transposed direct form II.
 struct BiquadState
 {
-    float z1 = 0.0f, z2 = 0.0f;
+    double z1 = 0.0, z2 = 0.0;
 
-    float process (float x, const BiquadCoefficients& c) noexcept
+    float process (float input, const BiquadCoefficients& c) noexcept
     {
-        const float y = c.b0 * x + z1;
+        const double x = input;
+        const double y = c.b0 * x + z1;
         z1 = c.b1 * x - c.a1 * y + z2;
         z2 = c.b2 * x - c.a2 * y;
-        return y;
+        return (float) y;
     }
 
-    void reset() noexcept { z1 = z2 = 0.0f; }
+    void reset() noexcept { z1 = z2 = 0.0; }
 };
 
 // Linear read `delay` samples behind the latest sample pushed (0 = latest),
