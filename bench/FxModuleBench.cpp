@@ -4,6 +4,7 @@
 #include "effects/modules/AllModules.h"
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,9 +43,12 @@ void benchModule()
     }
     const double seconds = tyvbench::secondsSince (start);
 
+    // One second of audio was rendered, so the seconds taken are the share
+    // of one core that one slot of this type costs at 8x.
     const std::string name = "fx-module/8x/" + std::to_string (Type) + " " + fxTypeName (Type);
-    tyvbench::report (name, "time per frame", seconds / frames * 1.0e9, "ns");
-    tyvbench::report (name, "share of real time per slot", seconds * 100.0, "%");
+    char unit[64];
+    std::snprintf (unit, sizeof (unit), "ns  (%.2f %% of real time)", seconds * 100.0);
+    tyvbench::report (name, "time per frame", seconds / frames * 1.0e9, unit);
     if (sink == 12345.678f) // keeps the output alive
         std::printf ("%f\n", sink);
 }
