@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/FxModule.h"
-#include "effects/modules/ModuleFilters.h"
+#include "effects/modules/ModuleDsp.h"
 
 // Level and stereo-image modules of the FX rack. The three compressors
 // publish their gain reduction in dB for the rack editor.

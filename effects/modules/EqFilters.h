@@ -2,7 +2,7 @@
 
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
-#include "effects/modules/ModuleFilters.h"
+#include "effects/modules/ModuleDsp.h"
 
 // Equaliser and filter modules of the FX rack. Cutoffs are in Hz against
 // the module's own (oversampled) rate, so they stay put under oversampling;

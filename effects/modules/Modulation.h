@@ -2,7 +2,7 @@
 
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
-#include "effects/modules/ModuleFilters.h"
+#include "effects/modules/ModuleDsp.h"
 
 // Modules of the FX rack that move the signal in time or space under slow
 // modulation. Phases run freely from the last clear, in double precision

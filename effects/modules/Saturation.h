@@ -2,7 +2,7 @@
 
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
-#include "effects/modules/ModuleFilters.h"
+#include "effects/modules/ModuleDsp.h"
 
 // Saturation, folding and degradation modules of the FX rack. Left and
 // right share the settings and keep separate memories.

@@ -15,7 +15,7 @@
 
 // Renders any FX module type through FxModuleOf<type> and measures what a
 // listener would notice: level, delay, pitch, harmonics, quantisation.
-namespace fxtest
+namespace fxmeasure
 {
 constexpr double pi = 3.14159265358979323846;
 
@@ -310,4 +310,4 @@ inline double levelRangeDb (const std::vector<float>& v, double rate)
     const auto [lo, hi] = std::minmax_element (levels.begin(), levels.end());
     return toDb (*hi / std::max (*lo, 1.0e-30));
 }
-} // namespace fxtest
+} // namespace fxmeasure

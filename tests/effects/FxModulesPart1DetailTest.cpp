@@ -10,7 +10,7 @@
 // a single render-and-measure row cannot show: state over time, resets,
 // unprepared modules and hostile knob values.
 
-using namespace fxtest;
+using namespace fxmeasure;
 
 namespace
 {

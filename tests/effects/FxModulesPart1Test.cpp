@@ -11,7 +11,7 @@
 // five knob values is fed a signal, and one property of what comes out is
 // measured and checked against its accepted range.
 
-using namespace fxtest;
+using namespace fxmeasure;
 
 namespace
 {

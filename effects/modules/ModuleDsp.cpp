@@ -1,4 +1,4 @@
-#include "effects/modules/ModuleFilters.h"
+#include "effects/modules/ModuleDsp.h"
 
 namespace TyvFx
 {
