@@ -1,3 +1,116 @@
 #pragma once
 
+#include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/ModuleDsp.h"
+
+// Modules of the FX rack that move the signal in time or space under slow
+// modulation. Phases run freely from the last clear, in double precision
+// unless noted; frequencies and times follow the module's own rate.
+
+// Eight-stage phaser with feedback, LFO a quarter turn apart per side (type 3).
+struct AnalogPhaserModule
+{
+    double sampleRate = 44100.0;
+    double lfoPhase = 0.0;
+    float stages[2][8] {};
+    float feedback[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Stereo flanger with feedback, the sides 108 degrees apart (type 4).
+struct StereoFlangerModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer lines[2];
+    double lfoPhase = 0.0;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Bucket-brigade style dimension chorus with tone, drive and cross-feed (type 5).
+struct DimensionChorusModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer lines[2];
+    double lfoPhase = 0.0;
+    float tone[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Ensemble of eight free-running LFOs at unrelated rates (type 26).
+struct OrganicEnsembleModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer lines[2];
+    float lfoPhases[8] {}; // single precision by design
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Single-sideband frequency shifter (type 14): two all-pass networks whose
+// outputs stay 90 degrees apart across the audio band, then quadrature
+// mixing with the shift oscillator.
+struct FrequencyShifterModule
+{
+    double sampleRate = 44100.0;
+    double phase = 0.0;
+    float networkA[2][4][2] {}; // per channel, per section: the last two section values
+    float networkB[2][4][2] {};
+    float quadratureDelay[2] {}; // network B runs one sample behind A
+    float feedback[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Rotary speaker: horn and drum rotors with their own inertia (type 31).
+struct RotarySpeakerModule
+{
+    static constexpr float hornRestSpeed = 1.0f;
+    static constexpr float drumRestSpeed = 0.8f;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer hornLines[2];
+    FxDelayBuffer drumLines[2];
+    float hornSpeed = hornRestSpeed; // Hz
+    float drumSpeed = drumRestSpeed; // Hz
+    double hornPhase = 0.0, drumPhase = 0.0;
+    float crossover[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Binaural panner: interaural delay, level and head shadow, with crossed
+// room reflections (type 24).
+struct BinauralPannerModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer lines[2];
+    float shadow[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+template <> struct FxModuleOf<3> { using type = AnalogPhaserModule; };
+template <> struct FxModuleOf<4> { using type = StereoFlangerModule; };
+template <> struct FxModuleOf<5> { using type = DimensionChorusModule; };
+template <> struct FxModuleOf<26> { using type = OrganicEnsembleModule; };
+template <> struct FxModuleOf<14> { using type = FrequencyShifterModule; };
+template <> struct FxModuleOf<31> { using type = RotarySpeakerModule; };
+template <> struct FxModuleOf<24> { using type = BinauralPannerModule; };

@@ -1,3 +1,133 @@
 #pragma once
 
+#include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/ModuleDsp.h"
+
+// Saturation, folding and degradation modules of the FX rack. Left and
+// right share the settings and keep separate memories.
+
+// Tape saturator with flutter and a level meter (type 0).
+struct TapeHysteresisModule
+{
+    double sampleRate = 44100.0;
+    double flutterPhase = 0.0;
+    float tone[2] {};
+    float meter = 0.0f;
+    float meterDisplay = 0.0f; // read by the rack editor
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Cassette wear: wow, flutter, dropouts and a dull tone (type 32).
+struct CassetteWearModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer lines[2];
+    double wowPhase = 0.0, flutterPhase = 0.0;
+    float tone[2] {};
+    float dropoutGain = 1.0f;
+    int dropoutCounter = 0;
+    FxRandom noise { seed };
+
+    static constexpr uint32_t seed = 123456789u;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Overdrive with a clean blend, treble and bass (type 20).
+struct OverdriveModule
+{
+    double sampleRate = 44100.0;
+    float firstTone[2] {};
+    float secondTone[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Bit-depth and sample-rate reducer with jitter and an input low-pass (type 15).
+struct DecimatorModule
+{
+    double sampleRate = 44100.0;
+    float held[2] {};
+    int holdCounter = 0;
+    float lowPass[2] {};
+    FxRandom noise { seed };
+
+    static constexpr uint32_t seed = 123456789u;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Tube-style drive with level-dependent sag and bias (type 19).
+struct TriodeDriveModule
+{
+    double sampleRate = 44100.0;
+    float envelope[2] {};
+    float tone[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    float envelopeCoeff = 0.0f;
+};
+
+// Sine folder followed by a bit crusher (type 21).
+struct FoldDistortionModule
+{
+    double sampleRate = 44100.0;
+    float held[2] {};
+    int holdCounter = 0;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+// Transient shaper from a fast and a slow envelope (type 33).
+struct TransientShaperModule
+{
+    double sampleRate = 44100.0;
+    float fast[2] {};
+    float slow[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float fastRise = 0.0f, fastFall = 0.0f, slowRise = 0.0f, slowFall = 0.0f;
+};
+
+// Analogue-style wavefolder with feedback and a DC blocker (type 29).
+struct AnalogWavefolderModule
+{
+    double sampleRate = 44100.0;
+    float feedback[2] {};
+    float dcOutput[2] {};
+    float dcInput[2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& left, float& right, const float* knobs) noexcept;
+};
+
+template <> struct FxModuleOf<0> { using type = TapeHysteresisModule; };
+template <> struct FxModuleOf<32> { using type = CassetteWearModule; };
+template <> struct FxModuleOf<20> { using type = OverdriveModule; };
+template <> struct FxModuleOf<15> { using type = DecimatorModule; };
+template <> struct FxModuleOf<19> { using type = TriodeDriveModule; };
+template <> struct FxModuleOf<21> { using type = FoldDistortionModule; };
+template <> struct FxModuleOf<33> { using type = TransientShaperModule; };
+template <> struct FxModuleOf<29> { using type = AnalogWavefolderModule; };

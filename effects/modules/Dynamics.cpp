@@ -1,0 +1,279 @@
+#include "effects/modules/Dynamics.h"
+
+#include "dsp/RationalTanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace TyvFx;
+
+//==============================================================================
+void OpticalCompressorModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
+    reset();
+}
+
+void OpticalCompressorModule::reset() noexcept
+{
+    envelope = 0.0f;
+    smoothedReduction = 0.0f;
+    gainReductionDisplay = 0.0f;
+}
+
+void OpticalCompressorModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float mix = k[4] / 10.0f;
+    if (mix < 0.001f)
+    {
+        smoothedReduction = 0.0f;
+        gainReductionDisplay = 0.0f;
+        return;
+    }
+
+    const float thresholdDb = 3.2f * k[0] - 32.0f;
+    const float ratio = 1.0f + 0.9f * k[1];
+    if (watch.changed (k))
+    {
+        const double t = k[2] / 10.0f;
+        attackCoeff = timeCoefficient (0.001 + 0.08 * t, sampleRate);
+        releaseCoeff = timeCoefficient (0.02 + 0.45 * t, sampleRate);
+        thresholdLinear = std::pow (10.0f, thresholdDb / 20.0f);
+        makeupGain = std::pow (10.0f, 1.8f * k[3] / 20.0f);
+    }
+
+    const float level = std::max (std::abs (left), std::abs (right));
+    envelope += (level - envelope) * (level > envelope ? attackCoeff : releaseCoeff);
+    flushNonFinite (envelope);
+
+    float gain = 1.0f;
+    if (envelope > thresholdLinear && thresholdLinear > 0.0001f)
+    {
+        const float e = 20.0f * std::log10 (std::max (envelope, 0.00001f));
+        gain = std::pow (10.0f, ((e - thresholdDb) / ratio + thresholdDb - e) / 20.0f);
+    }
+
+    left = left * gain * makeupGain * mix + left * (1.0f - mix);
+    right = right * gain * makeupGain * mix + right * (1.0f - mix);
+
+    const float reduction = gain < 0.999f ? -20.0f * std::log10 (std::max (gain, 0.0001f)) : 0.0f;
+    smoothedReduction += (reduction - smoothedReduction) * 0.12f;
+    gainReductionDisplay = smoothedReduction;
+}
+
+//==============================================================================
+void RmsCompressorModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    powerCoeff = timeCoefficient (0.015, sampleRate);
+    watch.invalidate();
+    reset();
+}
+
+void RmsCompressorModule::reset() noexcept
+{
+    power = 0.0f;
+    smoothedReduction = 0.0f;
+    gainReductionDisplay = 0.0f;
+}
+
+namespace
+{
+float softSaturate (float x) noexcept
+{
+    if (x > 1.0f)
+        return 1.0f + 0.5f * std::tanh (x - 1.0f);
+    if (x < -1.0f)
+        return -1.0f + 0.5f * std::tanh (x + 1.0f);
+    return x;
+}
+} // namespace
+
+void RmsCompressorModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float mix = k[4] / 10.0f;
+    if (mix < 0.001f)
+    {
+        smoothedReduction = 0.0f;
+        gainReductionDisplay = 0.0f;
+        return;
+    }
+
+    if (watch.changed (k))
+    {
+        const float q = clampf (k[1] / 10.0f, 0.001f, 0.999f);
+        const float ratio = 1.0f / std::max (std::tan ((1.0f - std::pow (q, 1.5f)) * piF / 4.0f), 0.0001f);
+        slope = 1.0f - 1.0f / ratio;
+        const float a = clampf (k[2] / 10.0f, 0.001f, 1.0f);
+        const float r = clampf (k[3] / 10.0f, 0.001f, 1.0f);
+        attackCoeff = timeCoefficient (std::max (0.0001f, 0.5f * a * a), sampleRate);
+        releaseCoeff = timeCoefficient (std::max (0.01f, 2.0f * r * r), sampleRate);
+    }
+
+    const float thresholdDb = 4.0f * k[0] - 40.0f;
+    power += ((left * left + right * right) / 2.0f - power) * powerCoeff;
+    flushNonFinite (power);
+
+    const float over = 10.0f * std::log10 (std::max (power, 1.0e-12f)) - thresholdDb;
+    float reduction = 0.0f;
+    if (over >= 2.0f)
+        reduction = slope * over;
+    else if (over > -2.0f)
+        reduction = slope * (over + 2.0f) * (over + 2.0f) / 8.0f;
+    reduction = std::max (reduction, 0.0f);
+
+    smoothedReduction += (reduction - smoothedReduction) * (reduction > smoothedReduction ? attackCoeff : releaseCoeff);
+    flushNonFinite (smoothedReduction);
+
+    // Gain with 60 % of the reduction given back as make-up.
+    const float gain = std::pow (10.0f, -smoothedReduction / 20.0f) * std::pow (10.0f, 0.6f * smoothedReduction / 20.0f);
+    left = softSaturate (left * gain) * mix + left * (1.0f - mix);
+    right = softSaturate (right * gain) * mix + right * (1.0f - mix);
+    gainReductionDisplay = smoothedReduction;
+}
+
+//==============================================================================
+void GlueCompressorModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    reset();
+}
+
+void GlueCompressorModule::reset() noexcept
+{
+    channels[0] = Channel();
+    channels[1] = Channel();
+    hpOutput[0] = hpOutput[1] = 0.0f;
+    hpInput[0] = hpInput[1] = 0.0f;
+    flip = false;
+    gainReductionDisplay = 0.0f;
+}
+
+void GlueCompressorModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const double mix = k[4] / 10.0;
+    if (mix < 0.001)
+    {
+        gainReductionDisplay = 0.0f;
+        return;
+    }
+
+    const double comp = std::clamp (k[0] / 10.0, 0.0, 1.0);
+    const double inputGain = std::pow (10.0, 14.0 * comp / 20.0);
+    const double speed = std::clamp (k[1] / 10.0, 0.0, 1.0);
+    const double outputGain = std::pow (10.0, (k[3] - 5.0) * 1.6 / 20.0);
+
+    const double normaliser = (inputGain - 1.0) / 1.5 + 1.0;
+    const double f = 0.012 * comp / ((1.0 - speed) * 200.0 + 60.0);
+    const double scale = sampleRate / 44100.0;
+
+    float* const io[2] { &left, &right };
+    float detector[2] { left, right };
+    if (k[2] > 0.1f)
+    {
+        const float a = 1.0f / ((k[2] / 10.0f * 280.0f + 20.0f) * twoPiF / (float) sampleRate + 1.0f);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = *io[ch];
+            hpOutput[ch] = (x + hpOutput[ch] - hpInput[ch]) * a;
+            hpInput[ch] = x;
+            flushNonFinite (hpOutput[ch]);
+            flushNonFinite (hpInput[ch]);
+            detector[ch] = hpOutput[ch];
+        }
+    }
+
+    // A polarity that has been absent for long (a strong DC offset) lets its
+    // envelope sink towards zero; its control gain, the inverse square,
+    // would then jump by orders of magnitude on the next sample of that
+    // polarity. The floor holds that gain at +24 dB at most. Any signal
+    // without a DC offset keeps both envelopes near 1 or above.
+    constexpr double envelopeFloor = 0.25;
+
+    double sum[2] {};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& c = channels[ch];
+        const double d = (double) detector[ch] * inputGain;
+        const double divisor = f / (std::abs (c.lastOutput) + 1.0) / scale;
+        const double rest = 1.0 - divisor;
+        const double pos = std::max (d + 1.0, 0.0);
+        const double neg = std::max (1.0 - d, 0.0);
+
+        c.posEnvelope = pos * pos * divisor + rest * c.posEnvelope;
+        c.negEnvelope = neg * neg * divisor + rest * c.negEnvelope;
+        flushNonFinite (c.posEnvelope);
+        flushNonFinite (c.negEnvelope);
+
+        double& posGain = flip ? c.posGainA : c.posGainB;
+        double& negGain = flip ? c.negGainA : c.negGainB;
+        if (d > 0.0)
+        {
+            const double inv = 1.0 / std::max (c.posEnvelope, envelopeFloor);
+            posGain = rest * posGain + divisor * inv * inv;
+        }
+        else
+        {
+            const double inv = 1.0 / std::max (c.negEnvelope, envelopeFloor);
+            negGain = rest * negGain + divisor * inv * inv;
+        }
+        sum[ch] = std::min (pos / 2.0, 1.0) * posGain + std::min (neg / 2.0, 1.0) * negGain;
+    }
+    flip = ! flip;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const double x = *io[ch];
+        const double out = x * inputGain * sum[ch] / normaliser * outputGain;
+        channels[ch].lastOutput = out;
+        flushNonFinite (channels[ch].lastOutput);
+        *io[ch] = (float) (x * (1.0 - mix) + mix * out);
+    }
+
+    const double g = (sum[0] + sum[1]) / 2.0;
+    gainReductionDisplay = g > 0.0001
+                               ? (float) std::max (0.0, -20.0 * std::log10 (std::clamp (g / normaliser, 0.005, 1.0)))
+                               : 0.0f;
+}
+
+//==============================================================================
+void MidSideMatrixModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    reset();
+}
+
+void MidSideMatrixModule::reset() noexcept
+{
+    midLow = 0.0f;
+    sideLow = 0.0f;
+}
+
+void MidSideMatrixModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float width = 0.25f * k[0];
+    const float midGain = 0.5f + 0.1f * k[1];
+    const float sideGain = 0.5f + 0.1f * k[2];
+    const float tilt = (k[3] - 5.0f) * 0.2f;
+    const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+
+    const float mid = (left + right) / 2.0f;
+    const float side = (left - right) / 2.0f;
+
+    // The tilt lifts the low part of the mid and the high part of the side.
+    midLow += (mid - midLow) * 0.05f;
+    sideLow += (side - sideLow) * 0.25f;
+    flushNonFinite (midLow);
+    flushNonFinite (sideLow);
+
+    const float m = rationalTanh ((tilt * midLow + mid) * 1.15f) * midGain;
+    const float s = ((side - sideLow) * tilt + side) * sideGain * width;
+
+    left = (m + s) * mix + left * (1.0f - mix);
+    right = (m - s) * mix + right * (1.0f - mix);
+}

@@ -1,0 +1,310 @@
+#include "effects/modules/EqFilters.h"
+
+#include "dsp/RationalTanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace TyvFx;
+
+//==============================================================================
+void ConsoleEqModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
+    reset();
+}
+
+void ConsoleEqModule::reset() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowShelf[ch].reset();
+        midPeak[ch].reset();
+        highShelf[ch].reset();
+    }
+}
+
+namespace
+{
+enum class EqBand
+{
+    lowShelf,
+    peak,
+    highShelf
+};
+
+// A band within 0.05 dB of flat is exactly the identity, so a flat
+// equaliser leaves the signal bit for bit unchanged.
+BiquadCoefficients designEqBand (EqBand band, float gainDb, double frequency, double rate) noexcept
+{
+    if (std::abs (gainDb) < 0.05f)
+        return {};
+
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double w0 = twoPi * std::clamp (frequency / rate, lowestCutoffRatio (rate), 0.45);
+    switch (band)
+    {
+        case EqBand::lowShelf: return cookbookLowShelf (w0, A, std::sin (w0) * 0.7071);
+        case EqBand::highShelf: return cookbookHighShelf (w0, A, std::sin (w0) * 0.7071);
+        case EqBand::peak: break;
+    }
+    return cookbookPeak (w0, A, std::sin (w0) / 2.6);
+}
+} // namespace
+
+void ConsoleEqModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float mix = k[4] / 10.0f;
+    if (mix < 0.001f)
+        return;
+
+    if (watch.changed (k))
+    {
+        lowCoeffs = designEqBand (EqBand::lowShelf, 2.4f * k[0] - 12.0f, 100.0, sampleRate);
+        midCoeffs = designEqBand (EqBand::peak, 2.4f * k[1] - 12.0f, 200.0 * std::pow (30.0, k[2] / 10.0), sampleRate);
+        highCoeffs = designEqBand (EqBand::highShelf, 2.4f * k[3] - 12.0f, 8000.0, sampleRate);
+    }
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float x = *io[ch];
+        float y = lowShelf[ch].process (x, lowCoeffs);
+        y = midPeak[ch].process (y, midCoeffs);
+        y = highShelf[ch].process (y, highCoeffs);
+        if (! std::isfinite (y))
+        {
+            lowShelf[ch].reset();
+            midPeak[ch].reset();
+            highShelf[ch].reset();
+            y = 0.0f;
+        }
+        *io[ch] = y * mix + x * (1.0f - mix);
+    }
+}
+
+//==============================================================================
+void LadderFilterModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    reset();
+}
+
+void LadderFilterModule::reset() noexcept
+{
+    for (auto& channel : stages)
+        for (auto& s : channel)
+            s = 0.0f;
+}
+
+void LadderFilterModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float mix = k[4] / 10.0f;
+    if (mix < 0.001f)
+        return;
+
+    const float fc = 40.0f * std::pow (450.0f, k[0] / 10.0f);
+    const float g = twoPiF * clampf (fc / (float) sampleRate, (float) lowestCutoffRatio (sampleRate), 0.45f);
+    const float G = g / (1.0f + g);
+    const float feedback = 0.385f * k[1];
+    const int response = std::clamp ((int) (k[2] / 2.6f), 0, 3);
+    const float drive = 1.0f + 0.35f * k[3];
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* s = stages[ch];
+        const float x = *io[ch];
+        const float u = rationalTanh (x * drive);
+        const float b = u - feedback * s[3];
+        const float v = rationalTanh (b);
+        s[0] += (v - s[0]) * G;
+        s[1] += (s[0] - s[1]) * G;
+        s[2] += (s[1] - s[2]) * G;
+        s[3] += (s[2] - s[3]) * G;
+
+        for (int i = 0; i < 4; ++i)
+            flushNonFinite (s[i]);
+
+        float out = s[3];
+        switch (response)
+        {
+            case 1: out = s[1]; break;
+            case 2: out = (s[1] - s[3]) * 2.0f; break;
+            case 3: out = b - s[3]; break;
+            default: break;
+        }
+        *io[ch] = out * mix + x * (1.0f - mix);
+    }
+}
+
+//==============================================================================
+void OtaFilterModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    watch.invalidate();
+    reset();
+}
+
+void OtaFilterModule::reset() noexcept
+{
+    for (auto& channel : integrators)
+        for (auto& s : channel)
+            s = 0.0f;
+}
+
+void OtaFilterModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    if (watch.changed (k))
+    {
+        const float fc = 30.0f * std::pow (600.0f, clampf (k[0] / 10.0f, 0.0f, 1.0f));
+        const float t = std::tan (piF * clampf (fc / (float) sampleRate, (float) lowestCutoffRatio (sampleRate), 0.45f));
+        g = t / (1.0f + t);
+    }
+    const float feedback = clampf (0.42f * k[1], 0.0f, 4.2f);
+    const bool fourPole = k[2] >= 5.0f;
+    const float drive = 1.0f + 0.35f * k[3];
+    const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* s = integrators[ch];
+        const float x = *io[ch];
+        const float u = rationalTanh (x * drive);
+        const float fb = rationalTanh (s[3]);
+
+        const float e1 = (u - feedback * fb - s[0]) * g;
+        const float y1 = s[0] + e1;
+        s[0] = y1 + e1;
+        const float e2 = (rationalTanh (y1) - s[1]) * g;
+        const float y2 = s[1] + e2;
+        s[1] = y2 + e2;
+        const float e3 = (rationalTanh (y2) - s[2]) * g;
+        const float y3 = s[2] + e3;
+        s[2] = y3 + e3;
+        const float e4 = (rationalTanh (y3) - s[3]) * g;
+        const float y4 = s[3] + e4;
+        s[3] = y4 + e4;
+        for (int i = 0; i < 4; ++i)
+            flushNonFinite (s[i]);
+
+        const float out = fourPole ? rationalTanh (y4) : s[1];
+        *io[ch] = out * mix + x * (1.0f - mix);
+    }
+}
+
+//==============================================================================
+void SallenKeyFilterModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    watch.invalidate();
+    reset();
+}
+
+void SallenKeyFilterModule::reset() noexcept
+{
+    for (auto& channel : memories)
+        for (auto& s : channel)
+            s = 0.0f;
+}
+
+void SallenKeyFilterModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    if (watch.changed (k))
+    {
+        const float sr = (float) sampleRate;
+        const float fL = 40.0f * std::pow (450.0f, clampf (k[0] / 10.0f, 0.0f, 1.0f));
+        const float fH = 20.0f * std::pow (350.0f, clampf (k[1] / 10.0f, 0.0f, 1.0f));
+        const float lowest = (float) lowestCutoffRatio (sampleRate);
+        gL = std::tan (piF * clampf (fL / sr, lowest, 0.46f));
+        gH = std::tan (piF * clampf (fH / sr, lowest, 0.46f));
+    }
+    const float rho = clampf (k[2] / 10.0f, 0.0f, 1.0f);
+    const float damping = 2.0f * (1.0f - 0.9f * rho);
+    const float drive = 1.0f + 0.35f * k[3];
+    const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+    const float aH = 1.0f / (1.0f + gH * (gH + damping));
+    const float aL = 1.0f / (1.0f + gL * (gL + damping));
+    const float resonance = 1.0f + 0.4f * rho;
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* s = memories[ch];
+        const float x = *io[ch];
+        const float u = rationalTanh (x * drive);
+
+        // Two zero-delay-feedback state-variable stages; the band-pass
+        // memories saturate, harder as the resonance rises, at unity
+        // small-signal gain.
+        const float h = (u - (damping + gH) * s[0] - s[1]) * aH;
+        const float bandH = gH * h + s[0];
+        s[0] = rationalTanh ((bandH + gH * h) * resonance) / resonance;
+        s[1] = s[1] + 2.0f * gH * bandH;
+
+        const float l = (h - (damping + gL) * s[2] - s[3]) * aL;
+        const float bandL = gL * l + s[2];
+        const float y = gL * bandL + s[3];
+        s[2] = rationalTanh ((bandL + gL * l) * resonance) / resonance;
+        s[3] = 2.0f * y - s[3];
+
+        for (int i = 0; i < 4; ++i)
+            flushNonFinite (s[i]);
+        *io[ch] = rationalTanh (1.15f * y) * mix + x * (1.0f - mix);
+    }
+}
+
+//==============================================================================
+void ResonantCombModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = std::max (4096, (int) (0.065 * sampleRate));
+    for (auto& line : lines)
+        line.prepare (length);
+    reset();
+}
+
+void ResonantCombModule::reset() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lines[ch].clear();
+        damping[ch] = 0.0f;
+    }
+}
+
+void ResonantCombModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const int n = lines[0].size();
+    if (n == 0)
+        return;
+
+    const Knobs k (knobs);
+    const double frequency = 25.0 * std::pow (88.0, k[0] / 10.0);
+    const float feedback = 0.0985f * k[1];
+    const float dampingCoeff = 0.085f * k[2];
+    const double spread = 0.007 * k[3];
+    const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+
+    const double delays[2] { std::clamp (sampleRate / (frequency * (1.0 - spread)), 2.0, (double) (n - 4)),
+                             std::clamp (sampleRate / (frequency * (1.0 + spread)), 2.0, (double) (n - 4)) };
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float x = *io[ch];
+        // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
+        const float read = tapLinear (lines[ch], delays[ch] - 1.0);
+        damping[ch] += (read - damping[ch]) * dampingCoeff;
+        flushNonFinite (damping[ch]);
+        const float toWrite = rationalTanh (damping[ch] * feedback + x);
+        lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
+        *io[ch] = x * (1.0f - mix) + read * mix;
+    }
+}

@@ -1,0 +1,458 @@
+#include "effects/modules/Modulation.h"
+
+#include "dsp/RationalTanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace TyvFx;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+void prepareLines (FxDelayBuffer* lines, int count, int length)
+{
+    for (int i = 0; i < count; ++i)
+        lines[i].prepare (length);
+}
+} // namespace
+
+//==============================================================================
+void AnalogPhaserModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    reset();
+}
+
+void AnalogPhaserModule::reset() noexcept
+{
+    lfoPhase = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (auto& s : stages[ch])
+            s = 0.0f;
+        feedback[ch] = 0.0f;
+    }
+}
+
+void AnalogPhaserModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float k5 = k[4] / 10.0f;
+    if (k5 < 0.001f)
+        return;
+
+    advancePhase (lfoPhase, twoPi * (0.05 + 6.5 * k[0] / 10.0) / sampleRate);
+    const float centre = 200.0f + 2400.0f * k[2] / 10.0f;
+    const float depth = k[1] / 10.0f;
+    const float feedbackAmount = 0.88f * k[3] / 10.0f;
+    const float lfo[2] { (float) std::sin (lfoPhase), (float) std::sin (lfoPhase + pi / 2.0) };
+    const float sr = (float) sampleRate;
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        // Full depth sweeps two octaves either side of the centre.
+        const float f = clampf (centre * std::exp2 (2.0f * depth * lfo[ch]), 50.0f, 0.45f * sr);
+        const float s = std::sin (twoPiF * f / sr);
+        const float c = (1.0f - s) / (1.0f + s);
+
+        float x = *io[ch] + feedbackAmount * feedback[ch];
+        for (auto& stage : stages[ch])
+        {
+            const float y = stage + c * (x - stage);
+            stage = x;
+            x = y;
+        }
+        feedback[ch] = x;
+        if (! std::isfinite (x))
+        {
+            for (auto& stage : stages[ch])
+                stage = 0.0f;
+            feedback[ch] = x = 0.0f;
+        }
+        // Even at full mix half of the dry signal stays in.
+        *io[ch] = mixWet (*io[ch], x, 0.5f * k5);
+    }
+}
+
+//==============================================================================
+void StereoFlangerModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    prepareLines (lines, 2, (int) (0.04 * sampleRate));
+    reset();
+}
+
+void StereoFlangerModule::reset() noexcept
+{
+    lines[0].clear();
+    lines[1].clear();
+    lfoPhase = 0.0;
+}
+
+void StereoFlangerModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float k5 = k[4] / 10.0f;
+    if (k5 < 0.001f || lines[0].empty())
+        return;
+
+    advancePhase (lfoPhase, twoPi * (0.05 + 4.5 * k[0] / 10.0) / sampleRate);
+    const float width = 0.2f + 4.8f * k[1] / 10.0f;
+    const float base = 0.5f + 8.0f * k[2] / 10.0f;
+    const float g = 0.92f * k[3] / 10.0f;
+    const float samplesPerMs = (float) sampleRate / 1000.0f;
+
+    // The right side runs 108 degrees behind the left.
+    const float delays[2] { (base + width * ((float) std::sin (lfoPhase) + 1.0f) / 2.0f) * samplesPerMs,
+                            (base + width * ((float) std::sin (lfoPhase + 1.8849558) + 1.0f) / 2.0f) * samplesPerMs };
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float x = *io[ch];
+        // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
+        const float y = tapLinear (lines[ch], delays[ch] - 1.0);
+        const float toWrite = g * y + x;
+        lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
+        *io[ch] = mixWet (x, y, 0.5f * k5);
+    }
+}
+
+//==============================================================================
+void DimensionChorusModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    prepareLines (lines, 2, (int) (0.08 * sampleRate));
+    reset();
+}
+
+void DimensionChorusModule::reset() noexcept
+{
+    lines[0].clear();
+    lines[1].clear();
+    lfoPhase = 0.0;
+    tone[0] = tone[1] = 0.0f;
+}
+
+void DimensionChorusModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float k2 = k[1] / 10.0f, k3 = k[2] / 10.0f, k4 = k[3] / 10.0f, k5 = k[4] / 10.0f;
+    if (k5 < 0.001f || lines[0].empty())
+        return;
+
+    advancePhase (lfoPhase, twoPi * (0.2 + 4.5 * k[0] / 10.0) / sampleRate);
+    lines[0].push (std::isfinite (left) ? left : 0.0f);
+    lines[1].push (std::isfinite (right) ? right : 0.0f);
+
+    // Sine against cosine: the sides are a quarter turn apart even with no spread.
+    const float samplesPerMs = (float) sampleRate / 1000.0f;
+    const float depth = 1.0f + 6.0f * k2;
+    const float taps[2] {
+        tapLinear (lines[0], (12.0f + (float) std::sin (lfoPhase) * depth) * samplesPerMs),
+        tapLinear (lines[1], (12.0f + (float) std::cos (lfoPhase + 2.0923009 * k4) * depth) * samplesPerMs)
+    };
+
+    const float g = clampf (twoPiF * (2800.0f + 11500.0f * k3) / (float) sampleRate, 0.05f, 0.96f);
+    const float drive = 1.0f + 0.35f * k3;
+    float v[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        tone[ch] += g * (taps[ch] - tone[ch]);
+        v[ch] = rationalTanh (tone[ch] * drive);
+    }
+
+    const float crossFeed = 0.25f * k4;
+    const float w = 0.5f * k5;
+    left = (1.0f - w) * left + w * (v[0] - crossFeed * v[1]);
+    right = (1.0f - w) * right + w * (v[1] - crossFeed * v[0]);
+}
+
+//==============================================================================
+void OrganicEnsembleModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    // The longest sweep reaches 13 ms behind; the line holds it at any rate.
+    prepareLines (lines, 2, std::max (4096, (int) (0.0135 * sampleRate) + 4));
+    reset();
+}
+
+void OrganicEnsembleModule::reset() noexcept
+{
+    lines[0].clear();
+    lines[1].clear();
+    for (auto& p : lfoPhases)
+        p = 0.0f;
+}
+
+void OrganicEnsembleModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    if (lines[0].empty())
+        return;
+
+    static constexpr double rateFactors[8] { 0.0, 0.27, 0.63, 1.11, 1.71, 2.49, 3.49, 4.77 };
+
+    const Knobs k (knobs);
+    const float g = clampf (0.085f * k[3], 0.0f, 0.85f);
+    const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+    const float sr = (float) sampleRate;
+    const float base = 0.008f * sr; // 8 ms
+    const float depth = 0.00125f * sr * k[2] / 10.0f;
+    const double rate = 0.05 + 3.95 * k[0] / 10.0;
+    const double spread = 0.5 + k[1] / 10.0;
+
+    float sines[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        lfoPhases[i] += (float) (twoPi * rate * (1.0 + spread * rateFactors[i]) / sampleRate);
+        if (lfoPhases[i] > twoPiF)
+            lfoPhases[i] -= twoPiF;
+        sines[i] = std::sin (lfoPhases[i]);
+    }
+
+    const float delays[2] { base + depth * (sines[0] + sines[2] + sines[4] + sines[6]),
+                            base + depth * (sines[1] + sines[3] + sines[5] + sines[7]) };
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float x = *io[ch];
+        // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
+        const float read = tapLinear (lines[ch], delays[ch] - 1.0);
+        const float toWrite = clampf (g * read + x, -2.0f, 2.0f);
+        lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
+        *io[ch] = mixWet (x, read, w);
+    }
+}
+
+//==============================================================================
+void FrequencyShifterModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    reset();
+}
+
+void FrequencyShifterModule::reset() noexcept
+{
+    phase = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 2; ++j)
+                networkA[ch][i][j] = networkB[ch][i][j] = 0.0f;
+        quadratureDelay[ch] = 0.0f;
+        feedback[ch] = 0.0f;
+    }
+}
+
+namespace
+{
+// Four all-pass sections (a - z^-2) / (1 - a z^-2) in series. With the
+// coefficient pairs below, network A leads network B delayed by one sample
+// by 90 degrees (within about a degree) from 20 Hz to 20 kHz at 44.1 kHz.
+float allPassChain (float x, float (*states)[2], const float* coefficients) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const float a = coefficients[i];
+        const float v = x + a * states[i][1];
+        x = a * v - states[i][1];
+        states[i][1] = states[i][0];
+        states[i][0] = v;
+    }
+    return x;
+}
+
+constexpr float networkACoefficients[4] { 0.161758f, 0.733029f, 0.94535f, 0.990598f };
+constexpr float networkBCoefficients[4] { 0.479401f, 0.876218f, 0.976324f, 0.997499f };
+} // namespace
+
+void FrequencyShifterModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    const Knobs k (knobs);
+    const float k5 = k[4] / 10.0f;
+    if (k5 < 0.001f)
+        return;
+
+    const double k1 = k[0] / 10.0, k2 = k[1] / 10.0;
+    const double range = 10.0 * std::pow (200.0, k2);
+    const double shift = range * (2.0 * k1 - 1.0);
+    phase += twoPi * shift / sampleRate;
+    if (phase > twoPi)
+        phase -= twoPi;
+    else if (phase < -twoPi)
+        phase += twoPi;
+
+    const float cosine = (float) std::cos (phase);
+    const float sine = (float) std::sin (phase);
+    const float feedbackAmount = 0.85f * k[2] / 10.0f;
+    const float sideband = k[3] / 10.0f;
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float x = *io[ch] + feedbackAmount * feedback[ch];
+        const float i = allPassChain (x, networkA[ch], networkACoefficients) * cosine;
+        const float q = quadratureDelay[ch] * sine;
+        quadratureDelay[ch] = allPassChain (x, networkB[ch], networkBCoefficients);
+
+        // I - Q moves the signal up by the shift, I + Q down.
+        float shifted = sideband * (i - q) + (1.0f - sideband) * (i + q);
+        if (! std::isfinite (shifted) || ! std::isfinite (quadratureDelay[ch]))
+        {
+            for (int s = 0; s < 4; ++s)
+                for (int j = 0; j < 2; ++j)
+                    networkA[ch][s][j] = networkB[ch][s][j] = 0.0f;
+            quadratureDelay[ch] = 0.0f;
+            shifted = 0.0f;
+        }
+        feedback[ch] = rationalTanh (shifted);
+        *io[ch] = mixWet (*io[ch], shifted, k5);
+    }
+}
+
+//==============================================================================
+void RotarySpeakerModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = std::max ((int) (0.035 * sampleRate), 2048);
+    prepareLines (hornLines, 2, length);
+    prepareLines (drumLines, 2, length);
+    reset();
+}
+
+void RotarySpeakerModule::reset() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        hornLines[ch].clear();
+        drumLines[ch].clear();
+        crossover[ch] = 0.0f;
+    }
+    hornSpeed = hornRestSpeed;
+    drumSpeed = drumRestSpeed;
+    hornPhase = drumPhase = 0.0;
+}
+
+void RotarySpeakerModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    if (hornLines[0].empty())
+        return;
+
+    const Knobs k (knobs);
+    const float sr = (float) sampleRate;
+
+    // The horn is lighter than the drum and reaches a new speed sooner.
+    const float target = 0.8f + 6.0f * k[0] / 10.0f;
+    hornSpeed += (1.15f * target - hornSpeed) * 0.00035f;
+    drumSpeed += (0.85f * target - drumSpeed) * 0.00018f;
+
+    const float drive = 1.0f + 3.5f * k[2] / 10.0f;
+    const float in[2] { rationalTanh (drive * left), rationalTanh (drive * right) };
+    const float g = clampf (5026.548f / sr, 0.01f, 0.45f); // 800 Hz crossover
+
+    auto advance = [] (double& p, double increment) {
+        p += increment;
+        if (p >= twoPi)
+            p -= twoPi;
+    };
+    advance (hornPhase, twoPi * hornSpeed / sampleRate);
+    advance (drumPhase, twoPi * drumSpeed / sampleRate);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        crossover[ch] += g * (in[ch] - crossover[ch]);
+        flushNonFinite (crossover[ch]);
+        const float horn = in[ch] - crossover[ch];
+        hornLines[ch].push (std::isfinite (horn) ? horn : 0.0f);
+        drumLines[ch].push (crossover[ch]);
+    }
+
+    const float m = k[3] / 10.0f;
+    const float sinH = (float) std::sin (hornPhase);
+    const float sinD = (float) std::sin (drumPhase);
+    const float hornDelay[2] { 0.008f * sr + 0.0022f * sr * m * sinH,
+                               0.008f * sr + 0.0022f * sr * m * (float) std::sin (hornPhase + pi / 2.0) };
+    const float drumDelay[2] { 0.01f * sr + 0.0015f * sr * m * sinD,
+                               0.01f * sr + 0.0015f * sr * m * (float) std::sin (drumPhase + 3.1415901) };
+    const float hornAm[2] { 0.7f + 0.3f * m * sinH, 0.7f + 0.3f * m * (float) std::sin (hornPhase + 3.1415901) };
+    const float drumAm[2] { 0.75f + 0.25f * m * sinD, 0.75f + 0.25f * m * (float) std::sin (drumPhase + 3.1415901) };
+
+    const float balance = clampf (k[1] / 10.0f, 0.0f, 1.0f);
+    const float hornGain = 0.4f + 0.8f * balance;
+    const float drumGain = 1.0f - 0.6f * balance;
+    const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float horn = tapLinear (hornLines[ch], hornDelay[ch]) * hornAm[ch];
+        const float drum = tapLinear (drumLines[ch], drumDelay[ch]) * drumAm[ch];
+        *io[ch] = mixWet (*io[ch], hornGain * horn + drumGain * drum, w);
+    }
+}
+
+//==============================================================================
+void BinauralPannerModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    // Room reflections sit up to 12 ms plus the interaural delay behind; the
+    // lines hold that at any rate.
+    prepareLines (lines, 2, std::max (1024, (int) (0.013 * sampleRate) + 4));
+    reset();
+}
+
+void BinauralPannerModule::reset() noexcept
+{
+    lines[0].clear();
+    lines[1].clear();
+    shadow[0] = shadow[1] = 0.0f;
+}
+
+void BinauralPannerModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    if (lines[0].empty())
+        return;
+
+    const Knobs k (knobs);
+    const double sr = sampleRate;
+
+    // p1 at 0, 5 and 10 is centred; 2.5 is hard one way, 7.5 the other.
+    // The sine's rounding residue at 5 and 10 would move the reflection
+    // reads by a sample, so it counts as centred.
+    double position = std::sin (twoPi * k[0] / 10.0);
+    if (std::abs (position) < 1.0e-9)
+        position = 0.0;
+    const double dp = std::max (position, 0.0);
+    const double dn = std::max (-position, 0.0);
+
+    lines[0].push (std::isfinite (left) ? left : 0.0f);
+    lines[1].push (std::isfinite (right) ? right : 0.0f);
+
+    // Delay and level cues act on opposite sides.
+    const double leftDelay = dn * 0.00072 * sr;
+    const double rightDelay = dp * 0.00072 * sr;
+    const float room = 0.35f * k[3] / 10.0f;
+    const float reflectedFromRight = lines[1].tap ((int) std::ceil (rightDelay) + (int) (0.012 * sr));
+    const float reflectedFromLeft = lines[0].tap ((int) std::ceil (leftDelay) + (int) (0.008 * sr));
+
+    const float distance = 1.0f / std::sqrt (1.0f + 0.9f * k[2]);
+    const float sums[2] {
+        (tapLinear (lines[0], leftDelay) + room * reflectedFromRight) * (float) (1.0 / (1.0 + 1.5 * dp)) * distance,
+        (tapLinear (lines[1], rightDelay) + room * reflectedFromLeft) * (float) (1.0 / (1.0 + 1.5 * dn)) * distance
+    };
+    const float shadowCoeff[2] { clampf ((float) (pi * (12000.0 - 7000.0 * dp) / sr), 0.01f, 0.45f),
+                                 clampf ((float) (pi * (12000.0 - 7000.0 * dn) / sr), 0.01f, 0.45f) };
+
+    const float wetLevel = 1.0f + 0.04f * (k[1] - 5.0f);
+    const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+    float* const io[2] { &left, &right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shadow[ch] += shadowCoeff[ch] * (sums[ch] - shadow[ch]);
+        *io[ch] = (1.0f - w) * *io[ch] + w * wetLevel * shadow[ch];
+    }
+}
