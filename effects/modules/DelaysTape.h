@@ -1,3 +1,4 @@
 #pragma once
 
+// FX rack modules: delays and tape.
 #include "effects/FxModule.h"

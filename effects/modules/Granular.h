@@ -1,3 +1,4 @@
 #pragma once
 
+// FX rack modules: granular.
 #include "effects/FxModule.h"

@@ -1,3 +1,4 @@
 #pragma once
 
+// FX rack modules: reverbs and resonators.
 #include "effects/FxModule.h"

@@ -1,3 +1,4 @@
 #pragma once
 
+// FX rack modules: spectral and harmonic.
 #include "effects/FxModule.h"
