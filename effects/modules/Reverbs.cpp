@@ -270,9 +270,9 @@ constexpr float partialRows[4][16] = {
 
 constexpr int reverbBase[4] = { 587, 853, 1181, 1523 };
 
-inline float flushTiny (float x) noexcept
+inline bool isTiny (float x) noexcept
 {
-    return std::abs (x) <= 1.0e-15f ? 0.0f : x;
+    return std::abs (x) <= 1.0e-15f;
 }
 } // namespace
 
@@ -398,8 +398,14 @@ void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) no
     for (int i = 0; i < numModes; ++i)
     {
         float y = feedback1[i] * y1[i] + drive[i] * modeDrive - feedback2[i] * y2[i];
-        y2[i] = flushTiny (y1[i]);
-        y = clampf (flushTiny (y), -3.5f, 3.5f);
+        // A mode dies once both of its last outputs are negligible. Zeroing
+        // one output alone, near a zero crossing of a still-ringing mode,
+        // would feed it energy and keep it circling just above the threshold.
+        if (isTiny (y) && isTiny (y1[i]))
+            y = y2[i] = 0.0f;
+        else
+            y2[i] = y1[i];
+        y = clampf (y, -3.5f, 3.5f);
         y1[i] = y;
 
         const float h = 0.22f * (float) (i % 4);
