@@ -13,6 +13,7 @@ using fxtools::readBack;
 namespace
 {
 constexpr double pi = 3.141592653589793;
+constexpr float combCeiling = 4.0f;
 
 inline float clampf (float x, float lo, float hi) noexcept
 {
@@ -67,7 +68,10 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
         const int side = i / 4;
         const float read = readBack (combs[i], (int) (sampleRate * combSeconds[i] * size));
         combDamping[i] += c * (read - combDamping[i]);
-        combs[i].push (combDamping[i] * g + lineIn[side]);
+        // With long decays the shimmer return lifts the loop gain above one;
+        // a soft ceiling on every line keeps that build-up finite, and is
+        // transparent at ordinary levels.
+        combs[i].push (combCeiling * rationalTanh ((combDamping[i] * g + lineIn[side]) / combCeiling));
         sums[side] += read;
     }
 

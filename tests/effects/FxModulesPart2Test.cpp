@@ -32,6 +32,7 @@ enum class Kind
     noDropout,       // every a-second window between c and d seconds has an rms of at least e
     peakFrequency,   // the strongest frequency of `channel` in [c, d] Hz, over the whole render, is a (+- b) Hz
     bandRatio,       // power in [a, b] Hz over power in [c, d] Hz, from 0.5 s on, is at least e
+    bounded,         // every output sample is finite and below a in magnitude
 };
 
 struct Check
@@ -79,6 +80,8 @@ Check bandRatio (double lo, double hi, double refLo, double refHi, double atLeas
 {
     return { Kind::bandRatio, 0, lo, hi, refLo, refHi, atLeast };
 }
+
+Check bounded (double limit) { return { Kind::bounded, 0, limit }; }
 
 struct Case
 {
@@ -145,7 +148,9 @@ const Case cases[] = {
     { "plateau: p2 = 10 makes the first reflection after 2160 samples", at (8, { 5, 10, 5, 0, full }, impulseHalf, 0.1), onsetAt (0, 2160) },
     { "plateau: p1 = 10 rings on for seconds", at (8, { 10, 5, 0, 0, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.05, 1.0) },
     { "plateau: p1 = 0 dies within a second", at (8, { 0, 5, 5, 0, full }, impulseHalf, 1.5), tailRatio (0.0, 0.5, 1.0, 1.5, 0.0, 1.0e-4) },
-    { "plateau: the shimmer keeps the tail going", at (8, { 8, 5, 5, 10, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.02, 10.0) },
+    { "plateau: the shimmer keeps the tail going", at (8, { 5, 5, 5, 10, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.1, 1.0) },
+    { "plateau: without shimmer the same tail has died", at (8, { 5, 5, 5, 0, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.0, 1.0e-3) },
+    { "plateau: full decay with full shimmer builds up but stays bounded", at (8, { 10, 10, 0, 10, full }, noiseBurst (1.0f, 1.0), 20.0), bounded (8.0) },
 
     // Spring reverb (11)
     { "spring: p2 = 0 makes the shortest line 654 samples", at (11, { 0, 0, 5, 5, full }, impulseHalf, 0.1), onsetAt (0, 654) },
@@ -388,6 +393,12 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
                 return testing::AssertionSuccess();
             return testing::AssertionFailure() << "band power ratio " << band / reference;
         }
+        case Kind::bounded:
+            for (const auto* x : { &r.outL, &r.outR })
+                for (size_t i = 0; i < x->size(); ++i)
+                    if (! (std::abs ((*x)[i]) < c.a))
+                        return testing::AssertionFailure() << (*x)[i] << " at frame " << i;
+            return testing::AssertionSuccess();
         case Kind::noDropout:
         {
             const auto window = r.frame (c.a);
