@@ -1,4 +1,87 @@
 #pragma once
 
-// FX rack modules: delays and tape.
+#include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/GrainTools.h"
+
+// Delay and tape modules: long stereo buffers of recent input, read back as
+// echoes, loops, scrubbed tape or reversed slices.
+
+// Type 6, "TAPE DELAY": saturating tape echo with a darkening tone and ping-pong.
+struct TapeEchoModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    float toneLeft = 0.0f, toneRight = 0.0f;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 13, "CRUSH DELAY": bit-reduced, sample-held delay.
+struct CrushDelayModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    float heldLeft = 0.0f, heldRight = 0.0f;
+    int holdCounter = 0;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 22, "INSTRUO LUBADH": tape loop with a gliding loop time, wow and flutter.
+struct TapeLooperModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    float wowPhase = 0.0f, flutterPhase = 0.0f;
+    float loopTime = 0.5f;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 40, "TAPE SCRUB": a read head that scrubs back and forth across a splice.
+struct TapeScrubModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    double scrubOffset = 0.0;
+    float flutterPhase1 = 0.0f, flutterPhase2 = 0.0f;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 37, "REVERSE WARP": overlapping slices played backwards or forwards.
+struct ReverseWarpModule
+{
+    static constexpr uint32_t seed = 987654321u;
+    static constexpr int numGrains = 8;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    int triggerCounter = 0;
+    FxRandom random { seed };
+    fxtools::Grain grains[numGrains];
+
+    ReverseWarpModule() { resetGrains(); }
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    void resetGrains() noexcept;
+};
+
+template <> struct FxModuleOf<6> { using type = TapeEchoModule; };
+template <> struct FxModuleOf<13> { using type = CrushDelayModule; };
+template <> struct FxModuleOf<22> { using type = TapeLooperModule; };
+template <> struct FxModuleOf<37> { using type = ReverseWarpModule; };
+template <> struct FxModuleOf<40> { using type = TapeScrubModule; };

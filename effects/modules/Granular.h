@@ -1,4 +1,108 @@
 #pragma once
 
-// FX rack modules: granular.
+#include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/GrainTools.h"
+#include "effects/modules/ModuleFilters.h"
+
+// Granular modules: the input is recorded into a long buffer and played back
+// as short Hann-windowed grains. Every grain is placed so that it never
+// catches up with the write head: it only ever plays audio already recorded
+// since the last reset.
+
+// Type 7, "CLOUDS GRAIN": a mono cloud of up to 16 grains.
+struct GrainCloudModule
+{
+    static constexpr int numGrains = 16;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer buffer;
+    float grainClock = 0.0f;
+    FxRandom random { 123456789u }; // keeps running across resets
+    fxtools::Grain grains[numGrains];
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 23, "MI BEADS": stereo grains from a fixed look-back time.
+struct GranularTextureModule
+{
+    static constexpr uint32_t seed = 123456789u;
+    static constexpr int numGrains = 8;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    int triggerCounter = 0;
+    FxRandom random { seed };
+    fxtools::Grain grains[numGrains];
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 36, "CRYSTAL GRAINS": pitch-shifted grains with a band-passed feedback path.
+struct ShimmerGrainsModule
+{
+    static constexpr uint32_t seed = 19840916u;
+    static constexpr int numGrains = 8;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    int triggerCounter = 0;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+    float bandHighLeft = 0.0f, bandLowLeft = 0.0f, bandHighRight = 0.0f, bandLowRight = 0.0f;
+    FxRandom random { seed };
+    fxtools::Grain grains[numGrains];
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 38, "GRAIN STUTTER": captures slices and repeats them with a pitch ramp.
+struct GrainStutterModule
+{
+    static constexpr uint32_t seed = 5551212u;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    double anchorAge = -1.0;   // samples recorded since the slice's end was the latest one
+    double slicePosition = 0.0;
+    double sliceLength = 2048.0;
+    int repeatCounter = 0;
+    FxRandom random { seed };
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    void capture (float k1, float k3) noexcept;
+};
+
+// Type 41, "FORMANT GRAINS": a grain cloud through two vowel formant band-passes.
+struct FormantGrainsModule
+{
+    static constexpr uint32_t seed = 31415926u;
+    static constexpr int numGrains = 8;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    int triggerCounter = 0;
+    FxRandom random { seed };
+    fxtools::Grain grains[numGrains];
+    fxtools::TrapezoidalSvf formant1Left, formant1Right, formant2Left, formant2Right;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+template <> struct FxModuleOf<7> { using type = GrainCloudModule; };
+template <> struct FxModuleOf<23> { using type = GranularTextureModule; };
+template <> struct FxModuleOf<36> { using type = ShimmerGrainsModule; };
+template <> struct FxModuleOf<38> { using type = GrainStutterModule; };
+template <> struct FxModuleOf<41> { using type = FormantGrainsModule; };

@@ -1,4 +1,105 @@
 #pragma once
 
-// FX rack modules: reverbs and resonators.
+#include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/ModuleFilters.h"
+
+// Reverb and resonator modules: feedback networks and tuned resonators that
+// let the input ring on.
+
+// Type 8, "PLATEAU REVERB": comb and all-pass plate with a held-grain shimmer return.
+struct PlateauReverbModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer combs[8]; // four left, then four right
+    float combDamping[8] {};
+    FxDelayBuffer allPasses[4]; // two left, then two right
+    int shimmerLength = 2048;
+    FxDelayBuffer shimmerLeft, shimmerRight;
+    float shimmerPhase = 0.0f;
+    float shimmerReturnLeft = 0.0f, shimmerReturnRight = 0.0f;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 11, "BEFACO SPRING": four all-passed, low-passed feedback lines.
+struct SpringReverbModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer lines[4];
+    float allPassState[4] {};
+    float lowState[4] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 28, "AH GALAXY": five drifting resonant voices stacked in wide intervals.
+struct CosmicHarmonicsModule
+{
+    double sampleRate = 44100.0;
+    double driftPhase = 0.0;
+    float band[5][2] {};
+    float low[5][2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 10, "MI RINGS": four two-pole modes excited by the input.
+struct ModalResonatorModule
+{
+    double sampleRate = 44100.0;
+    float y1[4] {};
+    float y2[4] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 42, "MI ELEMENTS": sixteen modes driven by the input and an
+// input-following exciter (strike, blow, noise), with a small reverb.
+struct ModalSynthesizerModule
+{
+    static constexpr uint32_t seed = 1592595255u;
+    static constexpr int numModes = 16;
+
+    double sampleRate = 44100.0;
+    float y1[numModes] {};
+    float y2[numModes] {};
+    FxDelayBuffer reverbLines[4];
+    int reverbLength[4] {};
+    float reverbDamping[4] {};
+    float fastFollower = 0.0f, slowFollower = 0.0f;
+    int strikeCounter = 0;
+    float strikeLevel = 0.0f;
+    float blowPhase = 0.0f, blowState = 0.0f;
+    FxRandom random { seed };
+    fxtools::TrapezoidalSvf noiseFilter, strikeFilter;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    // Mode coefficients depend only on the knobs and the rate; they are
+    // recomputed when those change.
+    void updateModes (float pitch, float geometry, float space) noexcept;
+
+    float cachedPitch = -1.0f, cachedGeometry = -1.0f, cachedSpace = -1.0f;
+    double cachedRate = 0.0;
+    float feedback1[numModes] {}, feedback2[numModes] {}, drive[numModes] {};
+    float cachedExcite = -1.0f;
+    float strikeG = 0.0f, noiseG = 0.0f;
+};
+
+template <> struct FxModuleOf<8> { using type = PlateauReverbModule; };
+template <> struct FxModuleOf<10> { using type = ModalResonatorModule; };
+template <> struct FxModuleOf<11> { using type = SpringReverbModule; };
+template <> struct FxModuleOf<28> { using type = CosmicHarmonicsModule; };
+template <> struct FxModuleOf<42> { using type = ModalSynthesizerModule; };

@@ -1,4 +1,107 @@
 #pragma once
 
-// FX rack modules: spectral and harmonic.
+#include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/GrainTools.h"
+#include "effects/modules/ModuleFilters.h"
+
+// Spectral and harmonic modules: work on the harmonic content of the input
+// (frozen grain clouds, band banks, chords, carrier modulation, random flutter).
+
+// Type 39, "SPECTRAL FREEZE": a grain cloud over a buffer that stops recording
+// while frozen.
+struct SpectralFreezeModule
+{
+    static constexpr uint32_t seed = 7771234u;
+    static constexpr int numGrains = 12;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    bool frozen = false;
+    double centreDelay = -1.0; // the read centre, in samples behind the latest one
+    int triggerCounter = 0;
+    FxRandom random { seed };
+    float toneLeft = 0.0f, toneRight = 0.0f;
+    fxtools::Grain grains[numGrains];
+    double grainDelay[numGrains] {}; // where each grain reads now, behind the latest sample
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    double wrapIntoSnapshot (double delay) const noexcept;
+};
+
+// Type 34, "VOCODER BANK": sixteen enveloped band-passes per channel.
+struct VocoderBankModule
+{
+    static constexpr int numBands = 16;
+
+    double sampleRate = 44100.0;
+    fxtools::BandSvf filters[numBands][2];
+    float envelope[numBands][2] {};
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    float cachedShift = -1.0f;
+    double cachedRate = 0.0;
+    float bandGain[numBands] {};
+};
+
+// Type 35, "CHORD ENGINE": four strummed voices, each a two-tap pitch shifter
+// and a tuned resonator.
+struct ChordEngineModule
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    float windowLength = 2048.0f;
+    float shifterPhase[4] {};
+    float strumDelay[4] {};
+    fxtools::BandSvf resonators[4];
+    float vibratoPhase = 0.0f;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 12, "MI WARPS": ring, fold, quadrature and harmonic carrier algorithms.
+struct MetaModulatorModule
+{
+    double sampleRate = 44100.0;
+    double carrierPhase = 0.0;
+    float blockerCoefficient = 0.9986f;
+    float previousSquare[2] {};
+    float blockerOutput[2] {};
+    bool initialised = false;
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+// Type 27, "MI MARBLES": random-walk flutter of a short delay and a low-pass.
+struct RandomSamplerModule
+{
+    static constexpr uint32_t seed = 123456789u;
+
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    float walkLeft = 0.0f, walkRight = 0.0f;
+    float lowLeft = 0.0f, lowRight = 0.0f;
+    FxRandom random { seed };
+
+    void prepare (double rackRate);
+    void reset() noexcept;
+    void process (float& l, float& r, const float* knobs) noexcept;
+};
+
+template <> struct FxModuleOf<12> { using type = MetaModulatorModule; };
+template <> struct FxModuleOf<27> { using type = RandomSamplerModule; };
+template <> struct FxModuleOf<34> { using type = VocoderBankModule; };
+template <> struct FxModuleOf<35> { using type = ChordEngineModule; };
+template <> struct FxModuleOf<39> { using type = SpectralFreezeModule; };

@@ -1,0 +1,321 @@
+#include "effects/modules/DelaysTape.h"
+
+#include "dsp/RationalTanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+using fxtools::blend;
+using fxtools::clamp01;
+using fxtools::readCubic;
+using fxtools::readLinear;
+
+//==============================================================================
+void TapeEchoModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    const int length = (int) (2.2 * sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void TapeEchoModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    toneLeft = toneRight = 0.0f;
+}
+
+void TapeEchoModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f;
+    const float k4 = knobs[3] / 10.0f, k5 = knobs[4] / 10.0f;
+    if (k5 < 0.001f || left.empty())
+        return;
+
+    float delay = (40.0f + 960.0f * k1) * (float) sampleRate / 1000.0f;
+    delay = std::max (2.0f, std::min (delay, (float) (left.size() - 4)));
+
+    // The head reads `delay` samples before the slot about to be written.
+    const float readL = readLinear (left, delay - 1.0);
+    const float readR = readLinear (right, delay - 1.0);
+
+    const float c = 1.0f - 0.75f * k3;
+    toneLeft += c * (readL - toneLeft);
+    toneRight += c * (readR - toneRight);
+    const float tL = rationalTanh (toneLeft);
+    const float tR = rationalTanh (toneRight);
+
+    const float g = 0.94f * k2;
+    const float q = k4;
+    left.push (g * (q * tR + (1.0f - q) * tL) + l);
+    right.push (g * (q * tL + (1.0f - q) * tR) + (1.0f - 0.85f * q) * r);
+
+    l = blend (l, tL, k5);
+    r = blend (r, tR, k5);
+}
+
+//==============================================================================
+void CrushDelayModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    const int length = (int) (1.5 * sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void CrushDelayModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    heldLeft = heldRight = 0.0f;
+    holdCounter = 0;
+}
+
+void CrushDelayModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f;
+    const float p4 = knobs[3], k5 = knobs[4] / 10.0f;
+    if (k5 < 0.001f || left.empty())
+        return;
+
+    int n = (int) ((0.02 + 0.95 * (double) k1) * sampleRate);
+    n = std::max (1, std::min (n, left.size() - 1));
+    const float readL = left.tap (n - 1);
+    const float readR = right.tap (n - 1);
+
+    const float levels = std::exp2 (16.0f - 12.0f * k3);
+    const int holdPeriod = 1 + std::max (0, (int) (2.0f * p4));
+    if (++holdCounter >= holdPeriod)
+    {
+        holdCounter = 0;
+        heldLeft = std::round (readL * levels) / levels;
+        heldRight = std::round (readR * levels) / levels;
+    }
+
+    const float g = 0.96f * k2;
+    left.push (rationalTanh (1.4f * g * heldLeft) + l);
+    right.push (rationalTanh (1.4f * g * heldRight) + r);
+
+    l = blend (l, heldLeft, k5);
+    r = blend (r, heldRight, k5);
+}
+
+//==============================================================================
+void TapeLooperModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = (int) (2.5 * sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void TapeLooperModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    wowPhase = flutterPhase = 0.0f;
+    loopTime = 0.5f;
+}
+
+void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+
+    const float k1 = knobs[0] / 10.0f, p2 = knobs[1], k3 = knobs[2] / 10.0f;
+    const float p4 = knobs[3], k5 = knobs[4] / 10.0f;
+    const float g = std::min (0.96f, std::max (0.0f, 0.096f * p2));
+    const float v = 1.0f + 0.4f * p4;
+    const float w = clamp01 (k5);
+    const float u = k3;
+
+    loopTime += (0.1f + 1.9f * k1 - loopTime) * 0.0008f;
+
+    constexpr float twoPi = 6.2831855f;
+    wowPhase += 3.7699112f / (float) sampleRate;
+    if (wowPhase >= twoPi)
+        wowPhase -= twoPi;
+    flutterPhase += 36.442475f / (float) sampleRate;
+    if (flutterPhase >= twoPi)
+        flutterPhase -= twoPi;
+
+    const double delay = (double) (loopTime + 0.003f * u * std::sin (wowPhase) + 0.0012f * u * std::sin (flutterPhase))
+                         * sampleRate;
+    float a = rationalTanh (v * readLinear (left, delay - 1.0));
+    float b = rationalTanh (v * readLinear (right, delay - 1.0));
+
+    // A loop that has faded into the noise floor stops at exact zeros.
+    if (std::abs (l) < 1.0e-7f && std::abs (r) < 1.0e-7f && std::abs (a) < 1.0e-5f && std::abs (b) < 1.0e-5f)
+        a = b = 0.0f;
+
+    left.push (std::min (2.0f, std::max (-2.0f, g * a + l)));
+    right.push (std::min (2.0f, std::max (-2.0f, g * b + r)));
+
+    l = blend (l, a, w);
+    r = blend (r, b, w);
+}
+
+//==============================================================================
+void TapeScrubModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = fxtools::grainBufferLength (2.5, sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void TapeScrubModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    scrubOffset = 0.0;
+    flutterPhase1 = flutterPhase2 = 0.0f;
+}
+
+void TapeScrubModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.0005f)
+        return;
+
+    const float p1 = knobs[0], k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
+
+    const float drive = 1.0f + 3.5f * k4;
+    left.push (rationalTanh (drive * l));
+    right.push (rationalTanh (drive * r));
+
+    // Scrub speed relative to the tape: -2 (backwards) .. 0 (dead band) .. +2.
+    float m;
+    if (p1 < 4.5f)
+        m = -2.0f * (1.0f - p1 / 4.5f);
+    else if (p1 > 5.5f)
+        m = 2.0f * (p1 - 5.5f) / 4.5f;
+    else
+        m = 0.16f * (p1 - 5.0f);
+
+    constexpr float hundredCycles = 628.31854f;
+    flutterPhase1 += 4.3982296f / (float) sampleRate;
+    if (flutterPhase1 >= hundredCycles)
+        flutterPhase1 = 0.0f;
+    flutterPhase2 += 53.407078f / (float) sampleRate;
+    if (flutterPhase2 >= hundredCycles)
+        flutterPhase2 = 0.0f;
+
+    const float v = 0.08f * k3;
+    const float flutter = m != 0.0f ? std::sin (flutterPhase2) * 0.45f * v + std::sin (flutterPhase1) * v : 0.0f;
+
+    const double splice = (50.0 + 1150.0 * (double) k2) * sampleRate * 0.001;
+    scrubOffset += (double) (m + flutter);
+    if (scrubOffset > splice)
+        scrubOffset -= splice;
+    if (scrubOffset < 0.0)
+        scrubOffset += splice;
+    // A splice shortened by more than the offset would leave the head ahead
+    // of the tape; fold the offset back onto the splice.
+    if (! (scrubOffset >= 0.0 && scrubOffset <= splice))
+    {
+        scrubOffset = std::fmod (scrubOffset, splice);
+        if (! (scrubOffset >= 0.0))
+            scrubOffset = scrubOffset < 0.0 ? scrubOffset + splice : 0.0;
+    }
+
+    // The head trails the latest sample by splice - offset.
+    const double delay = splice - scrubOffset;
+    const float readL = readCubic (left, delay);
+    const float readR = readCubic (right, delay);
+
+    l = blend (l, rationalTanh (readL + 0.12f * readL * readL), w);
+    r = blend (r, rationalTanh (readR + 0.12f * readR * readR), w);
+}
+
+//==============================================================================
+void ReverseWarpModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    // The longest reversed slice (0.935 s at double speed, read against the
+    // moving write head) reaches 2.81 s back: the buffer must hold that much.
+    const double reach = std::floor (2.81 * sampleRate) + 128.0;
+    const int length = std::max (fxtools::grainBufferLength (2.5, sampleRate), fxtools::powerOfTwoAtLeast (reach));
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void ReverseWarpModule::resetGrains() noexcept
+{
+    fxtools::resetGrains (grains, 2000.0);
+    for (auto& g : grains)
+        g.reverse = true;
+}
+
+void ReverseWarpModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    triggerCounter = 0;
+    random.state = seed;
+    resetGrains();
+}
+
+void ReverseWarpModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.0005f)
+        return;
+
+    left.push (l);
+    right.push (r);
+
+    const float x = clamp01 (knobs[0] / 10.0f);
+    const double h = (40.0 + 810.0 * (double) (knobs[1] / 10.0f)) * sampleRate * 0.001;
+    const float p3 = knobs[2];
+    const double speed = p3 < 5.0f ? 0.5 + 0.5 * p3 / 5.0 : 1.0 + (p3 - 5.0) / 5.0;
+    const float k4 = knobs[3] / 10.0f;
+
+    const int interval = std::max (48, (int) (h / (1.5 + 3.5 * (double) k4)));
+    if (++triggerCounter >= interval)
+    {
+        triggerCounter = 0;
+        const int index = fxtools::firstFreeGrain (grains);
+        if (index >= 0)
+        {
+            auto& g = grains[index];
+            const float r1 = fxtools::draw (random);
+            const float r2 = fxtools::draw (random);
+            g.reverse = x >= 0.95f ? true : (x <= 0.05f ? false : x > r1);
+            g.active = true;
+            g.age = 0.0;
+            g.speed = speed;
+            g.length = (0.9 + 0.2 * (double) r2) * h;
+            const int backOff = g.reverse ? (int) (64.0f * r2 + 32.0f) : (int) (g.length * speed + 32.0);
+            // A forward slice starts far enough back to end before the write
+            // head; a reversed one starts just behind it and runs away from it.
+            g.startDelay = backOff - 1;
+            g.setPan ((0.2 + 0.6 * (double) r2) * fxtools::halfPi);
+        }
+    }
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+        const double delay = g.delayNow();
+        const float win = g.window();
+        sumL += readCubic (left, delay) * win * g.gainLeft;
+        sumR += readCubic (right, delay) * win * g.gainRight;
+        g.advance();
+    }
+
+    l = blend (l, rationalTanh (0.6f * sumL), w);
+    r = blend (r, rationalTanh (0.6f * sumR), w);
+}

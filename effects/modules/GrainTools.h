@@ -1,0 +1,152 @@
+#pragma once
+
+#include "effects/FxDelayBuffer.h"
+#include "effects/FxModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+// Small pieces shared by the buffer-based modules (delays, granular and
+// spectral families): buffer sizing, reads behind the write head, random
+// draws and grain records.
+//
+// Every read here is addressed by its distance behind the latest sample
+// written ("delay"), never by an absolute index. A distance below zero would
+// be audio not yet recorded; wrapped around a circular buffer it would turn
+// into audio from seconds earlier. The reads therefore clamp at the write
+// head, and FxDelayBuffer answers silence for anything older than what it
+// holds since its last clear.
+namespace fxtools
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr double halfPi = 1.5707963267948966;
+
+// The smallest power of two that is at least `minimum` (and at least 1).
+inline int powerOfTwoAtLeast (double minimum) noexcept
+{
+    int n = 1;
+    while ((double) n < minimum && n < (1 << 30))
+        n <<= 1;
+    return n;
+}
+
+// Length of the power-of-two grain buffers: at least 65536 and at least
+// trunc (seconds * rate) + 64.
+inline int grainBufferLength (double seconds, double rate) noexcept
+{
+    return powerOfTwoAtLeast (std::max (65536.0, std::floor (seconds * rate) + 64.0));
+}
+
+// Linear interpolation `delay` samples behind the latest one; the weights fall
+// on the two neighbouring samples as for a forward read at that position.
+inline float readLinear (const FxDelayBuffer& buffer, double delay) noexcept
+{
+    if (! (delay > 0.0))
+        return buffer.tap (0);
+    const double whole = std::floor (delay);
+    const int d0 = (int) whole;
+    const float u = (float) (delay - whole);
+    return (1.0f - u) * buffer.tap (d0) + u * buffer.tap (d0 + 1);
+}
+
+// Catmull-Rom read `delay` samples behind the latest one.
+inline float readCubic (const FxDelayBuffer& buffer, double delay) noexcept
+{
+    return buffer.tapCubic (delay > 0.0 ? delay : 0.0);
+}
+
+// "Read d samples back" of a fixed-length line whose next write lands where
+// the sample d writes ago sits: d = 0 is the oldest sample the line holds.
+inline float readBack (const FxDelayBuffer& buffer, int d) noexcept
+{
+    const int length = buffer.size();
+    d = std::min (d, length - 1);
+    return d >= 1 ? buffer.tap (d - 1) : buffer.tap (length - 1);
+}
+
+// The module's value in 0..1 from the low 16 bits of its next random state.
+inline float draw (FxRandom& random) noexcept
+{
+    return (float) (random.next() & 0xffffu) / 65536.0f;
+}
+
+inline float hannWindow (double age, double length) noexcept
+{
+    return 0.5f - 0.5f * (float) std::cos (twoPi * age / length);
+}
+
+// One grain. `startDelay` is how far behind the latest sample the grain's
+// first read lies; a forward grain moves `speed` samples per sample while the
+// write head moves one, a reversed grain moves against it.
+struct Grain
+{
+    bool active = false;
+    bool reverse = false;
+    double startDelay = 0.0;
+    double age = 0.0;
+    double length = 2000.0;
+    double speed = 1.0;
+    float gainLeft = 0.5f;
+    float gainRight = 0.5f;
+
+    double delayNow() const noexcept
+    {
+        return startDelay + age * (reverse ? 1.0 + speed : 1.0 - speed);
+    }
+
+    float window() const noexcept { return hannWindow (age, length); }
+
+    // Ages the grain after its contribution; it ends once the age reaches its length.
+    void advance() noexcept
+    {
+        age += 1.0;
+        if (age >= length)
+            active = false;
+    }
+
+    void setPan (double angle) noexcept
+    {
+        gainLeft = (float) std::cos (angle);
+        gainRight = (float) std::sin (angle);
+    }
+};
+
+// The furthest-back start a forward grain may need so that it never catches
+// up with the write head during its life: when it plays faster than the
+// buffer records it gains (speed - 1) samples per sample.
+inline double startDelayBehindHead (double wanted, double length, double speed) noexcept
+{
+    return std::max (wanted, std::max (0.0, (speed - 1.0) * length));
+}
+
+template <size_t N>
+int firstFreeGrain (const Grain (&grains)[N], int limit = (int) N) noexcept
+{
+    for (int i = 0; i < std::min (limit, (int) N); ++i)
+        if (! grains[(size_t) i].active)
+            return i;
+    return -1;
+}
+
+template <size_t N>
+void resetGrains (Grain (&grains)[N], double freshLength) noexcept
+{
+    for (auto& g : grains)
+    {
+        g = Grain {};
+        g.length = freshLength;
+    }
+}
+
+inline float clamp01 (float x) noexcept
+{
+    return std::min (1.0f, std::max (0.0f, x));
+}
+
+// Dry/wet blend; w = 0 returns the dry sample exactly.
+inline float blend (float dry, float wet, float w) noexcept
+{
+    return (1.0f - w) * dry + w * wet;
+}
+} // namespace fxtools

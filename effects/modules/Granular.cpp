@@ -1,0 +1,410 @@
+#include "effects/modules/Granular.h"
+
+#include "dsp/RationalTanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+using fxtools::blend;
+using fxtools::clamp01;
+using fxtools::draw;
+using fxtools::readCubic;
+using fxtools::readLinear;
+using fxtools::startDelayBehindHead;
+
+namespace
+{
+inline double clampd (double x, double lo, double hi) noexcept
+{
+    return std::min (hi, std::max (lo, x));
+}
+
+// Sums every active grain of a stereo buffer pair with cubic reads.
+template <size_t N>
+void sumStereoGrains (fxtools::Grain (&grains)[N], const FxDelayBuffer& left, const FxDelayBuffer& right,
+                      float& sumL, float& sumR) noexcept
+{
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+        const double delay = g.delayNow();
+        const float win = g.window();
+        sumL += readCubic (left, delay) * win * g.gainLeft;
+        sumR += readCubic (right, delay) * win * g.gainRight;
+        g.advance();
+    }
+}
+} // namespace
+
+//==============================================================================
+void GrainCloudModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    buffer.prepare ((int) (2.0 * sampleRate));
+    reset();
+}
+
+void GrainCloudModule::reset() noexcept
+{
+    buffer.clear();
+    grainClock = 0.0f;
+    fxtools::resetGrains (grains, 2000.0);
+}
+
+void GrainCloudModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f;
+    const float k4 = knobs[3] / 10.0f, k5 = knobs[4] / 10.0f;
+    if (k5 < 0.001f || buffer.empty())
+        return;
+
+    buffer.push (0.5f * (l + r));
+    const double speed = std::exp2 (2.0f * k3 - 1.0f);
+
+    grainClock += (0.1f + 4.0f * k2) * 100.0f / (float) sampleRate;
+    if (grainClock >= 1.0f)
+    {
+        grainClock -= 1.0f;
+        const int index = fxtools::firstFreeGrain (grains);
+        if (index >= 0)
+        {
+            auto& g = grains[index];
+            const float r1 = draw (random), r2 = draw (random), r3 = draw (random);
+            const double n = (double) buffer.size();
+            g.length = (20.0 + 280.0 * (double) k1) * sampleRate / 1000.0 * (0.8 + 0.4 * (double) r1);
+            g.age = 0.0;
+            g.speed = speed;
+            // One grain length plus the scatter behind the latest sample.
+            g.startDelay = startDelayBehindHead (g.length + (double) r2 * k4 * n * 0.5 - 1.0, g.length, speed);
+            g.setPan ((double) r3 * fxtools::halfPi);
+            g.active = true;
+        }
+    }
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+        const float value = readLinear (buffer, g.delayNow()) * g.window();
+        sumL += value * g.gainLeft;
+        sumR += value * g.gainRight;
+        g.advance();
+    }
+
+    l = blend (l, rationalTanh (0.38f * sumL), k5);
+    r = blend (r, rationalTanh (0.38f * sumR), k5);
+}
+
+//==============================================================================
+void GranularTextureModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = fxtools::grainBufferLength (2.2, sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void GranularTextureModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    triggerCounter = 0;
+    random.state = seed;
+    fxtools::resetGrains (grains, 2000.0);
+}
+
+void GranularTextureModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+
+    left.push (l);
+    right.push (r);
+
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, p3 = knobs[2], p4 = knobs[3];
+    const float w = clamp01 (knobs[4] / 10.0f);
+    const int grainLength = std::max ((int) ((0.02 + 0.38 * (double) k2) * sampleRate), 64);
+    const int interval = std::max ((int) ((1.0 - 0.095 * (double) p3) * 0.08 * sampleRate), 64);
+    const double lookBack = (0.05 + 1.15 * (double) k1) * sampleRate;
+    const double speed = std::exp2 (2.4 * ((double) p4 - 5.0) / 12.0);
+
+    if (++triggerCounter >= interval)
+    {
+        triggerCounter = 0;
+        const int index = fxtools::firstFreeGrain (grains);
+        if (index >= 0)
+        {
+            auto& g = grains[index];
+            const float rnd = draw (random);
+            g.age = 0.0;
+            g.length = (double) grainLength;
+            g.speed = speed;
+            // A grain pitched up gains on the write head; a short look-back
+            // would let it overtake it, so it starts far enough back.
+            g.startDelay = startDelayBehindHead (lookBack - 1.0, g.length, speed);
+            g.setPan ((double) rnd * 1.57079);
+            g.active = true;
+        }
+    }
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+        const double delay = g.delayNow();
+        const float win = 0.5f - 0.5f * (float) std::cos (6.28318 * g.age / g.length);
+        sumL += g.gainLeft * win * readLinear (left, delay);
+        sumR += g.gainRight * win * readLinear (right, delay);
+        g.advance();
+    }
+
+    l = 0.75f * w * sumL + (1.0f - w) * l;
+    r = 0.75f * w * sumR + (1.0f - w) * r;
+}
+
+//==============================================================================
+void ShimmerGrainsModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = fxtools::grainBufferLength (2.5, sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void ShimmerGrainsModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    triggerCounter = 0;
+    lastLeft = lastRight = 0.0f;
+    bandHighLeft = bandLowLeft = bandHighRight = bandLowRight = 0.0f;
+    random.state = seed;
+    fxtools::resetGrains (grains, 2000.0);
+}
+
+void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.0005f)
+        return;
+
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, p3 = knobs[2], k4 = knobs[3] / 10.0f;
+
+    // Feedback of the last output through an 8 kHz / 140 Hz band-pass.
+    const float feedback = std::min (0.88f, std::max (0.0f, 0.088f * p3));
+    const float h = (float) clampd (50265.484 / sampleRate, 0.05, 0.95);
+    const float t = (float) clampd (879.646 / sampleRate, 0.001, 0.1);
+    bandHighLeft += h * (lastLeft - bandHighLeft);
+    bandLowLeft += t * (bandHighLeft - bandLowLeft);
+    bandHighRight += h * (lastRight - bandHighRight);
+    bandLowRight += t * (bandHighRight - bandLowRight);
+    left.push (rationalTanh (feedback * (bandHighLeft - bandLowLeft)) + l);
+    right.push (rationalTanh (feedback * (bandHighRight - bandLowRight)) + r);
+
+    static constexpr float steps[7] = { -12.0f, -7.0f, 0.0f, 7.0f, 12.0f, 19.0f, 24.0f };
+    const float x = 6.0f * clamp01 (k1);
+    const int i = std::min ((int) x, 5);
+    const float semitones = steps[i] + (x - (float) i) * (steps[i + 1] - steps[i]);
+    const double ratio = std::exp2 ((double) semitones / 12.0);
+
+    const double base = (25.0 + 295.0 * (double) k2) * sampleRate * 0.001;
+    const int interval = std::max ((int) (0.25 * base), 32);
+    if (++triggerCounter >= interval)
+    {
+        triggerCounter = 0;
+        const int j = fxtools::firstFreeGrain (grains);
+        if (j >= 0)
+        {
+            auto& g = grains[j];
+            const float d1 = draw (random), d2 = draw (random);
+            const bool even = (j % 2) == 0;
+            const double detune = (double) k4 * 0.038 * (0.5 + 0.5 * (double) d2);
+            g.age = 0.0;
+            g.length = (0.85 + 0.3 * (double) d1) * base;
+            g.speed = (even ? 1.0 + detune : 1.0 - detune) * ratio;
+            // Grains pitched up by more than the back-off allows start early
+            // enough to finish before the write head.
+            g.startDelay = startDelayBehindHead ((double) (int) (1.2 * base + 200.0 * (double) d1) - 1.0, g.length, g.speed);
+            const double pan = clampd (((double) d2 - 0.5) * 0.2 * (double) k4 + (even ? 0.15 : 0.85), 0.05, 0.95);
+            g.setPan (pan * fxtools::halfPi);
+            g.active = true;
+        }
+    }
+
+    float sumL = 0.0f, sumR = 0.0f;
+    sumStereoGrains (grains, left, right, sumL, sumR);
+
+    lastLeft = rationalTanh (0.55f * sumL);
+    lastRight = rationalTanh (0.55f * sumR);
+    l = blend (l, lastLeft, w);
+    r = blend (r, lastRight, w);
+}
+
+//==============================================================================
+void GrainStutterModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = fxtools::grainBufferLength (2.0, sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void GrainStutterModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    anchorAge = -1.0;
+    slicePosition = 0.0;
+    sliceLength = 2048.0;
+    repeatCounter = 0;
+    random.state = seed;
+}
+
+void GrainStutterModule::capture (float k1, float k3) noexcept
+{
+    repeatCounter = 0;
+    anchorAge = 0.0;
+    const double rnd = (double) draw (random);
+    sliceLength = std::max (((rnd - 0.5) * 0.6 * (double) k3 + 1.0) * (20.0 + 430.0 * (double) k1) * sampleRate * 0.001, 64.0);
+}
+
+void GrainStutterModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.0005f)
+        return;
+
+    const float k1 = knobs[0] / 10.0f, p2 = knobs[1], k3 = knobs[2] / 10.0f, p4 = knobs[3];
+
+    left.push (l);
+    right.push (r);
+    anchorAge += 1.0;
+
+    slicePosition += 1.0;
+    if (slicePosition >= sliceLength)
+    {
+        ++repeatCounter;
+        slicePosition = 0.0;
+        // A slow repeat reaches back up to 1.65 slice lengths from the slice
+        // start; once that is more than the buffer still holds, the slice is
+        // gone and a new one is captured instead of replaying overwritten tape.
+        const bool sliceStillHeld = anchorAge + 1.65 * sliceLength + 4.0 < (double) left.size();
+        if (repeatCounter >= 1 + (int) (1.5f * p2) || ! sliceStillHeld)
+            capture (k1, k3);
+    }
+
+    const double progress = clampd (slicePosition / std::max (sliceLength, 1.0), 0.0, 1.0);
+    const double q = ((double) p4 - 5.0) / 5.0;
+    double rate = 1.0;
+    if (q < 0.0)
+        rate = 1.0 + 0.65 * q * progress;
+    else if (q > 0.0)
+        rate = 1.0 + 0.85 * q * (1.0 - progress);
+
+    const double delay = anchorAge + sliceLength - std::max (rate, 0.2) * slicePosition;
+    const float readL = readCubic (left, delay);
+    const float readR = readCubic (right, delay);
+
+    const double fade = std::min (0.005 * sampleRate, 0.15 * sliceLength);
+    double gain = 1.0;
+    if (slicePosition < fade)
+        gain = 0.5 - 0.5 * std::cos (3.141592653589793 * slicePosition / fade);
+    else if (slicePosition > sliceLength - fade)
+        gain = 0.5 - 0.5 * std::cos (3.141592653589793 * (sliceLength - slicePosition) / fade);
+
+    l = blend (l, rationalTanh (1.1f * (float) gain * readL), w);
+    r = blend (r, rationalTanh (1.1f * (float) gain * readR), w);
+}
+
+//==============================================================================
+void FormantGrainsModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = fxtools::grainBufferLength (2.0, sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void FormantGrainsModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    triggerCounter = 0;
+    random.state = seed;
+    fxtools::resetGrains (grains, 1500.0);
+    formant1Left.reset();
+    formant1Right.reset();
+    formant2Left.reset();
+    formant2Right.reset();
+}
+
+void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.0005f)
+        return;
+
+    left.push (l);
+    right.push (r);
+
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
+
+    // Vowel formant pairs, blended between neighbours and shifted together.
+    static constexpr float firstFormant[5] = { 800.0f, 500.0f, 300.0f, 500.0f, 350.0f };
+    static constexpr float secondFormant[5] = { 1250.0f, 1850.0f, 2300.0f, 1000.0f, 800.0f };
+    const float x = 4.0f * clamp01 (k1);
+    const int i = std::min ((int) x, 3);
+    const float shift = 0.5f + 1.5f * k2;
+    const float f1 = shift * (firstFormant[i] + (x - (float) i) * (firstFormant[i + 1] - firstFormant[i]));
+    const float f2 = shift * (secondFormant[i] + (x - (float) i) * (secondFormant[i + 1] - secondFormant[i]));
+
+    const double base = (30.0 + 210.0 * (double) k4) * sampleRate * 0.001;
+    const int interval = std::max ((int) (base / 3.5), 48);
+    if (++triggerCounter >= interval)
+    {
+        triggerCounter = 0;
+        const int j = fxtools::firstFreeGrain (grains);
+        if (j >= 0)
+        {
+            auto& g = grains[j];
+            const float d1 = draw (random), d2 = draw (random);
+            g.age = 0.0;
+            g.length = (0.85 + 0.3 * (double) d1) * base;
+            g.speed = 1.0 + 0.03 * ((double) d1 - 0.5);
+            g.startDelay = startDelayBehindHead ((double) (int) (250.0 * (double) d2 + 1.1 * base) - 1.0, g.length, g.speed);
+            g.setPan ((0.1 + 0.8 * (double) d2) * fxtools::halfPi);
+            g.active = true;
+        }
+    }
+
+    float sumL = 0.0f, sumR = 0.0f;
+    sumStereoGrains (grains, left, right, sumL, sumR);
+
+    const auto gainFor = [this] (float f) {
+        return fxtools::svfGain (clampd ((double) f, 40.0, 0.45 * sampleRate), sampleRate);
+    };
+    const float q = 2.0f + 14.0f * k3;
+    const float g1 = gainFor (f1), g2 = gainFor (f2);
+    const float damp1 = 1.0f / std::max (q, 0.2f);
+    const float damp2 = 1.0f / std::max (1.2f * q, 0.2f);
+    const float aL = formant1Left.process (sumL, g1, damp1).band;
+    const float aR = formant1Right.process (sumR, g1, damp1).band;
+    const float bL = formant2Left.process (sumL, g2, damp2).band;
+    const float bR = formant2Right.process (sumR, g2, damp2).band;
+
+    l = blend (l, rationalTanh (1.2f * (1.3f * aL + bL)), w);
+    r = blend (r, rationalTanh (1.2f * (1.3f * aR + bR)), w);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cmath>
+
+// State-variable filters shared by several FX modules. The caller supplies
+// g = tan (pi f / rate), so that modules can keep it while the frequency
+// stays put.
+namespace fxtools
+{
+// Trapezoidal state-variable filter in its a1/a2/a3 form, damping k.
+struct TrapezoidalSvf
+{
+    float s1 = 0.0f, s2 = 0.0f;
+
+    struct Output
+    {
+        float band, low;
+    };
+
+    Output process (float input, float g, float k) noexcept
+    {
+        const float a1 = 1.0f / (1.0f + g * (g + k));
+        const float a2 = g * a1;
+        const float a3 = g * a2;
+        const float v = input - s2;
+        const float band = a1 * s1 + a2 * v;
+        const float low = s2 + a2 * s1 + a3 * v;
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+        return { band, low };
+    }
+
+    void reset() noexcept { s1 = s2 = 0.0f; }
+};
+
+// The same filter written around its band integrator, for the banks whose
+// low integrator runs at lowGain times g (1 for a half-rate low state, 2 for
+// the usual trapezoidal one). Returns the band output.
+struct BandSvf
+{
+    float s1 = 0.0f, s2 = 0.0f;
+
+    float process (float input, float g, float k, float lowGain) noexcept
+    {
+        const float v = (input - (g + k) * s1 - s2) * g / (1.0f + g * (g + k));
+        const float band = v + s1;
+        s1 = band + v;
+        s2 += lowGain * g * band;
+        return band;
+    }
+
+    void reset() noexcept { s1 = s2 = 0.0f; }
+};
+
+inline float svfGain (double frequency, double rate) noexcept
+{
+    return (float) std::tan (3.141592653589793 * frequency / rate);
+}
+} // namespace fxtools

@@ -1,0 +1,480 @@
+#include "effects/modules/Spectral.h"
+
+#include "dsp/RationalTanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+using fxtools::blend;
+using fxtools::clamp01;
+using fxtools::draw;
+using fxtools::readCubic;
+using fxtools::readLinear;
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+inline float clampf (float x, float lo, float hi) noexcept
+{
+    return std::min (hi, std::max (lo, x));
+}
+} // namespace
+
+//==============================================================================
+void SpectralFreezeModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    const int length = fxtools::grainBufferLength (2.5, sampleRate);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void SpectralFreezeModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    frozen = false;
+    centreDelay = -1.0;
+    triggerCounter = 0;
+    random.state = seed;
+    toneLeft = toneRight = 0.0f;
+    fxtools::resetGrains (grains, 4000.0);
+    for (auto& d : grainDelay)
+        d = 0.0;
+}
+
+// While frozen the buffer is a loop of what it recorded: positions wrap
+// around the recorded span instead of reaching unrecorded or stale audio.
+double SpectralFreezeModule::wrapIntoSnapshot (double delay) const noexcept
+{
+    const double span = (double) left.writtenCount();
+    if (span < 1.0)
+        return 0.0;
+    delay = std::fmod (delay, span);
+    return delay < 0.0 ? delay + span : delay;
+}
+
+void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.0005f)
+        return;
+
+    const float p1 = knobs[0], p2 = knobs[1], p3 = knobs[2], p4 = knobs[3];
+
+    // The centre sits where the next sample would be written; drift moves it on.
+    bool recorded = false;
+    if (p1 >= 5.0f)
+    {
+        if (! frozen)
+        {
+            frozen = true;
+            centreDelay = -1.0;
+        }
+    }
+    else
+    {
+        frozen = false;
+        left.push (l);
+        right.push (r);
+        recorded = true;
+        centreDelay = -1.0;
+    }
+    centreDelay -= 0.045 * (double) p3;
+    if (frozen)
+        centreDelay = wrapIntoSnapshot (centreDelay);
+
+    // Grains read forward at about unit speed, against a head that moves
+    // on only while recording.
+    for (int i = 0; i < numGrains; ++i)
+        if (grains[i].active && grains[i].age > 0.0)
+            grainDelay[i] += (recorded ? 1.0 : 0.0) - grains[i].speed;
+
+    const int voices = 4 + (int) (0.8f * p2);
+    const int interval = std::max ((int) (0.06 * sampleRate / voices), 64);
+    if (++triggerCounter >= interval)
+    {
+        triggerCounter = 0;
+        const int index = fxtools::firstFreeGrain (grains, voices);
+        if (index >= 0)
+        {
+            auto& g = grains[index];
+            const float d1 = draw (random), d2 = draw (random);
+            g.age = 0.0;
+            g.length = (0.08 + 0.27 * (double) d1) * sampleRate;
+            g.speed = 1.0 + 0.012 * ((double) d1 - 0.5);
+            g.setPan ((0.15 + 0.7 * (double) d2) * fxtools::halfPi);
+            g.active = true;
+
+            // The cloud spreads up to 0.4 s around the centre. Only recorded
+            // audio lies behind the centre, so the spread is taken backwards,
+            // and a grain starts far enough back not to run into the head
+            // (a moving head while recording, the frozen loop's seam otherwise).
+            const double spread = std::abs (((double) d2 - 0.5) * 0.8 * sampleRate);
+            double start = centreDelay + spread;
+            if (frozen)
+            {
+                start = wrapIntoSnapshot (start);
+                const double span = (double) left.writtenCount();
+                start = std::min (std::max (start, g.speed * g.length), std::max (0.0, span - 4.0));
+            }
+            else
+            {
+                start = fxtools::startDelayBehindHead (start, g.length, g.speed);
+            }
+            grainDelay[index] = start;
+        }
+    }
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int i = 0; i < numGrains; ++i)
+    {
+        auto& g = grains[i];
+        if (! g.active)
+            continue;
+        if (frozen)
+            grainDelay[i] = wrapIntoSnapshot (grainDelay[i]);
+        const double delay = std::max (0.0, grainDelay[i]);
+        const float win = g.window();
+        sumL += readCubic (left, delay) * win * g.gainLeft;
+        sumR += readCubic (right, delay) * win * g.gainRight;
+        g.advance();
+    }
+
+    const float c = clampf ((float) (5654.8667 / sampleRate), 0.01f, 0.45f);
+    toneLeft += c * (sumL - toneLeft);
+    toneRight += c * (sumR - toneRight);
+
+    const auto tilt = [p4] (float sum, float low) {
+        if (p4 < 4.8f)
+        {
+            const float o = (5.0f - p4) / 5.0f;
+            return (1.0f - 0.7f * o) * (sum - low) + (1.0f + 1.2f * o) * low;
+        }
+        if (p4 > 5.2f)
+        {
+            const float o = (p4 - 5.0f) / 5.0f;
+            return (1.0f - 0.6f * o) * low + (1.0f + 1.4f * o) * (sum - low);
+        }
+        return sum;
+    };
+
+    l = blend (l, rationalTanh (0.55f * tilt (sumL, toneLeft)), w);
+    r = blend (r, rationalTanh (0.55f * tilt (sumR, toneRight)), w);
+}
+
+//==============================================================================
+void VocoderBankModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    reset();
+}
+
+void VocoderBankModule::reset() noexcept
+{
+    for (int i = 0; i < numBands; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            filters[i][c].reset();
+            envelope[i][c] = 0.0f;
+        }
+}
+
+void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    static constexpr float centres[numBands] = { 120.0f, 165.0f, 230.0f, 320.0f, 440.0f, 610.0f, 850.0f, 1180.0f,
+                                                 1640.0f, 2280.0f, 3150.0f, 4300.0f, 5200.0f, 6100.0f, 7000.0f, 8000.0f };
+
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
+    const float w = clamp01 (knobs[4] / 10.0f);
+    const float shift = std::exp2 (2.4f * (k1 - 0.5f));
+    const float damping = 1.0f / (4.0f + 34.0f * k2);
+    const float e = 1.0f - (float) std::exp (-1.0 / ((0.005 + 0.28 * (double) k3) * sampleRate));
+    const float q = 0.6f * k4;
+
+    if (shift != cachedShift || sampleRate != cachedRate)
+    {
+        cachedShift = shift;
+        cachedRate = sampleRate;
+        for (int i = 0; i < numBands; ++i)
+        {
+            const double f = std::min (0.44 * sampleRate, std::max (40.0, (double) (shift * centres[i])));
+            bandGain[i] = fxtools::svfGain (f, sampleRate);
+        }
+    }
+
+    const float in[2] = { l, r };
+    float sums[2] = { 0.0f, 0.0f };
+    for (int i = 0; i < numBands; ++i)
+    {
+        float y[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const float b = filters[i][c].process (in[c], bandGain[i], damping, 1.0f);
+            envelope[i][c] += e * (std::abs (b) - envelope[i][c]);
+            y[c] = (0.8f * envelope[i][c] + 0.6f) * b;
+        }
+        const bool even = (i % 2) == 0;
+        sums[0] += (even ? 1.0f + q : 1.0f - q) * y[0];
+        sums[1] += (even ? 1.0f - q : 1.0f + q) * y[1];
+    }
+
+    l = blend (l, rationalTanh (0.75f * sums[0]), w);
+    r = blend (r, rationalTanh (0.75f * sums[1]), w);
+}
+
+//==============================================================================
+void ChordEngineModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    windowLength = (float) std::lround (0.046 * sampleRate);
+    const int length = fxtools::powerOfTwoAtLeast (std::floor (0.22 * sampleRate + windowLength) + 64.0);
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void ChordEngineModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    for (int n = 0; n < 4; ++n)
+    {
+        shifterPhase[n] = 0.0f;
+        strumDelay[n] = 0.0f;
+        resonators[n].reset();
+    }
+    vibratoPhase = 0.0f;
+}
+
+void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.001f || left.empty() || right.empty())
+        return;
+
+    left.push (l);
+    right.push (r);
+
+    static constexpr int chords[8][4] = {
+        { 0, 4, 7, 12 }, { 0, 3, 7, 12 }, { 0, 4, 7, 10 }, { 0, 3, 7, 10 },
+        { 0, 4, 11, 14 }, { 0, 3, 10, 17 }, { 0, 5, 10, 15 }, { 0, 7, 14, 21 },
+    };
+    static constexpr float vibratoDepth[4] = { 0.0f, 0.04f, -0.03f, 0.06f };
+    static constexpr float panL[4] = { 0.52f, 0.78f, 0.22f, 0.88f };
+    static constexpr float panR[4] = { 0.48f, 0.22f, 0.78f, 0.12f };
+
+    const int chord = std::min (7, std::max (0, (int) (0.8f * knobs[0])));
+    const int inversion = std::min (3, std::max (0, (int) (0.4f * knobs[1])));
+    int intervals[4] = { chords[chord][0], chords[chord][1], chords[chord][2], chords[chord][3] };
+    if (inversion >= 1 && inversion <= 2)
+        intervals[0] += 12;
+    if (inversion == 2)
+        intervals[1] += 12;
+    if (inversion == 3)
+        intervals[2] -= 12;
+
+    const float engine = clamp01 (knobs[3] / 10.0f);
+    const float shifterLevel = clampf ((0.7f - engine) / 0.35f, 0.0f, 1.0f);
+    const float resonatorLevel = clampf ((engine - 0.3f) / 0.35f, 0.0f, 1.0f);
+    const float strumStep = 220.0f * (knobs[2] / 10.0f) * 0.001f * (float) sampleRate / 3.0f;
+
+    vibratoPhase += 0.35f / (float) sampleRate;
+    if (vibratoPhase >= 1.0f)
+        vibratoPhase -= 1.0f;
+    const float vibrato = (float) std::sin (2.0 * pi * vibratoPhase);
+
+    const float damping = 1.0f / (16.0f + 64.0f * engine);
+    const float monoIn = 0.5f * (l + r);
+
+    float shiftL = 0.0f, shiftR = 0.0f, resL = 0.0f, resR = 0.0f;
+    for (int n = 0; n < 4; ++n)
+    {
+        strumDelay[n] += 0.005f * ((float) n * strumStep - strumDelay[n]);
+        const double strum = (double) strumDelay[n];
+        const float ratio = std::exp2 ((vibratoDepth[n] * vibrato * (1.0f - 0.5f * engine) + (float) intervals[n]) / 12.0f);
+
+        if (shifterLevel > 0.001f)
+        {
+            float readL, readR;
+            if (std::abs (1.0f - ratio) < 1.0e-6f)
+            {
+                readL = readLinear (left, strum);
+                readR = readLinear (right, strum);
+            }
+            else
+            {
+                // Two taps half a window apart sweep through the window at the
+                // pitch difference, each faded in and out by a raised cosine.
+                float phase = shifterPhase[n] + (1.0f - ratio) / windowLength;
+                phase -= std::floor (phase);
+                if (phase >= 1.0f)
+                    phase = 0.0f;
+                shifterPhase[n] = phase;
+                readL = readR = 0.0f;
+                for (float tapPhase : { phase, phase + 0.5f >= 1.0f ? phase - 0.5f : phase + 0.5f })
+                {
+                    const double delay = (double) tapPhase * windowLength + strum + 32.0;
+                    const float weight = 0.5f - 0.5f * (float) std::cos (2.0 * pi * tapPhase);
+                    readL += weight * readLinear (left, delay);
+                    readR += weight * readLinear (right, delay);
+                }
+            }
+            shiftL += panL[n] * readL;
+            shiftR += panR[n] * readR;
+        }
+
+        if (resonatorLevel > 0.001f)
+        {
+            const double f = std::min (0.44 * sampleRate, std::max (40.0, 130.81 * (double) ratio));
+            const float input = strum > 1.0 ? 0.5f * (left.tap ((int) strum) + right.tap ((int) strum)) : monoIn;
+            auto& res = resonators[n];
+            const float band = res.process (input, fxtools::svfGain (f, sampleRate), damping, 2.0f);
+            if (! std::isfinite (res.s1) || ! std::isfinite (res.s2))
+                res.reset();
+            resL += panL[n] * 3.0f * damping * band;
+            resR += panR[n] * 3.0f * damping * band;
+        }
+    }
+
+    l = blend (l, rationalTanh (0.85f * (resonatorLevel * resL + shifterLevel * shiftL)), w);
+    r = blend (r, rationalTanh (0.85f * (resonatorLevel * resR + shifterLevel * shiftR)), w);
+}
+
+//==============================================================================
+void MetaModulatorModule::prepare (double rackRate)
+{
+    sampleRate = fxRateOrDefault (rackRate);
+    blockerCoefficient = (float) std::exp (-2.0 * pi * 10.0 / sampleRate);
+    reset();
+}
+
+void MetaModulatorModule::reset() noexcept
+{
+    carrierPhase = 0.0;
+    previousSquare[0] = previousSquare[1] = 0.0f;
+    blockerOutput[0] = blockerOutput[1] = 0.0f;
+    initialised = false;
+}
+
+void MetaModulatorModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    const float k1 = knobs[0] / 10.0f, p2 = knobs[1], k3 = knobs[2] / 10.0f, t = knobs[3] / 10.0f;
+    const float k5 = knobs[4] / 10.0f;
+    if (k5 < 0.001f)
+    {
+        initialised = false;
+        return;
+    }
+
+    const int algorithm = std::min (3, std::max (0, (int) (p2 / 2.5f)));
+    if (algorithm != 3)
+        initialised = false;
+
+    carrierPhase += 2.0 * pi * (40.0 + 600.0 * (double) k3) / sampleRate;
+    if (carrierPhase >= 2.0 * pi)
+        carrierPhase -= 2.0 * pi;
+    const float sinC = (float) std::sin (carrierPhase);
+    const float cosC = (float) std::cos (carrierPhase);
+    const float x = 1.0f + 7.0f * k1;
+
+    float wetL = l, wetR = r;
+    switch (algorithm)
+    {
+        case 0: // ring modulation
+            wetL = x * l * sinC;
+            wetR = x * r * sinC;
+            break;
+        case 1: // sine folding
+        {
+            const float m = 1.0f + 4.0f * t;
+            wetL = 0.35f * std::sin (2.0f * m * l) + std::sin (m * l);
+            wetR = 0.35f * std::sin (2.0f * m * r) + std::sin (m * r);
+            break;
+        }
+        case 2: // quadrature mix
+            wetL = t * x * r * cosC + x * l * sinC;
+            wetR = x * r * cosC - t * x * l * sinC;
+            break;
+        default: // harmonic: third Chebyshev term against the DC-blocked square
+        {
+            const float a[2] = { rationalTanh (x * l), rationalTanh (x * r) };
+            float out[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                const float sq = 2.0f * a[c] * a[c];
+                if (! initialised)
+                {
+                    previousSquare[c] = sq;
+                    blockerOutput[c] = 0.0f;
+                }
+                blockerOutput[c] = blockerCoefficient * blockerOutput[c] + (sq - previousSquare[c]);
+                previousSquare[c] = sq;
+                out[c] = (4.0f * a[c] * a[c] * a[c] - 3.0f * a[c]) * (1.0f - t) + blockerOutput[c] * t;
+            }
+            initialised = true;
+            wetL = out[0];
+            wetR = out[1];
+            break;
+        }
+    }
+
+    l = blend (l, wetL, k5);
+    r = blend (r, wetR, k5);
+}
+
+//==============================================================================
+void RandomSamplerModule::prepare (double rackRate)
+{
+    sampleRate = fxRateAbove1000OrDefault (rackRate);
+    // 1024 samples at 44.1 kHz, growing with the rate so that the modulated
+    // delay keeps its length in time when the rack runs faster.
+    const int length = fxtools::powerOfTwoAtLeast (std::max (1024.0, 1024.0 * sampleRate / 44100.0));
+    left.prepare (length);
+    right.prepare (length);
+    reset();
+}
+
+void RandomSamplerModule::reset() noexcept
+{
+    left.clear();
+    right.clear();
+    walkLeft = walkRight = 0.0f;
+    lowLeft = lowRight = 0.0f;
+    random.state = seed;
+}
+
+void RandomSamplerModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    if (left.empty() || right.empty())
+        return;
+
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, depth = knobs[3] / 10.0f;
+    const float w = clamp01 (knobs[4] / 10.0f);
+
+    const float x = clampf ((float) ((0.2 + 8.0 * (double) k1) / sampleRate), 0.0001f, 0.05f);
+    const float u1 = (float) (random.next() & 0xffffu) / 32768.0f - 1.0f;
+    const float u2 = (float) (random.next() & 0xffffu) / 32768.0f - 1.0f;
+    const float leak = 1.0f - 0.5f * k2;
+    walkLeft += (u1 * k3 - leak * walkLeft) * x;
+    walkRight += (u2 * k3 - leak * walkRight) * x;
+
+    left.push (l);
+    right.push (r);
+    // 120 +- 40 samples at 44.1 kHz (about 2.7 ms), the same time at any rate.
+    const double timeScale = sampleRate / 44100.0;
+    const float readL = readLinear (left, (120.0 + 40.0 * (double) (depth * walkLeft)) * timeScale);
+    const float readR = readLinear (right, (120.0 + 40.0 * (double) (depth * walkRight)) * timeScale);
+
+    const float cutoff = clampf (8000.0f + 4000.0f * depth * walkLeft, 400.0f, 18000.0f);
+    const float c = clampf ((float) (3.1415901 * cutoff / sampleRate), 0.01f, 0.45f);
+    lowLeft += c * (readL - lowLeft);
+    lowRight += c * (readR - lowRight);
+
+    l = blend (l, lowLeft, w);
+    r = blend (r, lowRight, w);
+}
