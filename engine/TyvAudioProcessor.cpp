@@ -82,7 +82,13 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
+    flanger.prepare (newSampleRate);
+    stereoDelay.prepare (newSampleRate);
+    plateReverb.prepare (newSampleRate);
+    masterEq.prepare (newSampleRate);
+
     supplySag.prepare (newSampleRate);
+    consoleSaturator.prepare (newSampleRate);
     lastMixLevel = 0.0f;
     outputPeak = 0.0f;
 
@@ -182,7 +188,12 @@ void TyvAudioProcessor::timerCallback()
 
 void TyvAudioProcessor::resetAll()
 {
+    stereoDelay.reset();
+    plateReverb.reset();
+    flanger.reset();
+
     supplySag.clear();
+    consoleSaturator.reset();
     outputHighPass.clear();
     lastMixLevel = 0.0f;
     outputPeak = 0.0f;
