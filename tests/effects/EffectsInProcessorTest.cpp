@@ -267,3 +267,30 @@ TEST_F (EffectsInProcessorTest, ResetAllSilencesEveryTail)
         ASSERT_EQ (r, 0.0f);
     }
 }
+
+TEST_F (EffectsInProcessorTest, EffectsAndResetDoNotAllocate)
+{
+    prepare (44100.0, 256);
+    auto& p = *processor;
+    p.stereoDelay.mix = p.plateReverb.mix = 1.0f;
+    p.flanger.routeSynth = p.flanger.routeBrass = p.flanger.routeStrings = true;
+
+    tyvtest::AllocationCounter allocations;
+    for (int i = 0; i < 4096; ++i)
+    {
+        float v[6];
+        std::fill (std::begin (v), std::end (v), i % 100 == 0 ? std::nanf ("") : std::sin (0.02f * i));
+        p.flanger.process (v[0], v[1], v[2], v[3], v[4], v[5]);
+        p.stereoDelay.process (v[0], v[1]);
+        p.plateReverb.process (v[0], v[1]);
+    }
+    p.stereoDelay.mix = 0.0f;
+    for (int i = 0; i < 10000; ++i) // fades out and empties the lines
+    {
+        float l = 0.1f, r = 0.1f;
+        p.stereoDelay.process (l, r);
+    }
+    p.resetAll();
+    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_TRUE (p.stereoDelay.cleared);
+}
