@@ -92,10 +92,15 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
+    flanger.prepare (newSampleRate);
     arpeggiator.prepare (newSampleRate);
+    stereoDelay.prepare (newSampleRate);
+    plateReverb.prepare (newSampleRate);
     stepSequencer.prepare (newSampleRate);
+    masterEq.prepare (newSampleRate);
 
     supplySag.prepare (newSampleRate);
+    consoleSaturator.prepare (newSampleRate);
     lastMixLevel = 0.0f;
     outputPeak = 0.0f;
 
@@ -197,8 +202,13 @@ void TyvAudioProcessor::timerCallback()
 void TyvAudioProcessor::resetAll()
 {
     arpeggiator.reset();
+    stereoDelay.reset();
+    plateReverb.reset();
+    flanger.reset();
     stepSequencer.reset();
+
     supplySag.clear();
+    consoleSaturator.reset();
     outputHighPass.clear();
     lastMixLevel = 0.0f;
     outputPeak = 0.0f;

@@ -6,7 +6,11 @@
 #include "dsp/Arpeggiator.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/StepSequencer.h"
+#include "effects/Flanger.h"
+#include "effects/MasterEqualizer.h"
 #include "effects/MasterOutput.h"
+#include "effects/PlateReverb.h"
+#include "effects/StereoDelay.h"
 #include "engine/EngineTypes.h"
 #include "engine/ParameterCache.h"
 #include "engine/ParameterLayout.h"
@@ -66,6 +70,11 @@ public:
     // reports the latency. Also called at the end of prepareToPlay.
     void timerCallback() override;
 
+    // The master stage over the finished block: output level, console
+    // saturation, 5 Hz high-pass, guard and clamp, then the master equaliser.
+    // Nothing that is not finite leaves it.
+    void applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
     // Copies every engine parameter from the cache into the settings blocks
     // and the effects' own fields, converting units on the way. Runs at the
     // start of every processed block and in prepare.
@@ -84,15 +93,24 @@ public:
     int uiWidth = 1540;
     int uiHeight = 720;
 
+    MasterEqualizer masterEq;
+
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;
     PresetLibrary presetLibrary;
 
+    Flanger flanger;
     Arpeggiator arpeggiator;
+    StereoDelay stereoDelay;
+    // What the delay's coefficients were last computed for (settings refresh).
+    float delayDampCache = -1.0f;
+    double delayRateCache = 0.0;
+    PlateReverb plateReverb;
     StepSequencer stepSequencer;
 
     SupplySag supplySag;
+    ConsoleSaturator consoleSaturator;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> fxOversamplers[3];
 

@@ -1,0 +1,149 @@
+#include "effects/MasterOutput.h"
+
+#include <algorithm>
+
+double logCoshAntiderivative (double x) noexcept
+{
+    const double ax = std::abs (x);
+    const double a = ax - 0.69314718055994530942; // ln 2
+    return ax > 25.0 ? a : a + std::log1p (std::exp (-2.0 * ax));
+}
+
+//==============================================================================
+void ConsoleSaturator::prepare (double rate) noexcept
+{
+    const double r = rate > 1000.0 ? rate : 44100.0;
+    sampleRate = r;
+
+    const double A = std::pow (10.0, 0.0875); // a 3.5 dB shelf: A^2 at DC
+    const double K = std::tan (3.14159265358979323846 * 140.0 / r);
+    const double norm = K / A + 1.0;
+    const double b0 = (K * A + 1.0) / norm;
+    const double b1 = (K * A - 1.0) / norm;
+    const double a1 = (K / A - 1.0) / norm;
+
+    preB0 = (float) b0;
+    preB1 = (float) b1;
+    preA1 = (float) a1;
+    postB0 = (float) (1.0 / b0);
+    postB1 = (float) (a1 / b0);
+    postA1 = (float) (b1 / b0);
+
+    tanhCoefficient = (float) (1.0 - std::exp (-1.0 / (r * 0.000035)));
+    levelCoefficient = (float) (1.0 - std::exp (-1.0 / (r * 0.04)));
+    mixCoefficient = (float) (1.0 - std::exp (-1.0 / (r * 0.02)));
+    slewLimit = (float) (44100.0 / r * 0.42);
+
+    reset();
+}
+
+void ConsoleSaturator::reset() noexcept
+{
+    left = {};
+    right = {};
+    mix = 1.0f;
+}
+
+float ConsoleSaturator::processSample (float x, ConsoleChannelState& s) const noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+
+    // Silence costs nothing once every memory has decayed.
+    if (std::abs (x) < 0.00001f && std::abs (s.preY) < 0.00001f && std::abs (s.postY) < 0.00001f)
+    {
+        s = {};
+        return 0.0f;
+    }
+
+    const float y = preB0 * x + preB1 * s.preX - preA1 * s.preY;
+    s.preX = x;
+    s.preY = std::isfinite (y) ? y : 0.0f;
+    if (std::abs (s.preY) < 1.0e-12f)
+        s.preX = s.preY = 0.0f;
+
+    s.level += (std::abs (y) - s.level) * levelCoefficient;
+    if (s.level < 1.0e-6f || ! std::isfinite (s.level))
+        s.level = 0.0f;
+
+    const float d = (y + (std::min (s.level, 1.0f) * 0.016f + 0.022f) * std::abs (y) * y) * 0.94f;
+
+    s.tanhSmooth += (std::tanh (d) - s.tanhSmooth) * tanhCoefficient;
+    if (! std::isfinite (s.tanhSmooth) || (std::abs (d) < 1.0e-6f && std::abs (s.tanhSmooth) < 0.00001f))
+        s.tanhSmooth = 0.0f;
+
+    const float u = (0.2f * s.tanhSmooth + 0.8f * d) * 1.04f;
+
+    float o;
+    if (std::abs (u) < 0.08f || std::abs (u - s.lastDriven) < 0.03f)
+        o = std::tanh ((u + s.lastDriven) * 0.5f);
+    else
+        o = (float) ((logCoshAntiderivative (u) - logCoshAntiderivative (s.lastDriven))
+                     / ((double) u - (double) s.lastDriven));
+    // A huge input can overflow the drive; the anti-aliasing memory must not
+    // keep that, or every later sample would come out as NaN.
+    s.lastDriven = std::isfinite (u) ? u : 0.0f;
+    if (! std::isfinite (o))
+        o = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
+
+    const float z = postB0 * o + postB1 * s.postX - postA1 * s.postY;
+    s.postX = o;
+    s.postY = std::isfinite (z) ? z : 0.0f;
+    if (std::abs (s.postY) < 1.0e-12f)
+        s.postX = s.postY = 0.0f;
+
+    if (std::isfinite (z))
+        s.output += std::clamp (z - s.output, -slewLimit, slewLimit);
+    if (! std::isfinite (s.output))
+        s.output = 0.0f;
+    return s.output;
+}
+
+//==============================================================================
+void processMasterStage (float* left, float* right, int numSamples, bool consoleOn,
+                         OnePoleSmoother& gain, ConsoleSaturator& console,
+                         OutputHighPass& highPass) noexcept
+{
+    if (left == nullptr)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = gain.step();
+        float l = left[i] * g;
+        float r = right != nullptr ? right[i] * g : l;
+
+        bool saturate = true;
+        if (consoleOn)
+        {
+            if (console.mix > 0.999f)
+                console.mix = 1.0f;
+            else
+                console.mix += (1.0f - console.mix) * console.mixCoefficient;
+        }
+        else if (console.mix < 0.001f)
+        {
+            saturate = false; // faded out: the saturator keeps its state
+        }
+        else
+        {
+            console.mix += (0.0f - console.mix) * console.mixCoefficient;
+        }
+
+        if (saturate)
+        {
+            const float sl = console.processSample (l, console.left);
+            const float sr = console.processSample (r, console.right);
+            // The other channel leaks in at -72 dB, as through a console bus.
+            l += (sl - 0.00025f * sr - l) * console.mix;
+            r += (sr - 0.00025f * sl - r) * console.mix;
+        }
+
+        const float yl = highPass.process (l, 0);
+        const float yr = highPass.process (r, 1);
+
+        left[i] = std::isfinite (yl) ? std::clamp (yl, -2.0f, 2.0f) : 0.0f;
+        if (right != nullptr)
+            right[i] = std::isfinite (yr) ? std::clamp (yr, -2.0f, 2.0f) : 0.0f;
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Stereo echo with a fixed wow-and-flutter modulation of its read positions,
+// optional ping-pong feedback, and a damped, low-cut and softly saturated
+// feedback path. The wet signal is the unfiltered read; the filters shape
+// only the repeats. Fades in and out with its mix over 20 ms; once the mix
+// has faded out the lines are emptied, so a later fade-in starts silent.
+//
+// prepare() allocates; reset() and process() never do.
+struct StereoDelay
+{
+    double sampleRate = 44100.0;
+    std::vector<float> lineL, lineR;
+    uint64_t writeIndex = 0;
+    float delaySamples = 0.35f * 44100.0f; // smoothed delay
+    float time = 0.35f;                    // seconds
+    float feedback = 0.35f;
+    float mix = 0.0f;
+    float smoothedMix = 0.0f;
+    bool pingPong = true;
+    bool cleared = false;
+
+    // Filter and smoothing coefficients, computed by the settings refresh
+    // (defaults: damping 0.3 at 44100 Hz).
+    float dampCoeff = 0.411401f;      // one-pole low-pass on the repeats
+    float lowCutCoeff = 0.0169518f;   // 120 Hz one-pole, subtracted
+    float mixSmoothCoeff = 0.00113314f; // 20 ms
+
+    double wowPhase = 0.0, flutterPhase = 0.0;
+    float dampStateL = 0.0f, dampStateR = 0.0f;
+    float lowCutStateL = 0.0f, lowCutStateR = 0.0f;
+    float lastDampL = 0.0f, lastDampR = 0.0f;
+
+    void prepare (double rate);
+    void reset() noexcept;
+
+    // One stereo sample, in place.
+    void process (float& left, float& right) noexcept;
+
+    // Cubic read delay samples behind the write position; 0 for an empty line.
+    float readTap (const std::vector<float>& line, float delay) const noexcept;
+
+private:
+    void clearLine (std::vector<float>& line, float& dampState, float& lowCutState, float& lastDamp) noexcept;
+};
