@@ -104,6 +104,9 @@ void SynthVoice::setOversampling (int index) noexcept
     for (HighPassBiquad* h : { &highPass1, &highPass2, &highPass3 })
         h->prepare (runningRate);
 
+    // The noise colour's corner depends on the oscillator rate.
+    vco1.noiseColourCache = -1.0f;
+
     for (Adsr* env : { &filterEnv1, &filterEnv2, &filterEnv3, &ampEnv1, &ampEnv2, &ampEnv3 })
     {
         env->sampleRate = rate;
@@ -201,7 +204,7 @@ void SynthVoice::startNote (int newNote, float newVelocity, const SynthSettings&
     // The note sounds at its own pitch from its first sample, and the
     // strike is tuned to it.
     refreshTargetFrequency (settings);
-    filterRefreshPending = true;
+    noteRefreshPending = true;
 
     if (settings.hammerStrike > 0.001f)
     {
@@ -242,7 +245,7 @@ void SynthVoice::returnToNote (int newNote, const SynthSettings& settings) noexc
     sampleCounter = 1;
     updateParameters (settings);
     refreshTargetFrequency (settings);
-    filterRefreshPending = true;
+    noteRefreshPending = true;
 }
 
 void SynthVoice::stopNote (bool allowTailOff) noexcept
@@ -379,6 +382,24 @@ void SynthVoice::updateParameters (const SynthSettings& settings) noexcept
         osc.pwmDepth = limit (paths[n].pulseWidth, 0.0f, 1.0f);
     }
 
+    applyRateDependentSettings (settings);
+
+    if (settings.subLevel > 0.01f)
+        applySubShape (settings);
+
+    Adsr* const filterEnvs[3] = { &filterEnv1, &filterEnv2, &filterEnv3 };
+    Adsr* const ampEnvs[3] = { &ampEnv1, &ampEnv2, &ampEnv3 };
+    for (int n = 0; n < 3; ++n)
+    {
+        if (! filterEnvs[n]->isIdle())
+            setFilterEnvelope (*filterEnvs[n], paths[n], attackScale, decayScale);
+        if (! ampEnvs[n]->isIdle())
+            setAmpEnvelope (*ampEnvs[n], paths[n], decayScale);
+    }
+}
+
+void SynthVoice::applyRateDependentSettings (const SynthSettings& settings) noexcept
+{
     // Noise colour: a one-pole from 20 kHz (0) down to 200 Hz (1).
     float colour = settings.noiseColor;
     if (colour > 1.0f)
@@ -390,23 +411,13 @@ void SynthVoice::updateParameters (const SynthSettings& settings) noexcept
         vco1.noiseCoefficient = (float) std::clamp (1.0 - std::exp (-2.0 * pi * corner / vco1.sampleRate), 0.001, 1.0);
     }
 
-    if (settings.subLevel > 0.01f)
-        applySubShape (settings);
-
-    HighPassBiquad* const highPasses[3] = { &highPass1, &highPass2, &highPass3 };
-    for (int n = 0; n < 3; ++n)
-        if (paths[n].hpfCutoff > 16.0f)
-            highPasses[n]->set (paths[n].hpfCutoff);
-
-    Adsr* const filterEnvs[3] = { &filterEnv1, &filterEnv2, &filterEnv3 };
-    Adsr* const ampEnvs[3] = { &ampEnv1, &ampEnv2, &ampEnv3 };
-    for (int n = 0; n < 3; ++n)
-    {
-        if (! filterEnvs[n]->isIdle())
-            setFilterEnvelope (*filterEnvs[n], paths[n], attackScale, decayScale);
-        if (! ampEnvs[n]->isIdle())
-            setAmpEnvelope (*ampEnvs[n], paths[n], decayScale);
-    }
+    // A cutoff of 16 Hz or less leaves the high-pass out of the path.
+    if (settings.hpfCutoff > 16.0f)
+        highPass1.set (settings.hpfCutoff);
+    if (settings.vco2HpfCutoff > 16.0f)
+        highPass2.set (settings.vco2HpfCutoff);
+    if (settings.vco3HpfCutoff > 16.0f)
+        highPass3.set (settings.vco3HpfCutoff);
 }
 
 bool SynthVoice::envelopesIdle() const noexcept
@@ -451,7 +462,7 @@ void SynthVoice::reset() noexcept
     keyEngine.reset();
     lastOut = declickOffset = sideOut = sideDeclickOffset = 0.0f;
     declickPending = false;
-    filterRefreshPending = false;
+    noteRefreshPending = false;
     sampleCounter = 0;
     subCycle = 0;
     active = false;
@@ -474,7 +485,7 @@ void SynthVoice::clear() noexcept
     lastOut = declickOffset = sideOut = sideDeclickOffset = 0.0f;
     lastVco1 = lastVco2 = lastVco3 = 0.0f;
     declickPending = false;
-    filterRefreshPending = false;
+    noteRefreshPending = false;
     note = -1;
     velocity = 0.0f;
     driftNoise1 = driftNoise2 = 0.0f;

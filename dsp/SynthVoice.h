@@ -95,8 +95,9 @@ struct SynthVoice
     // The semitone offset of the last pitch refresh, so that a note started
     // between two refreshes begins at the pitch the others are playing at.
     float lastSemitoneOffset = 0.0f;
-    // Set at a note start or move: the next sample sets every filter.
-    bool filterRefreshPending = false;
+    // Set at a note start or move: the next sample takes the current
+    // semitone offset and sets every filter, whatever the refresh cadence.
+    bool noteRefreshPending = false;
 
     SynthVoice() noexcept;
 
@@ -150,6 +151,7 @@ private:
     void refreshTargetFrequency (const SynthSettings& settings) noexcept;
     float renderAnalog (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
+    void applyRateDependentSettings (const SynthSettings& settings) noexcept;
     void clearSignalPath() noexcept;
     bool envelopesIdle() const noexcept;
 };

@@ -212,7 +212,12 @@ float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor
     sideOut = 0.0f;
     const int wantedOversampling = std::clamp (settings.voiceOversampling, 0, 2);
     if (wantedOversampling != oversamplingIndex)
+    {
+        // Mid-note: everything tied to the running rate is set again at once.
         setOversampling (wantedOversampling);
+        applyRateDependentSettings (settings);
+        noteRefreshPending = true;
+    }
 
     // 2. Envelopes and LFOs run at the base rate.
     const float f[3] = { filterEnv1.tick(), filterEnv2.tick(), filterEnv3.tick() };
@@ -244,6 +249,12 @@ float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor
         const float r = (float) ((double) (int32_t) driftSeed * (1.0 / 2147483648.0));
         driftNoise1 += (r - driftNoise1) * driftCoeff;
         driftNoise2 += (driftNoise1 - driftNoise2) * driftCoeff;
+        lastSemitoneOffset = semitones;
+        refreshTargetFrequency (settings);
+    }
+    else if (noteRefreshPending && semitones != lastSemitoneOffset)
+    {
+        // A note's first sample takes the offset the others play at now.
         lastSemitoneOffset = semitones;
         refreshTargetFrequency (settings);
     }
@@ -301,12 +312,12 @@ float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor
         applySubShape (settings);
 
     // 7. Filter coefficients: every 8 samples, every sample under filter FM,
-    //    and on the first sample of a note.
+    //    and on the first sample of a note or after a rate change.
     const float thermal = limit (settings.vcfThermal / 10.0f, 0.0f, 1.0f);
     const FilterRefresh refresh { *this, settings, thermal };
     const bool onCadence = (sampleCounter & 7) == 1;
-    const bool firstSample = filterRefreshPending;
-    filterRefreshPending = false;
+    const bool firstSample = noteRefreshPending;
+    noteRefreshPending = false;
 
     const bool fmLive1 = fmOn[0] && lastVco2 != 0.0f;
     if (fmLive1 || onCadence || firstSample)
@@ -498,7 +509,7 @@ float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor
         decimator4xFirst.reset();
         decimator4xSecond.reset();
         outputSaturator.reset();
-        filterRefreshPending = true;
+        noteRefreshPending = true;
         declickOffset = 0.0f;
         r = 0.0f;
     }

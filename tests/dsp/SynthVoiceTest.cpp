@@ -141,6 +141,24 @@ TEST (SynthVoice, AnalogNoteHasItsPitchFromTheFirstBlock)
     }
 }
 
+TEST (SynthVoice, NoteStartTakesTheCurrentSemitoneOffset)
+{
+    // The step sequencer's offset moves while this voice is idle; its next
+    // note must not spend its first samples at the old offset.
+    const SynthSettings s = sineSettings (1);
+    auto voice = makeVoice (rate, 1);
+    playAndLetDie (*voice, 57, s);
+    playNote (*voice, 57, 0.8f, s);
+    const auto y = render (*voice, s, 2048, 1.0f, 12.0f);
+    const double expected = noteHz (69);
+    EXPECT_NEAR (crossingFrequency (y, rate), expected, expected * 0.003);
+    const auto t = risingCrossings (y);
+    const double period = rate / expected;
+    const auto second = std::find_if (t.begin(), t.end(), [period] (double x) { return x > 0.5 * period; });
+    ASSERT_NE (second, t.end());
+    EXPECT_LT (std::abs (*second - period - 3.0), 5.0);
+}
+
 TEST (SynthVoice, EachOversamplingFactorPlaysTheSawAtItsPitch)
 {
     for (int oversampling = 0; oversampling <= 2; ++oversampling)
