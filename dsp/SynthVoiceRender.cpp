@@ -272,7 +272,7 @@ float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor
     float bend = pitchOffset;
     if (pressure > 0.001f && settings.atVibrato > 0.001f)
     {
-        vibratoPhase += (float) (5.5 / sampleRate);
+        vibratoPhase += (float) (5.5 / (sampleRate > 0.0 ? sampleRate : 44100.0));
         if (vibratoPhase >= 1.0f)
             vibratoPhase -= 1.0f;
         bend += std::sin ((float) twoPi * vibratoPhase) * settings.atVibrato / 10.0f * 1.5f * pressure;

@@ -544,3 +544,86 @@ TEST (SynthVoice, NothingAllocatesWhilePlaying)
         EXPECT_TRUE (std::isfinite (sum));
     }
 }
+
+TEST (SynthVoice, PathsShareOneFilterOnlyWhenSetAlike)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (SynthSettings&);
+        bool shared;
+    };
+    const Case cases[] = {
+        { "defaults", [] (SynthSettings&) {}, true },
+        { "open markers", [] (SynthSettings& s) { s = SynthSettings {}; }, true },
+        { "VCO2 cutoff differs", [] (SynthSettings& s) { s.vco2VcfCutoff = 3.0f; }, false },
+        { "VCO2 off and different", [] (SynthSettings& s) { s.vco2On = false; s.vco2VcfCutoff = 3.0f; }, true },
+        { "VCO3 on and different", [] (SynthSettings& s) { s.vco3On = true; s.vco3VcfMode = 2; }, false },
+        { "filter FM", [] (SynthSettings& s) { s.filterFm = 0.5f; }, false },
+        { "both high-passes out", [] (SynthSettings& s) { s.hpfCutoff = 15.0f; s.vco2HpfCutoff = 10.0f; }, true },
+        { "VCO2 high-pass in", [] (SynthSettings& s) { s.hpfCutoff = 15.0f; s.vco2HpfCutoff = 200.0f; }, false },
+        { "VCO2 solo release", [] (SynthSettings& s) { s.vco2SoloRelease = true; }, false },
+        { "VCO2 own LFO route", [] (SynthSettings& s) { s.vco2LfoRoute = 2; }, false },
+        { "EG intensity marker", [] (SynthSettings& s) { s.vco2VcfEgIntensity = -999.0f; }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SynthSettings s = resolvedSettings();
+        c.change (s);
+        auto voice = makeVoice (rate, 1);
+        playNote (*voice, 60, 0.8f, s);
+        EXPECT_EQ (voice->sharedFilter, c.shared) << c.name;
+    }
+}
+
+TEST (SynthVoice, Vco1RestartsOnlyWhereItsPhaseMatters)
+{
+    struct Case
+    {
+        int assignMode;
+        int note;
+        float subLevel;
+        bool restarts;
+    };
+    for (const auto& c : { Case { 1, 72, 0.0f, true }, Case { 0, 52, 0.0f, true }, Case { 0, 72, 5.0f, true },
+                           Case { 0, 53, 0.0f, false }, Case { 0, 84, 0.005f, false } })
+    {
+        SynthSettings s = resolvedSettings();
+        s.assignMode = c.assignMode;
+        s.subLevel = c.subLevel;
+        auto voice = makeVoice (rate, 1);
+        playNote (*voice, 60, 0.8f, s);
+        render (*voice, s, 1001);
+        const double running = voice->vco1.phase;
+        ASSERT_NE (running, 0.0);
+        playNote (*voice, c.note, 0.8f, s);
+        EXPECT_EQ (voice->vco1.phase, c.restarts ? 0.0 : running)
+            << "mode " << c.assignMode << " note " << c.note << " sub " << c.subLevel;
+    }
+}
+
+TEST (SynthVoice, SoftNotesGetNoPickupBark)
+{
+    struct Case
+    {
+        float velocity;
+        bool barks;
+    };
+    for (const auto& c : { Case { 0.2f, false }, Case { 0.22f, false }, Case { 0.9f, true } })
+    {
+        std::vector<float> out[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            SynthSettings s = resolvedSettings();
+            s.velocityCurve = 1; // linear
+            s.tineBark = i == 0 ? 0.0f : 10.0f;
+            auto voice = makeVoice (rate, 1);
+            playNote (*voice, 60, c.velocity, s);
+            out[i] = render (*voice, s, 4096);
+        }
+        double difference = 0.0;
+        for (size_t k = 0; k < out[0].size(); ++k)
+            difference = std::max (difference, (double) std::abs (out[0][k] - out[1][k]));
+        EXPECT_EQ (difference > 1e-4, c.barks) << c.velocity;
+    }
+}
