@@ -1,0 +1,157 @@
+#pragma once
+
+#include "dsp/Adsr.h"
+#include "dsp/FilterCoefficients.h"
+#include "dsp/HalfbandDecimator.h"
+#include "dsp/KeyEngine.h"
+#include "dsp/Lfo.h"
+#include "dsp/Oscillator.h"
+#include "dsp/VoiceFilter.h"
+#include "dsp/WaveWarp.h"
+#include "engine/SettingsBlocks.h"
+
+#include <cstdint>
+
+// SYNTH_VEL_CURVE: 0 "SOFT" v^1.45, 2 "HARD" v^0.65, otherwise linear; the
+// velocity is clamped to 0..1 first.
+float velocityCurve (float velocity, int curve) noexcept;
+
+// One voice of the synth section. The analog path runs three oscillators and
+// a sub-oscillator through per-oscillator filters and envelopes, oversampled
+// 1x, 2x or 4x; the key-engine path plays the modal tine or grand piano
+// instead. Both end in the same de-click. The voice reads only the settings
+// block its owner passes; owners write the public fields directly where
+// they need to (pressure, pitch offset, timbre, the tolerance row).
+struct SynthVoice
+{
+    double sampleRate = 44100.0; // base rate of renderSample
+    Oscillator vco1, vco2, vco3, subOsc;
+    VoiceFilter filter1, filter2, filter3;
+    HighPassBiquad highPass1, highPass2, highPass3;
+    HalfbandDecimator decimator2x;
+    HalfbandDecimator decimator4xFirst, decimator4xSecond;
+    AdaaTanh outputSaturator;
+    int32_t oversamplingIndex = 1; // 0, 1, 2 for 1x, 2x, 4x
+    Adsr filterEnv1, filterEnv2, filterEnv3;
+    Adsr ampEnv1, ampEnv2, ampEnv3; // always in gate mode
+    Lfo lfo1, lfo2;
+    float warpState = 0.0f;
+    HammerStrike strike;
+    KeyEngine keyEngine;
+    int32_t keyEngineModel = 0; // KeyModel, fixed at note start
+
+    // The voice slot's tolerance row (see SynthVoiceTolerance.h).
+    float pitchOffsetCents = 0.0f;
+    float cutoffTolerance = 1.0f, resonanceTolerance = 1.0f;
+    float attackTolerance = 1.0f, decayTolerance = 1.0f;
+    float pulseWidthOffset = 0.0f;
+    float panPosition = 0.0f; // -1..1
+    float driftRate = 0.05f;
+
+    float lastVco1 = 0.0f, lastVco2 = 0.0f, lastVco3 = 0.0f; // modulation sources, one sub-sample old
+    float lastOut = 0.0f;
+    float declickOffset = 0.0f;
+    float sideOut = 0.0f; // stereo side signal of the key engine, 0 on the analog path
+    float sideDeclickOffset = 0.0f;
+    float declickCoeff = 0.993f;
+    bool declickPending = false;
+    float driftNoise1 = 0.0f, driftNoise2 = 0.0f;
+    uint32_t driftSeed = 0x082a1c35u;
+    double glideFrequency = -1.0; // not above 0: jump to the target
+    int32_t subCycle = 0;
+    int32_t note = -1;
+    int32_t channel = 1;
+    float velocity = 0.0f; // after the velocity curve
+    uint64_t noteStamp = 0;
+    bool gate = false;
+    float pressure = 0.0f;    // aftertouch 0..1
+    float pitchOffset = 0.0f; // semitones, per-channel bend
+    float timbre = 0.0f;      // 0..1
+    float vibratoPhase = 0.0f;
+    float detuneCents = 0.0f;
+    float gainL = 0.7071f, gainR = 0.7071f;
+    float unisonGain = 1.0f;
+    float attackScale = 1.0f, decayScale = 1.0f;
+    float ageFactor = 1.0f;
+    double scaleRatio1 = 1.0, scaleRatio2 = 1.0, scaleRatio3 = 1.0;
+    double detuneRatio1 = 1.0, detuneRatio2 = 1.0, detuneRatio3 = 1.0;
+    float glideCoeff = 1.0f;
+    float tuningOffset = 0.0f; // semitones, from the temperament
+    float pulseWidth1 = 0.5f, pulseWidth2 = 0.5f, pulseWidth3 = 0.5f;
+    float cutoffScale = 1.0f, resonanceScale = 1.0f;
+    float driftCoeff = 0.00384f;
+    double targetFrequency = 440.0;
+    float driveGain = 0.65f;
+    float driveMakeup = 1.0f;
+    float subLevel = 0.0f;
+    float oscNorm = 1.0f;
+    float squareAmount = 0.012f;
+    float crossoverAmount = 0.0f;
+    float baseCutoff1 = 1000.0f, baseCutoff2 = 1000.0f, baseCutoff3 = 1000.0f;
+    bool sharedFilter = true;
+    bool active = false;
+    int32_t sampleCounter = 0;
+
+    // The semitone offset of the last pitch refresh, so that a note started
+    // between two refreshes begins at the pitch the others are playing at.
+    float lastSemitoneOffset = 0.0f;
+    // Set at a note start or move: the next sample takes the current
+    // semitone offset and sets every filter, whatever the refresh cadence.
+    bool noteRefreshPending = false;
+
+    SynthVoice() noexcept;
+
+    // A voice used on its own: the rate (44100 when not positive), the
+    // oversampling it has and the de-click time. Builds the shared tables
+    // if nobody has yet.
+    void prepare (double newSampleRate) noexcept;
+
+    // Gives the voice slot's tolerance row and its LFO and drift seeds.
+    void applyVoiceSlot (int slot) noexcept;
+
+    // 0, 1, 2 for 1x, 2x, 4x (clamped). Also valid in the middle of a note.
+    void setOversampling (int index) noexcept;
+
+    void startNote (int newNote, float newVelocity, const SynthSettings& settings, uint64_t stamp,
+                    float unisonDetuneCents, float unisonGainL, float unisonGainR, float newUnisonGain,
+                    int newChannel) noexcept;
+
+    // Legato move of a sounding voice to another note: nothing restarts;
+    // a velocity of 0 keeps the current one.
+    void retrigger (int newNote, const SynthSettings& settings, float newVelocity) noexcept;
+
+    // A mono group falling back to a key still held: like retrigger, but the
+    // velocity stays.
+    void returnToNote (int newNote, const SynthSettings& settings) noexcept;
+
+    // Key release. Without tail-off every envelope releases within a few ms.
+    void stopNote (bool allowTailOff) noexcept;
+
+    // Everything that depends only on the settings; once per block while
+    // the voice sounds.
+    void updateParameters (const SynthSettings& settings) noexcept;
+
+    // One mono sample at the base rate. pitchFactor is a frequency ratio
+    // applied every sample; semitoneOffset joins the note at the pitch refresh.
+    float renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
+
+    // The key-engine path of renderSample.
+    float renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
+
+    // Back to idle; keeps the note, oscillator phases, LFOs, glide, pan and tolerance row.
+    void reset() noexcept;
+
+    // Full clear at prepare time; leaves active and gate alone.
+    void clear() noexcept;
+
+    // Sounding: active, and the key engine or an envelope still running.
+    bool isActive() const noexcept;
+
+private:
+    void refreshTargetFrequency (const SynthSettings& settings) noexcept;
+    float renderAnalog (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
+    void applySubShape (const SynthSettings& settings) noexcept;
+    void applyRateDependentSettings (const SynthSettings& settings) noexcept;
+    void clearSignalPath() noexcept;
+    bool envelopesIdle() const noexcept;
+};
