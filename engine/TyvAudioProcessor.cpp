@@ -92,11 +92,16 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
+    synthSection.prepare (newSampleRate);
+
     flanger.prepare (newSampleRate);
     arpeggiator.prepare (newSampleRate);
     stereoDelay.prepare (newSampleRate);
     plateReverb.prepare (newSampleRate);
     stepSequencer.prepare (newSampleRate);
+
+    synthSection.clear();
+
     masterEq.prepare (newSampleRate);
 
     supplySag.prepare (newSampleRate);
@@ -136,6 +141,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     fadeOutLength = fadeOutRemaining = fadeInLength = fadeInRemaining = 0;
     programChangePending = false;
     sagTickCounter = 0;
+
+    synthSection.resetAll();
 
     std::fill (std::begin (keyDown), std::end (keyDown), false);
     std::fill (std::begin (keyLatched), std::end (keyLatched), false);
@@ -201,6 +208,7 @@ void TyvAudioProcessor::timerCallback()
 
 void TyvAudioProcessor::resetAll()
 {
+    synthSection.resetAll();
     arpeggiator.reset();
     stereoDelay.reset();
     plateReverb.reset();

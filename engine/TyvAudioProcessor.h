@@ -6,6 +6,7 @@
 #include "dsp/Arpeggiator.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/StepSequencer.h"
+#include "dsp/SynthSection.h"
 #include "effects/Flanger.h"
 #include "effects/MasterEqualizer.h"
 #include "effects/MasterOutput.h"
@@ -99,6 +100,8 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;
     PresetLibrary presetLibrary;
+
+    SynthSection synthSection;
 
     Flanger flanger;
     Arpeggiator arpeggiator;
