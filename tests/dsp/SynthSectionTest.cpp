@@ -416,7 +416,7 @@ TEST (SynthSection, UnisonModesSetCountDetuneAndPan)
     EXPECT_NEAR (right.gainL, 0.0f, 1e-6f);
 }
 
-// Two copies detuned by +-d cents: the spectrum shows both, symmetric around the note.
+// Two copies at full spread and detune: the left plays the one 45 cents flat, the right the one 45 cents sharp.
 TEST (SynthSection, Poly2DetuneIsHeard)
 {
     auto section = makeSection();
