@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/ParameterCache.h"
+#include "engine/SettingsConversions.h"
+
+namespace conv = SettingsConversions;
+
+// Reads one parameter's raw cell once and stores it converted. A parameter
+// missing from the cache leaves its field as it was.
+struct ParameterReader
+{
+    const ParameterCache& cache;
+
+    bool raw (const char* id, float& value) const noexcept
+    {
+        if (const auto* cell = cache.find (id))
+        {
+            value = cell->load (std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    }
+
+    void asIs (const char* id, float& field) const noexcept
+    {
+        float v;
+        if (raw (id, v))
+            field = v;
+    }
+
+    void flag (const char* id, bool& field) const noexcept
+    {
+        float v;
+        if (raw (id, v))
+            field = conv::flag (v);
+    }
+
+    void notFlag (const char* id, bool& field) const noexcept
+    {
+        float v;
+        if (raw (id, v))
+            field = conv::notFlag (v);
+    }
+
+    void index (const char* id, int& field) const noexcept
+    {
+        float v;
+        if (raw (id, v))
+            field = conv::index (v);
+    }
+
+    template <typename Field, typename Conversion>
+    void convert (const char* id, Field& field, Conversion&& conversion) const noexcept
+    {
+        float v;
+        if (raw (id, v))
+            field = conversion (v);
+    }
+
+    // One envelope time in seconds, recomputed only when its knob moved.
+    template <typename Curve>
+    void envelopeTime (const char* id, float& field, float& cached, Curve&& curve) const noexcept
+    {
+        float v;
+        if (raw (id, v) && conv::takeIfChanged (v, cached))
+            field = curve (v);
+    }
+
+    // The route and the LFO enable it implies.
+    void lfoRoute (const char* id, int& route, bool& enabled) const noexcept
+    {
+        float v;
+        if (raw (id, v))
+        {
+            route = conv::lfoRoute (v);
+            enabled = conv::lfoRouteEnabled (route);
+        }
+    }
+};
