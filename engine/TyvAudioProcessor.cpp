@@ -87,6 +87,11 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
+    brassSection.prepare (newSampleRate);
+    stringsSection.prepare (newSampleRate);
+    brassSection.clear();
+    stringsSection.clear();
+
     supplySag.prepare (newSampleRate);
     lastMixLevel = 0.0f;
     outputPeak = 0.0f;
@@ -124,6 +129,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     programChangePending = false;
     sagTickCounter = 0;
 
+    brassSection.reset();
+    stringsSection.reset();
     std::fill (std::begin (keyDown), std::end (keyDown), false);
     std::fill (std::begin (keyLatched), std::end (keyLatched), false);
     std::fill (std::begin (keySustained), std::end (keySustained), false);
@@ -187,6 +194,8 @@ void TyvAudioProcessor::timerCallback()
 
 void TyvAudioProcessor::resetAll()
 {
+    brassSection.reset();
+    stringsSection.reset();
     supplySag.clear();
     outputHighPass.clear();
     lastMixLevel = 0.0f;

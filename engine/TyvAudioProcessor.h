@@ -3,7 +3,9 @@
 #include <JuceHeader.h>
 
 #include "analysis/SampleAnalysisResult.h"
+#include "dsp/BrassSection.h"
 #include "dsp/OnePoleSmoother.h"
+#include "dsp/StringsSection.h"
 #include "effects/MasterOutput.h"
 #include "engine/EngineTypes.h"
 #include "engine/ParameterCache.h"
@@ -86,6 +88,9 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;
     PresetLibrary presetLibrary;
+
+    BrassSection brassSection;
+    StringsSection stringsSection;
 
     SupplySag supplySag;
 
