@@ -92,6 +92,10 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
+    brassSection.prepare (newSampleRate);
+    stringsSection.prepare (newSampleRate);
+    brassSection.clear();
+    stringsSection.clear();
     flanger.prepare (newSampleRate);
     arpeggiator.prepare (newSampleRate);
     stereoDelay.prepare (newSampleRate);
@@ -137,6 +141,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     programChangePending = false;
     sagTickCounter = 0;
 
+    brassSection.reset();
+    stringsSection.reset();
     std::fill (std::begin (keyDown), std::end (keyDown), false);
     std::fill (std::begin (keyLatched), std::end (keyLatched), false);
     std::fill (std::begin (keySustained), std::end (keySustained), false);
@@ -201,6 +207,8 @@ void TyvAudioProcessor::timerCallback()
 
 void TyvAudioProcessor::resetAll()
 {
+    brassSection.reset();
+    stringsSection.reset();
     arpeggiator.reset();
     stereoDelay.reset();
     plateReverb.reset();

@@ -4,8 +4,10 @@
 
 #include "analysis/SampleAnalysisResult.h"
 #include "dsp/Arpeggiator.h"
+#include "dsp/BrassSection.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/StepSequencer.h"
+#include "dsp/StringsSection.h"
 #include "effects/Flanger.h"
 #include "effects/MasterEqualizer.h"
 #include "effects/MasterOutput.h"
@@ -100,6 +102,8 @@ public:
     ParameterCache parameterCache;
     PresetLibrary presetLibrary;
 
+    BrassSection brassSection;
+    StringsSection stringsSection;
     Flanger flanger;
     Arpeggiator arpeggiator;
     StereoDelay stereoDelay;
