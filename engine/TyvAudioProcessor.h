@@ -4,6 +4,7 @@
 
 #include "analysis/SampleAnalysisResult.h"
 #include "dsp/OnePoleSmoother.h"
+#include "effects/FxRack.h"
 #include "effects/MasterOutput.h"
 #include "engine/EngineTypes.h"
 #include "engine/ParameterCache.h"
@@ -64,6 +65,11 @@ public:
     // reports the latency. Also called at the end of prepareToPlay.
     void timerCallback() override;
 
+    // Audio thread, after the instrument loop: the FX rack pass over the
+    // output buffer in place (oversampled in chunks when chosen). Skipped for
+    // this block when the rack is being reconfigured.
+    void runFxRack (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
     // Copies every engine parameter from the cache into the settings blocks
     // and the effects' own fields, converting units on the way. Runs at the
     // start of every processed block and in prepare.
@@ -86,6 +92,8 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;
     PresetLibrary presetLibrary;
+
+    FxRack fxRack;
 
     SupplySag supplySag;
 
@@ -168,6 +176,10 @@ private:
     void refreshEffectSettings() noexcept;
     void refreshRackSettings() noexcept;
     void refreshSequencerSettings() noexcept;
+
+    // The engine timer's FX rack work: prepares slots for changed module
+    // types or rack rate, switches the oversampler and reports the latency.
+    void reconfigureFxRack();
 
     static const char* const performPadParameterIds[8];
 
