@@ -397,6 +397,16 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// A sanitizer's allocator bypasses the C library's heap statistics.
+bool heapStatisticsWork()
+{
+    const size_t before = heapInUse();
+    std::vector<float> probe (1 << 18, 1.0f);
+    static float* volatile keep;
+    keep = probe.data(); // the allocation must really happen
+    return keep != nullptr && heapInUse() >= before + probe.size() * sizeof (float);
+}
+
 template <int... Types>
 std::array<bool, sizeof...(Types)> builtTypes (std::integer_sequence<int, Types...>)
 {
@@ -457,6 +467,9 @@ double fallbackRate (int type, double rate)
 
 TEST (FxRackPreparation, BuffersFollowTheRackRate)
 {
+    if (! heapStatisticsWork())
+        GTEST_SKIP() << "heap statistics are not available with this allocator";
+
     int checked = 0;
     for (int type = 0; type < numFxTypes; ++type)
     {
