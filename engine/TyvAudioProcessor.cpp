@@ -10,15 +10,6 @@ const char* const TyvAudioProcessor::performPadParameterIds[8] = {
     "PERF_PAD3_X", "PERF_PAD3_Y", "PERF_PAD4_X", "PERF_PAD4_Y",
 };
 
-namespace
-{
-int roundedChoice (const std::atomic<float>* cell, int fallback, int lo, int hi) noexcept
-{
-    const int value = cell != nullptr ? juce::roundToInt (cell->load (std::memory_order_relaxed)) : fallback;
-    return juce::jlimit (lo, hi, value);
-}
-} // namespace
-
 TyvAudioProcessor::TyvAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "Parameters", createParameterLayout())
@@ -111,6 +102,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     {
         const juce::SpinLock::ScopedLockType lock (fxBusy);
 
+        fxRack.setSampleRate (newSampleRate);
+
         for (int i = 0; i < 3; ++i)
         {
             fxOversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
@@ -175,6 +168,7 @@ void TyvAudioProcessor::releaseResources()
         for (auto& os : fxOversamplers)
             if (os != nullptr)
                 os->reset();
+        fxRack.resetAllSlots();
     }
 
     outputHighPass.clear();
@@ -185,24 +179,7 @@ void TyvAudioProcessor::timerCallback()
     if (! engineReady)
         return;
 
-    const int wantedOversampling = roundedChoice (parameterCache.find ("OVERSAMPLING"), 0, 0, 3);
-
-    if (wantedOversampling != fxOversamplingIndex)
-    {
-        const juce::SpinLock::ScopedLockType lock (fxBusy);
-
-        if (wantedOversampling > 0 && fxOversamplers[wantedOversampling - 1] != nullptr)
-            fxOversamplers[wantedOversampling - 1]->reset();
-
-        fxOversamplingIndex = wantedOversampling;
-    }
-
-    int latency = 0;
-    if (fxOversamplingIndex >= 1 && fxOversamplingIndex <= 3 && fxOversamplers[fxOversamplingIndex - 1] != nullptr)
-        latency = juce::roundToInt (fxOversamplers[fxOversamplingIndex - 1]->getLatencyInSamples());
-
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    reconfigureFxRack();
 }
 
 void TyvAudioProcessor::resetAll()
@@ -228,6 +205,7 @@ void TyvAudioProcessor::resetAll()
 
     if (fxBusy.tryEnter())
     {
+        fxRack.resetAllSlots();
         for (auto& os : fxOversamplers)
             if (os != nullptr)
                 os->reset();
