@@ -176,7 +176,6 @@ inline float rackOutputGain (float v) noexcept
     return g > 0.0f ? g : 0.0f;
 }
 
-inline int rackSlotType (float v) noexcept { return nearestIntClamped (v, 0, 44); }
 
 //==============================================================================
 // Step sequencer.

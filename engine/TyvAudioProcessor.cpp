@@ -10,15 +10,6 @@ const char* const TyvAudioProcessor::performPadParameterIds[8] = {
     "PERF_PAD3_X", "PERF_PAD3_Y", "PERF_PAD4_X", "PERF_PAD4_Y",
 };
 
-namespace
-{
-int roundedChoice (const std::atomic<float>* cell, int fallback, int lo, int hi) noexcept
-{
-    const int value = cell != nullptr ? juce::roundToInt (cell->load (std::memory_order_relaxed)) : fallback;
-    return juce::jlimit (lo, hi, value);
-}
-} // namespace
-
 TyvAudioProcessor::TyvAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "Parameters", createParameterLayout())
@@ -93,15 +84,16 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
     synthSection.prepare (newSampleRate);
-
+    brassSection.prepare (newSampleRate);
+    stringsSection.prepare (newSampleRate);
+    synthSection.clear();
+    brassSection.clear();
+    stringsSection.clear();
     flanger.prepare (newSampleRate);
     arpeggiator.prepare (newSampleRate);
     stereoDelay.prepare (newSampleRate);
     plateReverb.prepare (newSampleRate);
     stepSequencer.prepare (newSampleRate);
-
-    synthSection.clear();
-
     masterEq.prepare (newSampleRate);
 
     supplySag.prepare (newSampleRate);
@@ -111,6 +103,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     {
         const juce::SpinLock::ScopedLockType lock (fxBusy);
+
+        fxRack.setSampleRate (newSampleRate);
 
         for (int i = 0; i < 3; ++i)
         {
@@ -143,7 +137,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sagTickCounter = 0;
 
     synthSection.resetAll();
-
+    brassSection.reset();
+    stringsSection.reset();
     std::fill (std::begin (keyDown), std::end (keyDown), false);
     std::fill (std::begin (keyLatched), std::end (keyLatched), false);
     std::fill (std::begin (keySustained), std::end (keySustained), false);
@@ -176,6 +171,7 @@ void TyvAudioProcessor::releaseResources()
         for (auto& os : fxOversamplers)
             if (os != nullptr)
                 os->reset();
+        fxRack.resetAllSlots();
     }
 
     outputHighPass.clear();
@@ -186,29 +182,14 @@ void TyvAudioProcessor::timerCallback()
     if (! engineReady)
         return;
 
-    const int wantedOversampling = roundedChoice (parameterCache.find ("OVERSAMPLING"), 0, 0, 3);
-
-    if (wantedOversampling != fxOversamplingIndex)
-    {
-        const juce::SpinLock::ScopedLockType lock (fxBusy);
-
-        if (wantedOversampling > 0 && fxOversamplers[wantedOversampling - 1] != nullptr)
-            fxOversamplers[wantedOversampling - 1]->reset();
-
-        fxOversamplingIndex = wantedOversampling;
-    }
-
-    int latency = 0;
-    if (fxOversamplingIndex >= 1 && fxOversamplingIndex <= 3 && fxOversamplers[fxOversamplingIndex - 1] != nullptr)
-        latency = juce::roundToInt (fxOversamplers[fxOversamplingIndex - 1]->getLatencyInSamples());
-
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    reconfigureFxRack();
 }
 
 void TyvAudioProcessor::resetAll()
 {
     synthSection.resetAll();
+    brassSection.reset();
+    stringsSection.reset();
     arpeggiator.reset();
     stereoDelay.reset();
     plateReverb.reset();
@@ -228,6 +209,7 @@ void TyvAudioProcessor::resetAll()
 
     if (fxBusy.tryEnter())
     {
+        fxRack.resetAllSlots();
         for (auto& os : fxOversamplers)
             if (os != nullptr)
                 os->reset();

@@ -4,10 +4,13 @@
 
 #include "analysis/SampleAnalysisResult.h"
 #include "dsp/Arpeggiator.h"
+#include "dsp/BrassSection.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/StepSequencer.h"
+#include "dsp/StringsSection.h"
 #include "dsp/SynthSection.h"
 #include "effects/Flanger.h"
+#include "effects/FxRack.h"
 #include "effects/MasterEqualizer.h"
 #include "effects/MasterOutput.h"
 #include "effects/PlateReverb.h"
@@ -76,6 +79,11 @@ public:
     // Nothing that is not finite leaves it.
     void applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    // Audio thread, after the instrument loop: the FX rack pass over the
+    // output buffer in place (oversampled in chunks when chosen). Skipped for
+    // this block when the rack is being reconfigured.
+    void runFxRack (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
     // Copies every engine parameter from the cache into the settings blocks
     // and the effects' own fields, converting units on the way. Runs at the
     // start of every processed block and in prepare.
@@ -102,7 +110,8 @@ public:
     PresetLibrary presetLibrary;
 
     SynthSection synthSection;
-
+    BrassSection brassSection;
+    StringsSection stringsSection;
     Flanger flanger;
     Arpeggiator arpeggiator;
     StereoDelay stereoDelay;
@@ -110,6 +119,7 @@ public:
     float delayDampCache = -1.0f;
     double delayRateCache = 0.0;
     PlateReverb plateReverb;
+    FxRack fxRack;
     StepSequencer stepSequencer;
 
     SupplySag supplySag;
@@ -194,6 +204,10 @@ private:
     void refreshEffectSettings() noexcept;
     void refreshRackSettings() noexcept;
     void refreshSequencerSettings() noexcept;
+
+    // The engine timer's FX rack work: prepares slots for changed module
+    // types or rack rate, switches the oversampler and reports the latency.
+    void reconfigureFxRack();
 
     static const char* const performPadParameterIds[8];
 

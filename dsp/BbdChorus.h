@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The stereo bucket-brigade chorus of the synth and brass sections: a short
+// delay per channel, the two swept in opposite directions by a rounded
+// triangle, coloured by a soft saturator, a presence peak, a low-pass and a
+// DC blocker, and mixed with the dry signal. Modes 0 "OFF", 1 "I", 2 "II",
+// 3 "I+II". Mode changes glide; switching off fades the wet signal out and
+// then bypasses the whole effect. Until prepared it passes audio through.
+struct BbdChorus
+{
+    static constexpr int lfoTableSize = 1024;
+    static constexpr double centreDelayMs = 4.6;
+
+    // One biquad's coefficients, transposed direct form II.
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    double lfoTable[lfoTableSize];
+    double sampleRate = 44100.0;
+    std::vector<float> lineL, lineR;
+    int32_t writeIndex = 0;
+    int32_t lineLength = 0; // 0 until prepared
+    double phase1 = 0.0, phase2 = 0.0;
+    Biquad lowPass;
+    float lowPassState[2][2] {}; // [channel][s1, s2]
+    Biquad peak;
+    float peakState[2][2] {};
+    float dcState[2] {};
+    float wet = 0.0f;
+    float gain = 1.0f;
+    double rate = 0.513, depth = 1.45;   // Hz, ms
+    double rate2 = 0.0, depth2 = 0.0;    // Hz, ms
+    float glideCoeff = 0.0019f;
+    float dcCoeff = 0.021f;
+
+    BbdChorus() noexcept;
+
+    // Sizes and clears the lines and computes the filters. Allocates.
+    void prepare (double newSampleRate);
+
+    // Silences the lines and returns the LFOs, glides and filters to rest.
+    void reset() noexcept;
+
+    // One stereo sample in place.
+    void process (float& left, float& right, int mode) noexcept;
+
+    // The line read delaySamples behind the sample written this call.
+    float readDelay (const std::vector<float>& line, double delaySamples) const noexcept;
+
+    // The rounded-triangle LFO at a phase in cycles, about -0.983 .. 0.983.
+    double lfoValue (double phase) const noexcept;
+};

@@ -1,0 +1,207 @@
+#include "dsp/BrassSection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Fixed analog spread per voice: detune (cents), cutoff, resonance, attack
+// and decay scales, pan spread, drift rate (Hz) and starting drift phase.
+constexpr BrassVoiceVariation voiceVariations[BrassSection::numVoices] = {
+    { -0.9f, 1.015f, 0.99f, 1.03f, 0.97f, -0.28f, 0.043f, 0.2 },
+    { 1.4f, 0.984f, 1.02f, 0.98f, 1.04f, 0.28f, 0.055f, 1.5 },
+    { -1.8f, 1.025f, 0.97f, 1.04f, 0.95f, -0.52f, 0.039f, 2.9 },
+    { 0.7f, 0.993f, 1.01f, 0.99f, 1.02f, 0.52f, 0.051f, 4.3 },
+    { -0.6f, 1.008f, 1.0f, 0.96f, 1.01f, -0.16f, 0.047f, 5.6 },
+    { 1.6f, 0.978f, 1.03f, 1.05f, 0.98f, 0.16f, 0.061f, 1.0 },
+    { -1.2f, 1.022f, 0.96f, 1.01f, 1.03f, -0.42f, 0.037f, 2.4 },
+    { 1.0f, 0.995f, 1.01f, 0.97f, 0.96f, 0.42f, 0.048f, 3.8 },
+};
+
+bool insideSplit (int split, int note) noexcept
+{
+    if (split == 0)
+        return note < 60;
+    if (split == 2)
+        return note >= 60;
+    return true;
+}
+} // namespace
+
+void BrassSection::prepare (double sampleRate)
+{
+    for (int i = 0; i < numVoices; ++i)
+    {
+        voices[i].prepare (sampleRate);
+        voices[i].variation = voiceVariations[i];
+    }
+
+    chorus.prepare (sampleRate);
+    clear();
+}
+
+void BrassSection::clear() noexcept
+{
+    for (auto& v : voices)
+        v.clear();
+
+    std::fill (std::begin (heldKeys), std::end (heldKeys), false);
+    heldCount = 0;
+    noteCounter = 0;
+    chorus.reset();
+}
+
+void BrassSection::reset() noexcept
+{
+    for (auto& v : voices)
+        v.reset();
+
+    std::fill (std::begin (heldKeys), std::end (heldKeys), false);
+    heldCount = 0;
+    chorus.reset();
+}
+
+void BrassSection::noteOn (int note, float velocity, const BrassSettings& settings, int channel) noexcept
+{
+    if (! insideSplit (settings.split, note))
+        return;
+
+    if (note >= 0 && note < 128 && ! heldKeys[note])
+    {
+        heldKeys[note] = true;
+        ++heldCount;
+    }
+
+    // Trigger select: nothing sounds until enough keys are down.
+    if (settings.triggerSelect && heldCount < settings.silenceNoteCount)
+        return;
+
+    ++noteCounter;
+    const int index = allocateVoice (note);
+    voices[index].startNote (note, velocity, settings, settings.multiTrigger, noteCounter, channel);
+}
+
+void BrassSection::noteOff (int note, const BrassSettings&, int channel) noexcept
+{
+    if (note >= 0 && note < 128 && heldKeys[note])
+    {
+        heldKeys[note] = false;
+        heldCount = std::max (heldCount - 1, 0);
+    }
+
+    for (auto& v : voices)
+    {
+        if (v.note != note || (channel >= 0 && v.channel != channel))
+            continue;
+        if (v.gate || v.isSounding())
+            v.release();
+    }
+}
+
+int BrassSection::allocateVoice (int note) const noexcept
+{
+    for (int i = 0; i < numVoices; ++i)
+        if (! voices[i].isSounding())
+            return i;
+
+    int lowestGated = 128;
+    for (const auto& v : voices)
+        if (v.isSounding() && v.gate)
+            lowestGated = std::min (lowestGated, (int) v.note);
+
+    // Releasing and quiet voices go first, then older notes; the lowest held
+    // key is protected.
+    int best = 0;
+    double bestScore = 1.0e9;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const auto& v = voices[i];
+        const double age = noteCounter > v.noteStamp ? (double) (noteCounter - v.noteStamp) : 0.0;
+        double score;
+        if (v.gate)
+        {
+            score = 200.0 + 50.0 * v.env.level;
+            if (v.note == lowestGated)
+                score += 500.0;
+            score -= std::min (0.1 * age, 50.0);
+        }
+        else
+        {
+            score = 10.0 + 100.0 * v.env.level - std::min (0.05 * age, 5.0);
+        }
+        if (v.note == note)
+            score -= 15.0;
+
+        if (score < bestScore)
+        {
+            bestScore = score;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void BrassSection::updateVoices (const BrassSettings& settings) noexcept
+{
+    const float age = circuitAgeFactor (settings.circuitAge);
+    const float c = std::clamp (settings.vcfCutoff / 10.0f, 0.0f, 1.0f);
+    const float cutoffHz = 25.0f * std::exp2 (8.965784f * c); // 25 Hz .. 12.5 kHz
+
+    for (auto& v : voices)
+    {
+        if (! v.isSounding())
+            continue;
+
+        v.applyEnvelopeSettings (settings);
+        v.ageFactor = age;
+        v.cutoffScaleNow = std::max ((v.variation.cutoffScale - 1.0f) * age + 1.0f, 0.1f);
+        v.resonanceScaleNow = std::max ((v.variation.resonanceScale - 1.0f) * age + 1.0f, 0.2f);
+        v.resonance = std::clamp (settings.vcfResonance / 10.0f * v.resonanceScaleNow, 0.0f, 0.95f);
+        v.baseCutoff = cutoffHz;
+        for (auto* osc : { &v.osc16, &v.osc8 })
+        {
+            osc->type = oscSaw;
+            osc->shape = 0;
+        }
+    }
+}
+
+void BrassSection::renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset,
+                                 float* outL, float* outR) noexcept
+{
+    *outL = *outR = 0.0f;
+
+    // Switched off, the voices stand still and resume where they stopped.
+    if (! settings.output || (! settings.scale16 && ! settings.scale8))
+        return;
+
+    float left = 0.0f, right = 0.0f;
+    bool rendered = false;
+    for (auto& v : voices)
+    {
+        if (! v.isSounding())
+            continue;
+        const float s = v.renderSample (settings, pitchFactor, semitoneOffset);
+        left += s * v.gainL;
+        right += s * v.gainR;
+        rendered = true;
+    }
+
+    if (! rendered)
+        return;
+
+    const float level = settings.volume / 10.0f * 0.35f;
+    left *= level;
+    right *= level;
+    chorus.process (left, right, settings.chorusMode);
+    *outL = left;
+    *outR = right;
+}
+
+bool BrassSection::hasSoundingVoice() const noexcept
+{
+    for (const auto& v : voices)
+        if (v.isSounding())
+            return true;
+    return false;
+}

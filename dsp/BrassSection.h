@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dsp/BbdChorus.h"
+#include "dsp/BrassVoice.h"
+#include "engine/SettingsBlocks.h"
+
+#include <cstdint>
+
+// The brass section: eight two-oscillator voices with their own filters and
+// envelopes, a key split, trigger select (voices start only once enough keys
+// are held), single or multiple trigger, voice stealing that protects the
+// lowest held key, a stereo spread and the section's own chorus.
+struct BrassSection
+{
+    static constexpr int numVoices = 8;
+
+    BrassVoice voices[numVoices];
+    bool heldKeys[128] {};
+    int32_t heldCount = 0;
+    uint64_t noteCounter = 0;
+    BbdChorus chorus;
+
+    // Voice rates, the fixed per-voice variations, the chorus; then clear().
+    // Allocates (the chorus lines).
+    void prepare (double sampleRate);
+
+    // Every voice back to silence with no note and its oscillators at phase 0,
+    // no held keys, the note counter 0 and the chorus reset.
+    void clear() noexcept;
+
+    // Every voice silent, no held keys, the chorus reset. Notes, oscillator
+    // phases and the note counter stay.
+    void reset() noexcept;
+
+    void noteOn (int note, float velocity, const BrassSettings& settings, int channel) noexcept;
+
+    // Releases every voice playing the note on the channel (any channel when
+    // the channel is negative).
+    void noteOff (int note, const BrassSettings& settings, int channel) noexcept;
+
+    // The voice for a new note: the first idle one, else the lowest score.
+    int allocateVoice (int note) const noexcept;
+
+    // Once per block: envelope, filter and oscillator settings of the
+    // sounding voices.
+    void updateVoices (const BrassSettings& settings) noexcept;
+
+    void renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float* outL,
+                       float* outR) noexcept;
+
+    bool hasSoundingVoice() const noexcept;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "dsp/Adsr.h"
+#include "dsp/Oscillator.h"
+#include "dsp/StringsEnsemble.h"
+#include "engine/SettingsBlocks.h"
+
+#include <cstdint>
+
+// One string-machine voice: three sawtooths an octave apart (16', 8', 4')
+// behind one envelope, with a keyboard-balance filter and level. Usable on
+// its own: prepare(), startNote(), renderSample() per sample, release().
+struct StringsVoice
+{
+    double sampleRate = 44100.0;
+    Oscillator osc16, osc8, osc4;
+    Adsr envelope;
+    int32_t note = -1;
+    int32_t channel = 1;
+    float velocity = 0.0f;
+    bool gate = false;
+    float pressure = 0.0f;    // aftertouch 0..1, written by MIDI handling
+    float pitchOffset = 0.0f; // semitones (MPE bend), written by MIDI handling
+    float pressureVibratoPhase = 0.0f;
+    int32_t voiceIndex = 0;
+    float attackScale = 1.0f, releaseScale = 1.0f;
+    float balanceLevel = 1.0f;
+    float balanceLowPassCoefficient = 1.0f, balanceHighPassCoefficient = 1.0f;
+    float balanceLowPassState = 0.0f, balanceHighPassState = 0.0f;
+    bool balanceLowPassOn = false, balanceHighPassOn = false;
+    float vibratoClock = 0.0f; // seconds since note start
+    double baseFrequency = 440.0;
+
+    // Rate (44100 when not positive), the voice's index and its oscillators'
+    // starting phases, which spread the voices apart.
+    void prepare (double newSampleRate, int index) noexcept;
+
+    // Silent and idle, balance states cleared.
+    void reset() noexcept;
+
+    void startNote (int newNote, float newVelocity, const StringsSettings& settings, int newChannel) noexcept;
+
+    // Key up: gate off, and the release stage unless already idle.
+    void release() noexcept;
+
+    // Envelope times from the settings and this voice's tolerances; the
+    // coefficients change only when a time does.
+    void applyEnvelopeSettings (const StringsSettings& settings) noexcept;
+
+    void updateKeyboardBalance (const StringsSettings& settings) noexcept;
+
+    // vibrato: the section's shared vibrato wave, -1..1.
+    float renderSample (const StringsSettings& settings, float pitchFactor, float semitoneOffset,
+                        double vibrato) noexcept;
+
+    bool isSounding() const noexcept { return ! envelope.isIdle(); }
+};
+
+// The strings section: 16 voices, a shared delayed vibrato, a two-band tone
+// control and the ensemble that turns the mono voice sum into stereo.
+struct StringsSection
+{
+    static constexpr int numVoices = 16;
+
+    double sampleRate = 44100.0;
+    StringsVoice voices[numVoices];
+    StringsEnsemble ensemble;
+    double vibratoPhase = 0.0;
+    float lowShelfState = 0.0f, highShelfState = 0.0f;
+    float lowSplitCoefficient = 1.0f, highSplitCoefficient = 1.0f;
+    float lastEqLow = -999.0f, lastEqHigh = -999.0f; // -999 forces the first gain computation
+    float lowGain = 1.0f, highGain = 1.0f;
+
+    // Voices, ensemble lines and the tone-control split. Allocates.
+    void prepare (double newSampleRate);
+
+    // Voices silent, ensemble cleared; the vibrato phase and tone-control
+    // states stay.
+    void reset() noexcept;
+
+    // reset(), and also the vibrato phase, each voice's vibrato clock and the
+    // tone-control states back to rest: the state right after prepare.
+    void clear() noexcept;
+
+    void noteOn (int note, float velocity, const StringsSettings& settings, int channel) noexcept;
+
+    // Releases every voice playing the note on the channel (any channel when
+    // the channel is negative) that is gated or still sounding.
+    void releaseNote (int note, int channel) noexcept;
+
+    // Once per block: envelope times and keyboard balance of the sounding voices.
+    void updateVoices (const StringsSettings& settings) noexcept;
+
+    void renderSample (const StringsSettings& settings, float pitchFactor, float semitoneOffset, float* outL,
+                       float* outR) noexcept;
+
+    bool hasSoundingVoice() const noexcept;
+};

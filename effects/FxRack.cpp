@@ -1,0 +1,177 @@
+#include "effects/FxRack.h"
+
+namespace
+{
+// Per-type entry points, generated from the type list so that a family
+// header specialising FxModuleOf is picked up without touching the rack.
+using ProcessFn = void (*) (FxModuleStates&, int, float&, float&, const float*) noexcept;
+using PrepareFn = void (*) (FxModuleStates&, int, double);
+using ResetFn = void (*) (FxModuleStates&, int) noexcept;
+
+template <int Type>
+void processOf (FxModuleStates& states, int slot, float& left, float& right, const float* knobs) noexcept
+{
+    std::get<Type> (states)[(size_t) slot].process (left, right, knobs);
+}
+
+template <int Type>
+void prepareOf (FxModuleStates& states, int slot, double rate)
+{
+    std::get<Type> (states)[(size_t) slot].prepare (rate);
+}
+
+template <int Type>
+void resetOf (FxModuleStates& states, int slot) noexcept
+{
+    std::get<Type> (states)[(size_t) slot].reset();
+}
+
+struct DispatchTable
+{
+    ProcessFn process[numFxTypes];
+    PrepareFn prepare[numFxTypes];
+    ResetFn reset[numFxTypes];
+};
+
+template <int... Types>
+constexpr DispatchTable makeDispatchTable (std::integer_sequence<int, Types...>)
+{
+    return { { &processOf<Types>... }, { &prepareOf<Types>... }, { &resetOf<Types>... } };
+}
+
+constexpr DispatchTable dispatch = makeDispatchTable (std::make_integer_sequence<int, numFxTypes>());
+
+bool validSlot (int slot) noexcept { return slot >= 0 && slot < numFxRackSlots; }
+} // namespace
+
+FxRack::FxRack() = default;
+FxRack::~FxRack() = default;
+
+void FxRack::processFxSlot (int slot, int type, float& left, float& right,
+                            float p1, float p2, float p3, float p4, float p5) noexcept
+{
+    const float knobs[numFxKnobs] { p1, p2, p3, p4, p5 };
+    processFxSlot (slot, type, left, right, knobs);
+}
+
+void FxRack::processFxSlot (int slot, int type, float& left, float& right, const float* knobs) noexcept
+{
+    if (validSlot (slot) && isModuleType (type))
+        dispatch.process[type](states, slot, left, right, knobs);
+}
+
+void FxRack::prepareSlotModule (int slot, int type, double rate)
+{
+    if (validSlot (slot) && isModuleType (type))
+        dispatch.prepare[type](states, slot, rate);
+}
+
+void FxRack::resetSlotModule (int slot, int type) noexcept
+{
+    if (validSlot (slot) && isModuleType (type))
+        dispatch.reset[type](states, slot);
+}
+
+void FxRack::resetAllSlots() noexcept
+{
+    // Modules keep their long buffers in FxDelayBuffer, whose clear is
+    // constant-time; nothing here touches sample memory itself, so this stays
+    // cheap enough for the audio thread even at 8x.
+    for (int slot = 0; slot < numFxRackSlots; ++slot)
+        if (preparedType[slot] >= 0 && preparedType[slot] != fxTypeEmpty)
+            resetSlotModule (slot, preparedType[slot]);
+}
+
+void FxRack::setSampleRate (double rate) noexcept
+{
+    sampleRate = rate > 0.0 ? rate : 44100.0;
+    for (auto& t : preparedType)
+        t = -1;
+}
+
+bool FxRack::isPermutation (const int values[numFxRackSlots]) noexcept
+{
+    bool seen[numFxRackSlots] {};
+    for (int i = 0; i < numFxRackSlots; ++i)
+    {
+        const int v = values[i];
+        if (v < 0 || v >= numFxRackSlots || seen[v])
+            return false;
+        seen[v] = true;
+    }
+    return true;
+}
+
+uint64_t FxRack::packOrder (const int values[numFxRackSlots]) noexcept
+{
+    uint64_t packed = 0;
+    for (int i = 0; i < numFxRackSlots; ++i)
+        packed |= (uint64_t) (values[i] & 15) << (4 * i);
+    return packed;
+}
+
+bool FxRack::setSlotOrder (const int newOrder[numFxRackSlots]) noexcept
+{
+    if (newOrder == nullptr || ! isPermutation (newOrder))
+        return false;
+
+    for (int i = 0; i < numFxRackSlots; ++i)
+        order[i] = newOrder[i];
+
+    // One store, so a pass sees either the old order or the new one.
+    packedOrder.store (packOrder (newOrder), std::memory_order_release);
+    return true;
+}
+
+void FxRack::unpackOrder() noexcept
+{
+    const uint64_t packed = packedOrder.load (std::memory_order_acquire);
+    for (int i = 0; i < numFxRackSlots; ++i)
+        audioOrder[i] = (int) ((packed >> (4 * i)) & 15u);
+}
+
+bool FxRack::isSlotRunning (int slot) const noexcept
+{
+    if (! validSlot (slot))
+        return false;
+    const auto& s = slots[slot];
+    return s.on && isModuleType (s.type) && preparedType[slot] == s.type;
+}
+
+namespace
+{
+// The rack's own slot runner: the module of the slot's type. The chain has
+// already checked that the slot holds a prepared module.
+struct ModuleRunner
+{
+    FxModuleStates& states;
+
+    void operator() (int slot, int type, float& left, float& right, const float* knobs) const noexcept
+    {
+        dispatch.process[type](states, slot, left, right, knobs);
+    }
+};
+} // namespace
+
+void FxRack::processFrame (float& left, float& right) noexcept
+{
+    processFrameWith (left, right, ModuleRunner { states });
+}
+
+void FxRack::processSamples (float* left, float* right, int numSamples) noexcept
+{
+    processSamplesWith (left, right, numSamples, ModuleRunner { states });
+}
+
+int FxRack::firstSlotOnWithType (std::initializer_list<int> types) const noexcept
+{
+    for (int slot = 0; slot < numFxRackSlots; ++slot)
+    {
+        if (! slots[slot].on)
+            continue;
+        for (int t : types)
+            if (slots[slot].type == t)
+                return slot;
+    }
+    return -1;
+}
