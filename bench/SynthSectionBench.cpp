@@ -63,3 +63,10 @@ TYV_BENCH ("synth-section/16-notes-default")
 {
     timeSection ("synth-section/16-notes-default", defaultPatch(), 10);
 }
+
+TYV_BENCH ("synth-section/16-notes-chorus-I+II")
+{
+    SynthSettings s = defaultPatch();
+    s.chorusMode = 3; // "I+II", both LFOs running
+    timeSection ("synth-section/16-notes-chorus-I+II", s, 10);
+}

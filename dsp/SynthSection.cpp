@@ -35,6 +35,7 @@ void SynthSection::prepare (double sampleRate)
         voices[i].applyVoiceSlot (i);
     }
 
+    chorus.prepare (rate);
     lfo1.prepare (rate);
     lfo2.prepare (rate);
 
@@ -51,6 +52,7 @@ void SynthSection::clear() noexcept
     noteCounter = 0;
     heldCount = 0;
     stackCount = 0;
+    chorus.reset();
 
     for (Lfo* lfo : { &lfo1, &lfo2 })
     {
@@ -69,6 +71,7 @@ void SynthSection::reset() noexcept
 
     heldCount = 0;
     stackCount = 0;
+    chorus.reset();
 }
 
 void SynthSection::resetAll() noexcept
@@ -179,6 +182,8 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
     if (! (std::isfinite (l) && std::isfinite (r)))
         l = r = 0.0f;
 
-    *outL = l;
-    *outR = r;
+    chorus.process (l, r, settings.chorusMode);
+
+    *outL = std::isfinite (l) ? l : 0.0f;
+    *outR = std::isfinite (r) ? r : 0.0f;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BbdChorus.h"
 #include "dsp/Lfo.h"
 #include "dsp/SynthVoice.h"
 #include "engine/SettingsBlocks.h"
@@ -26,6 +27,7 @@ struct SynthSection
     int32_t heldCount = 0;       // keys down, as far as the section has seen them
     int32_t heldStack[stackCapacity] {}; // mono modes: held keys in order of their note-ons, newest last
     int32_t stackCount = 0;
+    BbdChorus chorus;            // SYNTH_JUNO_CHORUS
     Lfo lfo1, lfo2;              // global copies, for the display only
     float filterRouteDisplay = 0.0f; // -0.6..0.6
     float pitchRouteDisplay = 0.0f;  // -0.6..0.6

@@ -608,7 +608,7 @@ TEST (SynthSection, SoloReleaseCutsAllButTheLastKey)
         SCOPED_TRACE (c.soloRelease ? "solo release" : "normal");
         auto section = makeSection();
         SynthSettings s = resolvedSettings();
-        s.egRelease = 3.0f;
+        s.egRelease = s.vco2EgRelease = s.vco3EgRelease = 3.0f;
         s.soloRelease = c.soloRelease;
         const int notes[3] = { 60, 64, 67 };
         for (int note : notes)
@@ -876,6 +876,89 @@ TEST (SynthSection, DisplayRefreshesEvery32Samples)
     EXPECT_GT (changes, 100);
 }
 
+namespace
+{
+double stereoDifference (const Stereo& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += std::pow ((double) x.left[i] - x.right[i], 2.0);
+    return std::sqrt (sum / (double) (to - from));
+}
+} // namespace
+
+// A bass note sits in the centre, so whatever differs between left and right
+// is the chorus.
+TEST (SynthSection, ChorusWidensTheSectionInEveryMode)
+{
+    struct Case
+    {
+        int mode;
+        bool on;
+    };
+    for (const auto& c : { Case { 0, false }, Case { 1, true }, Case { 2, true }, Case { 3, true },
+                           Case { 5, true }, Case { -1, false } })
+    {
+        auto section = makeSection();
+        SynthSettings s = sineSection();
+        s.chorusMode = c.mode;
+        section->noteOn (48, 0.8f, s, 1);
+        const auto out = render (*section, s, 16384);
+        const double level = rms (mid (out), 8192, 16384);
+        const double difference = stereoDifference (out, 8192, 16384);
+        ASSERT_GT (level, 0.01) << c.mode;
+        if (c.on)
+            EXPECT_GT (difference, 0.05 * level) << "mode " << c.mode;
+        else
+            EXPECT_EQ (difference, 0.0) << "mode " << c.mode;
+    }
+}
+
+TEST (SynthSection, ChorusSwitchedOffBypassesAfterItsFade)
+{
+    auto section = makeSection();
+    SynthSettings s = sineSection();
+    s.chorusMode = 1;
+    section->noteOn (48, 0.8f, s, 1);
+    const auto on = render (*section, s, 8192);
+    EXPECT_GT (stereoDifference (on, 4096, 8192), 0.0);
+
+    s.chorusMode = 0;
+    const auto fading = render (*section, s, 441);
+    EXPECT_GT (stereoDifference (fading, 0, 441), 0.0); // it glides out, no jump
+    const auto off = render (*section, s, 8820);
+    EXPECT_EQ (stereoDifference (off, 4410, 8820), 0.0);
+}
+
+TEST (SynthSection, ChorusStopsWithTheLastVoice)
+{
+    auto section = makeSection();
+    SynthSettings s = resolvedSettings();
+    s.chorusMode = 3;
+    s.egRelease = s.vco2EgRelease = s.vco3EgRelease = 0.01f;
+    section->noteOn (60, 0.8f, s, 1);
+    render (*section, s, 4096);
+    section->noteOff (60, s, 1);
+    for (int i = 0; i < 44100 && section->hasActiveVoice(); ++i)
+        render (*section, s, 1);
+    ASSERT_FALSE (section->hasActiveVoice());
+
+    // No tail: silence at once, and the lines keep what they held.
+    const int writeIndex = section->chorus.writeIndex;
+    const auto lineBefore = section->chorus.lineL;
+    const auto out = render (*section, s, 4096);
+    EXPECT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float x) { return x == 0.0f; }));
+    EXPECT_TRUE (std::all_of (out.right.begin(), out.right.end(), [] (float x) { return x == 0.0f; }));
+    EXPECT_EQ (section->chorus.writeIndex, writeIndex);
+    EXPECT_EQ (section->chorus.lineL, lineBefore);
+
+    // An all-notes-off reset empties them.
+    section->reset();
+    EXPECT_TRUE (std::all_of (section->chorus.lineL.begin(), section->chorus.lineL.end(),
+                              [] (float x) { return x == 0.0f; }));
+    EXPECT_EQ (section->chorus.wet, 0.0f);
+}
+
 TEST (SynthSection, ChordIsFiniteAndAllocationFree)
 {
     struct Case
@@ -898,6 +981,7 @@ TEST (SynthSection, ChordIsFiniteAndAllocationFree)
         s.lfo1Depth = s.lfo2Depth = 6.0f;
         s.lfo1Wave = 3; // sample and hold draws from the generator
         s.soloRelease = true;
+        s.chorusMode = 3;
 
         std::vector<float> left (2048), right (2048);
         tyvtest::AllocationCounter counter;
