@@ -55,6 +55,7 @@ TyvAudioProcessor::TyvAudioProcessor()
 
     startTimerHz (15);
 
+    performPads.attach (parameters);
     for (auto* id : performPadParameterIds)
         parameters.addParameterListener (id, this);
 }
@@ -126,6 +127,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     if (arpEvents.capacity() < 128)
         arpEvents.reserve (128);
+
+    midiLearn.setParameterTree (&parameters);
 
     updateEngineSettings();
 
@@ -233,8 +236,6 @@ void TyvAudioProcessor::setParameterValue (const char* id, float value)
     if (auto* parameter = parameters.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
-
-void TyvAudioProcessor::parameterChanged (const juce::String&, float) {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
