@@ -433,14 +433,15 @@ TEST_F (MidiLearnTest, EditorAndAudioThreadsShareTheTableSafely)
         }
     });
 
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 20000; ++i)
     {
         // Fresh strings each time, so that releasing one is a real free.
         const juce::String id (ids[i % 5]);
+        (void) table().getLastLearned();
         switch (i % 8)
         {
-            case 0: table().learn (id); break;
-            case 1: (void) table().getLastLearned(); break;
+            case 0:
+            case 1: table().learn (id); break;
             case 2: table().assignMidiCc (i % 40, id, 0.0f, 1.0f, (i & 16) != 0); break;
             case 3: (void) table().toXml(); break;
             case 4: table().setRange (id, i % numMidiLearnRangeChoices); break;
