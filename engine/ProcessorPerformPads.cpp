@@ -24,7 +24,9 @@ struct ForwardingScope
 
 void TyvAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (forwardingProcessor == this)
+    // A restored state carries the pads' targets' own values; forwarding the
+    // restored pad positions would overwrite them.
+    if (forwardingProcessor == this || restoringState.load())
         return;
 
     for (int i = 0; i < 2 * numPerformPads; ++i)

@@ -116,6 +116,7 @@ public:
     PerformPadRouting performPads;
     // The editor's saved pad configuration; empty until the editor stores one.
     SharedString performXYConfig;
+    std::atomic<bool> restoringState { false }; // pad forwarding pauses while set
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
