@@ -25,6 +25,12 @@ void TyvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Write through the parameters so that the host and the engine both see
     // the restored values; unknown or malformed entries are skipped.
+    struct RestoringScope
+    {
+        std::atomic<bool>& flag;
+        explicit RestoringScope (std::atomic<bool>& f) : flag (f) { flag = true; }
+        ~RestoringScope() { flag = false; }
+    } restoring { restoringState };
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
     {
         const auto id = child->getStringAttribute ("id");

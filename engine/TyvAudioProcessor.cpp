@@ -56,6 +56,7 @@ TyvAudioProcessor::TyvAudioProcessor()
 
     startTimerHz (15);
 
+    performPads.attach (parameters);
     for (auto* id : performPadParameterIds)
         parameters.addParameterListener (id, this);
 }
@@ -147,6 +148,8 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     arpeggiator.reset();
     if (arpEvents.capacity() < (size_t) Arpeggiator::maxEventsPerSample)
         arpEvents.reserve ((size_t) Arpeggiator::maxEventsPerSample);
+
+    midiLearn.setParameterTree (&parameters);
 
     updateEngineSettings();
 
@@ -249,8 +252,6 @@ void TyvAudioProcessor::setParameterValue (const char* id, float value)
     if (auto* parameter = parameters.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
-
-void TyvAudioProcessor::parameterChanged (const juce::String&, float) {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -16,8 +16,10 @@
 #include "effects/PlateReverb.h"
 #include "effects/StereoDelay.h"
 #include "engine/EngineTypes.h"
+#include "engine/MidiLearn.h"
 #include "engine/ParameterCache.h"
 #include "engine/ParameterLayout.h"
+#include "engine/PerformPads.h"
 #include "engine/SettingsBlocks.h"
 #include "presets/PresetLibrary.h"
 
@@ -92,6 +94,14 @@ public:
     // Message thread: writes a parameter in its own units, notifying the host.
     void setParameterValue (const char* id, float value);
 
+    // Perform pads 0..3: moving a pad parameter drives the parameter its axis
+    // targets (parameterChanged, on the thread that moved the pad). Applying a
+    // configuration sets all four pads' targets; the caller stores the string
+    // in performXYConfig itself.
+    void applyPerformXYConfig (const juce::String& config);
+    void setPerformPadTarget (int pad, bool isX, const juce::String& paramId);
+    PerformPadTargets getPerformPadTargets (int pad) const;
+
     //==========================================================================
     std::function<void (const TyvDSP::SampleAnalysisResult&)> onSampleAnalyzed;
 
@@ -102,7 +112,12 @@ public:
     int uiWidth = 1540;
     int uiHeight = 720;
 
+    MidiLearnTable midiLearn;
     MasterEqualizer masterEq;
+    PerformPadRouting performPads;
+    // The editor's saved pad configuration; empty until the editor stores one.
+    SharedString performXYConfig;
+    std::atomic<bool> restoringState { false }; // pad forwarding pauses while set
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
