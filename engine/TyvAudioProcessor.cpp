@@ -84,8 +84,10 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
+    synthSection.prepare (newSampleRate);
     brassSection.prepare (newSampleRate);
     stringsSection.prepare (newSampleRate);
+    synthSection.clear();
     brassSection.clear();
     stringsSection.clear();
     flanger.prepare (newSampleRate);
@@ -135,6 +137,7 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     programChangePending = false;
     sagTickCounter = 0;
 
+    synthSection.resetAll();
     brassSection.reset();
     stringsSection.reset();
     std::fill (std::begin (keyDown), std::end (keyDown), false);
@@ -187,6 +190,7 @@ void TyvAudioProcessor::timerCallback()
 
 void TyvAudioProcessor::resetAll()
 {
+    synthSection.resetAll();
     brassSection.reset();
     stringsSection.reset();
     arpeggiator.reset();

@@ -8,6 +8,7 @@
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/StepSequencer.h"
 #include "dsp/StringsSection.h"
+#include "dsp/SynthSection.h"
 #include "effects/Flanger.h"
 #include "effects/FxRack.h"
 #include "effects/MasterEqualizer.h"
@@ -123,6 +124,7 @@ public:
     ParameterCache parameterCache;
     PresetLibrary presetLibrary;
 
+    SynthSection synthSection;
     BrassSection brassSection;
     StringsSection stringsSection;
     Flanger flanger;

@@ -1,0 +1,72 @@
+#include "Bench.h"
+
+#include "dsp/SynthSection.h"
+#include "engine/SettingsBlocks.h"
+
+#include <memory>
+
+namespace
+{
+// Keeps the compiler from dropping the rendered samples.
+volatile float sink = 0.0f;
+
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+
+SynthSettings defaultPatch()
+{
+    SynthSettings s;
+    s.resolveInheritedVoiceSettings();
+    return s;
+}
+
+// Sixteen held notes over four octaves, rendered as the audio block does:
+// the voices take their settings once per block, the section runs per sample.
+void timeSection (const char* name, const SynthSettings& settings, int seconds)
+{
+    auto section = std::make_unique<SynthSection>();
+    section->prepare (rate);
+    section->clear();
+    section->resetAll();
+
+    for (int i = 0; i < SynthSection::numVoices; ++i)
+        section->noteOn (36 + 3 * i, 0.8f, settings, 1);
+
+    const int samples = seconds * (int) rate;
+    float acc = 0.0f;
+    float left = 0.0f, right = 0.0f;
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int done = 0; done < samples; done += block)
+    {
+        section->updateVoices (settings);
+        for (int i = 0; i < block; ++i)
+        {
+            section->renderSample (settings, 1.0f, 0.0f, &left, &right, 120.0, 0.0, false);
+            acc += left + right;
+        }
+    }
+    const double elapsed = tyvbench::secondsSince (start);
+    sink = acc;
+
+    int sounding = 0;
+    for (const auto& v : section->voices)
+        sounding += v.isActive() ? 1 : 0;
+
+    tyvbench::report (name, "voices sounding at the end", sounding, "");
+    tyvbench::report (name, "real-time factor at 44.1k", samples / elapsed / rate, "x");
+    tyvbench::report (name, "CPU at 44.1k", 100.0 * elapsed * rate / samples, "%");
+}
+} // namespace
+
+TYV_BENCH ("synth-section/16-notes-default")
+{
+    timeSection ("synth-section/16-notes-default", defaultPatch(), 10);
+}
+
+TYV_BENCH ("synth-section/16-notes-chorus-I+II")
+{
+    SynthSettings s = defaultPatch();
+    s.chorusMode = 3; // "I+II", both LFOs running
+    timeSection ("synth-section/16-notes-chorus-I+II", s, 10);
+}

@@ -1,0 +1,189 @@
+#include "dsp/SynthSection.h"
+
+#include "dsp/KeyEngine.h"
+#include "dsp/SynthVoicePaths.h"
+#include "dsp/WaveWarp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Side signal of the key engine into the left/right pair.
+constexpr float sideGain = 0.7071f;
+
+// The display refresh runs every this many samples.
+constexpr int32_t displayInterval = 32;
+
+// renderCounter wraps here, a multiple of the display interval, so that it
+// never overflows and the refresh keeps its cadence.
+constexpr int32_t renderCounterWrap = 1 << 30;
+
+float clampDisplay (float x) noexcept
+{
+    return std::isnan (x) ? 0.0f : std::clamp (x, -0.6f, 0.6f);
+}
+} // namespace
+
+void SynthSection::prepare (double sampleRate)
+{
+    const double rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        voices[i].prepare (rate);
+        voices[i].applyVoiceSlot (i);
+    }
+
+    chorus.prepare (rate);
+    lfo1.prepare (rate);
+    lfo2.prepare (rate);
+
+    // Built here so that the first warped note does not build it on the audio thread.
+    WarpTable::instance();
+}
+
+void SynthSection::clear() noexcept
+{
+    for (SynthVoice& v : voices)
+        v.clear();
+
+    nextVoiceIndex = 0;
+    noteCounter = 0;
+    heldCount = 0;
+    stackCount = 0;
+    chorus.reset();
+
+    for (Lfo* lfo : { &lfo1, &lfo2 })
+    {
+        lfo->reset();
+        lfo->randomValue = 0.0f;
+    }
+
+    filterRouteDisplay = pitchRouteDisplay = 0.0f;
+    renderCounter = 0;
+}
+
+void SynthSection::reset() noexcept
+{
+    for (SynthVoice& v : voices)
+        v.reset();
+
+    heldCount = 0;
+    stackCount = 0;
+    chorus.reset();
+}
+
+void SynthSection::resetAll() noexcept
+{
+    reset();
+    noteCounter = 0;
+}
+
+void SynthSection::updateVoices (const SynthSettings& settings) noexcept
+{
+    for (SynthVoice& v : voices)
+        if (v.isActive())
+            v.updateParameters (settings);
+}
+
+bool SynthSection::hasActiveVoice() const noexcept
+{
+    for (const SynthVoice& v : voices)
+        if (v.isActive())
+            return true;
+    return false;
+}
+
+void SynthSection::refreshDisplay (const SynthSettings& settings) noexcept
+{
+    struct Amounts
+    {
+        float filter = 0.0f, pitch = 0.0f;
+    };
+
+    auto amountsOf = [] (const Lfo& lfo, const LfoSettings& s) {
+        Amounts a;
+        if (s.on)
+        {
+            const float share = s.depth / 10.0f * lfo.output;
+            if (s.target == 1) // "Filter"
+                a.filter = share * 4.0f;
+            else if (s.target == 0) // "Pitch"
+                a.pitch = share * 2.0f;
+        }
+        return a;
+    };
+
+    float envelope = 0.0f;
+    for (const SynthVoice& v : voices)
+    {
+        if (! v.isActive())
+            continue;
+        const float level = v.keyEngineModel != KeyModel::analog ? std::min (v.keyEngine.level, 1.0f)
+                                                                 : v.filterEnv1.level;
+        envelope = std::max (envelope, level);
+    }
+
+    Amounts route;
+    switch (synthvoice::lfoRoute (settings.vco1LfoRoute, settings.vco1LfoOn))
+    {
+        case 1: route = amountsOf (lfo1, settings.lfo1()); break;
+        case 2: route = amountsOf (lfo2, settings.lfo2()); break;
+        default: break;
+    }
+
+    filterRouteDisplay = clampDisplay (settings.vcfEgIntensity / 10.0f * envelope * 0.5f + route.filter / 10.0f);
+    pitchRouteDisplay = clampDisplay (route.pitch / 12.0f * 0.5f);
+}
+
+void SynthSection::renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset,
+                                 float* outL, float* outR, double bpm, double ppqPosition,
+                                 bool hostPlaying) noexcept
+{
+    *outL = *outR = 0.0f;
+
+    lfo1.tick (settings.lfo1(), bpm, ppqPosition, hostPlaying);
+    lfo2.tick (settings.lfo2(), bpm, ppqPosition, hostPlaying);
+
+    if (renderCounter % displayInterval == 0)
+        refreshDisplay (settings);
+    if (++renderCounter >= renderCounterWrap)
+        renderCounter -= renderCounterWrap;
+
+    // Output off freezes the voices where they stand.
+    if (! settings.output)
+        return;
+
+    float left = 0.0f, right = 0.0f, side = 0.0f;
+    bool rendered = false;
+
+    for (SynthVoice& v : voices)
+    {
+        if (! v.isActive())
+            continue;
+
+        const float s = v.renderSample (settings, pitchFactor, semitoneOffset);
+        rendered = true;
+        left += s * v.unisonGain * v.gainL;
+        right += s * v.unisonGain * v.gainR;
+        side += v.sideOut * v.unisonGain * sideGain;
+    }
+
+    // Without a voice the chorus stands still and keeps its lines.
+    if (! rendered)
+        return;
+
+    const float volume = settings.volume / 10.0f * 0.35f;
+    float l = (left + side) * volume;
+    float r = (right - side) * volume;
+
+    // The voices repair themselves; a broken volume must not reach the chorus lines.
+    if (! (std::isfinite (l) && std::isfinite (r)))
+        l = r = 0.0f;
+
+    chorus.process (l, r, settings.chorusMode);
+
+    *outL = std::isfinite (l) ? l : 0.0f;
+    *outR = std::isfinite (r) ? r : 0.0f;
+}
