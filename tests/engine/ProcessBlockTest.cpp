@@ -488,3 +488,41 @@ TEST_F (ProcessBlockTest, LfoDisplayFollowsTheSynthSection)
     }
     EXPECT_TRUE (moved);
 }
+
+TEST_F (ProcessBlockTest, AProgramChangeClearsEveryTail)
+{
+    setParameter ("DELAY_MIX", 8.0f);
+    setParameter ("DELAY_FEEDBACK", 9.0f);
+    setParameter ("REVERB_MIX", 8.0f);
+    setParameter ("REVERB_SIZE", 10.0f);
+    setParameter ("FLANGER_ROUTE_SYNTHE", 1.0f);
+    start (44100.0, 512);
+    noteOn (60);
+    renderSeconds (0.5);
+    noteOff (60);
+    renderSeconds (0.1);
+    ASSERT_GT (host->render (512).peak(), 0.01f) << "echoes and reverb still ringing";
+
+    processor->applyPreset (Preset {});
+    host->render (512); // fade-out, then the reset
+    const auto after = renderSeconds (1.0);
+    EXPECT_EQ (after.peak(), 0.0f);
+}
+
+TEST_F (ProcessBlockTest, TheFirstBlockAfterPrepareStartsAtTheSettings)
+{
+    // Smoothers begin where the parameters are: a first note does not
+    // swell in from silence or sweep its filter from 0.
+    setParameter ("SYNTH_VCF_CUTOFF", 3.0f);
+    setParameter ("BRASS_VOLUME", 9.0f);
+    start (44100.0, 256);
+    EXPECT_EQ (processor->smoothers[0].target, 3.0f);
+    EXPECT_EQ (processor->smoothers[0].current, 3.0f);
+    EXPECT_EQ (processor->smoothers[10].current, 9.0f);
+
+    noteOn (60);
+    EXPECT_EQ (processor->synthSettings.vcfCutoff, 3.0f);
+    EXPECT_EQ (processor->synthSettings.volume, 8.0f);
+    EXPECT_EQ (processor->brassSettings.volume, 9.0f);
+    EXPECT_EQ (processor->stringsSettings.volume, processor->parameterCache.read ("STRINGS_VOLUME", -1.0f));
+}
