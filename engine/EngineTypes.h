@@ -10,6 +10,15 @@ struct ArpNoteEvent
     float velocity = 0.0f;
 };
 
+// What every MIDI message of one block is handled with, read once per block
+// from KEY_HOLD, ARP_LATCH and MPE_ENABLED.
+struct MidiBlockContext
+{
+    bool keyHold = false;
+    bool arpLatch = false; // the handler itself does not use it
+    bool mpeEnabled = false;
+};
+
 // The power-supply sag of the analog sections: a second-order follower of
 // the section load plus a slow wow.
 struct SupplySag

@@ -43,6 +43,7 @@ TyvAudioProcessor::TyvAudioProcessor()
         mpeBendRange[ch] = 48.0f;
         rpnMsb[ch] = rpnLsb[ch] = 127;
     }
+    clearKeyMaps();
 
     if (presetLibrary.size() > 0)
     {
@@ -140,12 +141,9 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     synthSection.resetAll();
     brassSection.reset();
     stringsSection.reset();
-    std::fill (std::begin (keyDown), std::end (keyDown), false);
-    std::fill (std::begin (keyLatched), std::end (keyLatched), false);
-    std::fill (std::begin (keySustained), std::end (keySustained), false);
-    heldKeyCount = 0;
-
     arpeggiator.reset();
+    clearKeyMaps();
+
     if (arpEvents.capacity() < (size_t) Arpeggiator::maxEventsPerSample)
         arpEvents.reserve ((size_t) Arpeggiator::maxEventsPerSample);
 
@@ -157,6 +155,9 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     for (auto& s : smoothers)
         s.coefficient = coefficient;
 
+    const auto fields = smoothedFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        smoothers[i].target = *fields[i];
     smoothers[12].target = totalVolumeToGain (parameterCache.read ("TOTAL_VOLUME", 5.0f)) * presetGain.load();
 
     snapSmoothers();
@@ -204,11 +205,7 @@ void TyvAudioProcessor::resetAll()
     outputHighPass.clear();
     lastMixLevel = 0.0f;
     outputPeak = 0.0f;
-
-    std::fill (std::begin (keyDown), std::end (keyDown), false);
-    std::fill (std::begin (keyLatched), std::end (keyLatched), false);
-    std::fill (std::begin (keySustained), std::end (keySustained), false);
-    heldKeyCount = 0;
+    clearKeyMaps();
 
     if (fxBusy.tryEnter())
     {
@@ -234,17 +231,19 @@ void TyvAudioProcessor::snapSmoothers() noexcept
     sleeping = false;
 }
 
-void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    updateEngineSettings();
-    midi.clear();
-}
-
 juce::AudioProcessorEditor* TyvAudioProcessor::createEditor()
 {
-    return new TyvAudioProcessorEditor (*this);
+    auto* editor = new TyvAudioProcessorEditor (*this);
+    editorPresence.attach (*editor);
+    return editor;
+}
+
+std::array<float*, 12> TyvAudioProcessor::smoothedFields() noexcept
+{
+    return { &synthSettings.vcfCutoff,     &synthSettings.cutoffFine,    &synthSettings.vcfResonance,
+             &synthSettings.vcfDrive,      &synthSettings.warpAmount,    &synthSettings.volume,
+             &synthSettings.vco2VcfCutoff, &synthSettings.vco3VcfCutoff, &brassSettings.vcfCutoff,
+             &brassSettings.vcfResonance,  &brassSettings.volume,        &stringsSettings.volume };
 }
 
 void TyvAudioProcessor::setParameterValue (const char* id, float value)

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "analysis/SampleAnalysisResult.h"
+#include "dsp/RelaxedAtomic.h"
 #include "dsp/Arpeggiator.h"
 #include "dsp/BrassSection.h"
 #include "dsp/OnePoleSmoother.h"
@@ -21,8 +22,10 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PerformPads.h"
 #include "engine/SettingsBlocks.h"
+#include "engine/UiNoteFifo.h"
 #include "presets/PresetLibrary.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -91,6 +94,27 @@ public:
     // start of every processed block and in prepare.
     void updateEngineSettings() noexcept;
 
+    //==========================================================================
+    // MIDI input (audio thread): one message, with the flags of its block.
+    void handleMidiMessage (const juce::MidiMessage& message, const MidiBlockContext& context) noexcept;
+
+    // Releases a note in the sections the arpeggiator does not play; a
+    // channel below 0 matches any channel.
+    void routeNoteOff (int note, int channel) noexcept;
+
+    // On-screen keyboard (message thread). Notes outside 0..127 are ignored;
+    // a full queue drops the note.
+    void keyboardNoteOn (int note, float velocity) noexcept;
+    void keyboardNoteOff (int note) noexcept;
+
+    // Polled by the editor for its key lights and hold badge; safe from any thread.
+    bool isKeyHoldOn() const noexcept;
+    bool isNoteDown (int note) const noexcept;
+
+    // Whether an editor made by createEditor is alive; the audio block
+    // writes the scope ring only then. Lock-free, unlike asking JUCE.
+    bool hasLiveEditor() const noexcept { return editorPresence.count.load (std::memory_order_acquire) > 0; }
+
     // Message thread: writes a parameter in its own units, notifying the host.
     void setParameterValue (const char* id, float value);
 
@@ -105,9 +129,11 @@ public:
     //==========================================================================
     std::function<void (const TyvDSP::SampleAnalysisResult&)> onSampleAnalyzed;
 
+    // Written by the audio thread, read by the editor's scope views while
+    // the audio runs; each value is a single relaxed atomic word.
     static constexpr int scopeSize = 4096;
-    float scopeBuffer[2][scopeSize] {};
-    int scopeWriteIndex = 0;
+    RelaxedAtomic<float> scopeBuffer[2][scopeSize] {};
+    RelaxedAtomic<int> scopeWriteIndex { 0 };
 
     int uiWidth = 1540;
     int uiHeight = 720;
@@ -165,13 +191,14 @@ public:
     std::atomic<bool> keyHoldActive { false };
     std::atomic<bool> seqLocked { false };
     std::atomic<bool> fxRackLocked { false };
-    float aftertouchDisplay = 0.0f;
+    RelaxedAtomic<float> aftertouchDisplay { 0.0f };
     std::atomic<bool> programChangePending { false };
     std::map<juce::String, float> mutateSnapshot;
     bool mutateSnapshotValid = false;
-    float lfoDisplay[2] {};
-    bool keyDown[128] {};
-    bool keyLatched[128] {};
+    RelaxedAtomic<float> lfoDisplay[2] {};
+    // keyDown and keyLatched are polled by the editor (isNoteDown).
+    RelaxedAtomic<bool> keyDown[128] {};
+    RelaxedAtomic<bool> keyLatched[128] {};
     bool keySustained[128] {};
     int heldKeyCount = 0;
     OutputHighPass outputHighPass;
@@ -181,6 +208,7 @@ public:
     int quietBlockCount = 0;
     bool sleeping = false;
     float envelopeCache[9] { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    UiNoteFifo uiNoteFifo;
 
     // Raw value cells of each FX slot's parameters, looked up once.
     struct FxSlotParams
@@ -214,6 +242,45 @@ public:
     TyvDSP::SampleAnalysisResult lastAnalysis;
 
 private:
+    // Counts the editors createEditor made that are still alive.
+    struct EditorPresence : juce::ComponentListener
+    {
+        std::atomic<int> count { 0 };
+        void attach (juce::Component& editor)
+        {
+            editor.addComponentListener (this);
+            count.fetch_add (1, std::memory_order_release);
+        }
+        void componentBeingDeleted (juce::Component&) override { count.fetch_sub (1, std::memory_order_release); }
+    };
+    EditorPresence editorPresence;
+
+    // The settings fields that smoothers 0..11 move, in smoother order.
+    std::array<float*, 12> smoothedFields() noexcept;
+
+    // Key maps and held count: every key up.
+    void clearKeyMaps() noexcept;
+    // Releases a note in every section, whatever the arpeggiator plays.
+    void releaseNoteEverywhere (int note) noexcept;
+    // The once-per-block key hold transitions.
+    void applyKeyHold (bool hold, bool latch) noexcept;
+
+    void handleNoteOn (int note, float velocity, int channel, const MidiBlockContext& context) noexcept;
+    void handleNoteOff (int note, int releaseChannel, const MidiBlockContext& context) noexcept;
+    void handleController (int controller, int value, int channel, const MidiBlockContext& context) noexcept;
+
+    // The audio block's parts (ProcessBlock.cpp).
+    struct BlockValues;
+    void readBlockValues (BlockValues& values) const noexcept;
+    bool blockIsQuiet (bool hostMidi, bool uiNotesHandled, bool hold) const noexcept;
+    void handleHostEvent (const juce::MidiMessageMetadata& event, const MidiBlockContext& context) noexcept;
+    void renderInstrument (float* left, float* right, int numSamples, juce::MidiBuffer& midi,
+                           const BlockValues& values, const MidiBlockContext& context) noexcept;
+    void advanceSupplySag() noexcept;
+    void applyProgramFade (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void writeScope (const float* left, const float* right, int numSamples) noexcept;
+    int programFadeLength() const noexcept;
+
     // The parts of updateEngineSettings, one per owner.
     void refreshSectionSettings() noexcept;
     void refreshEffectSettings() noexcept;

@@ -92,3 +92,41 @@ TEST_F (Vst3HostTest, ProcessesAndRestoresStateThroughTheHost)
     EXPECT_EQ (again.getSize(), state.getSize());
     plugin->releaseResources();
 }
+
+TEST_F (Vst3HostTest, PlaysANoteThroughTheHost)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 256;
+    auto plugin = load (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    float peak = 0.0f, peakAfterRelease = 0.0f;
+    for (int b = 0; b < 700; ++b) // about 4 s
+    {
+        midi.clear();
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110), 40);
+        if (b == 100)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+
+        plugin->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < block; ++s)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, s))) << "block " << b;
+
+        const float level = buffer.getMagnitude (0, block);
+        EXPECT_LE (level, 2.0f);
+        if (b < 100)
+            peak = std::max (peak, level);
+        else if (b >= 680)
+            peakAfterRelease = std::max (peakAfterRelease, level);
+    }
+
+    EXPECT_GT (peak, 0.01f) << "the note is heard through the host";
+    // The default strings release over seconds; by now they have fallen well down.
+    EXPECT_LT (peakAfterRelease, peak * 0.25f) << "the release reached the voices";
+    plugin->releaseResources();
+}

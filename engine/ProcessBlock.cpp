@@ -1,0 +1,443 @@
+#include "engine/TyvAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+// Quiet enough to let the engine sleep.
+constexpr float silenceThreshold = 0.0001f;
+
+// Blocks that must pass quietly before the engine sleeps.
+constexpr int quietBlocksBeforeSleep = 16;
+
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+} // namespace
+
+// What the block reads once from the host and the parameters.
+struct TyvAudioProcessor::BlockValues
+{
+    double rate = 44100.0; // the host's rate, or 44100 when it is not positive
+    double bpm = 120.0;
+    double ppq = 0.0;
+    bool playing = false;
+    double samplesPerBeat = 22050.0;
+
+    float masterPitch = 0.0f; // semitones
+    float joystickX = 0.0f, joystickY = 0.0f;
+    float joystickIntensity = 0.5f;
+    float joystickSpeed = 4.5f; // Hz
+    bool delayVibratoOn = false;
+    float delayVibratoDepth = 0.4f;
+    float delayVibratoSpeed = 4.5f; // Hz
+    float delayVibratoOnset = 0.4f; // seconds
+    bool hold = false, latch = false, mpe = false;
+    float bendRange = 2.0f; // semitones at full deflection
+    float trillCoefficient = 1.0f;
+    float sectionGain = 1.0f;
+    bool flangerOn = false;
+};
+
+int TyvAudioProcessor::programFadeLength() const noexcept
+{
+    // 10 ms, never shorter than 32 samples; a nonsense rate gets the floor.
+    const double samples = sampleRate * 0.01;
+    if (! (samples > 32.0))
+        return 32;
+    return (int) juce::jmin (samples, 1.0e6);
+}
+
+void TyvAudioProcessor::readBlockValues (BlockValues& v) const noexcept
+{
+    v.rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    if (auto* host = getPlayHead())
+    {
+        if (const auto position = host->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                v.bpm = *bpm;
+            if (const auto ppq = position->getPpqPosition())
+                v.ppq = *ppq;
+            v.playing = position->getIsPlaying();
+        }
+    }
+
+    // A host tempo that is not a positive number plays at 120 BPM.
+    if (! (std::isfinite (v.bpm) && v.bpm > 0.0))
+        v.bpm = 120.0;
+    if (! std::isfinite (v.ppq))
+        v.ppq = 0.0;
+    v.samplesPerBeat = v.rate * 60.0 / v.bpm;
+
+    const auto& cache = parameterCache;
+    static constexpr float transposeSemitones[] = { -24.0f, -12.0f, 0.0f, 12.0f, 24.0f };
+    const float transpose = cache.read ("MASTER_TRANSPOSE", 2.0f);
+    const int transposeIndex = std::isfinite (transpose) ? juce::jlimit (0, 4, (int) juce::jlimit (-1.0f, 5.0f, transpose)) : 2;
+    v.masterPitch = transposeSemitones[transposeIndex] + finiteOr (cache.read ("TOTAL_TUNE", 0.0f), 0.0f) / 100.0f;
+
+    v.joystickIntensity = cache.read ("JOYSTICK_INTENSITY", 5.0f) / 10.0f;
+    v.joystickSpeed = cache.read ("JOYSTICK_SPEED", 4.5f);
+    v.delayVibratoOn = cache.read ("DELAY_VIBRATO_ON", 0.0f) > 0.5f;
+    v.delayVibratoDepth = cache.read ("DELAY_VIBRATO_INT", 4.0f) / 10.0f;
+    v.delayVibratoSpeed = cache.read ("DELAY_VIBRATO_SPEED", 0.0f);
+    if (! (v.delayVibratoSpeed > 0.05f))
+        v.delayVibratoSpeed = v.joystickSpeed;
+    v.delayVibratoOnset = cache.read ("DELAY_VIBRATO_TIME", 0.4f);
+    v.hold = cache.read ("KEY_HOLD", 0.0f) > 0.5f;
+    v.latch = cache.read ("ARP_LATCH", 0.0f) > 0.5f;
+    v.mpe = cache.read ("MPE_ENABLED", 1.0f) > 0.5f;
+    v.bendRange = std::trunc (finiteOr (cache.read ("SYNTH_PITCH_BEND_RANGE", 2.0f), 2.0f));
+    v.trillCoefficient = (float) (1.0 - std::exp (-1.0 / (0.005 * v.rate)));
+
+    // The joystick component stores these; anything it hands over that is
+    // not a position inside the square counts as the centre.
+    v.joystickX = juce::jlimit (-1.0f, 1.0f, finiteOr (joystickX.load (std::memory_order_relaxed), 0.0f));
+    v.joystickY = juce::jlimit (-1.0f, 1.0f, finiteOr (joystickY.load (std::memory_order_relaxed), 0.0f));
+}
+
+bool TyvAudioProcessor::blockIsQuiet (bool hostMidi, bool uiNotesHandled, bool hold) const noexcept
+{
+    if (synthSection.hasActiveVoice() || brassSection.hasSoundingVoice() || stringsSection.hasSoundingVoice())
+        return false;
+
+    const bool arpHasNotes = arpSettings.on
+                             && (! arpeggiator.heldNotes.empty() || ! arpeggiator.latchedNotes.empty()
+                                 || arpeggiator.notesSounding);
+    if (heldKeyCount > 0 || hold || sustainDown || arpHasNotes)
+        return false;
+
+    return ! (hostMidi || uiNotesHandled || fadeInRemaining > 0 || fadeOutRemaining > 0
+              || outputPeak >= silenceThreshold || lastMixLevel >= silenceThreshold);
+}
+
+void TyvAudioProcessor::handleHostEvent (const juce::MidiMessageMetadata& event, const MidiBlockContext& context) noexcept
+{
+    // Only whole channel messages become a juce::MidiMessage. System
+    // exclusive would need the heap and means nothing to the engine; a stray
+    // data byte or a message cut short is not a message at all.
+    if (event.data == nullptr || event.numBytes < 1 || event.numBytes > 3)
+        return;
+    const auto status = event.data[0];
+    if (status < 0x80 || status >= 0xf0 || event.numBytes != juce::MidiMessage::getMessageLengthFromFirstByte (status))
+        return;
+
+    handleMidiMessage (juce::MidiMessage (event.data, event.numBytes, (double) event.samplePosition), context);
+}
+
+void TyvAudioProcessor::advanceSupplySag() noexcept
+{
+    auto& sag = supplySag;
+
+    const float target = juce::jlimit (0.0f, 0.055f, lastMixLevel * 0.018f);
+    sag.velocity = sag.velocity + (target - sag.position) * sag.rateCoefficient * sag.rateCoefficient
+                   - sag.velocity * sag.damping;
+    sag.position += sag.velocity;
+    if (! std::isfinite (sag.position) || ! std::isfinite (sag.velocity))
+        sag.position = sag.velocity = 0.0f;
+
+    sag.level = juce::jlimit (0.0f, 0.065f, sag.position);
+
+    sag.wowPhase += sag.wowIncrement;
+    if (sag.wowPhase >= 1.0)
+        sag.wowPhase -= std::floor (sag.wowPhase);
+    sag.wowValue = sag.level > 0.0005f
+                       ? (float) (std::sin (twoPi * sag.wowPhase) * 0.0035 + std::sin (2.0 * twoPi * sag.wowPhase) * 0.0012)
+                             * sag.level
+                       : 0.0f;
+
+    // The voices take a new cutoff factor every second tick.
+    if (--sagTickCounter <= 0)
+    {
+        sagTickCounter = 2;
+        synthSettings.sagCutoffFactor = brassSettings.sagCutoffFactor = 1.0f - 0.18f * sag.level + sag.wowValue;
+    }
+}
+
+//==============================================================================
+void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0 || buffer.getNumChannels() <= 0)
+        return;
+
+    // Asleep, a block costs nothing until something could make a sound.
+    const bool hostMidi = ! midi.isEmpty();
+    const bool hasInput = hostMidi || uiNoteFifo.getNumReady() > 0;
+    const bool holding = heldKeyCount > 0 || keyHoldActive.load() || sustainDown;
+    if (sleeping)
+    {
+        if (! hasInput && ! holding && ! programChangePending.load())
+            return;
+        sleeping = false;
+        quietBlockCount = 0;
+    }
+
+    if (programChangePending.exchange (false) && fadeOutRemaining == 0)
+        fadeOutLength = fadeOutRemaining = programFadeLength();
+
+    updateEngineSettings();
+
+    const int pattern = stepSequencer.pendingPattern.exchange (-1);
+    if (pattern >= 0)
+        stepSequencer.loadPattern (pattern);
+
+    BlockValues values;
+    readBlockValues (values);
+
+    applyKeyHold (values.hold, values.latch);
+
+    const MidiBlockContext context { values.hold, values.latch, values.mpe };
+
+    const float decayed = aftertouchDisplay.load() * 0.9f;
+    aftertouchDisplay = decayed < 0.001f ? 0.0f : decayed;
+
+    // The on-screen keyboard plays before the host's MIDI of the same block.
+    const bool uiNotesHandled = uiNoteFifo.drain ([this, &context] (const UiNoteFifo::Entry& e) {
+        handleMidiMessage (juce::MidiMessage (e.status, e.data1, e.data2, 0.0), context);
+    }) > 0;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    // The joystick's Y axis opens the filter; X bends the pitch in the loop.
+    if (std::abs (values.joystickY) > 0.01f || std::abs (values.joystickX) > 0.01f)
+        synthSettings.vcfCutoff = juce::jlimit (0.0f, 10.0f,
+                                                synthSettings.vcfCutoff
+                                                    + values.joystickY * values.joystickIntensity * 2.2f);
+
+    const auto fields = smoothedFields();
+    for (size_t k = 0; k < fields.size(); ++k)
+        smoothers[k].target = *fields[k];
+
+    synthSection.updateVoices (synthSettings);
+    brassSection.updateVoices (brassSettings);
+    stringsSection.updateVoices (stringsSettings);
+
+    if (blockIsQuiet (hostMidi, uiNotesHandled, values.hold))
+    {
+        if (++quietBlockCount > quietBlocksBeforeSleep)
+        {
+            lastMixLevel = outputPeak = 0.0f;
+            snapSmoothers();
+            sleeping = true;
+            buffer.clear();
+            return;
+        }
+    }
+    else
+    {
+        quietBlockCount = 0;
+    }
+
+    const int sectionsOn = (synthSettings.output ? 1 : 0) + (brassSettings.output ? 1 : 0)
+                           + (stringsSettings.output ? 1 : 0);
+    values.sectionGain = sectionsOn == 3 ? 0.62f : (sectionsOn == 2 ? 0.74f : 1.0f);
+    values.flangerOn = flanger.routeSynth || flanger.routeBrass || flanger.routeStrings;
+
+    renderInstrument (left, right, numSamples, midi, values, context);
+
+    lfoDisplay[0] = synthSection.filterRouteDisplay;
+    lfoDisplay[1] = synthSection.pitchRouteDisplay;
+
+    runFxRack (buffer, numSamples);
+    applyMasterStage (buffer, numSamples);
+    applyProgramFade (buffer, numSamples);
+
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        peak = juce::jmax (peak, std::abs (left[i]), right != nullptr ? std::abs (right[i]) : 0.0f);
+    outputPeak = peak;
+
+    if (hasLiveEditor())
+        writeScope (left, right, numSamples);
+}
+
+void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamples, juce::MidiBuffer& midi,
+                                          const BlockValues& v, const MidiBlockContext& context) noexcept
+{
+    // Sections run only while they sound or have just been given a note.
+    bool renderSynth = synthSettings.output && synthSection.hasActiveVoice();
+    bool renderBrass = brassSettings.output && brassSection.hasSoundingVoice();
+    bool renderStrings = stringsSettings.output && stringsSection.hasSoundingVoice();
+
+    const auto fields = smoothedFields();
+    const double rate = v.rate;
+    auto event = midi.cbegin();
+    const auto lastEvent = midi.cend();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (; event != lastEvent && (*event).samplePosition <= i; ++event)
+        {
+            handleHostEvent (*event, context);
+            renderSynth = synthSettings.output;
+            renderBrass = brassSettings.output;
+            renderStrings = stringsSettings.output;
+        }
+
+        // The arpeggiator runs even while off, to release what it still sounds.
+        arpEvents.clear();
+        arpeggiator.process (arpSettings, v.bpm, v.ppq, v.playing, arpEvents);
+        for (const auto& e : arpEvents)
+        {
+            if (e.type == 0)
+            {
+                if (arpSettings.routeSynth)
+                {
+                    synthSection.noteOn (e.note, e.velocity, synthSettings, 1);
+                    renderSynth = true;
+                }
+                if (arpSettings.routeBrass)
+                {
+                    brassSection.noteOn (e.note, e.velocity, brassSettings, 1);
+                    renderBrass = true;
+                }
+                if (arpSettings.routeStrings)
+                {
+                    stringsSection.noteOn (e.note, e.velocity, stringsSettings, 1);
+                    renderStrings = true;
+                }
+            }
+            else
+            {
+                if (arpSettings.routeSynth)
+                    synthSection.noteOff (e.note, synthSettings, -1);
+                if (arpSettings.routeBrass)
+                    brassSection.noteOff (e.note, brassSettings, -1);
+                if (arpSettings.routeStrings)
+                    stringsSection.releaseNote (e.note, -1);
+            }
+        }
+
+        for (size_t k = 0; k < fields.size(); ++k)
+            *fields[k] = smoothers[k].step();
+
+        joystickPhase += v.joystickSpeed / rate;
+        if (joystickPhase >= 1.0)
+            joystickPhase -= std::floor (joystickPhase);
+
+        const float depth = modWheel * 0.6f
+                            + (v.joystickY > 0.01f ? v.joystickY * v.joystickIntensity * 1.5f : 0.0f);
+        float vibrato = depth > 0.0f ? (float) std::sin (twoPi * joystickPhase) * depth : 0.0f;
+
+        // Pulling the joystick down trills upwards.
+        if (v.joystickY < -0.01f)
+        {
+            const float square = joystickPhase < 0.5 ? 0.0f : 1.0f;
+            joystickTrill += (square - joystickTrill) * v.trillCoefficient;
+            vibrato -= v.joystickY * v.joystickIntensity * 2.0f * joystickTrill;
+        }
+
+        float delayedVibrato = 0.0f;
+        if (v.delayVibratoOn)
+        {
+            vibratoDelayTime += 1.0 / rate;
+            if (vibratoDelayTime > v.delayVibratoOnset)
+            {
+                const double fade = juce::jmin (2.0 * (vibratoDelayTime - v.delayVibratoOnset), 1.0);
+                vibratoDelayPhase += v.delayVibratoSpeed / rate;
+                if (vibratoDelayPhase >= 1.0)
+                    vibratoDelayPhase -= std::floor (vibratoDelayPhase);
+                delayedVibrato = (float) (std::sin (twoPi * vibratoDelayPhase) * fade) * v.delayVibratoDepth * 0.8f;
+            }
+        }
+
+        stepSequencer.tick (v.bpm, v.ppq + (double) i / v.samplesPerBeat, v.playing);
+        const float semitoneOffset = stepSequencer.pitchOffset + v.masterPitch;
+
+        if ((i & 15) == 0)
+            advanceSupplySag();
+
+        const float level = supplySag.level;
+        const float semis = 0.2f * supplySag.wowValue - 0.06f * level + v.bendRange * pitchBend + 2.0f * v.joystickX
+                            + vibrato + delayedVibrato;
+        const float pitchFactor = std::abs (semis) > 0.0001f ? std::exp2 (semis / 12.0f) : 1.0f;
+
+        float synthL = 0.0f, synthR = 0.0f, brassL = 0.0f, brassR = 0.0f, stringsL = 0.0f, stringsR = 0.0f;
+        if (renderSynth)
+            synthSection.renderSample (synthSettings, pitchFactor, semitoneOffset, &synthL, &synthR, v.bpm, v.ppq,
+                                       v.playing);
+        if (renderBrass)
+            brassSection.renderSample (brassSettings, pitchFactor, semitoneOffset, &brassL, &brassR);
+        if (renderStrings)
+            stringsSection.renderSample (stringsSettings, pitchFactor, semitoneOffset, &stringsL, &stringsR);
+
+        if (v.flangerOn)
+            flanger.process (synthL, synthR, brassL, brassR, stringsL, stringsR);
+
+        const float g = v.sectionGain * (1.0f - 0.1f * level);
+        float outL = (synthL + brassL + stringsL) * g;
+        float outR = (synthR + brassR + stringsR) * g;
+        const float mixLevel = std::abs (outL) + std::abs (outR);
+        lastMixLevel = std::isfinite (mixLevel) ? mixLevel : 0.0f;
+
+        stepSequencer.process (outL, outR);
+        stereoDelay.process (outL, outR);
+        plateReverb.process (outL, outR);
+
+        left[i] = outL;
+        if (right != nullptr)
+            right[i] = outR;
+    }
+
+    // Events stamped past the block still count, after its last sample.
+    for (; event != lastEvent; ++event)
+        handleHostEvent (*event, context);
+}
+
+void TyvAudioProcessor::applyProgramFade (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const int numChannels = juce::jmin (2, buffer.getNumChannels());
+    const auto scale = [&buffer, numChannels] (int i, float gain) {
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.getWritePointer (ch)[i] *= gain;
+    };
+
+    if (fadeOutRemaining > 0)
+    {
+        int i = 0;
+        for (; i < numSamples && fadeOutRemaining > 0; ++i)
+        {
+            scale (i, (float) fadeOutRemaining / (float) fadeOutLength);
+            --fadeOutRemaining;
+        }
+
+        // Silence to the end of the block, then the new sound starts from rest.
+        if (fadeOutRemaining == 0)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::clear (buffer.getWritePointer (ch) + i, numSamples - i);
+            resetAll();
+            fadeInLength = fadeInRemaining = programFadeLength();
+        }
+    }
+    else if (fadeInRemaining > 0)
+    {
+        for (int i = 0; i < numSamples && fadeInRemaining > 0; ++i)
+        {
+            scale (i, 1.0f - (float) fadeInRemaining / (float) fadeInLength);
+            --fadeInRemaining;
+        }
+    }
+}
+
+void TyvAudioProcessor::writeScope (const float* left, const float* right, int numSamples) noexcept
+{
+    static_assert ((scopeSize & (scopeSize - 1)) == 0, "the ring index wraps by masking");
+    int index = scopeWriteIndex & (scopeSize - 1);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        scopeBuffer[0][index] = left[i];
+        scopeBuffer[1][index] = right != nullptr ? right[i] : left[i];
+        index = (index + 1) & (scopeSize - 1);
+    }
+    scopeWriteIndex = index;
+}
