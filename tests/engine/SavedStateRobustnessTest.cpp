@@ -131,14 +131,14 @@ TEST_F (SavedStateRobustnessTest, BlobsThatAreNotOurStateChangeNothing)
     {
         SCOPED_TRACE (c.name);
         processor->setStateInformation (c.blob.getData(), (int) c.blob.getSize());
-        EXPECT_EQ (fingerprint (*processor), before);
+        EXPECT_TRUE (fingerprint (*processor) == before) << "the blob changed the state";
         EXPECT_FALSE (processor->restoringState.load());
     }
 
     processor->setStateInformation (nullptr, 0);
     processor->setStateInformation (nullptr, 100);
     processor->setStateInformation (valid.getData(), -5);
-    EXPECT_EQ (fingerprint (*processor), before);
+    EXPECT_TRUE (fingerprint (*processor) == before);
 
     // The pads still forward afterwards.
     setParameter ("PERF_PAD1_X", 0.75f);

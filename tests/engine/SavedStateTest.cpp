@@ -410,49 +410,62 @@ TEST_F (SavedStateTest, FxOrderIsAppliedOnlyWhenItIsAPermutation)
 //==============================================================================
 TEST_F (SavedStateTest, RestoredPadPositionsDoNotOverwriteRestoredTargetValues)
 {
+    // Whether a restore's own writes of the pads would reach their targets
+    // depends on the order of the entries and on whether a pad's value
+    // changes, so the cases cover targets on both sides of the pads' IDs and
+    // pad positions both equal to and different from the instance's.
     struct Case
     {
         const char* name;
         const char* config; // null: the state has none
         const char* padOneX;
+        const char* padFourY;
     };
     const Case cases[] = {
-        { "default targets", nullptr, "SYNTH_VCF_CUTOFF" },
-        { "current form", "1;SYNTH_VCF_RESO;SYNTH_EG_ATTACK;0;A;B;0;C;D;0;E;F;1", "SYNTH_VCF_RESO" },
-        { "older form", "SYNTH_VCF_RESO;SYNTH_EG_ATTACK;0;A;B;0;C;D;0;E;F;1", "SYNTH_VCF_RESO" },
+        { "default targets", nullptr, "SYNTH_VCF_CUTOFF", "FLANGER_SPEED" },
+        { "current form", "1;BRASS_VOLUME;SYNTH_EG_ATTACK;0;A;B;0;C;D;0;E;ARP_GATE;1", "BRASS_VOLUME", "ARP_GATE" },
+        { "older form", "BRASS_VOLUME;SYNTH_EG_ATTACK;0;A;B;0;C;D;0;E;ARP_GATE;1", "BRASS_VOLUME", "ARP_GATE" },
+    };
+    const std::pair<const char*, float> restoredValues[] = {
+        { "SYNTH_VCF_CUTOFF", 2.0f }, { "FLANGER_SPEED", 2.0f }, { "BRASS_VOLUME", 2.0f }, { "ARP_GATE", 40.0f },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        TyvAudioProcessor source;
-        auto doc = saveXml (source);
-        setEntry (*doc, "PERF_PAD1_X", "0.9");
-        setEntry (*doc, "SYNTH_VCF_CUTOFF", "2.0");
-        setEntry (*doc, "SYNTH_VCF_RESO", "3.0");
-        if (c.config != nullptr)
-            doc->setAttribute ("performXYConfig", c.config);
-
-        // The pad starts elsewhere, so restoring it is a change.
-        TyvAudioProcessor target;
-        target.parameters.getParameter ("PERF_PAD1_X")->setValueNotifyingHost (0.1f);
-        restoreXml (target, *doc);
-
-        EXPECT_FLOAT_EQ (valueOf (target, "PERF_PAD1_X"), 0.9f);
-        EXPECT_FLOAT_EQ (valueOf (target, "SYNTH_VCF_CUTOFF"), 2.0f) << "old target overwritten";
-        EXPECT_FLOAT_EQ (valueOf (target, "SYNTH_VCF_RESO"), 3.0f) << "new target overwritten";
-        EXPECT_FALSE (target.restoringState.load());
-        EXPECT_EQ (target.getPerformPadTargets (0).xParamId, c.padOneX);
-        if (c.config != nullptr)
+        for (const float pad : { 0.5f, 0.9f })
         {
-            EXPECT_EQ (target.performXYConfig.get(), c.config);
-            EXPECT_EQ (target.getPerformPadTargets (1).xParamId, "A");
-            EXPECT_EQ (target.getPerformPadTargets (3).yParamId, "F");
-        }
+            SCOPED_TRACE (juce::String (c.name) + ", pads at " + juce::String (pad));
+            TyvAudioProcessor source;
+            auto doc = saveXml (source);
+            setEntry (*doc, "PERF_PAD1_X", juce::String (pad));
+            setEntry (*doc, "PERF_PAD4_Y", juce::String (pad));
+            for (const auto& [id, value] : restoredValues)
+                setEntry (*doc, id, juce::String (value));
+            if (c.config != nullptr)
+                doc->setAttribute ("performXYConfig", c.config);
 
-        // Once restored, the pad drives its target again.
-        target.parameters.getParameter ("PERF_PAD1_X")->setValueNotifyingHost (0.25f);
-        EXPECT_FLOAT_EQ (valueOf (target, c.padOneX), 2.5f);
+            TyvAudioProcessor target;
+            restoreXml (target, *doc);
+
+            EXPECT_FLOAT_EQ (valueOf (target, "PERF_PAD1_X"), pad);
+            EXPECT_FLOAT_EQ (valueOf (target, "PERF_PAD4_Y"), pad);
+            for (const auto& [id, value] : restoredValues)
+                EXPECT_FLOAT_EQ (valueOf (target, id), value) << id << " overwritten by a pad";
+            EXPECT_FALSE (target.restoringState.load());
+
+            EXPECT_EQ (target.getPerformPadTargets (0).xParamId, c.padOneX);
+            EXPECT_EQ (target.getPerformPadTargets (3).yParamId, c.padFourY);
+            if (c.config != nullptr)
+            {
+                EXPECT_EQ (target.performXYConfig.get(), c.config);
+                EXPECT_EQ (target.getPerformPadTargets (1).xParamId, "A");
+                EXPECT_EQ (target.getPerformPadTargets (2).yParamId, "D");
+            }
+
+            // Once restored, the pads drive their targets again.
+            target.parameters.getParameter ("PERF_PAD1_X")->setValueNotifyingHost (0.25f);
+            EXPECT_FLOAT_EQ (valueOf (target, c.padOneX), 2.5f);
+        }
     }
 }
 
