@@ -8,10 +8,12 @@
 #include <cfloat>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace
 {
+constexpr const char* stateTag = "Parameters"; // the parameter tree's type
 constexpr const char* paramTag = "PARAM";
 constexpr const char* programsTag = "UserPrograms";
 constexpr const char* programTag = "P";
@@ -109,13 +111,18 @@ bool planParameters (TyvAudioProcessor& processor, RestorePlan& plan)
 void planTree (TyvAudioProcessor& processor, RestorePlan& plan)
 {
     std::map<juce::RangedAudioParameter*, float> finalValues;
+    std::vector<juce::RangedAudioParameter*> written; // in order of first write
     for (const auto& w : plan.writes)
+    {
+        if (finalValues.count (w.parameter) == 0)
+            written.push_back (w.parameter);
         finalValues[w.parameter] = w.parameter->convertFrom0to1 (w.normalised);
+    }
 
     juce::XmlElement copy (*plan.document);
     removeOwnChildren (copy);
 
-    std::map<juce::RangedAudioParameter*, bool> hasEntry;
+    std::set<juce::RangedAudioParameter*> hasEntry;
     for (auto* child : copy.getChildWithTagNameIterator (paramTag))
     {
         auto* parameter = processor.parameters.getParameter (child->getStringAttribute ("id"));
@@ -124,17 +131,17 @@ void planTree (TyvAudioProcessor& processor, RestorePlan& plan)
 
         const auto found = finalValues.find (parameter);
         child->setAttribute ("value", (double) (found != finalValues.end() ? found->second : currentValue (*parameter)));
-        hasEntry[parameter] = true;
+        hasEntry.insert (parameter);
     }
 
     // Converted older entries name parameters the document may not hold.
-    for (const auto& [parameter, value] : finalValues)
+    for (auto* parameter : written)
     {
         if (hasEntry.count (parameter) > 0)
             continue;
         auto* entry = copy.createNewChildElement (paramTag);
         entry->setAttribute ("id", parameter->paramID);
-        entry->setAttribute ("value", (double) value);
+        entry->setAttribute ("value", (double) finalValues[parameter]);
     }
 
     plan.tree = juce::ValueTree::fromXml (copy);
@@ -162,7 +169,7 @@ std::optional<RestorePlan> planRestore (TyvAudioProcessor& processor, const void
 {
     RestorePlan plan;
     plan.document = SavedState::readDocument (data, sizeInBytes);
-    if (plan.document == nullptr || ! plan.document->hasTagName (processor.parameters.state.getType()))
+    if (plan.document == nullptr || ! plan.document->hasTagName (stateTag))
         return std::nullopt;
 
     if (! planParameters (processor, plan))
@@ -212,7 +219,7 @@ struct RestoringScope
 //==============================================================================
 void TyvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const std::lock_guard<std::mutex> serial (stateLock);
+    const std::lock_guard<std::recursive_mutex> serial (stateLock);
 
     // The saved value is always the parameter's present one; the copy is
     // brought up to date rather than the live tree, which other threads use.
@@ -282,7 +289,7 @@ void TyvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TyvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const std::lock_guard<std::mutex> serial (stateLock);
+    const std::lock_guard<std::recursive_mutex> serial (stateLock);
 
     auto plan = planRestore (*this, data, sizeInBytes);
     if (! plan)

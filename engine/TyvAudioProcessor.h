@@ -119,11 +119,13 @@ public:
     SharedString performXYConfig;
 
     // Saved state. Hosts may save or restore on their own threads: stateLock
-    // lets one save or restore run at a time, and programSlotsLock guards
-    // presetLibrary.programs, which a restore writes while the editor may be
-    // reading them (the editor takes it too). The audio thread takes neither.
+    // lets one thread at a time save or restore (recursive, so that a host
+    // asking for the state from inside a restore's notifications cannot
+    // deadlock), and programSlotsLock guards presetLibrary.programs, which a
+    // restore writes while the editor may be reading them (the editor takes
+    // it too). The audio thread takes neither.
     std::atomic<bool> restoringState { false }; // pad forwarding pauses while set
-    std::mutex stateLock;
+    std::recursive_mutex stateLock;
     std::mutex programSlotsLock;
 
     juce::UndoManager undoManager { 30000, 30 };
