@@ -56,6 +56,13 @@ protected:
 
     float valueOf (const juce::String& id) { return valueOf (*processor, id); }
 
+    // A document that names one of our parameters, and nothing else.
+    static juce::String documentWith (const juce::String& rootAttributes, const juce::String& content)
+    {
+        return "<Parameters " + rootAttributes + "><PARAM id=\"SYNTH_VOLUME\" value=\"6.5\"/>" + content
+               + "</Parameters>";
+    }
+
     // Sets (or adds) the PARAM entry of id in a saved document.
     static void setEntry (juce::XmlElement& document, const juce::String& id, const juce::String& value)
     {
