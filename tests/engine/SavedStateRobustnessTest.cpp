@@ -77,11 +77,7 @@ TEST_F (SavedStateRobustnessTest, BlobsThatAreNotOurStateChangeNothing)
         noise[i] = (char) (random() & 0xff);
     juce::MemoryBlock noiseWithMagic = withHeader (magic, 4000, noise.getData(), 4000);
 
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
-    for (int i = 0; i < 100000; ++i)
-        deep << "</a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
 
     // Well-formed, 101 deep, with closing tags hidden where a careless count
     // would take them for real ones.
