@@ -208,11 +208,14 @@ std::optional<RestorePlan> planRestore (TyvAudioProcessor& processor, const void
 // Pad positions arrive with the restored parameters; forwarding them would
 // overwrite the restored values of their targets (and, before the
 // configuration is applied, the targets of the previous one).
+// A restore nested in another (a host reacting to its notifications) leaves
+// the flag as it found it.
 struct RestoringScope
 {
-    explicit RestoringScope (std::atomic<bool>& f) : flag (f) { flag = true; }
-    ~RestoringScope() { flag = false; }
+    explicit RestoringScope (std::atomic<bool>& f) : flag (f), previous (f.exchange (true)) {}
+    ~RestoringScope() { flag = previous; }
     std::atomic<bool>& flag;
+    const bool previous;
 };
 } // namespace
 

@@ -507,3 +507,30 @@ TEST_F (SavedStateTest, MissingAttributesTakeTheirDefaults)
     EXPECT_FLOAT_EQ (valueOf ("SYNTH_VCF_CUTOFF"), 5.0f);
     EXPECT_FLOAT_EQ (valueOf ("SYNTH_VOLUME"), 6.5f);
 }
+
+TEST_F (SavedStateTest, AHostSavingFromInsideARestoreGetsAnAnswer)
+{
+    // Some hosts ask for the state while they handle a parameter notification.
+    struct SavingHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor* p, int, float) override
+        {
+            if (saved.getSize() == 0)
+                p->getStateInformation (saved);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        juce::MemoryBlock saved;
+    } host;
+
+    TyvAudioProcessor source;
+    source.parameters.getParameter ("SYNTH_VCF_CUTOFF")->setValueNotifyingHost (0.125f);
+    const auto blob = save (source);
+
+    processor->addListener (&host);
+    restore (*processor, blob);
+    processor->removeListener (&host);
+
+    EXPECT_GT (host.saved.getSize(), 100u);
+    EXPECT_FLOAT_EQ (valueOf ("SYNTH_VCF_CUTOFF"), 1.25f);
+    EXPECT_FALSE (processor->restoringState.load());
+}
