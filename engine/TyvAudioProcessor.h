@@ -29,6 +29,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 
 // The engine object: one per plug-in instance or standalone window. It owns
 // every engine member by value; the editor holds a reference to it.
@@ -143,7 +144,16 @@ public:
     PerformPadRouting performPads;
     // The editor's saved pad configuration; empty until the editor stores one.
     SharedString performXYConfig;
+
+    // Saved state. Hosts may save or restore on their own threads: stateLock
+    // lets one thread at a time save or restore (recursive, so that a host
+    // asking for the state from inside a restore's notifications cannot
+    // deadlock), and programSlotsLock guards presetLibrary.programs, which a
+    // restore writes while the editor may be reading them (the editor takes
+    // it too). The audio thread takes neither.
     std::atomic<bool> restoringState { false }; // pad forwarding pauses while set
+    std::recursive_mutex stateLock;
+    std::mutex programSlotsLock;
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;

@@ -1,6 +1,11 @@
 #include "presets/PresetLibrary.h"
 
-PresetLibrary::PresetLibrary() = default;
+PresetLibrary::PresetLibrary()
+{
+    // Every program slot carries its slot name from the start, as storing into it gives.
+    for (int i = 0; i < numProgramSlots; ++i)
+        storeProgram (i / 8, i % 8, Preset {});
+}
 
 Preset PresetLibrary::get (int index) const
 {

@@ -1,0 +1,276 @@
+#include "engine/StateConversion.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace SavedState
+{
+namespace
+{
+// "VC2!", the tag copyXmlToBinary puts ahead of the text.
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+// Finds `token` at or after `from`; returns its end, or `end` when absent.
+const char* skipPast (const char* from, const char* end, const char* token) noexcept
+{
+    const size_t length = std::strlen (token);
+    for (const char* p = from; p + length <= end; ++p)
+        if (std::memcmp (p, token, length) == 0)
+            return p + length;
+    return end;
+}
+
+// The deepest element nesting of the text, counted with the parser's rules
+// for comments, CDATA, declarations and quoted attribute values; stops
+// counting as soon as `limit` is exceeded.
+int elementDepth (const char* text, const char* end, int limit) noexcept
+{
+    int depth = 0, deepest = 0;
+
+    for (const char* p = text; p < end; ++p)
+    {
+        if (*p != '<')
+            continue;
+
+        const char* next = p + 1;
+        if (next >= end)
+            break;
+
+        if (*next == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            continue;
+        }
+        if (end - next >= 3 && std::memcmp (next, "!--", 3) == 0)
+        {
+            p = skipPast (next, end, "-->") - 1;
+            continue;
+        }
+        if (end - next >= 8 && std::memcmp (next, "![CDATA[", 8) == 0)
+        {
+            p = skipPast (next, end, "]]>") - 1;
+            continue;
+        }
+        if (*next == '?' || *next == '!')
+        {
+            p = skipPast (next, end, ">") - 1;
+            continue;
+        }
+
+        deepest = juce::jmax (deepest, ++depth);
+        if (deepest > limit)
+            return deepest;
+
+        // The rest of the opening tag; a quoted value may hold any character.
+        for (p = next; p < end; ++p)
+        {
+            if (*p == '"' || *p == '\'')
+            {
+                const char quote = *p;
+                while (++p < end && *p != quote) {}
+                if (p >= end)
+                    break;
+                continue;
+            }
+            if (*p == '>')
+            {
+                if (*(p - 1) == '/')
+                    --depth;
+                break;
+            }
+        }
+    }
+
+    return deepest;
+}
+
+std::string trimmedText (const juce::String& text)
+{
+    return text.trim().toStdString();
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+        return {};
+
+    const auto declared = juce::ByteOrder::littleEndianInt (bytes + 4);
+    const int available = sizeInBytes - 8;
+    if (declared == 0 || declared > (juce::uint32) std::numeric_limits<int>::max())
+        return {};
+
+    const int length = juce::jmin (available, (int) declared);
+    const char* text = bytes + 8;
+    const char* end = text + length;
+    const char* terminator = static_cast<const char*> (std::memchr (text, 0, (size_t) length));
+    if (terminator != nullptr)
+        end = terminator;
+
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) (end - text)))
+        return {};
+
+    if (elementDepth (text, end, maxElementDepth) > maxElementDepth)
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+
+std::optional<long long> parseInteger (const juce::String& text)
+{
+    const std::string s = trimmedText (text);
+    const char* begin = s.data();
+    const char* end = begin + s.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+
+    long long value = 0;
+    const auto result = std::from_chars (begin, end, value);
+    if (begin == end || result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const std::string s = trimmedText (text);
+    const char* begin = s.data();
+    const char* end = begin + s.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+
+    double value = 0.0;
+    const auto result = std::from_chars (begin, end, value);
+    if (begin == end || result.ec != std::errc() || result.ptr != end || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> readInt (const juce::XmlElement& element, const juce::String& name)
+{
+    if (! element.hasAttribute (name))
+        return std::nullopt;
+
+    const auto value = parseInteger (element.getStringAttribute (name));
+    if (! value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return (int) *value;
+}
+
+int readVersion (const juce::XmlElement& root)
+{
+    return readInt (root, "stateVersion").value_or (1);
+}
+
+std::optional<int> readUiSize (const juce::XmlElement& root, const juce::String& name, int missing)
+{
+    if (! root.hasAttribute (name))
+        return missing;
+
+    const auto size = readInt (root, name);
+    if (! size || *size < minUiSize || *size > maxUiSize)
+        return std::nullopt;
+    return size;
+}
+
+//==============================================================================
+namespace
+{
+// Older switches that stored the opposite sense under their own ID.
+struct InvertedSwitch
+{
+    const char* olderId;
+    const char* currentId;
+    double missingValue; // what the older version meant when it wrote no value
+};
+
+constexpr InvertedSwitch invertedSwitches[] = {
+    { "STRINGS_VIBRATO_OFF", "STRINGS_VIBRATO_ON", 1.0 },
+    { "STRINGS_ENSEMBLE_OFF", "STRINGS_ENSEMBLE_ON", 0.0 },
+};
+
+// Before version 3 the voice oversampling stored its factor (1, 2 or 4)
+// rather than today's choice index.
+constexpr const char* voiceOversamplingId = "SYNTH_VOICE_OVERSAMPLING";
+constexpr int voiceOversamplingIndexVersion = 3;
+
+std::optional<double> valueOr (const std::optional<juce::String>& text, double missing)
+{
+    return text ? parseNumber (*text) : std::optional<double> (missing);
+}
+} // namespace
+
+bool isOlderParameterId (const juce::String& id)
+{
+    for (const auto& s : invertedSwitches)
+        if (id == s.olderId)
+            return true;
+    return false;
+}
+
+std::optional<ParameterWrite> convertParameter (const juce::String& id, const std::optional<juce::String>& valueText,
+                                                int version)
+{
+    for (const auto& s : invertedSwitches)
+    {
+        if (id != s.olderId)
+            continue;
+
+        const auto v = valueOr (valueText, s.missingValue);
+        if (! v)
+            return std::nullopt;
+        return ParameterWrite { s.currentId, *v < 0.5 ? 1.0 : 0.0 };
+    }
+
+    if (id == voiceOversamplingId && version < voiceOversamplingIndexVersion)
+    {
+        const auto factor = valueOr (valueText, 1.0);
+        if (! factor)
+            return std::nullopt;
+        // Factors 1 and 2 became "2x Standard" (0), 4 became "4x Ultra HD" (1).
+        return ParameterWrite { id, std::round (*factor) < 2.0 ? 0.0 : 1.0 };
+    }
+
+    if (! valueText)
+        return ParameterWrite { id, std::nullopt };
+
+    const auto v = parseNumber (*valueText);
+    if (! v)
+        return std::nullopt;
+    return ParameterWrite { id, *v };
+}
+
+//==============================================================================
+std::optional<std::array<int, numFxOrderEntries>> parseFxOrder (const juce::String& text)
+{
+    juce::StringArray items;
+    items.addTokens (text, ",", "");
+    if (items.size() != numFxOrderEntries)
+        return std::nullopt;
+
+    std::array<int, numFxOrderEntries> order {};
+    for (int i = 0; i < numFxOrderEntries; ++i)
+    {
+        const auto value = parseInteger (items[i]);
+        if (! value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+            return std::nullopt;
+        order[(size_t) i] = (int) *value;
+    }
+    return order;
+}
+
+juce::String fxOrderText (const int* order)
+{
+    juce::StringArray items;
+    for (int i = 0; i < numFxOrderEntries; ++i)
+        items.add (juce::String (order[i]));
+    return items.joinIntoString (",");
+}
+} // namespace SavedState
