@@ -476,12 +476,10 @@ void MasterEqualizer::fromXml (const juce::XmlElement& element)
 
     updateCoefficients();
 
-    // A restored state starts without a glide. While no block runs the
-    // current coefficients are set here; a block that runs meanwhile adopts
-    // the whole published targets at its next chunk.
+    // A restored state starts without a glide: the audio thread adopts the
+    // whole published targets at its next chunk. The current coefficients are
+    // the audio thread's own and are never written from here, since a restore
+    // may run on a host thread while blocks are processed.
     for (int b = 0; b < numBands; ++b)
-    {
-        currentCoeffs[b] = targetCoeffs[b];
         jumpToTarget (b, false);
-    }
 }

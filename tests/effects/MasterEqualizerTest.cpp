@@ -271,7 +271,14 @@ TEST (MasterEqualizer, XmlRoundTrip)
     ASSERT_NE (reparsed, nullptr);
 
     MasterEqualizer restored;
+    restored.prepare (44100.0);
     restored.fromXml (*reparsed);
+
+    // The audio thread takes the restored bands over at its next chunk, with
+    // no glide from the old ones.
+    float left[32] {}, right[32] {};
+    restored.process (left, right, 32);
+
     for (int b = 0; b < MasterEqualizer::numBands; ++b)
     {
         const auto& x = eq.bands[b];
