@@ -411,18 +411,18 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
     return testing::AssertionFailure() << "unknown check";
 }
 
-class FxModulePart2Table : public testing::TestWithParam<Case>
+class FxModuleTimeAndSpectrumTable : public testing::TestWithParam<Case>
 {
 };
 } // namespace
 
-TEST_P (FxModulePart2Table, BehavesAsMeasured)
+TEST_P (FxModuleTimeAndSpectrumTable, BehavesAsMeasured)
 {
     const auto& c = GetParam();
     EXPECT_TRUE (evaluate (c.check, render (c.scenario))) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, FxModulePart2Table, testing::ValuesIn (cases),
+INSTANTIATE_TEST_SUITE_P (Rows, FxModuleTimeAndSpectrumTable, testing::ValuesIn (cases),
                           [] (const testing::TestParamInfo<Case>& row) {
                               return "type" + std::to_string (row.param.scenario.type) + "_row" + std::to_string (row.index);
                           });
