@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/SectionFixture.h"
 #include "dsp/BrassSection.h"
 #include "dsp/ToneMeasure.h"
 #include "support/AllocationCounter.h"
@@ -28,37 +29,9 @@ BrassSettings quickSettings()
     return s;
 }
 
-struct BrassFixture : ::testing::Test
+struct BrassFixture : tyvtest::SectionFixture<BrassSection, BrassSettings>
 {
-    std::unique_ptr<BrassSection> section = std::make_unique<BrassSection>();
-    BrassSettings settings = quickSettings();
-
-    void SetUp() override { section->prepare (rate); }
-
-    // Renders like the audio block: the per-block refresh every 64 samples.
-    void render (size_t samples, std::vector<float>* left = nullptr, std::vector<float>* right = nullptr,
-                 float pitchFactor = 1.0f, float semitoneOffset = 0.0f)
-    {
-        for (size_t i = 0; i < samples; ++i)
-        {
-            if (i % 64 == 0)
-                section->updateVoices (settings);
-            float l = 0.0f, r = 0.0f;
-            section->renderSample (settings, pitchFactor, semitoneOffset, &l, &r);
-            if (left != nullptr)
-                left->push_back (l);
-            if (right != nullptr)
-                right->push_back (r);
-        }
-    }
-
-    int soundingVoices() const
-    {
-        int n = 0;
-        for (const auto& v : section->voices)
-            n += v.isSounding() ? 1 : 0;
-        return n;
-    }
+    BrassFixture() { settings = quickSettings(); }
 
     int voiceWithNote (int note) const
     {

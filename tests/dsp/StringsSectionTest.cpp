@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/SectionFixture.h"
 #include "dsp/StringsSection.h"
 #include "dsp/ToneMeasure.h"
 #include "support/AllocationCounter.h"
@@ -45,29 +46,9 @@ StringsSettings plainSettings()
     return s;
 }
 
-struct StringsFixture : ::testing::Test
+struct StringsFixture : tyvtest::SectionFixture<StringsSection, StringsSettings>
 {
-    std::unique_ptr<StringsSection> section = std::make_unique<StringsSection>();
-    StringsSettings settings = plainSettings();
-
-    void SetUp() override { section->prepare (rate); }
-
-    // Renders like the audio block: the per-block refresh every 64 samples.
-    void render (size_t samples, std::vector<float>* left = nullptr, std::vector<float>* right = nullptr,
-                 float pitchFactor = 1.0f, float semitoneOffset = 0.0f)
-    {
-        for (size_t i = 0; i < samples; ++i)
-        {
-            if (i % 64 == 0)
-                section->updateVoices (settings);
-            float l = 0.0f, r = 0.0f;
-            section->renderSample (settings, pitchFactor, semitoneOffset, &l, &r);
-            if (left != nullptr)
-                left->push_back (l);
-            if (right != nullptr)
-                right->push_back (r);
-        }
-    }
+    StringsFixture() { settings = plainSettings(); }
 
     // A fresh section playing one note; the left channel.
     std::vector<float> playOne (int note, size_t samples)
