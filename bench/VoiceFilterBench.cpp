@@ -6,6 +6,7 @@
 #include <JuceHeader.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 // The voice's shaping blocks alone, on a bright test signal (a saw with a
@@ -83,4 +84,43 @@ TYV_BENCH ("voice-filter/adaa-tanh")
     sink = acc;
     tyvbench::report ("voice-filter/adaa-tanh", "samples per second", samples / seconds / 1.0e6, "M/s");
     tyvbench::report ("voice-filter/adaa-tanh", "ns per sample", seconds / samples * 1.0e9, "ns");
+}
+
+// Eight filters at once, two sub-samples per call as voices at 2x run them.
+TYV_BENCH ("voice-filter/ladder-eight-side-by-side")
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto x = testSignal();
+    for (float resonance : { 0.0f, 0.7f })
+    {
+        constexpr int lanes = VoiceFilter::sideBySideLanes;
+        VoiceFilter filters[lanes];
+        VoiceFilter* pointers[lanes];
+        for (int i = 0; i < lanes; ++i)
+        {
+            filters[i].oversampling = 2.0f;
+            filters[i].prepare (rate);
+            pointers[i] = &filters[i];
+        }
+
+        float in[2 * lanes], out[2 * lanes];
+        float acc = 0.0f;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < samples; i += 2)
+        {
+            if ((i & 7) == 0)
+                for (int f = 0; f < lanes; ++f)
+                    filters[f].set (600.0f + 400.0f * (float) (((i >> 12) + f) & 7), resonance, 0.4f);
+            for (int k = 0; k < 2; ++k)
+                for (int f = 0; f < lanes; ++f)
+                    in[lanes * k + f] = x[(size_t) (i + k + 97 * f) & 4095];
+            VoiceFilter::processSideBySide (pointers, lanes, in, out, 2, VoiceFilter::lowPass24, 0.4f);
+            acc += out[0] + out[lanes + 5] + out[2] + out[lanes + 7];
+        }
+        const double seconds = tyvbench::secondsSince (start);
+        sink = acc;
+        const std::string name = resonance > 0.0f ? "voice-filter/ladder-eight-side-by-side-resonant"
+                                                   : "voice-filter/ladder-eight-side-by-side";
+        tyvbench::report (name, "ns per filter sample", seconds / ((double) lanes * samples) * 1.0e9, "ns");
+    }
 }
