@@ -4,6 +4,8 @@
 #include "dsp/WaveWarp.h"
 #include "dsp/WavetableBank.h"
 
+#include <JuceHeader.h>
+
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,8 @@ volatile float sink = 0.0f;
 
 void timeOscillator (const char* name, int shape, bool sync)
 {
+    // The audio callback runs with denormals flushed; so does this.
+    const juce::ScopedNoDenormals noDenormals;
     constexpr double rate = 44100.0;
     constexpr int samples = 8'000'000;
     WavetableBank::get();
@@ -58,6 +62,16 @@ TYV_BENCH ("oscillator/pwm")
     timeOscillator ("oscillator/pwm", 2, false);
 }
 
+TYV_BENCH ("oscillator/triangle")
+{
+    timeOscillator ("oscillator/triangle", 4, false);
+}
+
+TYV_BENCH ("oscillator/sine")
+{
+    timeOscillator ("oscillator/sine", 5, false);
+}
+
 TYV_BENCH ("oscillator/wavetable-supersaw")
 {
     timeOscillator ("oscillator/wavetable-supersaw", 6, false);
@@ -90,6 +104,7 @@ TYV_BENCH ("oscillator/warp-table-build")
 
 TYV_BENCH ("oscillator/wave-warp")
 {
+    const juce::ScopedNoDenormals noDenormals;
     constexpr int samples = 4'000'000;
     WarpTable::instance();
     const char* names[3] = { "oscillator/wave-warp-fold", "oscillator/wave-warp-pdist", "oscillator/wave-warp-asym" };

@@ -3,6 +3,8 @@
 #include "dsp/SynthSection.h"
 #include "engine/SettingsBlocks.h"
 
+#include <JuceHeader.h>
+
 #include <memory>
 
 namespace
@@ -24,6 +26,8 @@ SynthSettings defaultPatch()
 // the voices take their settings once per block, the section runs per sample.
 void timeSection (const char* name, const SynthSettings& settings, int seconds)
 {
+    // The audio callback runs with denormals flushed; so does this.
+    const juce::ScopedNoDenormals noDenormals;
     auto section = std::make_unique<SynthSection>();
     section->prepare (rate);
     section->clear();

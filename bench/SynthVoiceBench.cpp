@@ -4,6 +4,8 @@
 #include "dsp/SynthVoice.h"
 #include "engine/SettingsBlocks.h"
 
+#include <JuceHeader.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -62,6 +64,8 @@ SynthSettings pianoPatch()
 
 void timeVoice (const char* name, const SynthSettings& settings, int note, int seconds)
 {
+    // The audio callback runs with denormals flushed; so does this.
+    const juce::ScopedNoDenormals noDenormals;
     auto voice = std::make_unique<SynthVoice>();
     voice->oversamplingIndex = settings.voiceOversampling;
     voice->prepare (rate);

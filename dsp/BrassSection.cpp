@@ -175,13 +175,51 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     if (! settings.output || (! settings.scale16 && ! settings.scale8))
         return;
 
+    // Every sounding voice runs up to its filter, the filters run side by
+    // side, and each voice finishes its sample: the same samples as rendering
+    // the voices one by one.
+    bool sounding[numVoices];
+    bool waiting[numVoices];
+    float ready[numVoices];
+    VoiceFilter* filters[numVoices];
+    int waitingCount = 0;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        sounding[i] = voices[i].isSounding();
+        waiting[i] = sounding[i] && voices[i].beginSample (settings, pitchFactor, semitoneOffset, ready[i]);
+        if (waiting[i])
+            filters[waitingCount++] = &voices[i].filter;
+    }
+
+    static_assert (numVoices <= VoiceFilter::sideBySideLanes, "one side-by-side call takes every voice");
+    constexpr int lanes = VoiceFilter::sideBySideLanes;
+    float input[2 * lanes], output[2 * lanes];
+    for (int i = 0, lane = 0; i < numVoices; ++i)
+    {
+        if (! waiting[i])
+            continue;
+        input[lane] = voices[i].pending.input[0];
+        input[lanes + lane] = voices[i].pending.input[1];
+        ++lane;
+    }
+    VoiceFilter::processSideBySide (filters, waitingCount, input, output, 2, VoiceFilter::lowPass24,
+                                    BrassVoice::thermal);
+
     float left = 0.0f, right = 0.0f;
     bool rendered = false;
-    for (auto& v : voices)
+    for (int i = 0, lane = 0; i < numVoices; ++i)
     {
-        if (! v.isSounding())
+        if (! sounding[i])
             continue;
-        const float s = v.renderSample (settings, pitchFactor, semitoneOffset);
+        BrassVoice& v = voices[i];
+        float s = ready[i];
+        if (waiting[i])
+        {
+            v.pending.output[0] = output[lane];
+            v.pending.output[1] = output[lanes + lane];
+            ++lane;
+            s = v.finishSample();
+        }
         left += s * v.gainL;
         right += s * v.gainR;
         rendered = true;

@@ -16,8 +16,6 @@ double semitoneRatio (double semitones) noexcept
     return std::abs (semitones) > 0.0001 ? std::exp2 (semitones / 12.0) : 1.0;
 }
 
-constexpr float thermal = 0.4f;
-
 // The counter drives 8- and 32-sample periods; it wraps at a multiple of 32
 // long before a signed overflow.
 constexpr int32_t counterWrap = 1 << 30;
@@ -127,11 +125,24 @@ void BrassVoice::release() noexcept
 
 float BrassVoice::renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset) noexcept
 {
+    float ready = 0.0f;
+    if (! beginSample (settings, pitchFactor, semitoneOffset, ready))
+        return ready;
+    for (int k = 0; k < 2; ++k)
+        pending.output[k] = filter.process (pending.input[k], VoiceFilter::lowPass24, thermal);
+    return finishSample();
+}
+
+bool BrassVoice::beginSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset,
+                              float& ready) noexcept
+{
+    ready = 0.0f;
     if (env.isIdle())
-        return 0.0f;
+        return false;
     const float e = env.tick();
     if (env.isIdle())
-        return 0.0f;
+        return false;
+    pending.envelope = e;
 
     // 1. Slow drift, every 32 samples.
     if (sampleCounter % 32 == 0)
@@ -154,7 +165,7 @@ float BrassVoice::renderSample (const BrassSettings& settings, float pitchFactor
     const bool run16 = settings.scale16 || xmActive || fmActive;
     const bool run8 = settings.scale8 || xmActive || fmActive;
     if (! run16 && ! run8)
-        return 0.0f;
+        return false;
 
     // 3. Filter cutoff: the envelope and aftertouch sweep it in octaves.
     if (fmActive || sampleCounter % 8 == 0)
@@ -168,8 +179,8 @@ float BrassVoice::renderSample (const BrassSettings& settings, float pitchFactor
     }
     sampleCounter = sampleCounter + 1 >= counterWrap ? 0 : sampleCounter + 1;
 
-    // 4. Two sub-samples at the doubled rate.
-    float filtered[2];
+    // 4. Two sub-samples at the doubled rate. Under filter FM the filter moves
+    //    between them, so it runs here; otherwise its inputs wait in `pending`.
     for (int k = 0; k < 2; ++k)
     {
         if (k == 0 || xmActive)
@@ -202,19 +213,30 @@ float BrassVoice::renderSample (const BrassSettings& settings, float pitchFactor
         if (! settings.scale16 && ! settings.scale8)
             mix = (s8 + s16) * 0.5f;
 
+        // A little even-order bend before the soft clip.
+        const float x = mix * 0.72f;
+        const float y = x + 0.038f * x * x;
+        pending.input[k] = 1.15f * rationalTanh (y);
+
         if (fmActive)
         {
             const float modulated = cutoff * std::exp2 (fm / 10.0f * 3.5f * lastOsc8);
             filter.set (std::clamp (modulated, 20.0f, 22000.0f), resonance, thermal);
+            pending.output[k] = filter.process (pending.input[k], VoiceFilter::lowPass24, thermal);
         }
-
-        // A little even-order bend before the soft clip.
-        const float x = mix * 0.72f;
-        const float y = x + 0.038f * x * x;
-        filtered[k] = filter.process (1.15f * rationalTanh (y), VoiceFilter::lowPass24, thermal);
     }
 
-    float out = decimator.process (filtered[0], filtered[1]) * e * velocity;
+    if (fmActive)
+    {
+        ready = finishSample();
+        return false;
+    }
+    return true;
+}
+
+float BrassVoice::finishSample() noexcept
+{
+    float out = decimator.process (pending.output[0], pending.output[1]) * pending.envelope * velocity;
 
     // A bad value (a non-finite velocity or setting) must not stay in the
     // decimator or the de-click path and silence later notes.

@@ -86,5 +86,25 @@ struct BrassVoice
 
     float renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
 
+    // renderSample in three steps, so that an owner of several voices can run
+    // their filters side by side (VoiceFilter::processSideBySide, low-pass
+    // mode, thermal amount `thermal`): when beginSample returns false the
+    // sample is final and in `ready`; otherwise the owner filters
+    // pending.input into pending.output and finishSample returns the sample,
+    // exactly what renderSample gives.
+    bool beginSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float& ready) noexcept;
+    float finishSample() noexcept;
+
+    static constexpr float thermal = 0.4f; // the filter's thermal drift
+
+    // The two sub-samples through the filter, and the envelope value of the sample.
+    struct PendingFilter
+    {
+        float input[2] {};
+        float output[2] {};
+        float envelope = 0.0f;
+    };
+    PendingFilter pending;
+
     bool isSounding() const noexcept { return ! env.isIdle(); }
 };

@@ -1,5 +1,7 @@
 #include "dsp/KeyEngine.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -342,7 +344,7 @@ float HammerStrike::tick() noexcept
         clickPhase -= 1.0;
 
     seed = xorshiftLeft (seed);
-    const float click = 0.72f * (float) std::sin (twoPi * clickPhase) + 0.28f * signedUnit (seed);
+    const float click = 0.72f * (float) fastmath::sinTwoPi (clickPhase) + 0.28f * signedUnit (seed);
     const float out = click * clickLevel + bodyPosition * bodyLevel;
 
     bodyLevel *= bodyDecay;

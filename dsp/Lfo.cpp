@@ -1,5 +1,7 @@
 #include "dsp/Lfo.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -120,7 +122,7 @@ float Lfo::tick (const LfoSettings& settings, double bpm, double ppqPosition, bo
     float v;
     switch (settings.shape)
     {
-        case 0:  v = (float) std::sin (twoPi * p); break;
+        case 0:  v = (float) fastmath::sinTwoPi (p); break;
         case 1:  v = (float) (p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p); break;
         case 2:  v = p < 0.5 ? 1.0f : -1.0f; break;
         case 3:  v = randomValue; break;

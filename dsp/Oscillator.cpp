@@ -1,5 +1,6 @@
 #include "dsp/Oscillator.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/WavetableBank.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ float Oscillator::shapeValue (double atPhase) const noexcept
         case oscPulse:
         case oscPwm: return atPhase < (double) currentPulseWidth ? 1.0f : -1.0f;
         case oscTriangle: return (float) (std::abs (s) * 2.0 - 1.0);
-        case oscSine: return (float) std::sin (twoPi * atPhase);
+        case oscSine: return (float) fastmath::sinTwoPi (atPhase);
         default: return 0.0f;
     }
 }
@@ -158,7 +159,7 @@ float Oscillator::tick (bool syncReset, double syncFraction, bool* wrapped, doub
             pwmPhase -= 1.0;
         if (! (pwmPhase >= 0.0 && pwmPhase < 1.0)) // an extreme or negative rate
             pwmPhase = std::isfinite (pwmPhase) ? pwmPhase - std::floor (pwmPhase) : 0.0;
-        const double w = std::sin (twoPi * pwmPhase) * (double) pwmDepth * 0.44 + 0.5;
+        const double w = fastmath::sinTwoPi (pwmPhase) * (double) pwmDepth * 0.44 + 0.5;
         currentPulseWidth = (float) std::clamp (w, 0.05, 0.95);
     }
     else
@@ -216,7 +217,7 @@ float Oscillator::tick (bool syncReset, double syncFraction, bool* wrapped, doub
                 v = (float) (std::abs (s) * 2.0 - 1.0) - 8.0f * blampResidual (p, dt)
                     + 8.0f * blampResidual (p >= 0.5 ? p - 0.5 : p + 0.5, dt);
                 break;
-            case oscSine: v = (float) std::sin (twoPi * p); break;
+            case oscSine: v = (float) fastmath::sinTwoPi (p); break;
             default: v = 0.0f; break;
         }
     }

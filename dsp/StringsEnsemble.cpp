@@ -1,6 +1,7 @@
 #include "dsp/StringsEnsemble.h"
 
 #include "dsp/CubicRead.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,8 +110,8 @@ void StringsEnsemble::process (float inL, float inR, float* outL, float* outR) n
     for (int i = 0; i < numTaps; ++i)
     {
         const double offset = i / 3.0;
-        const double delayMs = 6.2 + 2.5 * std::sin (twoPi * (slowPhase + offset))
-                               + 0.4 * std::sin (twoPi * (fastPhase + offset));
+        const double delayMs = 6.2 + 2.5 * fastmath::sinTwoPi (slowPhase + offset)
+                               + 0.4 * fastmath::sinTwoPi (fastPhase + offset);
         float r = readTap (lines[i], delayMs * 0.001 * sampleRate);
         r = r + 0.022f * r * std::abs (r);
         float p = r - (r - tapPrevious[i]) * 0.035f;

@@ -1,6 +1,7 @@
 #include "dsp/StringsSection.h"
 
 #include "dsp/CircuitAge.h"
+#include "dsp/FastMath.h"
 #include "dsp/Temperament.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ float StringsVoice::renderSample (const StringsSettings& settings, float pitchFa
         pressureVibratoPhase += (float) (5.2 / sampleRate);
         if (pressureVibratoPhase >= 1.0f)
             pressureVibratoPhase -= 1.0f;
-        cents += std::sin (twoPi * pressureVibratoPhase) * settings.atVibrato / 10.0 * 45.0 * pressure;
+        cents += fastmath::sinTwoPi (pressureVibratoPhase) * settings.atVibrato / 10.0 * 45.0 * pressure;
     }
 
     // Each voice sits a little off pitch on an aged instrument.
@@ -311,7 +312,7 @@ void StringsSection::renderSample (const StringsSettings& settings, float pitchF
             vibratoPhase -= 1.0;
         if (! (vibratoPhase >= 0.0 && vibratoPhase < 1.0))
             vibratoPhase = std::isfinite (vibratoPhase) ? vibratoPhase - std::floor (vibratoPhase) : 0.0;
-        vibrato = std::sin (twoPi * vibratoPhase);
+        vibrato = fastmath::sinTwoPi (vibratoPhase);
     }
 
     float sum = 0.0f;

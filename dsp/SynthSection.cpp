@@ -87,6 +87,69 @@ void SynthSection::updateVoices (const SynthSettings& settings) noexcept
             v.updateParameters (settings);
 }
 
+void SynthSection::runVoiceFilters (const bool* waiting) noexcept
+{
+    // The filters waiting this sample, one entry per voice and filter.
+    struct Job
+    {
+        SynthVoice* voice;
+        int filter;
+    };
+    Job jobs[numVoices * 3];
+    int count = 0;
+    for (int i = 0; i < numVoices; ++i)
+        if (waiting[i])
+            for (int n = 0; n < 3; ++n)
+                if (voices[i].pending.run[n])
+                    jobs[count++] = { &voices[i], n };
+
+    // Filters that share a mode, a sub-sample count and a thermal amount run
+    // together, as many at a time as VoiceFilter::processSideBySide takes.
+    constexpr int lanes = VoiceFilter::sideBySideLanes;
+    bool done[numVoices * 3] {};
+    for (int first = 0; first < count; ++first)
+    {
+        if (done[first])
+            continue;
+
+        const SynthVoice::PendingFilters& key = jobs[first].voice->pending;
+        const int mode = key.mode[jobs[first].filter];
+        const int samples = key.samples;
+        const float thermal = key.thermal;
+
+        Job group[lanes];
+        VoiceFilter* filters[lanes];
+        int used = 0;
+        for (int j = first; j < count && used < lanes; ++j)
+        {
+            const SynthVoice::PendingFilters& p = jobs[j].voice->pending;
+            if (done[j] || p.mode[jobs[j].filter] != mode || p.samples != samples || ! (p.thermal == thermal))
+                continue;
+            done[j] = true;
+            group[used] = jobs[j];
+            filters[used] = &jobs[j].voice->filter (jobs[j].filter);
+            ++used;
+        }
+
+        if (used == 1)
+        {
+            group[0].voice->runPendingFilter (group[0].filter);
+            continue;
+        }
+
+        float input[4 * lanes], output[4 * lanes];
+        for (int k = 0; k < samples; ++k)
+            for (int g = 0; g < used; ++g)
+                input[k * lanes + g] = group[g].voice->pending.input[group[g].filter][k];
+
+        VoiceFilter::processSideBySide (filters, used, input, output, samples, mode, thermal);
+
+        for (int k = 0; k < samples; ++k)
+            for (int g = 0; g < used; ++g)
+                group[g].voice->pending.output[group[g].filter][k] = output[k * lanes + g];
+    }
+}
+
 bool SynthSection::hasActiveVoice() const noexcept
 {
     for (const SynthVoice& v : voices)
@@ -155,15 +218,29 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
     if (! settings.output)
         return;
 
+    // Every sounding voice runs up to its filters, the filters of all voices
+    // run side by side, and each voice finishes its sample: the same samples
+    // as rendering the voices one by one, in a fraction of the time.
+    bool sounding[numVoices];
+    bool waiting[numVoices];
+    float ready[numVoices];
+    for (int i = 0; i < numVoices; ++i)
+    {
+        sounding[i] = voices[i].isActive();
+        waiting[i] = sounding[i] && voices[i].beginSample (settings, pitchFactor, semitoneOffset, ready[i]);
+    }
+    runVoiceFilters (waiting);
+
     float left = 0.0f, right = 0.0f, side = 0.0f;
     bool rendered = false;
 
-    for (SynthVoice& v : voices)
+    for (int i = 0; i < numVoices; ++i)
     {
-        if (! v.isActive())
+        if (! sounding[i])
             continue;
 
-        const float s = v.renderSample (settings, pitchFactor, semitoneOffset);
+        SynthVoice& v = voices[i];
+        const float s = waiting[i] ? v.finishSample() : ready[i];
         rendered = true;
         left += s * v.unisonGain * v.gainL;
         right += s * v.unisonGain * v.gainR;

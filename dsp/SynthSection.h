@@ -94,4 +94,6 @@ private:
     void playPoly (int note, float velocity, const SynthSettings& settings, int channel, int n) noexcept;
     void removeFromStack (int note) noexcept;
     void refreshDisplay (const SynthSettings& settings) noexcept;
+    // The filters of the voices waiting between beginSample and finishSample.
+    void runVoiceFilters (const bool* waiting) noexcept;
 };

@@ -138,6 +138,40 @@ struct SynthVoice
     // The key-engine path of renderSample.
     float renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
 
+    // renderSample in three steps, so that an owner of many voices can run
+    // all their filters side by side (VoiceFilter::processSideBySide):
+    // beginSample runs everything before the filters; when it returns false
+    // the sample is final and in `ready`. Otherwise the filter inputs wait in
+    // `pending`, the owner runs the filters of pending.run (or calls
+    // runPendingFilters) into pending.output, and finishSample returns the
+    // sample. The three steps give exactly what renderSample gives.
+    bool beginSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset, float& ready) noexcept;
+    void runPendingFilters() noexcept;
+    void runPendingFilter (int index) noexcept; // filter1 .. filter3 as 0 .. 2
+    float finishSample() noexcept;
+
+    // One base-rate sample's filter work between beginSample and finishSample.
+    struct PendingFilters
+    {
+        int samples = 0;                // sub-samples: the oversampling factor
+        bool run[3] {};                 // filter1 .. filter3 take part
+        int mode[3] {};
+        float thermal = 0.0f;
+        float input[3][4] {};
+        float output[3][4] {};
+        bool shared = true;             // everything went through filter1
+        bool highPass[3] {};
+        float gain[3] {};               // envelope and LFO level of each path
+        float level = 0.0f;             // oscillator normalisation and velocity
+        bool strike = false;
+        bool bark = false;
+        float barkAmount = 0.0f, barkGain = 1.0f, barkNorm = 1.0f;
+    };
+    PendingFilters pending;
+
+    // filter1 .. filter3 as 0 .. 2.
+    VoiceFilter& filter (int index) noexcept { return index == 0 ? filter1 : (index == 1 ? filter2 : filter3); }
+
     // Back to idle; keeps the note, oscillator phases, LFOs, glide, pan and tolerance row.
     void reset() noexcept;
 
@@ -149,7 +183,7 @@ struct SynthVoice
 
 private:
     void refreshTargetFrequency (const SynthSettings& settings) noexcept;
-    float renderAnalog (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
+    bool beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;
     void clearSignalPath() noexcept;

@@ -129,8 +129,18 @@ struct FilterRefresh
 
 float SynthVoice::renderSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
 {
+    float ready = 0.0f;
+    if (! beginSample (settings, pitchFactor, semitones, ready))
+        return ready;
+    runPendingFilters();
+    return finishSample();
+}
+
+bool SynthVoice::beginSample (const SynthSettings& settings, float pitchFactor, float semitones, float& ready) noexcept
+{
+    ready = 0.0f;
     if (! active)
-        return 0.0f;
+        return false;
 
     // Broken modulation inputs must not reach the oscillators' phases.
     if (! (pitchFactor > 0.0f && std::isfinite (pitchFactor)))
@@ -141,14 +151,13 @@ float SynthVoice::renderSample (const SynthSettings& settings, float pitchFactor
     if (keyEngineModel != KeyModel::analog)
     {
         if (! keyEngine.active)
-        {
             reset();
-            return 0.0f;
-        }
-        return renderKeyEngine (settings, pitchFactor, semitones);
+        else
+            ready = renderKeyEngine (settings, pitchFactor, semitones);
+        return false;
     }
 
-    return renderAnalog (settings, pitchFactor, semitones);
+    return beginAnalogSample (settings, pitchFactor, semitones);
 }
 
 float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
@@ -199,14 +208,14 @@ float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFac
     return y;
 }
 
-float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
+bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
 {
     // 1. Nothing left to play: a released voice clears itself for its next note.
     if (envelopesIdle())
     {
         if (! gate)
             reset();
-        return 0.0f;
+        return false;
     }
 
     sideOut = 0.0f;
@@ -227,10 +236,10 @@ float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor
     if (! gate && peak < silenceLevel)
     {
         reset();
-        return 0.0f;
+        return false;
     }
     if (! isActive())
-        return 0.0f;
+        return false;
 
     const LfoSettings lfoSettings1 = settings.lfo1(), lfoSettings2 = settings.lfo2();
     lfo1.tick (lfoSettings1, 120.0, -1.0, false);
@@ -347,25 +356,37 @@ float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor
 
     // Per-sample constants of the oversampled loop.
     const int factor = 1 << oversamplingIndex;
-    const float gain1 = a[0] * mod[0].gain, gain2 = a[1] * mod[1].gain, gain3 = a[2] * mod[2].gain;
-    const float level = oscNorm * velocity;
     const bool warp = settings.warpAmount > 0.001f;
     const int warpMode = std::clamp (settings.warpMode, 0, 2);
     const int subDivision = settings.subOctave == 1 ? 4 : 2; // "-2 OCT" or one octave down
-    const bool hpf1 = settings.hpfCutoff > 16.0f;
-    const bool hpf2 = paths[1].hpfCutoff > 16.0f;
-    const bool hpf3 = paths[2].hpfCutoff > 16.0f;
     const bool runPath1 = settings.vco1On || subOn;
-    const bool strikeOn = settings.hammerStrike > 0.001f;
+
+    PendingFilters& job = pending;
+    job.samples = factor;
+    job.shared = sharedFilter;
+    job.thermal = thermal;
+    job.mode[0] = settings.vcfMode;
+    job.mode[1] = paths[1].vcfMode;
+    job.mode[2] = paths[2].vcfMode;
+    job.run[0] = sharedFilter || runPath1;
+    job.run[1] = ! sharedFilter && settings.vco2On;
+    job.run[2] = ! sharedFilter && settings.vco3On;
+    job.gain[0] = a[0] * mod[0].gain;
+    job.gain[1] = a[1] * mod[1].gain;
+    job.gain[2] = a[2] * mod[2].gain;
+    job.highPass[0] = settings.hpfCutoff > 16.0f;
+    job.highPass[1] = paths[1].hpfCutoff > 16.0f;
+    job.highPass[2] = paths[2].hpfCutoff > 16.0f;
+    job.level = oscNorm * velocity;
+    job.strike = settings.hammerStrike > 0.001f;
 
     // Pickup bark: only hard playing drives the pickup into its bark.
     const float barkDrive = std::max (velocity - 0.22f, 0.0f) * 1.2820513f;
-    const bool bark = settings.tineBark > 0.01f && barkDrive > 0.001f;
-    const float barkAmount = bark ? std::pow (barkDrive, 1.45f) * settings.tineBark / 10.0f : 0.0f;
-    const float barkGain = 2.85f * barkAmount + 1.0f;
-    const float barkNorm = 1.0f / ((barkGain - 1.0f) * 0.38f + 1.0f);
+    job.bark = settings.tineBark > 0.01f && barkDrive > 0.001f;
+    job.barkAmount = job.bark ? std::pow (barkDrive, 1.45f) * settings.tineBark / 10.0f : 0.0f;
+    job.barkGain = 2.85f * job.barkAmount + 1.0f;
+    job.barkNorm = 1.0f / ((job.barkGain - 1.0f) * 0.38f + 1.0f);
 
-    float samples[4];
     for (int k = 0; k < factor; ++k)
     {
         if (x1 > 0.001f)
@@ -418,51 +439,88 @@ float SynthVoice::renderAnalog (const SynthSettings& settings, float pitchFactor
                 subCycle = (subCycle + 1) % subDivision;
         }
 
-        float w;
+        // What each running filter takes in this sub-sample.
         if (sharedFilter)
         {
-            const float x = o + (settings.vco1On ? h : 0.0f) + (settings.vco2On ? 0.95f * l : 0.0f)
-                            + (settings.vco3On ? 0.95f * m : 0.0f);
-            float y = filter1.process (x, settings.vcfMode, thermal);
-            if (hpf1)
+            job.input[0][k] = o + (settings.vco1On ? h : 0.0f) + (settings.vco2On ? 0.95f * l : 0.0f)
+                              + (settings.vco3On ? 0.95f * m : 0.0f);
+        }
+        else
+        {
+            job.input[0][k] = o + (settings.vco1On ? h : 0.0f);
+            job.input[1][k] = 0.95f * l;
+            job.input[2][k] = 0.95f * m;
+        }
+    }
+
+    return true;
+}
+
+void SynthVoice::runPendingFilters() noexcept
+{
+    for (int n = 0; n < 3; ++n)
+        if (pending.run[n])
+            runPendingFilter (n);
+}
+
+void SynthVoice::runPendingFilter (int index) noexcept
+{
+    VoiceFilter& f = filter (index);
+    for (int k = 0; k < pending.samples; ++k)
+        pending.output[index][k] = f.process (pending.input[index][k], pending.mode[index], pending.thermal);
+}
+
+float SynthVoice::finishSample() noexcept
+{
+    const PendingFilters& job = pending;
+    const int factor = job.samples;
+
+    float samples[4];
+    for (int k = 0; k < factor; ++k)
+    {
+        float w;
+        if (job.shared)
+        {
+            float y = job.output[0][k];
+            if (job.highPass[0])
                 y = highPass1.process (y);
-            w = y * gain1;
+            w = y * job.gain[0];
         }
         else
         {
             float t = 0.0f, u = 0.0f, v = 0.0f;
-            if (runPath1)
+            if (job.run[0])
             {
-                t = filter1.process (o + (settings.vco1On ? h : 0.0f), settings.vcfMode, thermal);
-                if (hpf1)
+                t = job.output[0][k];
+                if (job.highPass[0])
                     t = highPass1.process (t);
             }
-            if (settings.vco2On)
+            if (job.run[1])
             {
-                u = filter2.process (0.95f * l, paths[1].vcfMode, thermal);
-                if (hpf2)
+                u = job.output[1][k];
+                if (job.highPass[1])
                     u = highPass2.process (u);
             }
-            if (settings.vco3On)
+            if (job.run[2])
             {
-                v = filter3.process (0.95f * m, paths[2].vcfMode, thermal);
-                if (hpf3)
+                v = job.output[2][k];
+                if (job.highPass[2])
                     v = highPass3.process (v);
             }
-            w = t * gain1 + u * gain2 + v * gain3;
+            w = t * job.gain[0] + u * job.gain[1] + v * job.gain[2];
         }
 
-        w *= level;
+        w *= job.level;
 
         // The strike's levels already carry the velocity.
-        if (strikeOn)
+        if (job.strike)
             w += strike.tick();
 
-        if (bark)
+        if (job.bark)
         {
-            const float x = barkGain * w;
-            const float y = std::abs (x) * (0.2f * barkAmount * x) + x;
-            w = rationalTanh (y) * barkNorm;
+            const float x = job.barkGain * w;
+            const float y = std::abs (x) * (0.2f * job.barkAmount * x) + x;
+            w = rationalTanh (y) * job.barkNorm;
         }
 
         // Drive, a class-B style notch around zero, and the output saturator.

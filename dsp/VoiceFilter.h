@@ -51,6 +51,17 @@ struct VoiceFilter
     // One sample at the running rate.
     float process (float input, int mode, float thermal) noexcept;
 
+    // Up to sideBySideLanes distinct filters of one mode and thermal amount
+    // side by side, bit for bit what process() gives each of them alone,
+    // sample by sample. Frame k of input and output holds sideBySideLanes
+    // lanes, lane i at [sideBySideLanes k + i] belonging to filters[i]; lanes
+    // from count on are neither read nor written. Running independent
+    // filters together shares the instructions and overlaps their long
+    // dependency chains.
+    static constexpr int sideBySideLanes = 8;
+    static void processSideBySide (VoiceFilter* const* filters, int count, const float* input, float* output,
+                                   int samples, int mode, float thermal) noexcept;
+
     // The running rate, never zero.
     double runningRate() const noexcept;
 

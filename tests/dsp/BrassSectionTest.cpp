@@ -445,3 +445,62 @@ TEST_F (BrassFixture, PlayingAllocatesNothing)
     render (100);
     EXPECT_EQ (counter.count(), 0u);
 }
+
+// The section runs its voices' filters side by side; the stereo sum must be
+// bit for bit that of the voices rendered one by one, with and without
+// resonance, cross modulation and filter FM (where the filter moves between
+// the two sub-samples), through note starts, releases and steals.
+TEST (BrassSection, VoicesRenderedTogetherEqualTheVoicesRenderedAlone)
+{
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        BrassSettings s = quickSettings();
+        s.circuitAge = 2;
+        s.scale8 = true;
+        s.vcfResonance = variant == 0 ? 0.0f : 9.0f;
+        s.crossMod = variant == 2 ? 3.0f : 0.0f;
+        s.filterFm = variant == 2 ? 4.0f : 0.0f;
+
+        auto together = std::make_unique<BrassSection>();
+        auto alone = std::make_unique<BrassSection>();
+        for (auto* section : { together.get(), alone.get() })
+        {
+            section->prepare (rate);
+            for (int k = 0; k < 6; ++k)
+                section->noteOn (40 + 5 * k, 0.6f + 0.05f * (float) k, s, 1);
+        }
+
+        const float level = s.volume / 10.0f * 0.35f;
+        for (int i = 0; i < 8000; ++i)
+        {
+            if (i == 3000)
+                for (auto* section : { together.get(), alone.get() })
+                {
+                    section->noteOff (45, s, 1);
+                    for (int k = 0; k < 4; ++k)
+                        section->noteOn (70 + k, 0.9f, s, 1);
+                }
+            if (i % 64 == 0)
+            {
+                together->updateVoices (s);
+                alone->updateVoices (s);
+            }
+
+            float l, r;
+            together->renderSample (s, 1.0f, 0.0f, &l, &r);
+
+            float left = 0.0f, right = 0.0f;
+            for (auto& v : alone->voices)
+            {
+                if (! v.isSounding())
+                    continue;
+                const float y = v.renderSample (s, 1.0f, 0.0f);
+                left += y * v.gainL;
+                right += y * v.gainR;
+            }
+
+            ASSERT_EQ (l, left * level) << "variant " << variant << " sample " << i;
+            ASSERT_EQ (r, right * level) << "variant " << variant << " sample " << i;
+        }
+    }
+}

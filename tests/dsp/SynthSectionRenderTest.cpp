@@ -376,3 +376,105 @@ TEST (SynthSection, BrokenSettingsStillGiveFiniteOutput)
     const auto out = render (*section, s, 4096);
     EXPECT_GT (rms (out.left, 2048, 4096), 0.001);
 }
+
+// The section runs the filters of all its voices side by side; that must give
+// bit for bit the sum of the voices rendered one by one, whatever the filter
+// modes, oversampling, resonance, filter FM and voice paths.
+TEST (SynthSection, VoicesRenderedTogetherEqualTheVoicesRenderedAlone)
+{
+    struct Case
+    {
+        const char* what;
+        void (*setUp) (SynthSettings&);
+    };
+
+    const Case cases[] = {
+        { "default patch", [] (SynthSettings&) {} },
+        { "three filters at 4x with FM and resonance",
+          [] (SynthSettings& s) {
+              s.voiceOversampling = 2;
+              s.vco3On = true;
+              s.vco3Wave = 4;
+              s.vcfResonance = 6.0f;
+              s.filterFm = 3.0f;
+              s.vco2VcfMode = 1;
+              s.vco2VcfResonance = 8.0f;
+              s.vco3VcfMode = 3;
+              s.vco3HpfCutoff = 150.0f;
+              s.subLevel = 4.0f;
+          } },
+        { "notch at 1x, warm and in unison",
+          [] (SynthSettings& s) {
+              s.voiceOversampling = 0;
+              s.vcfMode = 4;
+              s.vcfResonance = 4.0f;
+              s.vcfThermal = 8.0f;
+              s.unisonMode = 2;
+          } },
+        { "18 dB with strike, bark and crossover",
+          [] (SynthSettings& s) {
+              s.vcfMode = 5;
+              s.vcfResonance = 9.0f;
+              s.hammerStrike = 6.0f;
+              s.tineBark = 6.0f;
+              s.vcaCrossover = 8.0f;
+              s.driveMode = 0;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SynthSettings s = resolvedSettings();
+        c.setUp (s);
+        s.resolveInheritedVoiceSettings();
+        s.chorusMode = 0;
+
+        auto together = makeSection();
+        auto alone = makeSection();
+        SynthSettings piano = s;
+        piano.keyEngine = KeyModel::tine;
+
+        // Key-engine voices among analog ones, notes that end and a chord
+        // larger than the section.
+        for (auto* section : { together.get(), alone.get() })
+        {
+            section->noteOn (40, 0.9f, piano, 1);
+            for (int k = 0; k < 10; ++k)
+                section->noteOn (45 + 3 * k, 0.5f + 0.04f * (float) k, s, 1);
+        }
+
+        const float volume = s.volume / 10.0f * 0.35f;
+        for (int i = 0; i < 6000; ++i)
+        {
+            if (i == 2000)
+                for (auto* section : { together.get(), alone.get() })
+                {
+                    section->noteOff (48, s, 1);
+                    for (int k = 0; k < 8; ++k)
+                        section->noteOn (70 + k, 0.7f, s, 1);
+                }
+            if (i % 512 == 0)
+            {
+                together->updateVoices (s);
+                alone->updateVoices (s);
+            }
+
+            float l, r;
+            together->renderSample (s, 1.0f, 0.0f, &l, &r, 120.0, 0.0, false);
+
+            float left = 0.0f, right = 0.0f, side = 0.0f;
+            for (SynthVoice& v : alone->voices)
+            {
+                if (! v.isActive())
+                    continue;
+                const float y = v.renderSample (s, 1.0f, 0.0f);
+                left += y * v.unisonGain * v.gainL;
+                right += y * v.unisonGain * v.gainR;
+                side += v.sideOut * v.unisonGain * 0.7071f;
+            }
+
+            ASSERT_EQ (l, (left + side) * volume) << c.what << " sample " << i;
+            ASSERT_EQ (r, (right - side) * volume) << c.what << " sample " << i;
+        }
+    }
+}

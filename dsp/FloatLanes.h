@@ -1,0 +1,209 @@
+#pragma once
+
+// Four floats handled together: the arithmetic of each lane is exactly the
+// single-precision arithmetic of scalar code (no fused multiply-add, no
+// reassociation), so a lane gives bit for bit what the scalar code gives.
+// SSE2 where the target has it, plain arrays elsewhere.
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define TYVESSA_FLOAT_LANES_SSE2 1
+ #include <emmintrin.h>
+#endif
+
+#include <cfloat>
+#include <cmath>
+
+namespace lanes
+{
+#if TYVESSA_FLOAT_LANES_SSE2
+struct F4
+{
+    __m128 v;
+};
+
+// A per-lane condition: all bits set where true.
+struct M4
+{
+    __m128 v;
+};
+
+inline F4 splat (float x) noexcept { return { _mm_set1_ps (x) }; }
+inline F4 make (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
+inline void store (F4 x, float* out) noexcept { _mm_storeu_ps (out, x.v); }
+
+inline F4 operator+ (F4 a, F4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+inline F4 operator- (F4 a, F4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+inline F4 operator* (F4 a, F4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+inline F4 operator/ (F4 a, F4 b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+
+// Ordered comparisons: false for a NaN lane, as in scalar code.
+inline M4 operator< (F4 a, F4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+inline M4 operator> (F4 a, F4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+inline M4 operator<= (F4 a, F4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
+inline M4 operator>= (F4 a, F4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+
+inline M4 operator| (M4 a, M4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
+inline M4 operator& (M4 a, M4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
+inline M4 operator! (M4 a) noexcept { return { _mm_xor_ps (a.v, _mm_castsi128_ps (_mm_set1_epi32 (-1))) }; }
+
+// where ? a : b, lane by lane.
+inline F4 select (M4 where, F4 a, F4 b) noexcept
+{
+    return { _mm_or_ps (_mm_and_ps (where.v, a.v), _mm_andnot_ps (where.v, b.v)) };
+}
+
+// a < b ? a : b and a > b ? a : b: b when either is NaN, as the SSE
+// instructions define it (and as std::min (b, a) and std::max (b, a) read).
+inline F4 minOf (F4 a, F4 b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
+inline F4 maxOf (F4 a, F4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
+
+inline F4 abs (F4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+// The sign bit of a on b (b non-negative).
+inline F4 withSignOf (F4 a, F4 b) noexcept { return { _mm_or_ps (_mm_and_ps (_mm_set1_ps (-0.0f), a.v), b.v) }; }
+inline F4 load (const float* in) noexcept { return { _mm_loadu_ps (in) }; }
+inline bool any (M4 m) noexcept { return _mm_movemask_ps (m.v) != 0; }
+inline bool all (M4 m) noexcept { return _mm_movemask_ps (m.v) == 0xf; }
+inline M4 laneMask (bool a, bool b, bool c, bool d) noexcept
+{
+    return { _mm_castsi128_ps (_mm_setr_epi32 (a ? -1 : 0, b ? -1 : 0, c ? -1 : 0, d ? -1 : 0)) };
+}
+#else
+struct F4
+{
+    float v[4];
+};
+
+struct M4
+{
+    bool v[4];
+};
+
+template <typename Op>
+inline F4 each (F4 a, F4 b, Op op) noexcept
+{
+    return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
+}
+
+template <typename Op>
+inline M4 test (F4 a, F4 b, Op op) noexcept
+{
+    return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
+}
+
+inline F4 splat (float x) noexcept { return { { x, x, x, x } }; }
+inline F4 make (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+inline void store (F4 x, float* out) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = x.v[i];
+}
+
+inline F4 operator+ (F4 a, F4 b) noexcept { return each (a, b, [] (float x, float y) { return x + y; }); }
+inline F4 operator- (F4 a, F4 b) noexcept { return each (a, b, [] (float x, float y) { return x - y; }); }
+inline F4 operator* (F4 a, F4 b) noexcept { return each (a, b, [] (float x, float y) { return x * y; }); }
+inline F4 operator/ (F4 a, F4 b) noexcept { return each (a, b, [] (float x, float y) { return x / y; }); }
+
+inline M4 operator< (F4 a, F4 b) noexcept { return test (a, b, [] (float x, float y) { return x < y; }); }
+inline M4 operator> (F4 a, F4 b) noexcept { return test (a, b, [] (float x, float y) { return x > y; }); }
+inline M4 operator<= (F4 a, F4 b) noexcept { return test (a, b, [] (float x, float y) { return x <= y; }); }
+inline M4 operator>= (F4 a, F4 b) noexcept { return test (a, b, [] (float x, float y) { return x >= y; }); }
+
+inline M4 operator| (M4 a, M4 b) noexcept { return { { a.v[0] || b.v[0], a.v[1] || b.v[1], a.v[2] || b.v[2], a.v[3] || b.v[3] } }; }
+inline M4 operator& (M4 a, M4 b) noexcept { return { { a.v[0] && b.v[0], a.v[1] && b.v[1], a.v[2] && b.v[2], a.v[3] && b.v[3] } }; }
+inline M4 operator! (M4 a) noexcept { return { { ! a.v[0], ! a.v[1], ! a.v[2], ! a.v[3] } }; }
+
+inline F4 select (M4 where, F4 a, F4 b) noexcept
+{
+    return { { where.v[0] ? a.v[0] : b.v[0], where.v[1] ? a.v[1] : b.v[1], where.v[2] ? a.v[2] : b.v[2],
+               where.v[3] ? a.v[3] : b.v[3] } };
+}
+
+inline F4 minOf (F4 a, F4 b) noexcept { return each (a, b, [] (float x, float y) { return x < y ? x : y; }); }
+inline F4 maxOf (F4 a, F4 b) noexcept { return each (a, b, [] (float x, float y) { return x > y ? x : y; }); }
+inline F4 abs (F4 a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
+inline F4 withSignOf (F4 a, F4 b) noexcept
+{
+    return { { std::copysign (b.v[0], a.v[0]), std::copysign (b.v[1], a.v[1]), std::copysign (b.v[2], a.v[2]),
+               std::copysign (b.v[3], a.v[3]) } };
+}
+inline F4 load (const float* in) noexcept { return { { in[0], in[1], in[2], in[3] } }; }
+
+inline bool any (M4 m) noexcept { return m.v[0] || m.v[1] || m.v[2] || m.v[3]; }
+inline bool all (M4 m) noexcept { return m.v[0] && m.v[1] && m.v[2] && m.v[3]; }
+inline M4 laneMask (bool a, bool b, bool c, bool d) noexcept { return { { a, b, c, d } }; }
+#endif
+
+// Finite lanes: neither infinite nor NaN.
+inline M4 isFinite (F4 a) noexcept { return abs (a) <= splat (FLT_MAX); }
+
+// The shared soft saturator, lane by lane: exactly rationalTanh of each lane.
+// The curve is exactly +-1 at +-3, so clamping the input there gives the
+// flat ends; a NaN passes the clamp and stays NaN.
+inline F4 rationalTanh (F4 x) noexcept
+{
+    const F4 c = minOf (splat (3.0f), maxOf (splat (-3.0f), x));
+    const F4 c2 = c * c;
+    return c * (splat (27.0f) + c2) / (splat (27.0f) + splat (9.0f) * c2);
+}
+
+// Two groups of four in lockstep: the same operations on eight lanes, written
+// so that the two halves' dependency chains interleave in the instruction
+// stream and the processor can overlap them.
+struct F8
+{
+    F4 lo, hi;
+};
+
+struct M8
+{
+    M4 lo, hi;
+};
+
+inline F8 operator+ (F8 a, F8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+inline F8 operator- (F8 a, F8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+inline F8 operator* (F8 a, F8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+inline F8 operator/ (F8 a, F8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+inline M8 operator< (F8 a, F8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+inline M8 operator> (F8 a, F8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
+inline M8 operator<= (F8 a, F8 b) noexcept { return { a.lo <= b.lo, a.hi <= b.hi }; }
+inline M8 operator>= (F8 a, F8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
+inline M8 operator& (M8 a, M8 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
+inline F8 select (M8 where, F8 a, F8 b) noexcept { return { select (where.lo, a.lo, b.lo), select (where.hi, a.hi, b.hi) }; }
+inline F8 minOf (F8 a, F8 b) noexcept { return { minOf (a.lo, b.lo), minOf (a.hi, b.hi) }; }
+inline F8 maxOf (F8 a, F8 b) noexcept { return { maxOf (a.lo, b.lo), maxOf (a.hi, b.hi) }; }
+inline F8 abs (F8 a) noexcept { return { abs (a.lo), abs (a.hi) }; }
+inline F8 withSignOf (F8 a, F8 b) noexcept { return { withSignOf (a.lo, b.lo), withSignOf (a.hi, b.hi) }; }
+inline bool any (M8 m) noexcept { return any (m.lo) || any (m.hi); }
+inline bool all (M8 m) noexcept { return all (m.lo) && all (m.hi); }
+inline M8 isFinite (F8 a) noexcept { return { isFinite (a.lo), isFinite (a.hi) }; }
+inline F8 rationalTanh (F8 x) noexcept { return { rationalTanh (x.lo), rationalTanh (x.hi) }; }
+
+// Lane-count-generic construction, loads and stores.
+template <typename V> struct Pack;
+
+template <> struct Pack<F4>
+{
+    using Mask = M4;
+    static constexpr int width = 4;
+    static F4 splat (float x) noexcept { return lanes::splat (x); }
+    static F4 make (const float* v) noexcept { return lanes::make (v[0], v[1], v[2], v[3]); }
+    static F4 load (const float* in) noexcept { return lanes::load (in); }
+    static void store (F4 x, float* out) noexcept { lanes::store (x, out); }
+    static M4 mask (const bool* b) noexcept { return laneMask (b[0], b[1], b[2], b[3]); }
+};
+
+template <> struct Pack<F8>
+{
+    using Mask = M8;
+    static constexpr int width = 8;
+    static F8 splat (float x) noexcept { return { lanes::splat (x), lanes::splat (x) }; }
+    static F8 make (const float* v) noexcept { return { lanes::make (v[0], v[1], v[2], v[3]), lanes::make (v[4], v[5], v[6], v[7]) }; }
+    static F8 load (const float* in) noexcept { return { lanes::load (in), lanes::load (in + 4) }; }
+    static void store (F8 x, float* out) noexcept
+    {
+        lanes::store (x.lo, out);
+        lanes::store (x.hi, out + 4);
+    }
+    static M8 mask (const bool* b) noexcept { return { laneMask (b[0], b[1], b[2], b[3]), laneMask (b[4], b[5], b[6], b[7]) }; }
+};
+} // namespace lanes
