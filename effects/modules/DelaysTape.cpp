@@ -163,9 +163,7 @@ void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
 void TapeScrubModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
-    const int length = fxtools::grainBufferLength (2.5, sampleRate);
-    left.prepare (length);
-    right.prepare (length);
+    fxtools::prepareGrainBuffers (left, right, 2.5, sampleRate);
     reset();
 }
 

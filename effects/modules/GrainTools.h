@@ -38,6 +38,14 @@ inline int grainBufferLength (double seconds, double rate) noexcept
     return powerOfTwoAtLeast (std::max (65536.0, std::floor (seconds * rate) + 64.0));
 }
 
+// Both channels' capture buffers, sized for `seconds` at `rate`.
+inline void prepareGrainBuffers (FxDelayBuffer& left, FxDelayBuffer& right, double seconds, double rate)
+{
+    const int length = grainBufferLength (seconds, rate);
+    left.prepare (length);
+    right.prepare (length);
+}
+
 // Linear interpolation `delay` samples behind the latest one; the weights fall
 // on the two neighbouring samples as for a forward read at that position.
 inline float readLinear (const FxDelayBuffer& buffer, double delay) noexcept

@@ -101,9 +101,7 @@ void GrainCloudModule::process (float& l, float& r, const float* knobs) noexcept
 void GranularTextureModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
-    const int length = fxtools::grainBufferLength (2.2, sampleRate);
-    left.prepare (length);
-    right.prepare (length);
+    fxtools::prepareGrainBuffers (left, right, 2.2, sampleRate);
     reset();
 }
 
@@ -170,9 +168,7 @@ void GranularTextureModule::process (float& l, float& r, const float* knobs) noe
 void ShimmerGrainsModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
-    const int length = fxtools::grainBufferLength (2.5, sampleRate);
-    left.prepare (length);
-    right.prepare (length);
+    fxtools::prepareGrainBuffers (left, right, 2.5, sampleRate);
     reset();
 }
 
@@ -251,9 +247,7 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
 void GrainStutterModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
-    const int length = fxtools::grainBufferLength (2.0, sampleRate);
-    left.prepare (length);
-    right.prepare (length);
+    fxtools::prepareGrainBuffers (left, right, 2.0, sampleRate);
     reset();
 }
 
@@ -330,9 +324,7 @@ void GrainStutterModule::process (float& l, float& r, const float* knobs) noexce
 void FormantGrainsModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
-    const int length = fxtools::grainBufferLength (2.0, sampleRate);
-    left.prepare (length);
-    right.prepare (length);
+    fxtools::prepareGrainBuffers (left, right, 2.0, sampleRate);
     reset();
 }
 

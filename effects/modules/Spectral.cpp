@@ -25,9 +25,7 @@ inline float clampf (float x, float lo, float hi) noexcept
 void SpectralFreezeModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
-    const int length = fxtools::grainBufferLength (2.5, sampleRate);
-    left.prepare (length);
-    right.prepare (length);
+    fxtools::prepareGrainBuffers (left, right, 2.5, sampleRate);
     reset();
 }
 
