@@ -41,11 +41,13 @@ public:
     // The raw value cell of the parameter, or nullptr.
     std::atomic<float>* find (const char* id) const noexcept;
 
-    // Current value of the parameter, or fallback when it is not in the table.
+    // Current value of the parameter, or fallback when it is not in the table
+    // or holds something that is not a number (a host can send one).
     float read (const char* id, float fallback) const noexcept
     {
         const auto* cell = find (id);
-        return cell != nullptr ? cell->load (std::memory_order_relaxed) : fallback;
+        const float v = cell != nullptr ? cell->load (std::memory_order_relaxed) : fallback;
+        return v == v ? v : fallback;
     }
 
     const ParameterCacheSlot& slot (int index) const noexcept { return slots[(size_t) (index & (int) slotMask)]; }

@@ -6,7 +6,8 @@
 namespace conv = SettingsConversions;
 
 // Reads one parameter's raw cell once and stores it converted. A parameter
-// missing from the cache leaves its field as it was.
+// missing from the cache, or holding something that is not a number, leaves
+// its field as it was.
 struct ParameterReader
 {
     const ParameterCache& cache;
@@ -15,8 +16,12 @@ struct ParameterReader
     {
         if (const auto* cell = cache.find (id))
         {
-            value = cell->load (std::memory_order_relaxed);
-            return true;
+            const float v = cell->load (std::memory_order_relaxed);
+            if (v == v)
+            {
+                value = v;
+                return true;
+            }
         }
         return false;
     }

@@ -176,6 +176,15 @@ inline float rackOutputGain (float v) noexcept
     return g > 0.0f ? g : 0.0f;
 }
 
+// A slot knob as every module takes it: 0..10. A host can hand over a value
+// that is not a number; it reads as the knob's middle (its default) rather
+// than reaching a module's delay lines.
+inline float rackKnob (float v) noexcept
+{
+    if (! (v == v))
+        return 5.0f;
+    return v > 0.0f ? (v < 10.0f ? v : 10.0f) : 0.0f;
+}
 
 //==============================================================================
 // Step sequencer.

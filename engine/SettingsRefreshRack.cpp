@@ -30,7 +30,7 @@ void TyvAudioProcessor::refreshRackSettings() noexcept
         slot.type = cells.type != nullptr ? fxSlotTypeFromValue (cells.type->load (std::memory_order_relaxed))
                                           : defaults.type;
         for (int k = 0; k < numFxKnobs; ++k)
-            slot.params[k] = cells.knobs[k] != nullptr ? cells.knobs[k]->load (std::memory_order_relaxed)
+            slot.params[k] = cells.knobs[k] != nullptr ? conv::rackKnob (cells.knobs[k]->load (std::memory_order_relaxed))
                                                        : defaults.params[k];
         slot.parallel = flag (cells.parallel, defaults.parallel);
     }

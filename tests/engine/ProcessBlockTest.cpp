@@ -526,3 +526,23 @@ TEST_F (ProcessBlockTest, TheFirstBlockAfterPrepareStartsAtTheSettings)
     EXPECT_EQ (processor->brassSettings.volume, 9.0f);
     EXPECT_EQ (processor->stringsSettings.volume, processor->parameterCache.read ("STRINGS_VOLUME", -1.0f));
 }
+
+TEST_F (ProcessBlockTest, AParameterThatIsNotANumberLeavesTheEnginePlaying)
+{
+    start();
+    // A host can hand over NaN; the engine keeps each value's last good
+    // reading (or its default) instead of carrying NaN into a smoother, a
+    // filter or a delay line.
+    const char* ids[] = { "TOTAL_VOLUME", "SYNTH_VCF_CUTOFF", "SYNTH_EG_RELEASE", "DELAY_MIX", "REVERB_MIX" };
+    for (const char* id : ids)
+    {
+        auto* cell = processor->parameterCache.find (id);
+        ASSERT_NE (cell, nullptr) << id;
+        cell->store (std::numeric_limits<float>::quiet_NaN());
+    }
+
+    noteOn (60);
+    const auto out = host->render (8192);
+    ASSERT_TRUE (out.allFinite());
+    EXPECT_GT (out.peak (4096, 8192), 0.01f) << "the note is still heard";
+}

@@ -110,6 +110,11 @@ TEST (SettingsConversions, ScaledAndClampedValues)
         { "rack out 10", conv::rackOutputGain, 10.0f, 2.0f },
         { "rack out below 0", conv::rackOutputGain, -2.0f, 0.0f },
         { "rack out NaN", conv::rackOutputGain, nan, 0.0f },
+        { "rack knob in range", conv::rackKnob, 3.25f, 3.25f },
+        { "rack knob below 0", conv::rackKnob, -1.0f, 0.0f },
+        { "rack knob above 10", conv::rackKnob, 11.0f, 10.0f },
+        { "rack knob infinite", conv::rackKnob, std::numeric_limits<float>::infinity(), 10.0f },
+        { "rack knob NaN is its middle", conv::rackKnob, nan, 5.0f },
         { "flanger speed floor", conv::flangerSpeedHz, 0.0f, 0.02f },
         { "flanger speed ceiling", conv::flangerSpeedHz, 40.0f, 15.0f },
         { "flanger feedback", conv::flangerFeedback, 10.0f, 0.94f },
@@ -422,4 +427,31 @@ TEST_F (SettingsRefreshTest, RefreshDoesNotAllocate)
     for (int i = 0; i < 10; ++i)
         processor->updateEngineSettings();
     EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST_F (SettingsRefreshTest, RackKnobsReachTheModulesInRange)
+{
+    // A host can write any float into a knob's cell; every module reads 0..10.
+    const struct
+    {
+        float written, expected;
+    } cases[] = {
+        { 7.5f, 7.5f },
+        { std::numeric_limits<float>::quiet_NaN(), 5.0f },
+        { -std::numeric_limits<float>::infinity(), 0.0f },
+        { 40.0f, 10.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int slot = 0; slot < numFxRackSlots; ++slot)
+        {
+            auto* cell = processor->parameterCache.find (("FX_SLOT_" + std::to_string (slot) + "_P3").c_str());
+            ASSERT_NE (cell, nullptr);
+            cell->store (c.written);
+        }
+        processor->updateEngineSettings();
+        for (int slot = 0; slot < numFxRackSlots; ++slot)
+            EXPECT_EQ (processor->fxRack.slots[slot].params[2], c.expected) << "slot " << slot << ", " << c.written;
+    }
 }
