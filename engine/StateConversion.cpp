@@ -24,8 +24,8 @@ const char* skipPast (const char* from, const char* end, const char* token) noex
 }
 
 // The deepest element nesting of the text, counted with the parser's rules
-// for comments, CDATA, declarations and quoted attribute values; stops
-// counting as soon as `limit` is exceeded.
+// for comments, CDATA and quoted attribute values; a declaration counts as
+// too deep. Stops counting as soon as `limit` is exceeded.
 int elementDepth (const char* text, const char* end, int limit) noexcept
 {
     int depth = 0, deepest = 0;
@@ -54,7 +54,12 @@ int elementDepth (const char* text, const char* end, int limit) noexcept
             p = skipPast (next, end, "]]>") - 1;
             continue;
         }
-        if (*next == '?' || *next == '!')
+        // A declaration (<!DOCTYPE ...>) can define entities that the XML
+        // reader expands into elements no count over the text sees, nested
+        // as deep as it likes. Our own states never carry one.
+        if (*next == '!')
+            return limit + 1;
+        if (*next == '?')
         {
             p = skipPast (next, end, ">") - 1;
             continue;

@@ -88,6 +88,14 @@ TEST_F (SavedStateRobustnessTest, BlobsThatAreNotOurStateChangeNothing)
         hiddenDepth << "</a>";
     hiddenDepth << "</Parameters>";
 
+    // The XML reader expands an entity declared in a DOCTYPE into elements,
+    // deeper than any count over the text itself can see.
+    const auto entityDepth = "<!DOCTYPE Parameters [<x/><!-- <!ENTITY e \""
+                             + juce::String::repeatedString ("<a>", 100000)
+                             + "\"> -->]><Parameters>&e;</Parameters>";
+    const juce::String declaredEntity = "<!DOCTYPE Parameters [<!ENTITY e \"<PARAM id='SYNTH_VCF_CUTOFF' value='1'/>\">]>"
+                                "<Parameters>&e;</Parameters>";
+
     // A document the XML reader would take, but with bytes that are not UTF-8.
     const char notUtf8[] = "<Parameters uiWidth=\"1300\"><PARAM id=\"SYNTH_VCF_CUTOFF\" value=\"1\"/>"
                            "<!-- \xff\xfe --></Parameters>";
@@ -120,6 +128,10 @@ TEST_F (SavedStateRobustnessTest, BlobsThatAreNotOurStateChangeNothing)
     cases.push_back ({ "depth hidden in comments and quotes",
                        withHeader (magic, (juce::uint32) hiddenDepth.length(), hiddenDepth) });
     cases.push_back ({ "text that is not UTF-8", invalidUtf8 });
+    cases.push_back ({ "elements nested 100000 deep inside a declared entity",
+                       withHeader (magic, (juce::uint32) entityDepth.getNumBytesAsUTF8(), entityDepth) });
+    cases.push_back ({ "a parameter inside a declared entity",
+                       withHeader (magic, (juce::uint32) declaredEntity.getNumBytesAsUTF8(), declaredEntity) });
     cases.push_back ({ "numbers beyond their types", toBlob (*overflowing) });
 
     const auto before = fingerprint (*processor);
