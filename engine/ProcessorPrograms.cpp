@@ -35,7 +35,10 @@ void TyvAudioProcessor::applyPreset (const Preset& source)
     programChangePending = true;
     mutateSnapshot.clear();
     mutateSnapshotValid = false;
-    presetGain = std::pow (10.0f, preset.gainTrimDb / 20.0f);
+    // A trim too large for a float gain would turn the master smoother into
+    // inf - inf; such a preset plays untrimmed.
+    const float gain = std::pow (10.0f, preset.gainTrimDb / 20.0f);
+    presetGain = std::isfinite (gain) ? gain : 1.0f;
 
     if (! fxRackLocked)
     {

@@ -248,6 +248,9 @@ std::array<float*, 12> TyvAudioProcessor::smoothedFields() noexcept
 
 void TyvAudioProcessor::setParameterValue (const char* id, float value)
 {
+    // convertTo0to1 does not clamp a NaN; the parameter and the host would keep it.
+    if (! std::isfinite (value))
+        return;
     if (auto* parameter = parameters.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }

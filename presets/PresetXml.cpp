@@ -1,5 +1,11 @@
 #include "presets/PresetXml.h"
 
+#include "effects/FxTypes.h"
+#include "engine/StateConversion.h"
+
+#include <cfloat>
+#include <cmath>
+
 namespace
 {
 juce::String slotKey (int slot, const char* suffix)
@@ -7,22 +13,33 @@ juce::String slotKey (int slot, const char* suffix)
     return "fx_" + juce::String (slot) + "_" + suffix;
 }
 
+// A field keeps its value when the attribute is missing or is not a number
+// that fits it: a preset must not carry NaN, an infinity or a wrapped integer
+// into the engine.
 void readFloat (const juce::XmlElement& e, const char* key, float& field)
 {
-    if (e.hasAttribute (key))
-        field = (float) e.getDoubleAttribute (key, (double) field);
+    if (! e.hasAttribute (key))
+        return;
+    if (const auto v = SavedState::parseNumber (e.getStringAttribute (key)); v && std::abs (*v) <= FLT_MAX)
+        field = (float) *v;
 }
 
 void readInt (const juce::XmlElement& e, const juce::String& key, int& field)
 {
-    if (e.hasAttribute (key))
-        field = e.getIntAttribute (key, field);
+    if (const auto v = SavedState::readInt (e, key))
+        field = *v;
 }
 
 void readBool (const juce::XmlElement& e, const juce::String& key, bool& field)
 {
-    if (e.hasAttribute (key))
-        field = e.getIntAttribute (key, field ? 1 : 0) != 0;
+    if (const auto v = SavedState::readInt (e, key))
+        field = *v != 0;
+}
+
+void readFxType (const juce::XmlElement& e, const juce::String& key, int& field)
+{
+    if (const auto v = SavedState::readInt (e, key); v && *v >= 0 && *v < numFxTypes)
+        field = *v;
 }
 } // namespace
 
@@ -72,7 +89,7 @@ bool presetFromXml (const juce::XmlElement& e, Preset& p)
     for (int n = 0; n < (int) p.fxSlots.size(); ++n)
     {
         auto& s = p.fxSlots[(size_t) n];
-        readInt (e, slotKey (n, "t"), s.typeId);
+        readFxType (e, slotKey (n, "t"), s.typeId);
         readBool (e, slotKey (n, "on"), s.enabled);
         readBool (e, slotKey (n, "par"), s.parallel);
         for (int k = 0; k < 5; ++k)

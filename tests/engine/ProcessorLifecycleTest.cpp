@@ -236,3 +236,56 @@ TEST_F (ProcessorLifecycleTest, StateSurvivesARoundTripAndIgnoresGarbage)
     other.setStateInformation (blob.getData(), 12);
     EXPECT_FLOAT_EQ (other.parameterCache.read ("SYNTH_VCF_CUTOFF", -1), 3.21f);
 }
+
+TEST (PresetXml, UnreadableNumbersKeepTheFieldsValues)
+{
+    // Each attribute is broken on its own; the field keeps the default.
+    const struct
+    {
+        const char* attribute;
+        const char* text;
+    } cases[] = {
+        { "ef_trim", "nan" },      { "ef_trim", "inf" },     { "ef_trim", "1e300" },   { "ef_trim", "loud" },
+        { "fx_vol", "-nan" },      { "fx_1_p3", "1e39" },    { "fx_1_p3", "" },        { "fx_1_t", "45" },
+        { "fx_1_t", "-1" },        { "fx_1_t", "4294967305" }, { "fx_1_t", "3.5" },    { "seq_pat", "99999999999" },
+        { "fx_on", "yes" },
+    };
+
+    const Preset defaults;
+    for (const auto& c : cases)
+    {
+        juce::XmlElement e ("TYVESSA_PRESET");
+        e.setAttribute ("name", "");
+        e.setAttribute (c.attribute, c.text);
+        Preset p;
+        presetFromXml (e, p);
+        const auto back = presetToXml (p);
+        EXPECT_TRUE (back->isEquivalentTo (presetToXml (defaults).get(), false)) << c.attribute << "=\"" << c.text << "\"";
+    }
+
+    // Readable values in range still arrive.
+    juce::XmlElement e ("TYVESSA_PRESET");
+    e.setAttribute ("ef_trim", "-1.5e1");
+    e.setAttribute ("fx_1_t", "44");
+    Preset p;
+    presetFromXml (e, p);
+    EXPECT_EQ (p.gainTrimDb, -15.0f);
+    EXPECT_EQ (p.fxSlots[1].typeId, 44);
+}
+
+TEST_F (ProcessorLifecycleTest, APresetWithValuesBeyondAFloatStillPlays)
+{
+    prepare();
+    for (const float trim : { std::numeric_limits<float>::quiet_NaN(), 1.0e30f })
+    {
+        Preset preset;
+        preset.gainTrimDb = trim;
+        preset.fxRackVolume = std::numeric_limits<float>::quiet_NaN();
+        processor->applyPreset (preset);
+        EXPECT_EQ (processor->presetGain.load(), 1.0f) << trim;
+        EXPECT_EQ (processor->parameterCache.read ("FX_RACK_OUT_VOL", -1.0f),
+                   processor->parameters.getParameter ("FX_RACK_OUT_VOL")->convertFrom0to1 (
+                       processor->parameters.getParameter ("FX_RACK_OUT_VOL")->getDefaultValue()))
+            << "a NaN never reaches a parameter";
+    }
+}
