@@ -3,6 +3,7 @@
 #include "effects/FxRack.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
+#include "support/SignalMeasure.h"
 
 #include <chrono>
 #include <cmath>
@@ -296,9 +297,7 @@ TEST_F (FxRackProcessorTest, RackPassAndResetsAllocateNothing)
         EXPECT_EQ (allocations.count(), 0u) << "pass " << pass;
         processor->fxRack.on = true;
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        ASSERT_TRUE (tyvtest::allFinite (buffer));
     }
 }
 

@@ -218,9 +218,8 @@ TEST_F (ProcessBlockRealTimeTest, BadMidiIsIgnoredWithoutHarm)
         for (const auto& e : events)
             midi.addEvent (e.data(), (int) e.size(), at++ % 128);
         processor->processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 128; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)) && std::abs (buffer.getSample (ch, i)) <= 2.0f);
+        ASSERT_TRUE (tyvtest::allFinite (buffer));
+        ASSERT_LE (tyvtest::peakAbs (buffer), 2.0f);
     }
 
     EXPECT_TRUE (processor->isNoteDown (60)) << "nothing bad touched the held key";
@@ -248,10 +247,8 @@ TEST_F (ProcessBlockRealTimeTest, RandomBytesNeverHurt)
             midi.addEvent (data, length (random), position (random));
         }
         processor->processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)) && std::abs (buffer.getSample (ch, i)) <= 2.0f)
-                    << round;
+        ASSERT_TRUE (tyvtest::allFinite (buffer)) << round;
+        ASSERT_LE (tyvtest::peakAbs (buffer), 2.0f) << round;
         ASSERT_GE (processor->heldKeyCount, 0);
         ASSERT_LE (processor->heldKeyCount, 128);
     }

@@ -1,6 +1,6 @@
 #include "engine/EngineFixture.h"
 
-#include "dsp/ToneMeasure.h"
+#include "support/SignalMeasure.h"
 #include "presets/Preset.h"
 
 using tyvtest::EngineFixture;
@@ -282,10 +282,7 @@ TEST_F (ProcessBlockTest, MonoOutputIsTheLeftChannelEqualisedOnce)
     const int last = (processor->scopeWriteIndex - 1 + TyvAudioProcessor::scopeSize) % TyvAudioProcessor::scopeSize;
     EXPECT_EQ ((float) processor->scopeBuffer[0][last], m.left.back());
     EXPECT_EQ ((float) processor->scopeBuffer[1][last], m.left.back());
-    float peak = 0.0f;
-    for (int i = m.size() - 256; i < m.size(); ++i)
-        peak = std::max (peak, std::abs (m.left[(size_t) i]));
-    EXPECT_EQ (processor->outputPeak, peak);
+    EXPECT_EQ (processor->outputPeak, tyvtest::peakAbs (m.left, m.left.size() - 256));
 }
 
 TEST_F (ProcessBlockTest, ScopeRingIsWrittenOnlyWhileAnEditorExists)
