@@ -32,10 +32,15 @@ constexpr double pi = 3.14159265358979323846;
 
 using Knobs = std::array<float, 5>;
 
-// White noise in -1 .. 1 from the modules' own generator.
-inline float bipolar (FxRandom& random) noexcept
+// Noise from the modules' own generator: uniform in 0 .. 1, and white in -1 .. 1.
+inline float unitNoise (FxRandom& random) noexcept
 {
-    return (float) (random.next() >> 8) / 8388608.0f - 1.0f;
+    return (float) (random.next() >> 8) / 16777216.0f;
+}
+
+inline float bipolarNoise (FxRandom& random) noexcept
+{
+    return 2.0f * unitNoise (random) - 1.0f;
 }
 
 struct Signal
@@ -211,14 +216,14 @@ inline void fillInput (const Signal& s, double rate, int frames, Render& r)
                 const bool on = s.kind == Signal::noise || t < s.until;
                 if (stereoNoise)
                 {
-                    const float l = s.amplitude * bipolar (left), rr = s.amplitude * bipolar (right);
+                    const float l = s.amplitude * bipolarNoise (left), rr = s.amplitude * bipolarNoise (right);
                     x = on ? l : 0.0f;
                     xRight = on ? rr : 0.0f;
                     separate = true;
                 }
                 else
                 {
-                    const float n = s.amplitude * bipolar (mono);
+                    const float n = s.amplitude * bipolarNoise (mono);
                     x = on ? n : 0.0f;
                 }
                 break;
