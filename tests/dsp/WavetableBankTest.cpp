@@ -112,7 +112,7 @@ TEST (WavetableBank, SpectraFollowTheRecipes)
 
 TEST (WavetableBank, RecipeClearsItsRangeAndFallsBackToASine)
 {
-    for (int shape : { 5, -1, 48, 1000 })
+    for (int shape : { 5, -1, WavetableBank::numShapes, 1000 })
     {
         float a[129], p[129];
         std::fill (a, a + 129, 7.0f);
