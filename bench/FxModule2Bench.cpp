@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "BenchEngine.h"
 
 #include "effects/FxTypes.h"
 #include "effects/modules/AllModules.h"
@@ -8,10 +9,9 @@
 #include <string>
 #include <vector>
 
-// Delay, reverb, granular and spectral modules at 8x oversampling of a
-// 44.1 kHz host: the cost of one frame of each, and the worst time of a
-// reset followed by a block for the grain modules (a reset must stay cheap
-// even with seconds of buffer at the oversampled rate).
+// The grain modules at 8x oversampling of a 44.1 kHz host: the worst time of
+// a reset followed by a block (a reset must stay cheap even with seconds of
+// buffer at the oversampled rate). Their cost per frame is in fx-module/8x.
 namespace
 {
 constexpr double hostRate = 44100.0;
@@ -20,43 +20,6 @@ constexpr double rackRate = hostRate * factor;
 constexpr int hostBlock = 128;
 constexpr int rackBlock = hostBlock * factor;
 
-struct Noise
-{
-    uint32_t state = 2463534242u;
-    float next() noexcept
-    {
-        state = 1664525u * state + 1013904223u;
-        return (float) (state >> 8) / 8388608.0f - 1.0f;
-    }
-};
-
-template <int Type>
-void costPerFrame()
-{
-    using Module = typename FxModuleOf<Type>::type;
-    auto module = std::make_unique<Module>();
-    module->prepare (rackRate);
-    const float knobs[5] { 6.0f, 6.0f, 6.0f, 6.0f, 7.0f };
-    Noise noise;
-
-    const int frames = (int) rackRate; // one second of audio at the rack rate
-    float sink = 0.0f;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i)
-    {
-        float l = 0.3f * noise.next(), r = 0.3f * noise.next();
-        module->process (l, r, knobs);
-        sink += l + r;
-    }
-    const double seconds = tyvbench::secondsSince (start);
-
-    const std::string name = std::string ("fx-module/") + std::to_string (Type) + " " + fxTypeName (Type);
-    tyvbench::report (name, "time per frame at 8x", seconds / frames * 1.0e9, "ns");
-    tyvbench::report (name, "one slot, share of a core", 100.0 * seconds, "%");
-    if (sink == 12345.0f)
-        std::printf ("%f\n", (double) sink);
-}
-
 template <int Type>
 void worstResetAndBlock()
 {
@@ -64,13 +27,13 @@ void worstResetAndBlock()
     auto module = std::make_unique<Module>();
     module->prepare (rackRate);
     const float knobs[5] { 6.0f, 8.0f, 6.0f, 7.0f, 7.0f };
-    Noise noise;
+    FxRandom noise { 2463534242u };
     float sink = 0.0f;
 
     const auto block = [&] {
         for (int i = 0; i < rackBlock; ++i)
         {
-            float l = 0.3f * noise.next(), r = 0.3f * noise.next();
+            float l = 0.3f * tyvbench::bipolarNoise (noise), r = 0.3f * tyvbench::bipolarNoise (noise);
             module->process (l, r, knobs);
             sink += l;
         }
@@ -109,22 +72,11 @@ void worstResetAndBlock()
 }
 
 template <int... Types>
-void each()
-{
-    (costPerFrame<Types>(), ...);
-}
-
-template <int... Types>
 void eachReset()
 {
     (worstResetAndBlock<Types>(), ...);
 }
 } // namespace
-
-TYV_BENCH ("fx-modules/delays-reverbs-granular-spectral-8x")
-{
-    each<6, 13, 22, 40, 37, 8, 11, 28, 10, 42, 7, 23, 36, 38, 41, 39, 34, 35, 12, 27>();
-}
 
 TYV_BENCH ("fx-modules/grain-reset-8x")
 {

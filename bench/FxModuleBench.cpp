@@ -1,13 +1,12 @@
 #include "Bench.h"
+#include "BenchEngine.h"
 
 #include "effects/FxTypes.h"
 #include "effects/modules/AllModules.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 
 // Cost of every FX module type at 8x oversampling of 44.1 kHz, the rack's
 // most expensive setting: one frame per call, as the rack drives them.
@@ -26,7 +25,7 @@ void benchModule()
     // Default knobs, with a slow wobble on p1 so that modules caching
     // coefficients also pay for knob movement now and then.
     float knobs[5] { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f };
-    uint32_t noise = 12345u;
+    FxRandom noise { 12345u };
     const int frames = (int) benchRate; // one second of audio
     float sink = 0.0f;
 
@@ -35,8 +34,7 @@ void benchModule()
     {
         if ((i & 4095) == 0)
             knobs[0] = 4.0f + (float) ((i >> 12) % 3);
-        noise = 1664525u * noise + 1013904223u;
-        const float x = 0.5f * ((float) (noise >> 8) / 16777216.0f - 0.5f);
+        const float x = 0.5f * (tyvbench::unitNoise (noise) - 0.5f);
         float l = x, r = -x;
         module->process (l, r, knobs);
         sink += l + r;
@@ -53,17 +51,11 @@ void benchModule()
         std::printf ("%f\n", sink);
 }
 
-template <int... Types>
-constexpr std::array<void (*)(), sizeof...(Types)> makeBenchTable (std::integer_sequence<int, Types...>)
-{
-    return { &benchModule<Types>... };
-}
 } // namespace
 
 TYV_BENCH ("fx-module/8x")
 {
-    static const auto table = makeBenchTable (std::make_integer_sequence<int, numFxTypes>());
     for (int type = 0; type < numFxTypes; ++type)
         if (type != fxTypeEmpty)
-            table[(size_t) type]();
+            tyvbench::forFxType (type, [] (auto t) { benchModule<decltype (t)::value>(); });
 }

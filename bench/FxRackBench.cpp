@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "BenchEngine.h"
 
 #include "engine/TyvAudioProcessor.h"
 
@@ -20,22 +21,9 @@ TYV_BENCH ("fxrack/8x-six-slots-with-resets")
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
 
-    const auto set = [&processor] (const std::string& id, float value) {
-        if (auto* p = processor.parameters.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-    };
-
-    // Tape delay, plateau reverb, looper, crystal grains, reverse warp, tape scrub.
-    const int types[numFxRackSlots] { 6, 8, 22, 36, 37, 40 };
-    set ("OVERSAMPLING", 3.0f);
-    set ("FX_RACK_ON", 1.0f);
-    for (int n = 0; n < numFxRackSlots; ++n)
-    {
-        const std::string prefix = "FX_SLOT_" + std::to_string (n) + "_";
-        set (prefix + "TYPE", (float) types[n]);
-        set (prefix + "ON", 1.0f);
-        set (prefix + "PARALLEL", n % 2 == 0 ? 0.0f : 1.0f);
-    }
+    tyvbench::setUpHeavyRack (processor, [&processor] (int n) {
+        tyvbench::setParameter (processor, tyvbench::fxSlotParameterId (n, "PARALLEL"), n % 2 == 0 ? 0.0f : 1.0f);
+    });
     processor.timerCallback();
     processor.updateEngineSettings();
 

@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "BenchEngine.h"
 
 #include "engine/TyvAudioProcessor.h"
 
@@ -23,11 +24,7 @@ struct Engine
         processor.setRateAndBufferSizeDetails (rate, block);
     }
 
-    void set (const std::string& id, float value)
-    {
-        if (auto* p = processor.parameters.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const std::string& id, float value) { tyvbench::setParameter (processor, id, value); }
 
     void prepare()
     {
@@ -160,17 +157,7 @@ TYV_BENCH ("block/program-change-rack-8x-six-heavy-modules")
 {
     const std::string name = "block/program-change-rack-8x-six-heavy-modules";
     Engine e;
-    // Tape delay, plate reverb, looper, crystal grains, reverse warp, tape scrub.
-    const int types[6] { 6, 8, 22, 36, 37, 40 };
-    e.set ("OVERSAMPLING", 3.0f);
-    e.set ("FX_RACK_ON", 1.0f);
-    for (int n = 0; n < 6; ++n)
-    {
-        const std::string prefix = "FX_SLOT_" + std::to_string (n) + "_";
-        e.set (prefix + "TYPE", (float) types[n]);
-        e.set (prefix + "ON", 1.0f);
-        e.set (prefix + "P5", 6.0f);
-    }
+    tyvbench::setUpHeavyRack (e.processor, [&e] (int n) { e.set (tyvbench::fxSlotParameterId (n, "P5"), 6.0f); });
     e.prepare();
     warmUp (e);
 
@@ -179,10 +166,10 @@ TYV_BENCH ("block/program-change-rack-8x-six-heavy-modules")
     // everything and fade in are timed with the rest.
     Preset preset;
     preset.fxRackOn = true;
-    for (int n = 0; n < 6; ++n)
+    for (int n = 0; n < numFxRackSlots; ++n)
     {
         preset.fxSlots[(size_t) n].enabled = true;
-        preset.fxSlots[(size_t) n].typeId = types[n];
+        preset.fxSlots[(size_t) n].typeId = tyvbench::heavyRackTypes[n];
         preset.fxSlots[(size_t) n].params[4] = 6.0f;
     }
     const int period = (int) (rate / block);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ParameterLayout.h"
+#include "support/SignalMeasure.h"
 
 #include <set>
 
@@ -75,9 +76,7 @@ TEST_F (Vst3HostTest, ProcessesAndRestoresStateThroughTheHost)
     {
         plugin->processBlock (buffer, midi);
         midi.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            for (int s = 0; s < 256; ++s)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, s)));
+        ASSERT_TRUE (tyvtest::allFinite (buffer));
     }
 
     juce::MemoryBlock state;
@@ -113,9 +112,7 @@ TEST_F (Vst3HostTest, PlaysANoteThroughTheHost)
             midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
 
         plugin->processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int s = 0; s < block; ++s)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, s))) << "block " << b;
+        ASSERT_TRUE (tyvtest::allFinite (buffer)) << "block " << b;
 
         const float level = buffer.getMagnitude (0, block);
         EXPECT_LE (level, 2.0f);

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "dsp/FilterCoefficients.h"
-#include "dsp/SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <cmath>
 #include <limits>
 
 using tyvtest::measureSineGain;
-using tyvtest::toDecibels;
+using tyvtest::toDb;
 
 namespace
 {
@@ -18,7 +18,7 @@ double svfBandGainDb (float frequency, float q, double rate, double probe)
     float ic1 = 0.0f, ic2 = 0.0f;
     const auto gain = measureSineGain ([&] (float x) { return svf.k * svf.process (x, ic1, ic2).band; }, probe,
                                        rate, 0.5f, (int) (0.3 * rate), (int) (0.5 * rate));
-    return toDecibels (gain);
+    return toDb (gain);
 }
 
 double highPassGainDb (float cutoff, double rate, double probe)
@@ -28,7 +28,7 @@ double highPassGainDb (float cutoff, double rate, double probe)
     hp.set (cutoff);
     const auto gain = measureSineGain ([&] (float x) { return hp.process (x); }, probe, rate, 0.5f, (int) (0.5 * rate),
                                        (int) (1.0 * rate));
-    return toDecibels (gain);
+    return toDb (gain);
 }
 } // namespace
 
@@ -49,7 +49,7 @@ TEST (SvfCoefficients, BandPassHasUnitPeakAndFallsAwayFromIt)
     {
         const double x = std::tan (M_PI * f / rate) / std::tan (M_PI * fc / rate);
         const double d = x - 1.0 / x;
-        return toDecibels (1.0 / std::sqrt (1.0 + q * q * d * d));
+        return toDb (1.0 / std::sqrt (1.0 + q * q * d * d));
     };
 
     const Case cases[] = {
@@ -191,5 +191,5 @@ TEST (HighPassBiquad, NonFiniteInputRecovers)
     EXPECT_EQ (hp.z2, 0.0f);
 
     const auto gain = measureSineGain ([&] (float x) { return hp.process (x); }, 1000.0, 44100.0, 0.5f, 4410, 44100);
-    EXPECT_NEAR (toDecibels (gain), 0.0, 0.05);
+    EXPECT_NEAR (toDb (gain), 0.0, 0.05);
 }

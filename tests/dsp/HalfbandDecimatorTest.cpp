@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/HalfbandDecimator.h"
-#include "dsp/SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <cmath>
 #include <limits>
@@ -26,7 +26,7 @@ double decimatedGainDb (double frequency, double inputRate)
             outSum += (double) y * y;
         }
     }
-    return tyvtest::toDecibels (std::sqrt (outSum / inSum));
+    return tyvtest::toDb (std::sqrt (outSum / inSum));
 }
 } // namespace
 

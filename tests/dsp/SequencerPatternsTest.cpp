@@ -255,15 +255,15 @@ TEST_F (SequencerFavoritesTest, TheApplicationDataFolderIsTheTestsOwn)
 
 TEST_F (SequencerFavoritesTest, AValidFileReplacesTheFavourites)
 {
-    write ("Tyvessa", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<SEQUENCER_FAVORITES>\n"
-                      "  <FAV name=\"11: Classic Trance Gate\"/>\n"
-                      "  <OTHER name=\"skipped\"/>\n"
-                      "  <FAV name=\"48: Shape Morph Glitch\"/>\n"
-                      "  <FAV name=\"11: Classic Trance Gate\"/>\n"
-                      "  <FAV name=\"Caf\xc3\xa9 \xe2\x99\xab\"/>\n"
-                      "  <FAV/>\n"
-                      "</SEQUENCER_FAVORITES>\n");
+    write (SequencerFavorites::folderName, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                          "<SEQUENCER_FAVORITES>\n"
+                                          "  <FAV name=\"11: Classic Trance Gate\"/>\n"
+                                          "  <OTHER name=\"skipped\"/>\n"
+                                          "  <FAV name=\"48: Shape Morph Glitch\"/>\n"
+                                          "  <FAV name=\"11: Classic Trance Gate\"/>\n"
+                                          "  <FAV name=\"Caf\xc3\xa9 \xe2\x99\xab\"/>\n"
+                                          "  <FAV/>\n"
+                                          "</SEQUENCER_FAVORITES>\n");
 
     EXPECT_EQ (loadInto (previous), (std::set<std::string> { "", "11: Classic Trance Gate", "48: Shape Morph Glitch",
                                                               "Caf\xc3\xa9 \xe2\x99\xab" }));
@@ -271,20 +271,20 @@ TEST_F (SequencerFavoritesTest, AValidFileReplacesTheFavourites)
 
 TEST_F (SequencerFavoritesTest, AnEmptyListEmptiesTheFavourites)
 {
-    write ("Tyvessa", "<SEQUENCER_FAVORITES/>");
+    write (SequencerFavorites::folderName, "<SEQUENCER_FAVORITES/>");
     EXPECT_TRUE (loadInto (previous).empty());
 }
 
 TEST_F (SequencerFavoritesTest, TheOlderFolderIsReadWhenTheCurrentOneHasNoFile)
 {
-    write ("TYV", "<SEQUENCER_FAVORITES><FAV name=\"05: Slow Breath Pump\"/></SEQUENCER_FAVORITES>");
+    write (SequencerFavorites::olderFolderName, "<SEQUENCER_FAVORITES><FAV name=\"05: Slow Breath Pump\"/></SEQUENCER_FAVORITES>");
     EXPECT_EQ (loadInto ({}), (std::set<std::string> { "05: Slow Breath Pump" }));
 
     // With both present only the current one counts, even when it is broken.
-    write ("Tyvessa", "<SEQUENCER_FAVORITES><FAV name=\"22: Deep House 16-Step Sweep\"/></SEQUENCER_FAVORITES>");
+    write (SequencerFavorites::folderName, "<SEQUENCER_FAVORITES><FAV name=\"22: Deep House 16-Step Sweep\"/></SEQUENCER_FAVORITES>");
     EXPECT_EQ (loadInto ({}), (std::set<std::string> { "22: Deep House 16-Step Sweep" }));
 
-    write ("Tyvessa", "<SEQUENCER_FAVORITES><FAV name=");
+    write (SequencerFavorites::folderName, "<SEQUENCER_FAVORITES><FAV name=");
     EXPECT_EQ (loadInto (previous), previous);
 }
 
@@ -309,12 +309,12 @@ TEST_F (SequencerFavoritesTest, BadFilesLeaveTheFavouritesAsTheyWere)
 
     for (const auto& c : cases)
     {
-        write ("Tyvessa", c.text);
+        write (SequencerFavorites::folderName, c.text);
         EXPECT_EQ (loadInto (previous), previous) << c.what;
         EXPECT_TRUE (loadInto ({}).empty()) << c.what;
     }
 
-    write ("Tyvessa", std::string ("\x00\x01\xff\xfe<\x00\x80", 7));
+    write (SequencerFavorites::folderName, std::string ("\x00\x01\xff\xfe<\x00\x80", 7));
     EXPECT_EQ (loadInto (previous), previous);
 }
 
@@ -323,11 +323,11 @@ TEST_F (SequencerFavoritesTest, AMissingOrUnreadableFileChangesNothing)
     EXPECT_EQ (loadInto (previous), previous);
 
     // A folder where the file should be.
-    appData().getChildFile ("Tyvessa").getChildFile (SequencerFavorites::fileName).createDirectory();
+    appData().getChildFile (SequencerFavorites::folderName).getChildFile (SequencerFavorites::fileName).createDirectory();
     EXPECT_EQ (loadInto (previous), previous);
 
     // A file too large to be a list of pattern names.
-    auto big = write ("TYV", "<SEQUENCER_FAVORITES>");
+    auto big = write (SequencerFavorites::olderFolderName, "<SEQUENCER_FAVORITES>");
     big.appendText (juce::String::repeatedString ("<FAV name=\"x\"/>", 100000));
     big.appendText ("</SEQUENCER_FAVORITES>");
     EXPECT_EQ (loadInto (previous), previous);
@@ -340,7 +340,7 @@ TEST_F (SequencerFavoritesTest, AMissingOrUnreadableFileChangesNothing)
 
 TEST_F (SequencerFavoritesTest, TheProcessorReadsThemWhenItIsBuilt)
 {
-    write ("Tyvessa", "<SEQUENCER_FAVORITES><FAV name=\"17: Triplet Euphoria Gate\"/></SEQUENCER_FAVORITES>");
+    write (SequencerFavorites::folderName, "<SEQUENCER_FAVORITES><FAV name=\"17: Triplet Euphoria Gate\"/></SEQUENCER_FAVORITES>");
 
     juce::ScopedJuceInitialiser_GUI juce;
     TyvAudioProcessor processor;

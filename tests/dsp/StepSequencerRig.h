@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/StepSequencer.h"
+#include "support/SignalMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,22 +71,14 @@ struct SeqRig
         const long settle = (long) (0.2 * rate), measure = (long) (0.2 * rate);
         render (sine, settle + measure, l, r);
 
-        double in = 0.0, outL = 0.0, outR = 0.0;
-        for (long n = settle; n < settle + measure; ++n)
-        {
-            in += (double) sine (n) * sine (n);
-            outL += (double) l[(size_t) n] * l[(size_t) n];
-            outR += (double) r[(size_t) n] * r[(size_t) n];
-        }
-        leftGain = std::sqrt (outL / in);
-        rightGain = std::sqrt (outR / in);
+        std::vector<float> in ((size_t) (settle + measure));
+        for (long n = 0; n < settle + measure; ++n)
+            in[(size_t) n] = sine (n);
+        const double inLevel = tyvtest::rms (in, (size_t) settle);
+        leftGain = tyvtest::rms (l, (size_t) settle) / inLevel;
+        rightGain = tyvtest::rms (r, (size_t) settle) / inLevel;
     }
 
     StepSequencer seq;
 };
-
-inline double decibels (double gain)
-{
-    return 20.0 * std::log10 (std::max (gain, 1.0e-12));
-}
 } // namespace seqtest

@@ -12,7 +12,7 @@
 using TyvDSP::TriggerMode;
 using seqtest::SeqRig;
 
-using seqtest::decibels;
+using tyvtest::toDb;
 
 TEST (StepSequencerShapingTest, VolumeGatesAndMixShapeTheLevel)
 {
@@ -101,9 +101,9 @@ TEST (StepSequencerShapingTest, FilterFollowsCutoffDepthAndResonance)
 
         double left = 0.0, right = 0.0;
         rig.sineGains (c.frequency, left, right);
-        EXPECT_GE (decibels (left), c.minDb) << c.what;
-        EXPECT_LE (decibels (left), c.maxDb) << c.what;
-        EXPECT_NEAR (decibels (right), decibels (left), 0.01) << c.what;
+        EXPECT_GE (toDb (left), c.minDb) << c.what;
+        EXPECT_LE (toDb (left), c.maxDb) << c.what;
+        EXPECT_NEAR (toDb (right), toDb (left), 0.01) << c.what;
     }
 }
 

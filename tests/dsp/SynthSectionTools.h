@@ -77,7 +77,7 @@ inline uint32_t voiceRange (int first, int count)
 
 inline double cents (double f, double reference)
 {
-    return 1200.0 * std::log2 (f / reference);
+    return cents (f / reference);
 }
 
 // A clean sine on VCO1 through the whole section, for measuring pitch.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SpectrumTools.h"
+#include "support/SignalMeasure.h"
 #include "dsp/SynthVoice.h"
 #include "engine/SettingsBlocks.h"
 
@@ -63,23 +63,10 @@ inline std::vector<float> render (SynthVoice& voice, const SynthSettings& s, siz
     return out;
 }
 
-// Times of the rising zero crossings, in samples, linearly interpolated.
+// The rising zero crossings, under the name the voice tests know them by.
 inline std::vector<double> risingCrossings (const std::vector<float>& x)
 {
-    std::vector<double> t;
-    for (size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            t.push_back ((double) (i - 1) + (double) x[i - 1] / (double) (x[i - 1] - x[i]));
-    return t;
-}
-
-// Mean frequency between the first and the last rising crossing; 0 with fewer than two.
-inline double crossingFrequency (const std::vector<float>& x, double rate)
-{
-    const auto t = risingCrossings (x);
-    if (t.size() < 2)
-        return 0.0;
-    return (double) (t.size() - 1) * rate / (t.back() - t.front());
+    return upwardCrossings (x);
 }
 
 // Lowest strong spectral peak of the first n samples.
@@ -87,14 +74,6 @@ inline double spectralFundamental (const std::vector<float>& x, double rate, siz
 {
     const auto mag = magnitudeSpectrum (x, n, Window::blackmanHarris);
     return lowestPeakHz (mag, rate, n, 15.0, thresholdDb);
-}
-
-inline double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to && i < x.size(); ++i)
-        sum += (double) x[i] * x[i];
-    return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
 }
 
 inline double noteHz (double note)

@@ -2,7 +2,7 @@
 
 #include "dsp/RationalTanh.h"
 #include "dsp/WaveWarp.h"
-#include "dsp/SpectrumTools.h"
+#include "support/SignalMeasure.h"
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/WavetableBank.h"
-#include "dsp/SpectrumTools.h"
+#include "support/SignalMeasure.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,14 +27,6 @@ std::vector<double> harmonics (int shape, int level)
         m *= 2.0 / N;
     return mag;
 }
-
-float peakOf (const std::vector<float>& t)
-{
-    float peak = 0.0f;
-    for (float v : t)
-        peak = std::max (peak, std::abs (v));
-    return peak;
-}
 } // namespace
 
 TEST (WavetableBank, EveryTablePeaksAtPointNineTwoExceptSilentOnes)
@@ -46,9 +38,9 @@ TEST (WavetableBank, EveryTablePeaksAtPointNineTwoExceptSilentOnes)
             // The shimmer shape starts at partial 6, so levels with at most 4
             // partials hold nothing at all.
             if (shape == 34 && level >= 5)
-                EXPECT_EQ (peakOf (t), 0.0f) << "level " << level;
+                EXPECT_EQ (tyvtest::peakAbs (t), 0.0f) << "level " << level;
             else
-                EXPECT_NEAR (peakOf (t), 0.92f, 1e-6f) << "shape " << shape << " level " << level;
+                EXPECT_NEAR (tyvtest::peakAbs (t), 0.92f, 1e-6f) << "shape " << shape << " level " << level;
         }
 }
 
@@ -120,7 +112,7 @@ TEST (WavetableBank, SpectraFollowTheRecipes)
 
 TEST (WavetableBank, RecipeClearsItsRangeAndFallsBackToASine)
 {
-    for (int shape : { 5, -1, 48, 1000 })
+    for (int shape : { 5, -1, WavetableBank::numShapes, 1000 })
     {
         float a[129], p[129];
         std::fill (a, a + 129, 7.0f);

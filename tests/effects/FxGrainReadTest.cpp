@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FxModuleRunner.h"
+#include "FxModuleMeasure.h"
 
 #include <string>
 #include <utility>
@@ -9,7 +9,7 @@
 // their last reset, and never anything the write head has not reached yet
 // (which, wrapped around a circular buffer, would be audio from seconds ago).
 
-using namespace fxtest;
+using namespace fxmeasure;
 
 namespace
 {
@@ -60,7 +60,7 @@ TEST (FxGrainReads, NeverPlayAudioTheWriteHeadHasNotReached)
         Scenario s;
         s.type = c.type;
         s.knobs = c.knobs;
-        s.input = noiseBurst (0.8f, noiseSeconds);
+        s.input = stereoNoiseBurstOf (0.8f, noiseSeconds);
         s.seconds = noiseSeconds + silenceSeconds;
         if (c.laterAfter >= 0.0)
         {
@@ -70,11 +70,11 @@ TEST (FxGrainReads, NeverPlayAudioTheWriteHeadHasNotReached)
         const auto r = render (s);
 
         // The module did play the noise while it lasted...
-        EXPECT_GT (rms (r.outL, r.frame (1.0), r.frame (noiseSeconds)), 0.01) << describe (c.type, c.knobs);
+        EXPECT_GT (rms (r.out[0], r.frame (1.0), r.frame (noiseSeconds)), 0.01) << describe (c.type, c.knobs);
         // ...and once its grains have run out, it plays nothing older.
         const auto from = r.frame (noiseSeconds + c.quietAfter);
-        EXPECT_LT (maxAbs (r.outL, from, r.outL.size()), 1.0e-6f) << describe (c.type, c.knobs);
-        EXPECT_LT (maxAbs (r.outR, from, r.outR.size()), 1.0e-6f) << describe (c.type, c.knobs);
+        EXPECT_LT (peakAbs (r.out[0], from, r.out[0].size()), 1.0e-6f) << describe (c.type, c.knobs);
+        EXPECT_LT (peakAbs (r.out[1], from, r.out[1].size()), 1.0e-6f) << describe (c.type, c.knobs);
     }
 }
 
@@ -91,14 +91,14 @@ TEST (FxGrainReads, NothingFromBeforeAResetComesBack)
             Scenario s;
             s.type = type;
             s.knobs = knobs;
-            s.input = noiseBurst (0.8f, 1.0);
+            s.input = stereoNoiseBurstOf (0.8f, 1.0);
             s.resetAt = 1.0;
             s.seconds = 3.0;
             const auto r = render (s);
 
             const auto from = r.frame (1.0);
-            EXPECT_EQ (maxAbs (r.outL, from, r.outL.size()), 0.0f) << describe (type, knobs);
-            EXPECT_EQ (maxAbs (r.outR, from, r.outR.size()), 0.0f) << describe (type, knobs);
+            EXPECT_EQ (peakAbs (r.out[0], from, r.out[0].size()), 0.0f) << describe (type, knobs);
+            EXPECT_EQ (peakAbs (r.out[1], from, r.out[1].size()), 0.0f) << describe (type, knobs);
         }
 }
 
@@ -114,14 +114,14 @@ TEST (FxGrainReads, ImpulseBeforeResetIsGoneAfterItIsPlayed)
         Scenario s;
         s.type = type;
         s.knobs = knobs;
-        s.input = impulse (1.0f);
+        s.input = impulseOf (1.0f);
         s.resetAt = 0.01;
         s.seconds = 2.0;
         const auto r = render (s);
-        EXPECT_EQ (maxAbs (r.outL, r.frame (0.01), r.outL.size()), 0.0f) << fxTypeName (type);
+        EXPECT_EQ (peakAbs (r.out[0], r.frame (0.01), r.out[0].size()), 0.0f) << fxTypeName (type);
 
         s.resetAt = -1.0;
         const auto heard = render (s);
-        EXPECT_GT (maxAbs (heard.outL, 1, heard.outL.size()), 1.0e-3f) << fxTypeName (type);
+        EXPECT_GT (peakAbs (heard.out[0], 1, heard.out[0].size()), 1.0e-3f) << fxTypeName (type);
     }
 }

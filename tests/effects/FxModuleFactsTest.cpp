@@ -113,11 +113,11 @@ double measure (const ModuleFact& f)
             const auto quiet = render (f.type, f.rate, f.knobs, f.input.scaled ((float) f.arg), f.seconds);
             return gainDb (quiet, f.channel, frequency) - gainDb (r, f.channel, frequency);
         }
-        case Measure::peakFrame: return peakFrame (out, (size_t) f.arg);
+        case Measure::peakFrame: return (double) peakIndex (out, (size_t) f.arg);
         case Measure::evenHarmonicDb:
-            return toDb (toneAmplitude (out, r.rate, 2.0 * frequency) / toneAmplitude (out, r.rate, frequency));
-        case Measure::toneDb: return toDb (toneAmplitude (out, r.rate, f.arg) / f.input.amplitude);
-        case Measure::zeroCrossingHz: return zeroCrossingHz (out, r.rate);
+            return toDb (toneAmplitude (out, n / 2, n, 2.0 * frequency, r.rate) / toneAmplitude (out, n / 2, n, frequency, r.rate));
+        case Measure::toneDb: return toDb (toneAmplitude (out, n / 2, n, f.arg, r.rate) / f.input.amplitude);
+        case Measure::zeroCrossingHz: return tyvtest::crossingFrequency (out, r.rate, n / 2);
         case Measure::quantisationError: return quantisationError (out, f.arg);
         case Measure::holdFrames: return medianRun (out);
         case Measure::levelRangeDb: return levelRangeDb (out, r.rate);

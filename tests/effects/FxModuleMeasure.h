@@ -1,7 +1,10 @@
 #pragma once
 
+#include "effects/FxModule.h"
 #include "effects/FxTypes.h"
 #include "effects/modules/AllModules.h"
+#include "support/ForFxType.h"
+#include "support/SignalMeasure.h"
 
 #include <algorithm>
 #include <array>
@@ -13,24 +16,54 @@
 #include <utility>
 #include <vector>
 
-// Renders any FX module type through FxModuleOf<type> and measures what a
-// listener would notice: level, delay, pitch, harmonics, quantisation.
+// Renders any FX module type through FxModuleOf<type>, frame by frame as the
+// rack drives it (with an optional knob change and reset along the way), and
+// measures what a listener would notice: level, delay, pitch, harmonics,
+// quantisation.
 namespace fxmeasure
 {
+using tyvtest::peakAbs;
+using tyvtest::peakIndex;
+using tyvtest::rms;
+using tyvtest::toDb;
+using tyvtest::toneAmplitude;
+
 constexpr double pi = 3.14159265358979323846;
 
 using Knobs = std::array<float, 5>;
+
+// Noise from the modules' own generator: uniform in 0 .. 1, and white in -1 .. 1.
+inline float unitNoise (FxRandom& random) noexcept
+{
+    return (float) (random.next() >> 8) / 16777216.0f;
+}
+
+inline float bipolarNoise (FxRandom& random) noexcept
+{
+    return 2.0f * unitNoise (random) - 1.0f;
+}
 
 struct Signal
 {
     enum Kind
     {
         silence,
-        sine,
+        sine,       // sine at `frequency`; from `until` seconds on at `frequency2` when that is above 0
         dc,
         impulse,    // one sample of `amplitude` at frame 0
-        noiseBurst, // white noise of `amplitude` for `burstSeconds`, then silence
-        sineBurst   // silence for `burstSeconds`, then the sine
+        markers,    // +amplitude over frames 0..7, -amplitude over frames gap..gap+7
+        twoTones,   // sines at `frequency` and `frequency2`
+        noise,      // white noise of peak `amplitude`
+        noiseBurst, // white noise of `amplitude` until `until` seconds, then silence
+        sineBurst   // silence until `until` seconds, then the sine
+    };
+
+    // Mono noise is one stream on both channels (each scaled); stereo noise
+    // is an independent stream per channel.
+    enum class Noise
+    {
+        mono,
+        stereo
     };
 
     Kind kind = silence;
@@ -38,7 +71,10 @@ struct Signal
     float amplitude = 0.0f;
     float leftScale = 1.0f;
     float rightScale = 1.0f;
-    double burstSeconds = 0.0;
+    double until = 0.0;
+    double frequency2 = 0.0;
+    int gap = 0;
+    Noise noiseMode = Noise::mono;
 
     Signal scaled (float factor) const
     {
@@ -57,22 +93,48 @@ struct Signal
 
 inline Signal sineOf (double frequency, float amplitude, float left = 1.0f, float right = 1.0f)
 {
-    return { Signal::sine, frequency, amplitude, left, right, 0.0 };
+    return { Signal::sine, frequency, amplitude, left, right };
+}
+
+// A sine that changes to `frequency2` at `seconds`.
+inline Signal sineThenOf (double frequency, double frequency2, double seconds, float amplitude)
+{
+    return { Signal::sine, frequency, amplitude, 1.0f, 1.0f, seconds, frequency2 };
+}
+
+inline Signal twoTonesOf (double frequency, double frequency2, float amplitude)
+{
+    return { Signal::twoTones, frequency, amplitude, 1.0f, 1.0f, 0.0, frequency2 };
 }
 
 inline Signal dcOf (float level, float left = 1.0f, float right = 1.0f)
 {
-    return { Signal::dc, 0.0, level, left, right, 0.0 };
+    return { Signal::dc, 0.0, level, left, right };
 }
 
 inline Signal impulseOf (float amplitude, float left = 1.0f, float right = 1.0f)
 {
-    return { Signal::impulse, 0.0, amplitude, left, right, 0.0 };
+    return { Signal::impulse, 0.0, amplitude, left, right };
+}
+
+inline Signal markersOf (float amplitude, int gap)
+{
+    return { Signal::markers, 0.0, amplitude, 1.0f, 1.0f, 0.0, 0.0, gap };
 }
 
 inline Signal silenceOf() { return {}; }
 
 inline Signal noiseBurstOf (float amplitude, double seconds) { return { Signal::noiseBurst, 0.0, amplitude, 1.0f, 1.0f, seconds }; }
+
+inline Signal stereoNoiseOf (float amplitude)
+{
+    return { Signal::noise, 0.0, amplitude, 1.0f, 1.0f, 0.0, 0.0, 0, Signal::Noise::stereo };
+}
+
+inline Signal stereoNoiseBurstOf (float amplitude, double seconds)
+{
+    return { Signal::noiseBurst, 0.0, amplitude, 1.0f, 1.0f, seconds, 0.0, 0, Signal::Noise::stereo };
+}
 
 inline Signal sineBurstOf (double frequency, float amplitude, double silentSeconds)
 {
@@ -85,6 +147,9 @@ struct Render
     std::vector<float> in[2];
     std::vector<float> out[2];
     float display = std::numeric_limits<float>::quiet_NaN();
+
+    // The frame at `seconds`, at most the length.
+    size_t frame (double seconds) const { return std::min (out[0].size(), (size_t) std::llround (seconds * rate)); }
 };
 
 template <typename M, typename = void>
@@ -118,82 +183,124 @@ float displayOf (const M& module)
 
 inline void fillInput (const Signal& s, double rate, int frames, Render& r)
 {
-    uint32_t noise = 987654321u;
+    FxRandom mono { 987654321u }, left { 12345u }, right { 67890u };
+    const bool stereoNoise = s.noiseMode == Signal::Noise::stereo;
     for (auto& v : r.in)
         v.assign ((size_t) frames, 0.0f);
 
     for (int i = 0; i < frames; ++i)
     {
         const double t = i / rate;
-        float x = 0.0f;
+        float x = 0.0f, xRight = 0.0f;
+        bool separate = false;
         switch (s.kind)
         {
             case Signal::silence: break;
-            case Signal::sine: x = s.amplitude * (float) std::sin (2.0 * pi * s.frequency * t); break;
+            case Signal::sine:
+            {
+                const double f = (s.frequency2 > 0.0 && t >= s.until) ? s.frequency2 : s.frequency;
+                x = s.amplitude * (float) std::sin (2.0 * pi * f * t);
+                break;
+            }
             case Signal::dc: x = s.amplitude; break;
             case Signal::impulse: x = i == 0 ? s.amplitude : 0.0f; break;
-            case Signal::noiseBurst:
-                noise = 1664525u * noise + 1013904223u;
-                x = t < s.burstSeconds ? s.amplitude * ((float) (noise >> 8) / 8388608.0f - 1.0f) : 0.0f;
+            case Signal::markers:
+                x = i < 8 ? s.amplitude : ((size_t) i - (size_t) s.gap < 8 ? -s.amplitude : 0.0f);
                 break;
+            case Signal::twoTones:
+                x = s.amplitude * (float) (std::sin (2.0 * pi * s.frequency * t) + std::sin (2.0 * pi * s.frequency2 * t));
+                break;
+            case Signal::noise:
+            case Signal::noiseBurst:
+            {
+                const bool on = s.kind == Signal::noise || t < s.until;
+                if (stereoNoise)
+                {
+                    const float l = s.amplitude * bipolarNoise (left), rr = s.amplitude * bipolarNoise (right);
+                    x = on ? l : 0.0f;
+                    xRight = on ? rr : 0.0f;
+                    separate = true;
+                }
+                else
+                {
+                    const float n = s.amplitude * bipolarNoise (mono);
+                    x = on ? n : 0.0f;
+                }
+                break;
+            }
             case Signal::sineBurst:
-                x = t < s.burstSeconds ? 0.0f
-                                       : s.amplitude * (float) std::sin (2.0 * pi * s.frequency * (t - s.burstSeconds));
+                x = t < s.until ? 0.0f : s.amplitude * (float) std::sin (2.0 * pi * s.frequency * (t - s.until));
                 break;
         }
         r.in[0][(size_t) i] = x * s.leftScale;
-        r.in[1][(size_t) i] = x * s.rightScale;
+        r.in[1][(size_t) i] = (separate ? xRight : x) * s.rightScale;
     }
 }
 
+// Runs `frames` of the signal through a prepared module; from frame
+// `laterFrame` on with `later` knobs, and with a reset before `resetFrame`.
 template <typename Module>
-Render renderWith (Module& module, double rate, const Knobs& knobs, const Signal& s, int frames)
+Render renderWith (Module& module, double rate, const Knobs& knobs, const Signal& s, int frames,
+                   const Knobs& later = {}, size_t laterFrame = tyvtest::toEnd, size_t resetFrame = tyvtest::toEnd)
 {
     Render r;
     r.rate = rate;
     fillInput (s, rate, frames, r);
     r.out[0] = r.in[0];
     r.out[1] = r.in[1];
-    for (int i = 0; i < frames; ++i)
-        module.process (r.out[0][(size_t) i], r.out[1][(size_t) i], knobs.data());
+    for (size_t i = 0; i < (size_t) frames; ++i)
+    {
+        if (i == resetFrame)
+            module.reset();
+        module.process (r.out[0][i], r.out[1][i], i >= laterFrame ? later.data() : knobs.data());
+    }
     r.display = displayOf (module);
     return r;
 }
 
-template <int Type>
-Render renderType (double rate, const Knobs& knobs, const Signal& s, int frames)
+// A module type at a rate fed a signal, with an optional knob change and reset.
+struct Scenario
 {
-    auto module = std::make_unique<typename FxModuleOf<Type>::type>();
-    module->prepare (rate);
-    return renderWith (*module, rate, knobs, s, frames);
+    int type = 0;
+    Knobs knobs {};
+    Signal input {};
+    double rate = 44100.0;
+    double seconds = 1.0;
+    Knobs laterKnobs {};
+    double laterAt = -1.0; // seconds; negative = the knobs never change
+    double resetAt = -1.0; // seconds; negative = no reset
+};
+
+// A freshly prepared module of `type` fed `frames` of the signal (the
+// knob change and the reset as for renderWith).
+inline Render renderFresh (int type, double rate, const Knobs& knobs, const Signal& s, int frames, const Knobs& later = {},
+                           size_t laterFrame = tyvtest::toEnd, size_t resetFrame = tyvtest::toEnd)
+{
+    Render r;
+    tyvtest::forFxType (type, [&] (auto t) {
+        auto module = std::make_unique<typename FxModuleOf<decltype (t)::value>::type>();
+        module->prepare (rate);
+        r = renderWith (*module, rate, knobs, s, frames, later, laterFrame, resetFrame);
+    });
+    return r;
 }
 
-using RenderFn = Render (*) (double, const Knobs&, const Signal&, int);
-
-template <int... Types>
-constexpr std::array<RenderFn, sizeof...(Types)> makeRenderTable (std::integer_sequence<int, Types...>)
+inline Render render (const Scenario& s)
 {
-    return { &renderType<Types>... };
+    const auto frameAt = [&] (double seconds) {
+        return seconds >= 0.0 ? (size_t) std::llround (seconds * s.rate) : tyvtest::toEnd;
+    };
+    return renderFresh (s.type, s.rate, s.knobs, s.input, (int) std::llround (s.seconds * s.rate), s.laterKnobs,
+                        frameAt (s.laterAt), frameAt (s.resetAt));
 }
 
 // A freshly prepared module of `type` fed `seconds` of the signal.
 inline Render render (int type, double rate, const Knobs& knobs, const Signal& s, double seconds)
 {
-    static const auto table = makeRenderTable (std::make_integer_sequence<int, numFxTypes>());
-    return table[(size_t) type](rate, knobs, s, std::max (1, (int) std::lround (seconds * rate)));
+    return renderFresh (type, rate, knobs, s, std::max (1, (int) std::lround (seconds * rate)));
 }
 
 //==============================================================================
-inline double rms (const std::vector<float>& v, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) v[i] * v[i];
-    return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
-}
-
-inline double toDb (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-30)); }
-
 // Output level against input level over the second half, in dB; for a sine
 // input of `frequency` the window is trimmed to whole periods.
 inline double gainDb (const Render& r, int ch, double frequency = 0.0)
@@ -207,58 +314,6 @@ inline double gainDb (const Render& r, int ch, double frequency = 0.0)
             from = n - (size_t) std::lround (periods * r.rate / frequency);
     }
     return toDb (rms (r.out[ch], from, n) / rms (r.in[ch], from, n));
-}
-
-// Amplitude of the component at `frequency` over the second half (Hann window).
-inline double toneAmplitude (const std::vector<float>& v, double rate, double frequency)
-{
-    const size_t n = v.size();
-    const size_t from = n / 2;
-    const size_t length = n - from;
-    double c = 0.0, s = 0.0, weight = 0.0;
-    for (size_t i = 0; i < length; ++i)
-    {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) (length - 1));
-        const double phase = 2.0 * pi * frequency * (double) (from + i) / rate;
-        c += w * v[from + i] * std::cos (phase);
-        s += w * v[from + i] * std::sin (phase);
-        weight += w;
-    }
-    return weight > 0.0 ? 2.0 * std::sqrt (c * c + s * s) / weight : 0.0;
-}
-
-// Frequency from rising zero crossings over the second half.
-inline double zeroCrossingHz (const std::vector<float>& v, double rate)
-{
-    double first = -1.0, last = -1.0;
-    int count = 0;
-    for (size_t i = v.size() / 2 + 1; i < v.size(); ++i)
-        if (v[i - 1] < 0.0f && v[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + (double) v[i - 1] / ((double) v[i - 1] - (double) v[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++count;
-        }
-    return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
-}
-
-inline double peakFrame (const std::vector<float>& v, size_t from)
-{
-    size_t best = from;
-    for (size_t i = from; i < v.size(); ++i)
-        if (std::abs (v[i]) > std::abs (v[best]))
-            best = i;
-    return (double) best;
-}
-
-inline double peakAbs (const std::vector<float>& v)
-{
-    float p = 0.0f;
-    for (float x : v)
-        p = std::max (p, std::abs (x));
-    return p;
 }
 
 // Largest distance of output * steps from an integer.
@@ -309,5 +364,31 @@ inline double levelRangeDb (const std::vector<float>& v, double rate)
         return 0.0;
     const auto [lo, hi] = std::minmax_element (levels.begin(), levels.end());
     return toDb (*hi / std::max (*lo, 1.0e-30));
+}
+// Power between lo and hi Hz over [from, to): the sum of squared amplitudes
+// of every analysis bin in the band.
+inline double bandPower (const std::vector<float>& x, size_t from, size_t to, double lo, double hi, double rate)
+{
+    const double step = rate / (double) (std::min (to, x.size()) - from);
+    double sum = 0.0;
+    for (double f = lo; f <= hi; f += step)
+    {
+        const double a = toneAmplitude (x, from, to, f, rate);
+        sum += a * a;
+    }
+    return sum;
+}
+
+// Normalised correlation of x with itself `lag` frames earlier over [from, to).
+inline double lagCorrelation (const std::vector<float>& x, size_t lag, size_t from, size_t to)
+{
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (size_t i = std::max (from, lag); i < std::min (to, x.size()); ++i)
+    {
+        xy += (double) x[i] * x[i - lag];
+        xx += (double) x[i] * x[i];
+        yy += (double) x[i - lag] * x[i - lag];
+    }
+    return xx > 0.0 && yy > 0.0 ? xy / std::sqrt (xx * yy) : 0.0;
 }
 } // namespace fxmeasure

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "effects/FxTypes.h"
-#include "effects/modules/AllModules.h"
+#include "FxModuleMeasure.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>
-#include <array>
 #include <memory>
-#include <utility>
 
 // Every module type at every rate and oversampling factor, with random knob
 // settings and a hostile input: the output stays finite and bounded, and
@@ -27,18 +24,8 @@ void PrintTo (const SweepCase& c, std::ostream* os)
     *os << fxTypeName (c.type) << " at " << c.baseRate << " Hz x" << c.factor;
 }
 
-struct Lcg
-{
-    uint32_t state;
-    float next01() noexcept
-    {
-        state = 1664525u * state + 1013904223u;
-        return (float) (state >> 8) / 16777216.0f;
-    }
-};
-
 // Silence, a loud low sine, noise bursts, a DC step and a full-scale impulse train.
-float hostileInput (int frame, double rate, Lcg& noise)
+float hostileInput (int frame, double rate, FxRandom& noise)
 {
     const double t = frame / rate;
     const int section = (int) (t * 20.0) % 5;
@@ -46,7 +33,7 @@ float hostileInput (int frame, double rate, Lcg& noise)
     {
         case 0: return 0.0f;
         case 1: return 0.9f * (float) std::sin (2.0 * 3.14159265358979 * 110.0 * t);
-        case 2: return 2.0f * noise.next01() - 1.0f;
+        case 2: return fxmeasure::bipolarNoise (noise);
         case 3: return 1.5f;
         default: return (frame % 97) == 0 ? 4.0f : 0.0f;
     }
@@ -60,8 +47,8 @@ void sweepModule (const SweepCase& c)
     const double rate = c.baseRate * c.factor;
     module->prepare (rate);
 
-    Lcg knobs { (uint32_t) (Type * 7919 + c.factor * 31 + (int) c.baseRate) };
-    Lcg noise { 12345u };
+    FxRandom knobs { (uint32_t) (Type * 7919 + c.factor * 31 + (int) c.baseRate) };
+    FxRandom noise { 12345u };
 
     const int frames = (int) (0.3 * rate);
     const int settingsPeriod = frames / 6;
@@ -74,7 +61,7 @@ void sweepModule (const SweepCase& c)
         if (i % settingsPeriod == 0)
         {
             for (auto& k : p)
-                k = 10.0f * knobs.next01();
+                k = 10.0f * fxmeasure::unitNoise (knobs);
             if (i == settingsPeriod * 3)
                 module->reset();
         }
@@ -106,24 +93,6 @@ void runUnprepared()
     }
 }
 
-template <int... Types>
-constexpr std::array<void (*)(), sizeof...(Types)> makeUnpreparedTable (std::integer_sequence<int, Types...>)
-{
-    return { &runUnprepared<Types>... };
-}
-
-const auto unpreparedTable = makeUnpreparedTable (std::make_integer_sequence<int, numFxTypes>());
-
-using SweepFn = void (*) (const SweepCase&);
-
-template <int... Types>
-constexpr std::array<SweepFn, sizeof...(Types)> makeSweepTable (std::integer_sequence<int, Types...>)
-{
-    return { &sweepModule<Types>... };
-}
-
-const auto sweepTable = makeSweepTable (std::make_integer_sequence<int, numFxTypes>());
-
 class FxModuleSweep : public testing::TestWithParam<SweepCase>
 {
 };
@@ -143,13 +112,13 @@ std::vector<SweepCase> allCases()
 TEST_P (FxModuleSweep, FiniteBoundedAndAllocationFree)
 {
     const auto c = GetParam();
-    sweepTable[(size_t) c.type](c);
+    tyvtest::forFxType (c.type, [&] (auto type) { sweepModule<decltype (type)::value> (c); });
 }
 
 TEST (FxModuleSweepUnprepared, UnpreparedModulesPassFiniteAudio)
 {
     for (int type = 0; type < numFxTypes; ++type)
-        unpreparedTable[(size_t) type]();
+        tyvtest::forFxType (type, [] (auto t) { runUnprepared<decltype (t)::value>(); });
 }
 
 INSTANTIATE_TEST_SUITE_P (AllTypes, FxModuleSweep, testing::ValuesIn (allCases()),

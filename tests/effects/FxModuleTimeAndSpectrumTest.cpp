@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FxModuleRunner.h"
+#include "FxModuleMeasure.h"
 
 #include <cmath>
 #include <string>
@@ -10,7 +10,7 @@
 // quantisation, band tops, tails. One table; a small runner renders each row
 // through the real module and evaluates its property.
 
-using namespace fxtest;
+using namespace fxmeasure;
 
 namespace
 {
@@ -90,7 +90,7 @@ struct Case
     Check check;
 };
 
-Scenario at (int type, Knobs knobs, Input input, double seconds, double rate = 44100.0)
+Scenario at (int type, Knobs knobs, Signal input, double seconds, double rate = 44100.0)
 {
     Scenario s;
     s.type = type;
@@ -109,7 +109,7 @@ Scenario changing (Scenario s, double when, Knobs later)
 }
 
 constexpr float full = 10.0f;
-const Input impulseHalf = impulse (0.5f);
+const Signal impulseHalf = impulseOf (0.5f);
 
 // clang-format off
 const Case cases[] = {
@@ -117,18 +117,18 @@ const Case cases[] = {
     { "tape delay: p1 = 0 echoes after 40 ms", at (6, { 0, 0, 0, 0, full }, impulseHalf, 0.2), peakAt (0, 1764) },
     { "tape delay: p1 = 10 echoes after 1000 ms", at (6, { 10, 0, 0, 0, full }, impulseHalf, 1.2), peakAt (1, 44100) },
     { "tape delay: the time follows the rack rate", at (6, { 0, 0, 0, 0, full }, impulseHalf, 0.1, 192000.0), peakAt (0, 7680) },
-    { "tape delay: full feedback keeps 0.94 of each echo", at (6, { 0, 10, 0, 0, full }, impulse (0.01f), 0.2), peakRatio (1764, 3528, 0.93, 0.95) },
-    { "tape delay: ping-pong puts the first echo left", at (6, { 0, 8, 0, 10, full }, impulseLeft (0.5f), 0.2), louder (0, 1764, 100) },
-    { "tape delay: ping-pong puts the second echo right", at (6, { 0, 8, 0, 10, full }, impulseLeft (0.5f), 0.2), louder (1, 3528, 100) },
-    { "tape delay: p3 = 0 leaves the repeats unfiltered", at (6, { 0, 0, 0, 0, full }, sine (8000, 0.05f), 0.5), toneLevel (0, 8000, 0.1, 0.5, 0.97, 1.01) },
-    { "tape delay: p3 = 10 darkens the repeats", at (6, { 0, 0, 10, 0, full }, sine (8000, 0.05f), 0.5), toneLevel (0, 8000, 0.1, 0.5, 0.2, 0.32) },
+    { "tape delay: full feedback keeps 0.94 of each echo", at (6, { 0, 10, 0, 0, full }, impulseOf (0.01f), 0.2), peakRatio (1764, 3528, 0.93, 0.95) },
+    { "tape delay: ping-pong puts the first echo left", at (6, { 0, 8, 0, 10, full }, impulseOf (0.5f, 1.0f, 0.0f), 0.2), louder (0, 1764, 100) },
+    { "tape delay: ping-pong puts the second echo right", at (6, { 0, 8, 0, 10, full }, impulseOf (0.5f, 1.0f, 0.0f), 0.2), louder (1, 3528, 100) },
+    { "tape delay: p3 = 0 leaves the repeats unfiltered", at (6, { 0, 0, 0, 0, full }, sineOf (8000, 0.05f), 0.5), toneLevel (0, 8000, 0.1, 0.5, 0.97, 1.01) },
+    { "tape delay: p3 = 10 darkens the repeats", at (6, { 0, 0, 10, 0, full }, sineOf (8000, 0.05f), 0.5), toneLevel (0, 8000, 0.1, 0.5, 0.2, 0.32) },
 
     // Crush delay (13)
     { "crush delay: p1 = 10 echoes after 970 ms", at (13, { 10, 0, 0, 0, full }, impulseHalf, 1.1), peakAt (0, 42777) },
     { "crush delay: p1 = 0 echoes after 20 ms", at (13, { 0, 0, 0, 0, full }, impulseHalf, 0.1), peakAt (0, 882) },
-    { "crush delay: p3 = 10 quantises to 16 levels per unit", at (13, { 0, 0, 10, 0, full }, sine (440, 0.7f), 0.2), onGrid (1.0 / 16.0) },
-    { "crush delay: p3 = 0 quantises to 65536 levels per unit", at (13, { 0, 0, 0, 0, full }, sine (440, 0.7f), 0.2), onGrid (1.0 / 65536.0) },
-    { "crush delay: p4 = 10 holds every 21st sample", at (13, { 0, 0, 0, 10, full }, noise (0.5f), 0.2), holdRuns (21) },
+    { "crush delay: p3 = 10 quantises to 16 levels per unit", at (13, { 0, 0, 10, 0, full }, sineOf (440, 0.7f), 0.2), onGrid (1.0 / 16.0) },
+    { "crush delay: p3 = 0 quantises to 65536 levels per unit", at (13, { 0, 0, 0, 0, full }, sineOf (440, 0.7f), 0.2), onGrid (1.0 / 65536.0) },
+    { "crush delay: p4 = 10 holds every 21st sample", at (13, { 0, 0, 0, 10, full }, stereoNoiseOf (0.5f), 0.2), holdRuns (21) },
 
     // Tape looper (22)
     { "tape looper: a 0.5 s loop echoes after 22050 samples", at (22, { 2.1052632f, 0, 0, 0, full }, impulseHalf, 0.6), peakAt (0, 22050, 1) },
@@ -136,12 +136,12 @@ const Case cases[] = {
 
     // Tape scrub (40)
     { "tape scrub: p1 = 5 is a plain delay of one splice", at (40, { 5, 0, 0, 0, full }, impulseHalf, 0.1), peakAt (0, 2205) },
-    { "tape scrub: p1 = 0 plays the tape backwards", at (40, { 0, 0, 0, 0, full }, markers (0.5f, 300), 0.2), firstStrongSign (-1) },
-    { "tape scrub: p1 = 10 plays the tape forwards", at (40, { 10, 0, 0, 0, full }, markers (0.5f, 300), 0.2), firstStrongSign (1) },
+    { "tape scrub: p1 = 0 plays the tape backwards", at (40, { 0, 0, 0, 0, full }, markersOf (0.5f, 300), 0.2), firstStrongSign (-1) },
+    { "tape scrub: p1 = 10 plays the tape forwards", at (40, { 10, 0, 0, 0, full }, markersOf (0.5f, 300), 0.2), firstStrongSign (1) },
 
     // Reverse warp (37)
-    { "reverse warp: p1 = 10 plays only reversed slices", at (37, { 10, 0, 5, 0, full }, markers (0.5f, 300), 0.3), firstStrongSign (-1) },
-    { "reverse warp: p1 = 0 plays only forward slices", at (37, { 0, 0, 5, 0, full }, markers (0.5f, 300), 0.3), firstStrongSign (1) },
+    { "reverse warp: p1 = 10 plays only reversed slices", at (37, { 10, 0, 5, 0, full }, markersOf (0.5f, 300), 0.3), firstStrongSign (-1) },
+    { "reverse warp: p1 = 0 plays only forward slices", at (37, { 0, 0, 5, 0, full }, markersOf (0.5f, 300), 0.3), firstStrongSign (1) },
 
     // Plateau reverb (8)
     { "plateau: p2 = 0 makes the first reflection after 926 samples", at (8, { 5, 0, 5, 0, full }, impulseHalf, 0.1), onsetAt (0, 926) },
@@ -150,7 +150,7 @@ const Case cases[] = {
     { "plateau: p1 = 0 dies within a second", at (8, { 0, 5, 5, 0, full }, impulseHalf, 1.5), tailRatio (0.0, 0.5, 1.0, 1.5, 0.0, 1.0e-4) },
     { "plateau: the shimmer keeps the tail going", at (8, { 5, 5, 5, 10, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.1, 1.0) },
     { "plateau: without shimmer the same tail has died", at (8, { 5, 5, 5, 0, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.0, 1.0e-3) },
-    { "plateau: full decay with full shimmer builds up but stays bounded", at (8, { 10, 10, 0, 10, full }, noiseBurst (1.0f, 1.0), 20.0), bounded (8.0) },
+    { "plateau: full decay with full shimmer builds up but stays bounded", at (8, { 10, 10, 0, 10, full }, stereoNoiseBurstOf (1.0f, 1.0), 20.0), bounded (8.0) },
 
     // Spring reverb (11)
     { "spring: p2 = 0 makes the shortest line 654 samples", at (11, { 0, 0, 5, 5, full }, impulseHalf, 0.1), onsetAt (0, 654) },
@@ -159,9 +159,9 @@ const Case cases[] = {
     { "spring: p4 = 10 rings on", at (11, { 0, 5, 5, 10, full }, impulseHalf, 1.5), tailRatio (0.0, 0.3, 1.0, 1.5, 1.0e-3, 1.0) },
 
     // Galaxy (28)
-    { "galaxy: the voices pass 2 kHz alike at 1x", at (28, { 0, 0, 10, 0, full }, sine (2000, 0.02f), 0.5), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
-    { "galaxy: the voices keep their tuning at 8x", at (28, { 0, 0, 10, 0, full }, sine (2000, 0.02f), 0.5, 352800.0), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
-    { "galaxy: the voices keep their tuning at 8x of 96 kHz", at (28, { 0, 0, 10, 0, full }, sine (2000, 0.02f), 0.5, 768000.0), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
+    { "galaxy: the voices pass 2 kHz alike at 1x", at (28, { 0, 0, 10, 0, full }, sineOf (2000, 0.02f), 0.5), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
+    { "galaxy: the voices keep their tuning at 8x", at (28, { 0, 0, 10, 0, full }, sineOf (2000, 0.02f), 0.5, 352800.0), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
+    { "galaxy: the voices keep their tuning at 8x of 96 kHz", at (28, { 0, 0, 10, 0, full }, sineOf (2000, 0.02f), 0.5, 768000.0), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
 
     // Modal resonator (10)
     { "rings: p3 = 0 tunes mode 1 to the base (within 2 %), left", at (10, { 2, 10, 0, 2.5f, full }, impulseHalf, 0.5), peakFrequency (0, 200, 4, 150, 400) },
@@ -176,48 +176,48 @@ const Case cases[] = {
     { "elements: silence after an impulse decays to exact zeros", at (42, { 5, 0, 0, 0, full }, impulseHalf, 2.0), exactZerosFrom (1.5) },
 
     // Clouds (7)
-    { "clouds: p3 = 10 plays an octave up", at (7, { 10, 0, 10, 0, full }, sine (500, 0.3f), 2.0), toneRatio (0, 1000, 500, 0.5, 2.0, 10) },
-    { "clouds: p3 = 0 plays an octave down", at (7, { 10, 0, 0, 0, full }, sine (500, 0.3f), 2.0), toneRatio (0, 250, 500, 0.5, 2.0, 10) },
-    { "clouds: p3 = 5 keeps the pitch", at (7, { 10, 0, 5, 0, full }, sine (500, 0.3f), 2.0), toneRatio (0, 500, 707, 0.5, 2.0, 10) },
+    { "clouds: p3 = 10 plays an octave up", at (7, { 10, 0, 10, 0, full }, sineOf (500, 0.3f), 2.0), toneRatio (0, 1000, 500, 0.5, 2.0, 10) },
+    { "clouds: p3 = 0 plays an octave down", at (7, { 10, 0, 0, 0, full }, sineOf (500, 0.3f), 2.0), toneRatio (0, 250, 500, 0.5, 2.0, 10) },
+    { "clouds: p3 = 5 keeps the pitch", at (7, { 10, 0, 5, 0, full }, sineOf (500, 0.3f), 2.0), toneRatio (0, 500, 707, 0.5, 2.0, 10) },
 
     // Beads (23)
-    { "beads: p4 = 10 plays an octave up", at (23, { 0, 10, 0, 10, full }, sine (500, 0.3f), 2.0), toneRatio (0, 1000, 500, 0.5, 2.0, 10) },
-    { "beads: p4 = 5 keeps the pitch", at (23, { 5, 5, 5, 5, full }, sine (500, 0.3f), 2.0), toneRatio (0, 500, 707, 0.5, 2.0, 10) },
-    { "beads: p4 = 0 plays an octave down", at (23, { 5, 5, 5, 0, full }, sine (500, 0.3f), 2.0), toneRatio (0, 250, 500, 0.5, 2.0, 10) },
+    { "beads: p4 = 10 plays an octave up", at (23, { 0, 10, 0, 10, full }, sineOf (500, 0.3f), 2.0), toneRatio (0, 1000, 500, 0.5, 2.0, 10) },
+    { "beads: p4 = 5 keeps the pitch", at (23, { 5, 5, 5, 5, full }, sineOf (500, 0.3f), 2.0), toneRatio (0, 500, 707, 0.5, 2.0, 10) },
+    { "beads: p4 = 0 plays an octave down", at (23, { 5, 5, 5, 0, full }, sineOf (500, 0.3f), 2.0), toneRatio (0, 250, 500, 0.5, 2.0, 10) },
 
     // Crystal grains (36)
-    { "crystal: p1 = 0 is an octave down", at (36, { 0, 5, 0, 0, full }, sine (800, 0.3f), 2.0), toneRatio (0, 400, 800, 0.5, 2.0, 10) },
-    { "crystal: p1 = 10 is two octaves up", at (36, { 10, 5, 0, 0, full }, sine (800, 0.3f), 2.0), toneRatio (0, 3200, 800, 0.5, 2.0, 10) },
-    { "crystal: p1 = 5 is a fifth up", at (36, { 5, 5, 0, 0, full }, sine (800, 0.3f), 2.0), toneRatio (0, 1198.6, 800, 0.5, 2.0, 10) },
+    { "crystal: p1 = 0 is an octave down", at (36, { 0, 5, 0, 0, full }, sineOf (800, 0.3f), 2.0), toneRatio (0, 400, 800, 0.5, 2.0, 10) },
+    { "crystal: p1 = 10 is two octaves up", at (36, { 10, 5, 0, 0, full }, sineOf (800, 0.3f), 2.0), toneRatio (0, 3200, 800, 0.5, 2.0, 10) },
+    { "crystal: p1 = 5 is a fifth up", at (36, { 5, 5, 0, 0, full }, sineOf (800, 0.3f), 2.0), toneRatio (0, 1198.6, 800, 0.5, 2.0, 10) },
 
     // Grain stutter (38)
-    { "stutter: p4 = 5 plays slices at speed 1", at (38, { 5, 0, 0, 5, full }, sine (500, 0.3f), 2.0), toneRatio (0, 500, 400, 0.5, 2.0, 10) },
-    { "stutter: p2 = 10 repeats each 20 ms slice", at (38, { 0, 10, 0, 5, full }, noise (0.3f), 2.0), correlatesAtLag (0, 882, 1.0, 2.0, 0.8, 1.0) },
-    { "stutter: p2 = 0 captures a new slice each time", at (38, { 0, 0, 0, 5, full }, noise (0.3f), 2.0), correlatesAtLag (0, 882, 1.0, 2.0, -0.2, 0.2) },
-    { "stutter: a slice held longer than the buffer is recaptured, never dropped", at (38, { 10, 10, 0, 5, full }, noise (0.3f), 9.0), noDropout (0.05, 1.0, 9.0, 0.02) },
+    { "stutter: p4 = 5 plays slices at speed 1", at (38, { 5, 0, 0, 5, full }, sineOf (500, 0.3f), 2.0), toneRatio (0, 500, 400, 0.5, 2.0, 10) },
+    { "stutter: p2 = 10 repeats each 20 ms slice", at (38, { 0, 10, 0, 5, full }, stereoNoiseOf (0.3f), 2.0), correlatesAtLag (0, 882, 1.0, 2.0, 0.8, 1.0) },
+    { "stutter: p2 = 0 captures a new slice each time", at (38, { 0, 0, 0, 5, full }, stereoNoiseOf (0.3f), 2.0), correlatesAtLag (0, 882, 1.0, 2.0, -0.2, 0.2) },
+    { "stutter: a slice held longer than the buffer is recaptured, never dropped", at (38, { 10, 10, 0, 5, full }, stereoNoiseOf (0.3f), 9.0), noDropout (0.05, 1.0, 9.0, 0.02) },
 
     // Formant grains (41)
-    { "formant: p1 = 10 puts the first formant at 350 Hz", at (41, { 10, 3.3333333f, 10, 5, full }, noise (0.05f), 2.0), bandRatio (320, 380, 520, 620, 3) },
-    { "formant: p1 = 10 puts the second formant at 800 Hz", at (41, { 10, 3.3333333f, 10, 5, full }, noise (0.05f), 2.0), bandRatio (760, 840, 520, 620, 3) },
-    { "formant: p1 = 0 puts the first formant at 800 Hz", at (41, { 0, 3.3333333f, 10, 5, full }, noise (0.05f), 2.0), bandRatio (760, 840, 520, 620, 3) },
-    { "formant: p2 = 10 doubles the formants (first at 700 Hz)", at (41, { 10, 10, 10, 5, full }, noise (0.05f), 2.0), bandRatio (660, 740, 320, 380, 3) },
+    { "formant: p1 = 10 puts the first formant at 350 Hz", at (41, { 10, 3.3333333f, 10, 5, full }, stereoNoiseOf (0.05f), 2.0), bandRatio (320, 380, 520, 620, 3) },
+    { "formant: p1 = 10 puts the second formant at 800 Hz", at (41, { 10, 3.3333333f, 10, 5, full }, stereoNoiseOf (0.05f), 2.0), bandRatio (760, 840, 520, 620, 3) },
+    { "formant: p1 = 0 puts the first formant at 800 Hz", at (41, { 0, 3.3333333f, 10, 5, full }, stereoNoiseOf (0.05f), 2.0), bandRatio (760, 840, 520, 620, 3) },
+    { "formant: p2 = 10 doubles the formants (first at 700 Hz)", at (41, { 10, 10, 10, 5, full }, stereoNoiseOf (0.05f), 2.0), bandRatio (660, 740, 320, 380, 3) },
 
     // Spectral freeze (39)
-    { "freeze: a frozen cloud keeps the tone it froze", changing (at (39, { 0, 5, 0, 5, full }, sineThen (440, 1000, 1.0, 0.3f), 3.0), 1.0, { 10, 5, 0, 5, full }), toneRatio (0, 440, 1000, 1.5, 3.0, 10) },
-    { "freeze: an open cloud follows the input", at (39, { 0, 5, 0, 5, full }, sineThen (440, 1000, 1.0, 0.3f), 3.0), toneRatio (0, 1000, 440, 2.0, 3.0, 10) },
+    { "freeze: a frozen cloud keeps the tone it froze", changing (at (39, { 0, 5, 0, 5, full }, sineThenOf (440, 1000, 1.0, 0.3f), 3.0), 1.0, { 10, 5, 0, 5, full }), toneRatio (0, 440, 1000, 1.5, 3.0, 10) },
+    { "freeze: an open cloud follows the input", at (39, { 0, 5, 0, 5, full }, sineThenOf (440, 1000, 1.0, 0.3f), 3.0), toneRatio (0, 1000, 440, 2.0, 3.0, 10) },
 
     // Vocoder (34)
-    { "vocoder: p1 = 10 lifts the top band to 18.4 kHz", at (34, { 10, 10, 5, 0, full }, sine (18379, 0.02f), 0.3), toneLevel (0, 18379, 0.1, 0.3, 0.8, 1.5) },
-    { "vocoder: p1 = 5 leaves 18.4 kHz above the top band", at (34, { 5, 10, 5, 0, full }, sine (18379, 0.02f), 0.3), toneLevel (0, 18379, 0.1, 0.3, 0.0, 0.5) },
+    { "vocoder: p1 = 10 lifts the top band to 18.4 kHz", at (34, { 10, 10, 5, 0, full }, sineOf (18379, 0.02f), 0.3), toneLevel (0, 18379, 0.1, 0.3, 0.8, 1.5) },
+    { "vocoder: p1 = 5 leaves 18.4 kHz above the top band", at (34, { 5, 10, 5, 0, full }, sineOf (18379, 0.02f), 0.3), toneLevel (0, 18379, 0.1, 0.3, 0.0, 0.5) },
 
     // Chord engine (35)
-    { "chord engine: chord 0 shifts in a major third", at (35, { 0, 0, 0, 0, full }, sine (220, 0.2f), 1.5), toneRatio (0, 277.18, 261.63, 0.5, 1.5, 5) },
-    { "chord engine: chord 1 shifts in a minor third", at (35, { 1.25f, 0, 0, 0, full }, sine (220, 0.2f), 1.5), toneRatio (0, 261.63, 277.18, 0.5, 1.5, 5) },
+    { "chord engine: chord 0 shifts in a major third", at (35, { 0, 0, 0, 0, full }, sineOf (220, 0.2f), 1.5), toneRatio (0, 277.18, 261.63, 0.5, 1.5, 5) },
+    { "chord engine: chord 1 shifts in a minor third", at (35, { 1.25f, 0, 0, 0, full }, sineOf (220, 0.2f), 1.5), toneRatio (0, 261.63, 277.18, 0.5, 1.5, 5) },
     { "chord engine: the resonators ring at the chord's major third", at (35, { 0, 0, 0, 10, full }, impulseHalf, 1.0), peakFrequency (0, 164.81, 1, 150, 180) },
 
     // Warps (12)
-    { "warps: ring modulation moves 1 kHz to 1040 Hz", at (12, { 0, 0, 0, 0, full }, sine (1000, 0.3f), 0.5), toneRatio (0, 1040, 1000, 0.1, 0.5, 10) },
-    { "warps: p2 = 10, p4 = 10 gives the octave", at (12, { 0, 10, 0, 10, full }, sine (500, 0.3f), 0.5), toneRatio (0, 1000, 500, 0.1, 0.5, 10) },
+    { "warps: ring modulation moves 1 kHz to 1040 Hz", at (12, { 0, 0, 0, 0, full }, sineOf (1000, 0.3f), 0.5), toneRatio (0, 1040, 1000, 0.1, 0.5, 10) },
+    { "warps: p2 = 10, p4 = 10 gives the octave", at (12, { 0, 10, 0, 10, full }, sineOf (500, 0.3f), 0.5), toneRatio (0, 1000, 500, 0.1, 0.5, 10) },
 
     // Marbles (27)
     { "marbles: p3 = 0 leaves a fixed 120-sample delay", at (27, { 0, 0, 0, 0, full }, impulseHalf, 0.05), peakAt (0, 120) },
@@ -225,36 +225,36 @@ const Case cases[] = {
     { "marbles: the delay keeps its time at 8x", at (27, { 0, 0, 0, 0, full }, impulseHalf, 0.05, 352800.0), peakAt (0, 960) },
 
     // p5 = 0 leaves the signal untouched
-    { "tape delay: mix 0 is bit-exact", at (6, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "crush delay: mix 0 is bit-exact", at (13, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "tape looper: mix 0 is bit-exact", at (22, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "tape scrub: mix 0 is bit-exact", at (40, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "reverse warp: mix 0 is bit-exact", at (37, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "plateau: mix 0 is bit-exact", at (8, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "spring: mix 0 is bit-exact", at (11, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "galaxy: mix 0 is bit-exact", at (28, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "rings: mix 0 is bit-exact", at (10, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "elements: mix 0 is bit-exact", at (42, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "clouds: mix 0 is bit-exact", at (7, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "beads: mix 0 is bit-exact while it records", at (23, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "crystal: mix 0 is bit-exact", at (36, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "stutter: mix 0 is bit-exact", at (38, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "formant: mix 0 is bit-exact", at (41, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "freeze: mix 0 is bit-exact", at (39, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "vocoder: mix 0 is bit-exact", at (34, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "chord engine: mix 0 is bit-exact", at (35, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "warps: mix 0 is bit-exact", at (12, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
-    { "marbles: mix 0 is bit-exact", at (27, { 3, 7, 2, 5, 0 }, noise (0.5f), 0.2), bitExact() },
+    { "tape delay: mix 0 is bit-exact", at (6, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "crush delay: mix 0 is bit-exact", at (13, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "tape looper: mix 0 is bit-exact", at (22, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "tape scrub: mix 0 is bit-exact", at (40, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "reverse warp: mix 0 is bit-exact", at (37, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "plateau: mix 0 is bit-exact", at (8, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "spring: mix 0 is bit-exact", at (11, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "galaxy: mix 0 is bit-exact", at (28, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "rings: mix 0 is bit-exact", at (10, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "elements: mix 0 is bit-exact", at (42, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "clouds: mix 0 is bit-exact", at (7, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "beads: mix 0 is bit-exact while it records", at (23, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "crystal: mix 0 is bit-exact", at (36, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "stutter: mix 0 is bit-exact", at (38, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "formant: mix 0 is bit-exact", at (41, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "freeze: mix 0 is bit-exact", at (39, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "vocoder: mix 0 is bit-exact", at (34, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "chord engine: mix 0 is bit-exact", at (35, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "warps: mix 0 is bit-exact", at (12, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
+    { "marbles: mix 0 is bit-exact", at (27, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
 };
 // clang-format on
 
 testing::AssertionResult evaluate (const Check& c, const Render& r)
 {
-    const auto& out = r.out (c.channel);
-    const auto& other = r.out (1 - c.channel);
+    const auto& out = r.out[c.channel];
+    const auto& other = r.out[1 - c.channel];
     const auto near = [&] (const std::vector<float>& x, double frame) {
         const auto centre = (size_t) std::max (0.0, frame);
-        return maxAbs (x, centre >= 3 ? centre - 3 : 0, centre + 4);
+        return peakAbs (x, centre >= 3 ? centre - 3 : 0, centre + 4);
     };
     const auto within = [] (double v, double lo, double hi) { return v >= lo && v <= hi; };
 
@@ -262,7 +262,7 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
     {
         case Kind::peakAt:
         {
-            const auto peak = (double) argMaxAbs (out);
+            const auto peak = (double) peakIndex (out);
             if (std::abs (peak - c.a) <= c.b)
                 return testing::AssertionSuccess();
             return testing::AssertionFailure() << "loudest sample at frame " << peak << ", expected " << c.a;
@@ -291,17 +291,17 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
             return testing::AssertionFailure() << "level ratio " << ratio << " (level " << near (out, c.a) << ")";
         }
         case Kind::bitExact:
-            for (size_t i = 0; i < r.outL.size(); ++i)
-                if (r.outL[i] != r.inL[i] || r.outR[i] != r.inR[i])
+            for (size_t i = 0; i < r.out[0].size(); ++i)
+                if (r.out[0][i] != r.in[0][i] || r.out[1][i] != r.in[1][i])
                     return testing::AssertionFailure() << "differs at frame " << i;
             return testing::AssertionSuccess();
         case Kind::exactZerosFrom:
-            for (size_t i = r.frame (c.a); i < r.outL.size(); ++i)
-                if (r.outL[i] != 0.0f || r.outR[i] != 0.0f)
-                    return testing::AssertionFailure() << "non-zero " << r.outL[i] << " at frame " << i;
+            for (size_t i = r.frame (c.a); i < r.out[0].size(); ++i)
+                if (r.out[0][i] != 0.0f || r.out[1][i] != 0.0f)
+                    return testing::AssertionFailure() << "non-zero " << r.out[0][i] << " at frame " << i;
             return testing::AssertionSuccess();
         case Kind::onGrid:
-            for (const auto* x : { &r.outL, &r.outR })
+            for (const auto* x : { &r.out[0], &r.out[1] })
                 for (size_t i = 0; i < x->size(); ++i)
                 {
                     const double steps = (double) (*x)[i] / c.a;
@@ -326,7 +326,7 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
         }
         case Kind::firstStrongSign:
         {
-            const float peak = std::abs (out[argMaxAbs (out)]);
+            const float peak = std::abs (out[peakIndex (out)]);
             for (size_t i = 0; i < out.size(); ++i)
                 if (std::abs (out[i]) > 0.3f * peak)
                 {
@@ -346,7 +346,7 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
         }
         case Kind::toneLevel:
         {
-            const auto& in = c.channel == 0 ? r.inL : r.inR;
+            const auto& in = c.channel == 0 ? r.in[0] : r.in[1];
             const double gain = toneAmplitude (out, r.frame (c.c), r.frame (c.d), c.a, r.rate)
                                 / toneAmplitude (in, r.frame (c.c), r.frame (c.d), c.a, r.rate);
             if (within (gain, c.e, c.f))
@@ -364,7 +364,7 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
         }
         case Kind::lagCorrelation:
         {
-            const double corr = fxtest::lagCorrelation (out, (size_t) c.a, r.frame (c.c), r.frame (c.d));
+            const double corr = fxmeasure::lagCorrelation (out, (size_t) c.a, r.frame (c.c), r.frame (c.d));
             if (within (corr, c.e, c.f))
                 return testing::AssertionSuccess();
             return testing::AssertionFailure() << "correlation " << corr;
@@ -374,7 +374,7 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
             double best = c.c, bestLevel = -1.0;
             for (double f = c.c; f <= c.d; f += 0.25)
             {
-                const double level = toneAmplitude (out, 0, out.size(), f, r.rate, false);
+                const double level = toneAmplitude (out, 0, out.size(), f, r.rate, tyvtest::Window::none);
                 if (level > bestLevel)
                 {
                     bestLevel = level;
@@ -394,7 +394,7 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
             return testing::AssertionFailure() << "band power ratio " << band / reference;
         }
         case Kind::bounded:
-            for (const auto* x : { &r.outL, &r.outR })
+            for (const auto* x : { &r.out[0], &r.out[1] })
                 for (size_t i = 0; i < x->size(); ++i)
                     if (! (std::abs ((*x)[i]) < c.a))
                         return testing::AssertionFailure() << (*x)[i] << " at frame " << i;

@@ -3,6 +3,7 @@
 #include "effects/FxRack.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
+#include "support/SignalMeasure.h"
 
 #include <chrono>
 #include <cmath>
@@ -20,10 +21,9 @@ class FxRackProcessorTest : public tyvtest::ProcessorFixture
 protected:
     void setSlot (int n, int type, bool on, bool parallel)
     {
-        const auto id = [n] (const char* suffix) { return "FX_SLOT_" + std::to_string (n) + "_" + suffix; };
-        setParameter (id ("TYPE").c_str(), (float) type);
-        setParameter (id ("ON").c_str(), on ? 1.0f : 0.0f);
-        setParameter (id ("PARALLEL").c_str(), parallel ? 1.0f : 0.0f);
+        setParameter (tyvtest::fxSlotId (n, "TYPE"), (float) type);
+        setParameter (tyvtest::fxSlotId (n, "ON"), on ? 1.0f : 0.0f);
+        setParameter (tyvtest::fxSlotId (n, "PARALLEL"), parallel ? 1.0f : 0.0f);
     }
 
     // One block through the rack pass after the block refresh, as the audio
@@ -296,9 +296,7 @@ TEST_F (FxRackProcessorTest, RackPassAndResetsAllocateNothing)
         EXPECT_EQ (allocations.count(), 0u) << "pass " << pass;
         processor->fxRack.on = true;
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        ASSERT_TRUE (tyvtest::allFinite (buffer));
     }
 }
 

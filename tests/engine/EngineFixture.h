@@ -21,6 +21,14 @@ class EngineFixture : public ProcessorFixture
 protected:
     static constexpr int block = 64;
 
+    // A new processor in place of the current one, for a loop of cases that
+    // each need a fresh engine; start() again before rendering.
+    void freshProcessor()
+    {
+        host.reset();
+        ProcessorFixture::SetUp();
+    }
+
     void start (double rate = 44100.0, int blockSize = block, int channels = 2)
     {
         prepare (rate, blockSize);

@@ -18,10 +18,7 @@ protected:
 
     bool controller (int cc, int value) { return table().handleController (cc, value); }
 
-    // What the engine sees: the raw value in the parameter's own units.
-    float engineValue (const char* id) { return processor->parameterCache.read (id, -1000.0f); }
-
-    float normalised (const char* id) { return processor->parameters.getParameter (id)->getValue(); }
+    float engineValue (const char* id) { return tyvtest::engineValue (*processor, id); }
 
     void learn (int cc, const char* id, int value = 0)
     {

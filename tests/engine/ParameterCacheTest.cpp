@@ -131,7 +131,7 @@ TEST_F (ParameterCacheTest, ProbingWrapsFromTheLastSlotToTheFirst)
     ParameterCache local;
     local.rebuild (colliding.tree);
 
-    EXPECT_EQ (local.slot (2047).key, ids[0].toStdString());
+    EXPECT_EQ (local.slot (ParameterCache::numSlots - 1).key, ids[0].toStdString());
     EXPECT_EQ (local.slot (0).key, ids[1].toStdString());
     EXPECT_EQ (local.slot (1).key, ids[2].toStdString());
     for (const auto& id : ids)

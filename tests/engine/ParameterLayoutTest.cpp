@@ -1,5 +1,9 @@
 #include "support/ProcessorFixture.h"
 
+#include "dsp/Lfo.h"
+#include "dsp/WavetableBank.h"
+#include "effects/FxTypes.h"
+
 #include <map>
 #include <set>
 
@@ -172,19 +176,19 @@ TEST_F (ParameterLayoutTest, ChoicesAreIndicesOfTheirTexts)
     EXPECT_EQ (texts ("LFO_WAVE")[3], "S&H");
 
     const auto waves = texts ("SYNTH_VCO3_WAVE");
-    ASSERT_EQ (waves.size(), 48);
+    ASSERT_EQ (waves.size(), WavetableBank::numShapes);
     EXPECT_EQ (waves[5], "Pure Sine");
     EXPECT_EQ (waves[36], "Vocal 'Ah'");
     EXPECT_EQ (waves[47], "Alien Vocal");
 
     const auto modules = texts ("FX_SLOT_4_TYPE");
-    ASSERT_EQ (modules.size(), 45);
+    ASSERT_EQ (modules.size(), numFxTypes);
     EXPECT_EQ (modules[0], "CHOW TAPE");
-    EXPECT_EQ (modules[16], "EMPTY SLOT");
+    EXPECT_EQ (modules[fxTypeEmpty], "EMPTY SLOT");
     EXPECT_EQ (modules[44], "BUTTERCOMP");
 
     const auto rates = texts ("LFO2_SYNC_RATE");
-    ASSERT_EQ (rates.size(), 17);
+    ASSERT_EQ (rates.size(), Lfo::numSyncRates);
     EXPECT_EQ (rates[8], "1/4");
     EXPECT_EQ (rates[16], "1/32");
 }

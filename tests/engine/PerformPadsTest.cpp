@@ -17,8 +17,7 @@ protected:
         prepare();
     }
 
-    // What the engine sees: the raw value in the parameter's own units.
-    float engineValue (const juce::String& id) { return processor->parameterCache.read (id.toRawUTF8(), -1000.0f); }
+    float engineValue (const juce::String& id) { return tyvtest::engineValue (*processor, id); }
 
     float normalised (const juce::String& id) { return processor->parameters.getParameter (id)->getValue(); }
 
@@ -28,14 +27,6 @@ protected:
         processor->parameters.getParameter (id)->setValueNotifyingHost (position);
     }
 
-    std::map<juce::String, float> snapshot()
-    {
-        std::map<juce::String, float> values;
-        for (auto* p : processor->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                values[ranged->paramID] = ranged->getValue();
-        return values;
-    }
 
     // IDs whose normalised value differs between two snapshots.
     static juce::StringArray changed (const std::map<juce::String, float>& a, const std::map<juce::String, float>& b)
@@ -77,13 +68,13 @@ TEST_F (PerformPadsTest, EachPadAxisDrivesItsDefaultTargetAcrossItsWholeRange)
 
         for (float position : { 0.0f, 1.0f, 0.5f })
         {
-            const auto before = snapshot();
+            const auto before = tyvtest::parameterValues (*processor);
             movePad (c.pad, position);
             EXPECT_NEAR (engineValue (c.target), target->convertFrom0to1 (position), 1.0e-3f)
                 << c.pad << " at " << position;
 
             // The pad and its target move; nothing else does.
-            for (const auto& id : changed (before, snapshot()))
+            for (const auto& id : changed (before, tyvtest::parameterValues (*processor)))
                 EXPECT_TRUE (id == c.pad || id == c.target) << c.pad << " moved " << id;
         }
     }
@@ -140,9 +131,9 @@ TEST_F (PerformPadsTest, AnEmptyOrUnknownTargetDrivesNothing)
 
     for (const char* pad : { "PERF_PAD1_X", "PERF_PAD1_Y" })
     {
-        const auto before = snapshot();
+        const auto before = tyvtest::parameterValues (*processor);
         movePad (pad, 0.9f);
-        EXPECT_EQ (changed (before, snapshot()), juce::StringArray (pad));
+        EXPECT_EQ (changed (before, tyvtest::parameterValues (*processor)), juce::StringArray (pad));
     }
 }
 
@@ -205,9 +196,9 @@ TEST_F (PerformPadsTest, AppliedConfigurationDrivesTheNamedParameters)
     movePad ("PERF_PAD4_Y", 0.7f);
     EXPECT_NEAR (engineValue ("SYNTH_VCF_CUTOFF"), 7.0f, 1.0e-4f);
 
-    const auto before = snapshot();
+    const auto before = tyvtest::parameterValues (*processor);
     movePad ("PERF_PAD2_X", 0.2f);
-    EXPECT_EQ (changed (before, snapshot()), juce::StringArray ("PERF_PAD2_X"));
+    EXPECT_EQ (changed (before, tyvtest::parameterValues (*processor)), juce::StringArray ("PERF_PAD2_X"));
 }
 
 TEST_F (PerformPadsTest, PadsOutsideTheFourAreIgnored)

@@ -46,11 +46,10 @@ protected:
         t.setParameter ("FX_RACK_ON", 1.0f);
         for (int n = 0; n < 6; ++n)
         {
-            const juce::String prefix = "FX_SLOT_" + juce::String (n) + "_";
-            t.setParameter ((prefix + "TYPE").toRawUTF8(), (float) types[n]);
-            t.setParameter ((prefix + "ON").toRawUTF8(), 1.0f);
-            t.setParameter ((prefix + "P5").toRawUTF8(), 6.0f);
-            t.setParameter ((prefix + "PARALLEL").toRawUTF8(), n % 2 == 0 ? 0.0f : 1.0f);
+            t.setParameter (tyvtest::fxSlotId (n, "TYPE"), (float) types[n]);
+            t.setParameter (tyvtest::fxSlotId (n, "ON"), 1.0f);
+            t.setParameter (tyvtest::fxSlotId (n, "P5"), 6.0f);
+            t.setParameter (tyvtest::fxSlotId (n, "PARALLEL"), n % 2 == 0 ? 0.0f : 1.0f);
         }
     }
 
@@ -128,7 +127,7 @@ TEST_F (ProcessBlockRealTimeTest, NoHeapAllocationOnceWarm)
 
     for (const auto& s : scenarios)
     {
-        SetUp();
+        freshProcessor();
         s.configure();
         start (44100.0, 256);
 
@@ -169,7 +168,7 @@ TEST_F (ProcessBlockRealTimeTest, OutputIsFiniteAndWithinTwoForHostileSettings)
 
     for (const auto& s : settings)
     {
-        SetUp();
+        freshProcessor();
         setAllParameters (s.value);
         processor->joystickX = 1.0f;
         processor->joystickY = -1.0f;
@@ -218,9 +217,8 @@ TEST_F (ProcessBlockRealTimeTest, BadMidiIsIgnoredWithoutHarm)
         for (const auto& e : events)
             midi.addEvent (e.data(), (int) e.size(), at++ % 128);
         processor->processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 128; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)) && std::abs (buffer.getSample (ch, i)) <= 2.0f);
+        ASSERT_TRUE (tyvtest::allFinite (buffer));
+        ASSERT_LE (tyvtest::peakAbs (buffer), 2.0f);
     }
 
     EXPECT_TRUE (processor->isNoteDown (60)) << "nothing bad touched the held key";
@@ -248,10 +246,8 @@ TEST_F (ProcessBlockRealTimeTest, RandomBytesNeverHurt)
             midi.addEvent (data, length (random), position (random));
         }
         processor->processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)) && std::abs (buffer.getSample (ch, i)) <= 2.0f)
-                    << round;
+        ASSERT_TRUE (tyvtest::allFinite (buffer)) << round;
+        ASSERT_LE (tyvtest::peakAbs (buffer), 2.0f) << round;
         ASSERT_GE (processor->heldKeyCount, 0);
         ASSERT_LE (processor->heldKeyCount, 128);
     }

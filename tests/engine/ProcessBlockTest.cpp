@@ -1,6 +1,6 @@
 #include "engine/EngineFixture.h"
 
-#include "dsp/ToneMeasure.h"
+#include "support/SignalMeasure.h"
 #include "presets/Preset.h"
 
 using tyvtest::EngineFixture;
@@ -17,15 +17,7 @@ protected:
     {
         Twin (double rate, int blockSize, int channels = 2) : render (processor, blockSize, channels)
         {
-            processor.setRateAndBufferSizeDetails (rate, blockSize);
-            processor.prepareToPlay (rate, blockSize);
-        }
-
-        void set (const char* id, float value)
-        {
-            auto* p = processor.parameters.getParameter (id);
-            ASSERT_NE (p, nullptr) << id;
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
+            tyvtest::prepareProcessor (processor, rate, blockSize);
         }
 
         TyvAudioProcessor processor;
@@ -54,7 +46,7 @@ TEST_F (ProcessBlockTest, ANoteSoundsFromItsOwnSample)
 
     for (const auto& c : cases)
     {
-        SetUp();
+        freshProcessor();
         start (44100.0, c.blockSize);
         host->noteOn (c.at, 60, 127);
         const auto out = host->render (c.at + 2048);
@@ -115,7 +107,7 @@ TEST_F (ProcessBlockTest, SleepsAfter17QuietBlocksAndWakesOnInput)
 
     for (const auto& w : wakers)
     {
-        SetUp();
+        freshProcessor();
         start (44100.0, 128);
 
         for (int b = 1; b <= 16; ++b)
@@ -173,7 +165,7 @@ TEST_F (ProcessBlockTest, ProgramChangeFadesOutResetsAndFadesIn)
 
     for (const auto& c : cases)
     {
-        SetUp();
+        freshProcessor();
         start (c.rate, c.blockSize);
         Twin twin (c.rate, c.blockSize);
 
@@ -260,7 +252,7 @@ TEST_F (ProcessBlockTest, MonoOutputIsTheLeftChannelEqualisedOnce)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
 
     Twin stereo (44100.0, 256);
-    stereo.set ("MASTER_CONSOLE", 0.0f);
+    tyvtest::setParameter (stereo.processor, "MASTER_CONSOLE", 0.0f);
     addBand (stereo.processor);
 
     for (auto* r : { host.get(), &stereo.render })
@@ -282,10 +274,7 @@ TEST_F (ProcessBlockTest, MonoOutputIsTheLeftChannelEqualisedOnce)
     const int last = (processor->scopeWriteIndex - 1 + TyvAudioProcessor::scopeSize) % TyvAudioProcessor::scopeSize;
     EXPECT_EQ ((float) processor->scopeBuffer[0][last], m.left.back());
     EXPECT_EQ ((float) processor->scopeBuffer[1][last], m.left.back());
-    float peak = 0.0f;
-    for (int i = m.size() - 256; i < m.size(); ++i)
-        peak = std::max (peak, std::abs (m.left[(size_t) i]));
-    EXPECT_EQ (processor->outputPeak, peak);
+    EXPECT_EQ (processor->outputPeak, tyvtest::peakAbs (m.left, m.left.size() - 256));
 }
 
 TEST_F (ProcessBlockTest, ScopeRingIsWrittenOnlyWhileAnEditorExists)
@@ -324,13 +313,13 @@ TEST_F (ProcessBlockTest, RackSlotChangesTheSound)
     // Crush delay, 12-bit decimator, ring resonator: each changes what is heard.
     for (const auto c : { Case { 13, 10.0f }, Case { 15, 10.0f }, Case { 10, 10.0f } })
     {
-        SetUp();
+        freshProcessor();
         setParameter ("FX_RACK_ON", 1.0f);
-        setParameter ("FX_SLOT_0_TYPE", (float) c.type);
-        setParameter ("FX_SLOT_0_ON", 1.0f);
-        for (const char* knob : { "FX_SLOT_0_P1", "FX_SLOT_0_P2", "FX_SLOT_0_P3", "FX_SLOT_0_P4" })
-            setParameter (knob, 7.0f);
-        setParameter ("FX_SLOT_0_P5", c.wet);
+        setParameter (tyvtest::fxSlotId (0, "TYPE"), (float) c.type);
+        setParameter (tyvtest::fxSlotId (0, "ON"), 1.0f);
+        for (const char* knob : { "P1", "P2", "P3", "P4" })
+            setParameter (tyvtest::fxSlotId (0, knob), 7.0f);
+        setParameter (tyvtest::fxSlotId (0, "P5"), c.wet);
         start (44100.0, 256);
         Twin dry (44100.0, 256);
 
@@ -372,12 +361,12 @@ TEST_F (ProcessBlockTest, OutputLevelIsVolumeTimesControllersTimesPresetTrim)
 
     for (const auto& c : cases)
     {
-        SetUp();
+        freshProcessor();
         setParameter ("MASTER_CONSOLE", 0.0f); // linear, so that levels compare
         setParameter ("TOTAL_VOLUME", c.totalVolume);
         start (44100.0, 256);
         Twin reference (44100.0, 256);
-        reference.set ("MASTER_CONSOLE", 0.0f);
+        tyvtest::setParameter (reference.processor, "MASTER_CONSOLE", 0.0f);
 
         Preset preset;
         preset.gainTrimDb = c.trimDb;
@@ -426,7 +415,7 @@ TEST_F (ProcessBlockTest, PitchFollowsTransposeTuneAndJoystick)
 
     for (const auto& c : cases)
     {
-        SetUp();
+        freshProcessor();
         sectionsOn (true, false, false);
         setParameter ("SYNTH_ANALOG_DRIFT", 0.0f);
         setParameter ("CIRCUIT_AGE", 0.0f);

@@ -14,10 +14,7 @@ protected:
     // A processor whose every saved part differs from a fresh one.
     static void changeEverything (TyvAudioProcessor& p)
     {
-        auto set = [&p] (const char* id, float v) {
-            auto* parameter = p.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
-        };
+        auto set = [&p] (const char* id, float v) { tyvtest::setParameter (p, id, v); };
         set ("SYNTH_VCF_CUTOFF", 3.25f);
         set ("OVERSAMPLING", 2.0f);
         set ("STRINGS_VIBRATO_ON", 1.0f);
@@ -60,15 +57,6 @@ protected:
             p.stepSequencer.shapes[i] = i % 5;
             p.stepSequencer.gates[i] = i % 3 != 0;
         }
-    }
-
-    static std::map<juce::String, float> parameterValues (TyvAudioProcessor& p)
-    {
-        std::map<juce::String, float> values;
-        for (auto* parameter : p.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                values[ranged->paramID] = ranged->getValue();
-        return values;
     }
 };
 
@@ -141,7 +129,7 @@ TEST_F (SavedStateTest, AFreshInstanceRestoredElsewhereSavesTheSameDocument)
             }
         }
 
-        EXPECT_EQ (parameterValues (copy), parameterValues (source));
+        EXPECT_EQ (tyvtest::parameterValues (copy), tyvtest::parameterValues (source));
         EXPECT_TRUE (again->isEquivalentTo (original.get(), false)) << again->toString();
 
         if (changed)

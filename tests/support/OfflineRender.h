@@ -4,6 +4,7 @@
 
 #include "engine/TyvAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,31 +21,16 @@ struct Rendered
 
     float peak (int from = 0, int to = -1) const noexcept
     {
-        to = to < 0 ? size() : std::min (to, size());
-        float p = 0.0f;
-        for (const auto* channel : { &left, &right })
-            for (int i = from; i < to && i < (int) channel->size(); ++i)
-                p = std::max (p, std::abs ((*channel)[(size_t) i]));
-        return p;
+        const size_t end = to < 0 ? toEnd : (size_t) to;
+        return std::max (peakAbs (left, (size_t) from, end), peakAbs (right, (size_t) from, end));
     }
 
     double rms (int from = 0, int to = -1) const noexcept
     {
-        to = to < 0 ? size() : std::min (to, size());
-        double sum = 0.0;
-        for (int i = from; i < to; ++i)
-            sum += (double) left[(size_t) i] * left[(size_t) i];
-        return to > from ? std::sqrt (sum / (to - from)) : 0.0;
+        return tyvtest::rms (left, (size_t) from, to < 0 ? toEnd : (size_t) to);
     }
 
-    bool allFinite() const noexcept
-    {
-        for (const auto* channel : { &left, &right })
-            for (float x : *channel)
-                if (! std::isfinite (x))
-                    return false;
-        return true;
-    }
+    bool allFinite() const noexcept { return tyvtest::allFinite (left) && tyvtest::allFinite (right); }
 
     // First sample at or after `from` whose magnitude (either channel) exceeds threshold, or -1.
     int firstAbove (float threshold, int from = 0) const noexcept

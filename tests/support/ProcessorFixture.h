@@ -5,8 +5,49 @@
 
 #include "engine/TyvAudioProcessor.h"
 
+#include <map>
+#include <string>
+
 namespace tyvtest
 {
+// Prepares a processor for offline rendering as a host would.
+inline void prepareProcessor (TyvAudioProcessor& p, double rate = 44100.0, int block = 512)
+{
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+}
+
+// Writes a parameter in its own units through the tree, as a host would.
+inline void setParameter (TyvAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// What the engine sees: the raw value in the parameter's own units
+// (-1000 for an id the engine does not know).
+inline float engineValue (const TyvAudioProcessor& p, const juce::String& id)
+{
+    return p.parameterCache.read (id.toRawUTF8(), -1000.0f);
+}
+
+// The normalised value of every parameter, by id.
+inline std::map<juce::String, float> parameterValues (const TyvAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->paramID] = ranged->getValue();
+    return values;
+}
+
+// "FX_SLOT_<slot>_<name>"; slots count from 0.
+inline std::string fxSlotId (int slot, const char* name)
+{
+    return "FX_SLOT_" + std::to_string (slot) + "_" + name;
+}
+
 // A processor on a JUCE message loop (the parameter tree and the engine timer
 // need one), prepared for offline rendering.
 class ProcessorFixture : public testing::Test
@@ -15,19 +56,9 @@ protected:
     void SetUp() override { processor = std::make_unique<TyvAudioProcessor>(); }
     void TearDown() override { processor.reset(); }
 
-    void prepare (double rate = 44100.0, int block = 512)
-    {
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
-    }
+    void prepare (double rate = 44100.0, int block = 512) { prepareProcessor (*processor, rate, block); }
 
-    // Writes a parameter in its own units through the tree, as a host would.
-    void setParameter (const char* id, float value)
-    {
-        auto* p = processor->parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void setParameter (const juce::String& id, float value) { tyvtest::setParameter (*processor, id, value); }
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<TyvAudioProcessor> processor;
