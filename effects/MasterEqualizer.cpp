@@ -216,7 +216,10 @@ MasterEqualizer::MasterEqualizer()
     reset();
     updateCoefficients();
     for (int b = 0; b < numBands; ++b)
+    {
         currentCoeffs[b] = liveTargets[b] = targetCoeffs[b];
+        liveFlags[b] = targetFlags[b];
+    }
 }
 
 void MasterEqualizer::prepare (double rate) noexcept
@@ -227,6 +230,7 @@ void MasterEqualizer::prepare (double rate) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         currentCoeffs[b] = liveTargets[b] = targetCoeffs[b];
+        liveFlags[b] = targetFlags[b];
         pendingJump[b].store (0, std::memory_order_relaxed);
     }
 }
@@ -235,8 +239,9 @@ void MasterEqualizer::reset() noexcept
 {
     for (int b = 0; b < numBands; ++b)
     {
-        publishTarget (b, {});
+        publishTarget (b, {}, {});
         currentCoeffs[b] = liveTargets[b] = {};
+        liveFlags[b] = {};
         clearState (b);
     }
 }
@@ -256,7 +261,7 @@ void MasterEqualizer::updateBandCoefficients (int b) noexcept
     BiquadCoefficients c;
     if (band.active && band.enabled)
         designBiquad (c, band.type, band.freq, band.gain, band.q, sampleRate);
-    publishTarget (b, c);
+    publishTarget (b, c, { band.active, isAudible (b) });
 }
 
 void MasterEqualizer::jumpToTarget (int b, bool clearStateToo) noexcept
@@ -276,25 +281,28 @@ bool MasterEqualizer::isAudible (int b) const noexcept
 }
 
 //==============================================================================
-void MasterEqualizer::publishTarget (int b, const BiquadCoefficients& c) noexcept
+void MasterEqualizer::publishTarget (int b, const BiquadCoefficients& c, BandFlags flags) noexcept
 {
     const auto sequence = targetSequence[b].load (std::memory_order_relaxed);
     targetSequence[b].store (sequence + 1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
     targetCoeffs[b] = c;
+    targetFlags[b] = flags;
     targetSequence[b].store (sequence + 2, std::memory_order_release);
 }
 
-bool MasterEqualizer::readTarget (int b, BiquadCoefficients& out) const noexcept
+bool MasterEqualizer::readTarget (int b, BiquadCoefficients& out, BandFlags& flags) const noexcept
 {
     const auto before = targetSequence[b].load (std::memory_order_acquire);
     if ((before & 1u) != 0)
         return false;
     const BiquadCoefficients copy = targetCoeffs[b];
+    const BandFlags flagsCopy = targetFlags[b];
     std::atomic_thread_fence (std::memory_order_acquire);
     if (targetSequence[b].load (std::memory_order_relaxed) != before)
         return false;
     out = copy;
+    flags = flagsCopy;
     return true;
 }
 
@@ -304,7 +312,8 @@ void MasterEqualizer::takeTargets() noexcept
     {
         const int jump = pendingJump[b].exchange (0, std::memory_order_acquire);
         BiquadCoefficients t;
-        if (! readTarget (b, t))
+        BandFlags flags;
+        if (! readTarget (b, t, flags))
         {
             // Being written right now: keep the last whole target, and any
             // jump request, for the next chunk.
@@ -314,6 +323,7 @@ void MasterEqualizer::takeTargets() noexcept
         }
 
         liveTargets[b] = t;
+        liveFlags[b] = flags;
         if (jump != 0)
         {
             currentCoeffs[b] = t;
@@ -375,7 +385,7 @@ void MasterEqualizer::process (float* left, float* right, int numSamples) noexce
 
     bool anyAudible = false;
     for (int b = 0; b < numBands && ! anyAudible; ++b)
-        anyAudible = isAudible (b);
+        anyAudible = liveFlags[b].audible;
 
     if (! anyAudible)
     {
@@ -396,7 +406,7 @@ void MasterEqualizer::process (float* left, float* right, int numSamples) noexce
         for (int b = 0; b < numBands; ++b)
         {
             auto& current = currentCoeffs[b];
-            if (! bands[b].active && current.isIdentity())
+            if (! liveFlags[b].active && current.isIdentity())
                 continue;
 
             const BiquadCoefficients from = current;
