@@ -27,7 +27,6 @@ public:
 
     bool empty() const noexcept { return data.empty(); }
     int size() const noexcept { return (int) data.size(); }
-    int writePosition() const noexcept { return writeIndex; }
     int writtenCount() const noexcept { return written; }
 
     void push (float x) noexcept
