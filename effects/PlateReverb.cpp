@@ -1,6 +1,7 @@
 #include "effects/PlateReverb.h"
 
 #include "dsp/CubicRead.h"
+#include "effects/modules/ModuleDsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ void PlateReverb::prepare (double rate)
     for (int i = 0; i < 8; ++i)
         tapOffsets[i] = (int) (taps[i] * x);
 
-    mixSmoothCoeff = (float) (1.0 - std::exp (-1.0 / (0.02 * sampleRate)));
+    mixSmoothCoeff = TyvFx::timeCoefficient (0.02, sampleRate);
     bandwidthCoeff = (float) (1.0 - std::exp (-twoPi * 10500.0 / sampleRate));
     reset();
 }
