@@ -1,12 +1,12 @@
 #include "effects/StereoDelay.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
-
 bool allFinite (float a, float b, float c) noexcept
 {
     return std::isfinite (a) && std::isfinite (b) && std::isfinite (c);
@@ -77,7 +77,7 @@ void StereoDelay::process (float& left, float& right) noexcept
     flutterPhase += 8.2 / sampleRate;
     if (flutterPhase >= 1.0)
         flutterPhase -= 1.0;
-    const float m = (float) ((0.55 * std::sin (twoPi * wowPhase) + 0.18 * std::sin (twoPi * flutterPhase))
+    const float m = (float) ((0.55 * fastmath::sinTwoPi (wowPhase) + 0.18 * fastmath::sinTwoPi (flutterPhase))
                              * sampleRate / 44100.0);
 
     float rL = readTap (lineL, delaySamples + m);
