@@ -2,6 +2,16 @@
 
 #include <cmath>
 
+// The Catmull-Rom curve through four evenly spaced samples, at t (0..1)
+// between y0 and y1.
+inline float catmullRom (float ym1, float y0, float y1, float y2, float t) noexcept
+{
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
+    return ((c3 * t + c2) * t + c1) * t + y0;
+}
+
 // Four-point Catmull-Rom read of a circular delay line, delaySamples behind
 // writeIndex (the sample written last is at writeIndex, so a delay of 0 reads
 // it back). The neighbours wrap around the line.
@@ -20,9 +30,5 @@ inline float catmullRomRead (const float* line, int length, int writeIndex, doub
     const float t = (float) (pos - (double) i);
     const auto at = [&] (int k) { return line[((k % length) + length) % length]; };
 
-    const float ym1 = at (i - 1), y0 = at (i), y1 = at (i + 1), y2 = at (i + 2);
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
-    return ((c3 * t + c2) * t + c1) * t + y0;
+    return catmullRom (at (i - 1), at (i), at (i + 1), at (i + 2), t);
 }

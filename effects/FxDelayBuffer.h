@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/CubicRead.h"
+
 #include <cmath>
 #include <vector>
 
@@ -27,7 +29,6 @@ public:
 
     bool empty() const noexcept { return data.empty(); }
     int size() const noexcept { return (int) data.size(); }
-    int writePosition() const noexcept { return writeIndex; }
     int writtenCount() const noexcept { return written; }
 
     void push (float x) noexcept
@@ -55,14 +56,15 @@ public:
 
     // Catmull-Rom read `delay` samples behind the latest one. Below one
     // sample of delay there is no newer neighbour; the latest stands in.
+    // Silence outside the buffer (and for a delay that is not a number).
     float tapCubic (double delay) const noexcept
     {
-        if (! (delay >= 0.0) || data.empty())
+        if (! (delay >= 0.0) || ! (delay < (double) size() + 2.0) || data.empty())
             return 0.0f;
         const int i = (int) delay;
         const float t = (float) (delay - (double) i);
         const float y0 = tap (i);
-        return cubic (i > 0 ? tap (i - 1) : y0, y0, tap (i + 1), tap (i + 2), t);
+        return catmullRom (i > 0 ? tap (i - 1) : y0, y0, tap (i + 1), tap (i + 2), t);
     }
 
     // Absolute index access for modules that address positions directly;
@@ -85,14 +87,6 @@ public:
     }
 
 private:
-    static float cubic (float ym1, float y0, float y1, float y2, float t) noexcept
-    {
-        const float c1 = 0.5f * (y1 - ym1);
-        const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-        const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
-        return ((c3 * t + c2) * t + c1) * t + y0;
-    }
-
     std::vector<float> data;
     int writeIndex = 0;
     int written = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/FxTypes.h"
+
 #include <cstdint>
 
 // Every FX rack module type has the same small surface, so that the rack,
@@ -29,11 +31,14 @@
 // A family header specialises FxModuleOf<type> for each type it builds:
 //
 //   template <> struct FxModuleOf<1> { using type = OpticalCompressorModule; };
-
+//
+// There is no general definition: a type without its specialisation does not
+// compile wherever the rack or a test asks for its module.
 template <int Type>
 struct FxModuleOf;
 
-// Stand-in for a type whose module is not built: passes audio through.
+// The empty slot's state: passes audio through. The rack never runs it; it
+// only keeps the rack's per-type storage indexed by type number.
 struct PassThroughModule
 {
     double sampleRate = 44100.0;
@@ -43,8 +48,8 @@ struct PassThroughModule
     void process (float&, float&, const float*) noexcept {}
 };
 
-template <int Type>
-struct FxModuleOf
+template <>
+struct FxModuleOf<fxTypeEmpty>
 {
     using type = PassThroughModule;
 };

@@ -47,19 +47,6 @@ bool validSlot (int slot) noexcept { return slot >= 0 && slot < numFxRackSlots; 
 FxRack::FxRack() = default;
 FxRack::~FxRack() = default;
 
-void FxRack::processFxSlot (int slot, int type, float& left, float& right,
-                            float p1, float p2, float p3, float p4, float p5) noexcept
-{
-    const float knobs[numFxKnobs] { p1, p2, p3, p4, p5 };
-    processFxSlot (slot, type, left, right, knobs);
-}
-
-void FxRack::processFxSlot (int slot, int type, float& left, float& right, const float* knobs) noexcept
-{
-    if (validSlot (slot) && isModuleType (type))
-        dispatch.process[type](states, slot, left, right, knobs);
-}
-
 void FxRack::prepareSlotModule (int slot, int type, double rate)
 {
     if (validSlot (slot) && isModuleType (type))
@@ -152,11 +139,6 @@ struct ModuleRunner
     }
 };
 } // namespace
-
-void FxRack::processFrame (float& left, float& right) noexcept
-{
-    processFrameWith (left, right, ModuleRunner { states });
-}
 
 void FxRack::processSamples (float* left, float* right, int numSamples) noexcept
 {

@@ -117,12 +117,6 @@ public:
     std::atomic<uint64_t> packedOrder { 0x543210u };     // order entry i in bits 4i..4i+3
 
     //==========================================================================
-    // One stereo frame at the rack rate through the module of `type` in `slot`;
-    // knob values on 0..10, passed unchanged. Type 16 and unknown types do nothing.
-    void processFxSlot (int slot, int type, float& left, float& right,
-                        float p1, float p2, float p3, float p4, float p5) noexcept;
-    void processFxSlot (int slot, int type, float& left, float& right, const float* knobs) noexcept;
-
     // Message thread, under the FX spin flag: sizes the state's buffers for
     // `rate` (the only place the rack allocates) and clears it.
     void prepareSlotModule (int slot, int type, double rate);
@@ -146,12 +140,10 @@ public:
     //==========================================================================
     // The per-frame chain: parallel slots take the rack input, serial slots
     // run in chain order, and their sum passes the output gain and the soft
-    // clip. `runSlot (slot, type, left, right, knobs)` processes one slot;
-    // the rack's own frame passes processFxSlot.
+    // clip. `runSlot (slot, type, left, right, knobs)` processes one slot
+    // (knob values on 0..10); processSamples passes the slot's module.
     template <typename SlotRunner>
     void processFrameWith (float& left, float& right, SlotRunner&& runSlot) noexcept;
-
-    void processFrame (float& left, float& right) noexcept;
 
     // Runs the chain over `numSamples` frames at the rack rate in place.
     // Without a right channel both inputs see the left one and only the left

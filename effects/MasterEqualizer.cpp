@@ -1,5 +1,7 @@
 #include "effects/MasterEqualizer.h"
 
+#include "effects/modules/ModuleDsp.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -42,8 +44,10 @@ enum class Attribute
     invalid
 };
 
-// A decimal attribute: missing, a finite number, or anything else (invalid).
-Attribute readNumber (const juce::XmlElement& element, const char* name, double& out)
+// A numeric attribute (decimal for double, whole for an integer type):
+// missing, a finite number, or anything else (invalid).
+template <typename Number>
+Attribute readAttribute (const juce::XmlElement& element, const char* name, Number& out)
 {
     if (! element.hasAttribute (name))
         return Attribute::missing;
@@ -54,30 +58,9 @@ Attribute readNumber (const juce::XmlElement& element, const char* name, double&
     if (begin != end && *begin == '+')
         ++begin;
 
-    double value = 0.0;
+    Number value = 0;
     const auto result = std::from_chars (begin, end, value);
-    if (begin == end || result.ec != std::errc() || result.ptr != end || ! std::isfinite (value))
-        return Attribute::invalid;
-
-    out = value;
-    return Attribute::number;
-}
-
-// A whole-number attribute, same outcomes.
-Attribute readInteger (const juce::XmlElement& element, const char* name, long long& out)
-{
-    if (! element.hasAttribute (name))
-        return Attribute::missing;
-
-    const std::string text = element.getStringAttribute (name).trim().toStdString();
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-
-    long long value = 0;
-    const auto result = std::from_chars (begin, end, value);
-    if (begin == end || result.ec != std::errc() || result.ptr != end)
+    if (begin == end || result.ec != std::errc() || result.ptr != end || ! std::isfinite ((double) value))
         return Attribute::invalid;
 
     out = value;
@@ -104,30 +87,42 @@ void designBiquad (BiquadCoefficients& out, int type, float freq, float gainDb, 
     const double sA = std::sqrt (A);
 
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;
+    const auto take = [&] (const TyvFx::BiquadCoefficients& c)
+    {
+        // Already divided by a0.
+        b0 = c.b0;
+        b1 = c.b1;
+        b2 = c.b2;
+        a1 = c.a1;
+        a2 = c.a2;
+    };
 
     switch (type)
     {
         case MasterEqualizer::bell:
-            b0 = 1.0 + alpha * A;
-            b1 = -2.0 * cs;
-            b2 = 1.0 - alpha * A;
-            a0 = 1.0 + alpha / A;
-            a1 = -2.0 * cs;
-            a2 = 1.0 - alpha / A;
+            take (TyvFx::cookbookPeak (w0, A, alpha));
             break;
 
         case MasterEqualizer::lowShelf:
+            take (TyvFx::cookbookLowShelf (w0, A, alpha));
+            break;
+
+        case MasterEqualizer::highShelf:
+            take (TyvFx::cookbookHighShelf (w0, A, alpha));
+            break;
+
         case MasterEqualizer::tiltShelf:
         {
-            // The tilt is a low shelf of half the gain, reaching 0 dB at the top.
-            const double s = type == MasterEqualizer::lowShelf ? A : sA;
-            const double r = type == MasterEqualizer::lowShelf ? sA : s;
-            b0 = s * ((s + 1.0) - (s - 1.0) * cs + 2.0 * r * alpha);
+            // A low shelf of half the gain, reaching 0 dB at the top; its
+            // slope term follows the half gain's square root rather than
+            // its fourth root, which makes it broader than a plain shelf.
+            const double s = sA;
+            b0 = s * ((s + 1.0) - (s - 1.0) * cs + 2.0 * s * alpha);
             b1 = 2.0 * s * ((s - 1.0) - (s + 1.0) * cs);
-            b2 = s * ((s + 1.0) - (s - 1.0) * cs - 2.0 * r * alpha);
-            a0 = (s + 1.0) + (s - 1.0) * cs + 2.0 * r * alpha;
+            b2 = s * ((s + 1.0) - (s - 1.0) * cs - 2.0 * s * alpha);
+            a0 = (s + 1.0) + (s - 1.0) * cs + 2.0 * s * alpha;
             a1 = -2.0 * ((s - 1.0) + (s + 1.0) * cs);
-            a2 = (s + 1.0) + (s - 1.0) * cs - 2.0 * r * alpha;
+            a2 = (s + 1.0) + (s - 1.0) * cs - 2.0 * s * alpha;
             break;
         }
 
@@ -138,15 +133,6 @@ void designBiquad (BiquadCoefficients& out, int type, float freq, float gainDb, 
             a0 = 1.0 + alpha;
             a1 = -2.0 * cs;
             a2 = 1.0 - alpha;
-            break;
-
-        case MasterEqualizer::highShelf:
-            b0 = A * ((A + 1.0) + (A - 1.0) * cs + 2.0 * sA * alpha);
-            b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cs);
-            b2 = A * ((A + 1.0) + (A - 1.0) * cs - 2.0 * sA * alpha);
-            a0 = (A + 1.0) - (A - 1.0) * cs + 2.0 * sA * alpha;
-            a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cs);
-            a2 = (A + 1.0) - (A - 1.0) * cs - 2.0 * sA * alpha;
             break;
 
         case MasterEqualizer::highCut:
@@ -216,7 +202,10 @@ MasterEqualizer::MasterEqualizer()
     reset();
     updateCoefficients();
     for (int b = 0; b < numBands; ++b)
+    {
         currentCoeffs[b] = liveTargets[b] = targetCoeffs[b];
+        liveFlags[b] = targetFlags[b];
+    }
 }
 
 void MasterEqualizer::prepare (double rate) noexcept
@@ -227,6 +216,7 @@ void MasterEqualizer::prepare (double rate) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         currentCoeffs[b] = liveTargets[b] = targetCoeffs[b];
+        liveFlags[b] = targetFlags[b];
         pendingJump[b].store (0, std::memory_order_relaxed);
     }
 }
@@ -235,8 +225,9 @@ void MasterEqualizer::reset() noexcept
 {
     for (int b = 0; b < numBands; ++b)
     {
-        publishTarget (b, {});
+        publishTarget (b, {}, {});
         currentCoeffs[b] = liveTargets[b] = {};
+        liveFlags[b] = {};
         clearState (b);
     }
 }
@@ -256,7 +247,7 @@ void MasterEqualizer::updateBandCoefficients (int b) noexcept
     BiquadCoefficients c;
     if (band.active && band.enabled)
         designBiquad (c, band.type, band.freq, band.gain, band.q, sampleRate);
-    publishTarget (b, c);
+    publishTarget (b, c, { band.active, isAudible (b) });
 }
 
 void MasterEqualizer::jumpToTarget (int b, bool clearStateToo) noexcept
@@ -276,25 +267,28 @@ bool MasterEqualizer::isAudible (int b) const noexcept
 }
 
 //==============================================================================
-void MasterEqualizer::publishTarget (int b, const BiquadCoefficients& c) noexcept
+void MasterEqualizer::publishTarget (int b, const BiquadCoefficients& c, BandFlags flags) noexcept
 {
     const auto sequence = targetSequence[b].load (std::memory_order_relaxed);
     targetSequence[b].store (sequence + 1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
     targetCoeffs[b] = c;
+    targetFlags[b] = flags;
     targetSequence[b].store (sequence + 2, std::memory_order_release);
 }
 
-bool MasterEqualizer::readTarget (int b, BiquadCoefficients& out) const noexcept
+bool MasterEqualizer::readTarget (int b, BiquadCoefficients& out, BandFlags& flags) const noexcept
 {
     const auto before = targetSequence[b].load (std::memory_order_acquire);
     if ((before & 1u) != 0)
         return false;
     const BiquadCoefficients copy = targetCoeffs[b];
+    const BandFlags flagsCopy = targetFlags[b];
     std::atomic_thread_fence (std::memory_order_acquire);
     if (targetSequence[b].load (std::memory_order_relaxed) != before)
         return false;
     out = copy;
+    flags = flagsCopy;
     return true;
 }
 
@@ -304,7 +298,8 @@ void MasterEqualizer::takeTargets() noexcept
     {
         const int jump = pendingJump[b].exchange (0, std::memory_order_acquire);
         BiquadCoefficients t;
-        if (! readTarget (b, t))
+        BandFlags flags;
+        if (! readTarget (b, t, flags))
         {
             // Being written right now: keep the last whole target, and any
             // jump request, for the next chunk.
@@ -314,6 +309,7 @@ void MasterEqualizer::takeTargets() noexcept
         }
 
         liveTargets[b] = t;
+        liveFlags[b] = flags;
         if (jump != 0)
         {
             currentCoeffs[b] = t;
@@ -375,7 +371,7 @@ void MasterEqualizer::process (float* left, float* right, int numSamples) noexce
 
     bool anyAudible = false;
     for (int b = 0; b < numBands && ! anyAudible; ++b)
-        anyAudible = isAudible (b);
+        anyAudible = liveFlags[b].audible;
 
     if (! anyAudible)
     {
@@ -396,7 +392,7 @@ void MasterEqualizer::process (float* left, float* right, int numSamples) noexce
         for (int b = 0; b < numBands; ++b)
         {
             auto& current = currentCoeffs[b];
-            if (! bands[b].active && current.isIdentity())
+            if (! liveFlags[b].active && current.isIdentity())
                 continue;
 
             const BiquadCoefficients from = current;
@@ -444,12 +440,12 @@ void MasterEqualizer::fromXml (const juce::XmlElement& element)
         long long index = -1, type = 0;
         double freq = 1000.0, gain = 0.0, q = 1.0;
 
-        if (readInteger (*child, "index", index) != Attribute::number || index < 0 || index >= numBands)
+        if (readAttribute (*child, "index", index) != Attribute::number || index < 0 || index >= numBands)
             continue;
-        if (readInteger (*child, "type", type) == Attribute::invalid
-            || readNumber (*child, "freq", freq) == Attribute::invalid
-            || readNumber (*child, "gain", gain) == Attribute::invalid
-            || readNumber (*child, "q", q) == Attribute::invalid)
+        if (readAttribute (*child, "type", type) == Attribute::invalid
+            || readAttribute (*child, "freq", freq) == Attribute::invalid
+            || readAttribute (*child, "gain", gain) == Attribute::invalid
+            || readAttribute (*child, "q", q) == Attribute::invalid)
             continue;
 
         auto& band = bands[index];

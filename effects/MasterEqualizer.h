@@ -45,10 +45,12 @@ void designBiquad (BiquadCoefficients& out, int type, float freq, float gainDb, 
 // Threads: process() runs on the audio thread. The editor and the state
 // restore change bands on the message thread: they write `bands`, then
 // publish the band's new target with updateBandCoefficients() (or
-// updateCoefficients() for all). A published target is read by the audio
-// thread only as a whole, so a band's five coefficients are never torn; an
-// edit that races with a chunk is picked up by the next chunk. jumpToTarget()
-// asks the audio thread to adopt a band's target without gliding.
+// updateCoefficients() for all). The audio thread never reads `bands`: a
+// target carries the band's coefficients together with whether it exists and
+// whether it can change the sound, and is read only as a whole, so nothing
+// of it is ever torn; an edit that races with a chunk is picked up by the
+// next chunk. jumpToTarget() asks the audio thread to adopt a band's target
+// without gliding.
 class MasterEqualizer
 {
 public:
@@ -90,8 +92,9 @@ public:
     // without gliding, optionally clearing the band's filter states.
     void jumpToTarget (int band, bool clearState) noexcept;
 
-    // A band can change the sound: active, enabled, and a type audible at
-    // 0 dB or a gain beyond +-0.05 dB.
+    // A band's settings can change the sound: active, enabled, and a type
+    // audible at 0 dB or a gain beyond +-0.05 dB. Reads `bands`, so it is for
+    // the thread that edits them; the audio thread uses the published flag.
     bool isAudible (int band) const noexcept;
 
     // Filters the block in place; right may be null (then only left is filtered).
@@ -111,17 +114,27 @@ public:
     float z1Left[numBands] {}, z2Left[numBands] {}, z1Right[numBands] {}, z2Right[numBands] {};
 
 private:
-    void publishTarget (int band, const BiquadCoefficients& c) noexcept;
-    bool readTarget (int band, BiquadCoefficients& out) const noexcept;
+    // What the message thread publishes per band, and the audio thread reads
+    // as a whole.
+    struct BandFlags
+    {
+        bool active = false;  // the band exists: its filter state may still ring out
+        bool audible = false; // isAudible() when published
+    };
+
+    void publishTarget (int band, const BiquadCoefficients& c, BandFlags flags) noexcept;
+    bool readTarget (int band, BiquadCoefficients& out, BandFlags& flags) const noexcept;
     void takeTargets() noexcept;
     void clearState (int band) noexcept;
 
     // Per band: odd while a target is being written.
     std::atomic<uint32_t> targetSequence[numBands] {};
+    BandFlags targetFlags[numBands]; // published with targetCoeffs
     // Per band: 0 none, 1 jump, 2 jump and clear the filter states.
     std::atomic<int> pendingJump[numBands] {};
     // The audio thread's last whole copy of each published target.
     BiquadCoefficients liveTargets[numBands];
+    BandFlags liveFlags[numBands];
 
     JUCE_DECLARE_NON_COPYABLE (MasterEqualizer)
 };

@@ -1,5 +1,7 @@
 #include "effects/MasterOutput.h"
 
+#include "effects/modules/ModuleDsp.h"
+
 #include <algorithm>
 
 double logCoshAntiderivative (double x) noexcept
@@ -29,9 +31,9 @@ void ConsoleSaturator::prepare (double rate) noexcept
     postB1 = (float) (a1 / b0);
     postA1 = (float) (b1 / b0);
 
-    tanhCoefficient = (float) (1.0 - std::exp (-1.0 / (r * 0.000035)));
-    levelCoefficient = (float) (1.0 - std::exp (-1.0 / (r * 0.04)));
-    mixCoefficient = (float) (1.0 - std::exp (-1.0 / (r * 0.02)));
+    tanhCoefficient = TyvFx::timeCoefficient (0.000035, r);
+    levelCoefficient = TyvFx::timeCoefficient (0.04, r);
+    mixCoefficient = TyvFx::timeCoefficient (0.02, r);
     slewLimit = (float) (44100.0 / r * 0.42);
 
     reset();
@@ -75,14 +77,22 @@ float ConsoleSaturator::processSample (float x, ConsoleChannelState& s) const no
     const float u = (0.2f * s.tanhSmooth + 0.8f * d) * 1.04f;
 
     float o;
+    double logCoshOfU = std::numeric_limits<double>::quiet_NaN();
     if (std::abs (u) < 0.08f || std::abs (u - s.lastDriven) < 0.03f)
+    {
         o = std::tanh ((u + s.lastDriven) * 0.5f);
+    }
     else
-        o = (float) ((logCoshAntiderivative (u) - logCoshAntiderivative (s.lastDriven))
-                     / ((double) u - (double) s.lastDriven));
+    {
+        const double previous = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (s.lastDriven) : s.lastLogCosh;
+        logCoshOfU = logCoshAntiderivative (u);
+        o = (float) ((logCoshOfU - previous) / ((double) u - (double) s.lastDriven));
+    }
     // A huge input can overflow the drive; the anti-aliasing memory must not
     // keep that, or every later sample would come out as NaN.
-    s.lastDriven = std::isfinite (u) ? u : 0.0f;
+    const bool drivenFinite = std::isfinite (u);
+    s.lastDriven = drivenFinite ? u : 0.0f;
+    s.lastLogCosh = drivenFinite ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
     if (! std::isfinite (o))
         o = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
 

@@ -3,15 +3,16 @@
 #include "dsp/OnePoleSmoother.h"
 
 #include <cmath>
+#include <limits>
 
 // TOTAL_VOLUME knob to linear gain: unity at 5, +2.4 dB per unit above,
-// a cubic fade below, silent at 0.05 and less.
+// a cubic fade below, silent at 0.05 and less (and for NaN).
 inline float totalVolumeToGain (float knob) noexcept
 {
+    if (! (knob > 0.05f)) // also a knob that is not a number
+        return 0.0f;
     if (knob >= 5.0f)
         return std::pow (10.0f, (knob - 5.0f) * 2.4f / 20.0f);
-    if (knob <= 0.05f)
-        return 0.0f;
     const float x = knob / 5.0f;
     return x * x * x;
 }
@@ -78,6 +79,10 @@ struct ConsoleChannelState
     float postX = 0.0f;      // previous anti-aliased value
     float postY = 0.0f;      // previous de-emphasis output
     float output = 0.0f;     // slew-limited output
+
+    // logCoshAntiderivative (lastDriven) when the last sample computed it,
+    // otherwise not a number; the next sample then needs no second log.
+    double lastLogCosh = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Console-style saturation of the master output: a 3.5 dB low shelf lifts

@@ -1,6 +1,8 @@
 #include "effects/PlateReverb.h"
 
 #include "dsp/CubicRead.h"
+#include "dsp/FastMath.h"
+#include "effects/modules/ModuleDsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +95,7 @@ void PlateReverb::prepare (double rate)
     for (int i = 0; i < 8; ++i)
         tapOffsets[i] = (int) (taps[i] * x);
 
-    mixSmoothCoeff = (float) (1.0 - std::exp (-1.0 / (0.02 * sampleRate)));
+    mixSmoothCoeff = TyvFx::timeCoefficient (0.02, sampleRate);
     bandwidthCoeff = (float) (1.0 - std::exp (-twoPi * 10500.0 / sampleRate));
     reset();
 }
@@ -139,8 +141,8 @@ void PlateReverb::process (float& left, float& right) noexcept
     lfoPhaseB += 0.95 / sampleRate;
     if (lfoPhaseB >= 1.0)
         lfoPhaseB -= 1.0;
-    const float sA = (float) std::sin (twoPi * lfoPhaseA);
-    const float cB = (float) std::cos (twoPi * lfoPhaseB);
+    const float sA = (float) fastmath::sinTwoPi (lfoPhaseA);
+    const float cB = (float) fastmath::sinTwoPi (lfoPhaseB + 0.25); // the cosine
 
     const float a = diffuse (inputL2, diffuse (inputL1, inputStateL, 0.75f), 0.625f);
     const float b = diffuse (inputR2, diffuse (inputR1, inputStateR, 0.75f), 0.625f);

@@ -1,14 +1,12 @@
 #include "effects/StereoDelay.h"
 
-#include "dsp/CubicRead.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
-
 bool allFinite (float a, float b, float c) noexcept
 {
     return std::isfinite (a) && std::isfinite (b) && std::isfinite (c);
@@ -19,35 +17,35 @@ void StereoDelay::prepare (double rate)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
     // 2.5 s plus room for the cubic read: more than the longest delay time.
-    const auto size = (size_t) (sampleRate * 2.5) + 32;
-    lineL.assign (size, 0.0f);
-    lineR.assign (size, 0.0f);
-    writeIndex = 0;
-    dampStateL = dampStateR = lowCutStateL = lowCutStateR = lastDampL = lastDampR = 0.0f;
+    const int size = (int) (sampleRate * 2.5) + 32;
+    lineL.prepare (size);
+    lineR.prepare (size);
     delaySamples = (float) (0.35 * sampleRate);
-    wowPhase = flutterPhase = 0.0;
+    reset();
 }
 
 void StereoDelay::reset() noexcept
 {
-    std::fill (lineL.begin(), lineL.end(), 0.0f);
-    std::fill (lineR.begin(), lineR.end(), 0.0f);
-    writeIndex = 0;
-    dampStateL = dampStateR = lowCutStateL = lowCutStateR = lastDampL = lastDampR = 0.0f;
+    clearLines();
     wowPhase = flutterPhase = 0.0;
 }
 
-float StereoDelay::readTap (const std::vector<float>& line, float delay) const noexcept
+float StereoDelay::readTap (const FxDelayBuffer& line, float delay) const noexcept
 {
-    if (line.empty())
-        return 0.0f;
-    return catmullRomRead (line.data(), (int) line.size(), (int) writeIndex, (double) delay);
+    // The buffer counts its delay from the sample written last.
+    return line.tapCubic ((double) delay - 1.0);
 }
 
-void StereoDelay::clearLine (std::vector<float>& line, float& dampState, float& lowCutState, float& lastDamp) noexcept
+void StereoDelay::clearLine (FxDelayBuffer& line, float& dampState, float& lowCutState, float& lastDamp) noexcept
 {
-    std::fill (line.begin(), line.end(), 0.0f);
+    line.clear();
     dampState = lowCutState = lastDamp = 0.0f;
+}
+
+void StereoDelay::clearLines() noexcept
+{
+    clearLine (lineL, dampStateL, lowCutStateL, lastDampL);
+    clearLine (lineR, dampStateR, lowCutStateR, lastDampR);
 }
 
 void StereoDelay::process (float& left, float& right) noexcept
@@ -62,9 +60,7 @@ void StereoDelay::process (float& left, float& right) noexcept
         smoothedMix = 0.0f;
         if (! cleared)
         {
-            std::fill (lineL.begin(), lineL.end(), 0.0f);
-            std::fill (lineR.begin(), lineR.end(), 0.0f);
-            dampStateL = dampStateR = lowCutStateL = lowCutStateR = lastDampL = lastDampR = 0.0f;
+            clearLines();
             cleared = true;
         }
         return;
@@ -81,7 +77,7 @@ void StereoDelay::process (float& left, float& right) noexcept
     flutterPhase += 8.2 / sampleRate;
     if (flutterPhase >= 1.0)
         flutterPhase -= 1.0;
-    const float m = (float) ((0.55 * std::sin (twoPi * wowPhase) + 0.18 * std::sin (twoPi * flutterPhase))
+    const float m = (float) ((0.55 * fastmath::sinTwoPi (wowPhase) + 0.18 * fastmath::sinTwoPi (flutterPhase))
                              * sampleRate / 44100.0);
 
     float rL = readTap (lineL, delaySamples + m);
@@ -132,10 +128,8 @@ void StereoDelay::process (float& left, float& right) noexcept
         inR = 0.0f;
     }
 
-    lineL[(size_t) writeIndex] = inL;
-    lineR[(size_t) writeIndex] = inR;
-    if (++writeIndex >= size)
-        writeIndex = 0;
+    lineL.push (inL);
+    lineR.push (inR);
 
     left = smoothedMix * rL + (1.0f - 0.35f * smoothedMix) * left;
     right = smoothedMix * rR + (1.0f - 0.35f * smoothedMix) * right;

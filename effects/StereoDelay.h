@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "effects/FxDelayBuffer.h"
 
 // Stereo echo with a fixed wow-and-flutter modulation of its read positions,
 // optional ping-pong feedback, and a damped, low-cut and softly saturated
@@ -9,12 +8,12 @@
 // only the repeats. Fades in and out with its mix over 20 ms; once the mix
 // has faded out the lines are emptied, so a later fade-in starts silent.
 //
-// prepare() allocates; reset() and process() never do.
+// prepare() allocates; reset() and process() never do. Emptying a line costs
+// the same at any rate: its buffer forgets what was written.
 struct StereoDelay
 {
     double sampleRate = 44100.0;
-    std::vector<float> lineL, lineR;
-    uint64_t writeIndex = 0;
+    FxDelayBuffer lineL, lineR;
     float delaySamples = 0.35f * 44100.0f; // smoothed delay
     float time = 0.35f;                    // seconds
     float feedback = 0.35f;
@@ -40,9 +39,11 @@ struct StereoDelay
     // One stereo sample, in place.
     void process (float& left, float& right) noexcept;
 
-    // Cubic read delay samples behind the write position; 0 for an empty line.
-    float readTap (const std::vector<float>& line, float delay) const noexcept;
+    // Cubic read `delay` samples back from the next write, so a delay of 1
+    // reads the sample written last; 0 for an empty line or a delay outside it.
+    float readTap (const FxDelayBuffer& line, float delay) const noexcept;
 
 private:
-    void clearLine (std::vector<float>& line, float& dampState, float& lowCutState, float& lastDamp) noexcept;
+    void clearLine (FxDelayBuffer& line, float& dampState, float& lowCutState, float& lastDamp) noexcept;
+    void clearLines() noexcept;
 };

@@ -251,7 +251,14 @@ TEST_F (EffectsInProcessorTest, ResetAllSilencesEveryTail)
 
     const auto silent = [] (const std::vector<float>& v)
     { return std::all_of (v.begin(), v.end(), [] (float x) { return x == 0.0f; }); };
-    EXPECT_TRUE (silent (p.stereoDelay.lineL) && silent (p.stereoDelay.lineR));
+    const auto silentLine = [] (const FxDelayBuffer& line)
+    {
+        for (int k = 0; k < line.size(); ++k)
+            if (line.tap (k) != 0.0f)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (silentLine (p.stereoDelay.lineL) && silentLine (p.stereoDelay.lineR));
     EXPECT_TRUE (silent (p.flanger.synthL) && silent (p.flanger.synthR));
     EXPECT_TRUE (silent (p.plateReverb.allpassA.data) && silent (p.plateReverb.delayB.data));
     EXPECT_EQ (p.consoleSaturator.mix, 1.0f);

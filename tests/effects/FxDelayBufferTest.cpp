@@ -2,6 +2,8 @@
 
 #include "effects/FxDelayBuffer.h"
 
+#include <cmath>
+
 TEST (FxDelayBuffer, ClearedBufferReadsAsSilenceUntilRewritten)
 {
     FxDelayBuffer b;
@@ -40,6 +42,18 @@ TEST (FxDelayBuffer, CubicTapFollowsARamp)
     EXPECT_NEAR (b.tapCubic (3.5), 63.0f - 3.5f, 1.0e-4f);
     EXPECT_EQ (b.tapCubic (-1.0), 0.0f);
     EXPECT_EQ (b.tapCubic (std::nan ("")), 0.0f);
+}
+
+TEST (FxDelayBuffer, CubicTapBeyondTheBufferIsSilent)
+{
+    FxDelayBuffer b;
+    b.prepare (64);
+    for (int i = 0; i < 200; ++i)
+        b.push (1.0f);
+
+    EXPECT_EQ (b.tapCubic (62.0), 1.0f) << "the oldest neighbours still inside";
+    for (double delay : { 66.0, 1.0e6, 2147483648.0, 1.0e30, (double) INFINITY })
+        EXPECT_EQ (b.tapCubic (delay), 0.0f) << delay;
 }
 
 TEST (FxDelayBuffer, UnpreparedBufferIsInert)

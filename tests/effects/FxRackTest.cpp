@@ -407,14 +407,6 @@ bool heapStatisticsWork()
     return keep != nullptr && heapInUse() >= before + probe.size() * sizeof (float);
 }
 
-template <int... Types>
-std::array<bool, sizeof...(Types)> builtTypes (std::integer_sequence<int, Types...>)
-{
-    return { ! std::is_same_v<FxModuleType<Types>, PassThroughModule>... };
-}
-
-const auto isBuilt = builtTypes (std::make_integer_sequence<int, numFxTypes>());
-
 size_t powerOfTwoAtLeast (size_t n)
 {
     size_t p = 1;
@@ -472,10 +464,9 @@ TEST (FxRackPreparation, BuffersFollowTheRackRate)
     if (! heapStatisticsWork())
         GTEST_SKIP() << "heap statistics are not available with this allocator";
 
-    int checked = 0;
     for (int type = 0; type < numFxTypes; ++type)
     {
-        if (type == fxTypeEmpty || ! isBuilt[(size_t) type])
+        if (type == fxTypeEmpty)
             continue;
 
         for (double rate : { 0.0, 44100.0, 352800.0 })
@@ -488,11 +479,8 @@ TEST (FxRackPreparation, BuffersFollowTheRackRate)
             const size_t expectedBytes = expectedFloats (type, fallbackRate (type, rate)) * sizeof (float);
             EXPECT_GE (taken, expectedBytes) << fxTypeName (type) << " at " << rate;
             EXPECT_LE (taken, expectedBytes + expectedBytes / 20 + 16384) << fxTypeName (type) << " at " << rate;
-            ++checked;
         }
     }
-    if (checked == 0)
-        GTEST_SKIP() << "no module type is built yet";
 }
 
 TEST (FxRackPreparation, ResetNeitherAllocatesNorFrees)

@@ -2,8 +2,10 @@
 
 #include "effects/MasterEqualizer.h"
 
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -471,4 +473,78 @@ TEST (MasterEqualizer, NonFiniteSamplesAndStatesDoNotLatch)
     for (float v : z)
         ASSERT_TRUE (std::isfinite (v));
     EXPECT_TRUE (std::isfinite (eq.z1Left[0]) && std::isfinite (eq.z2Left[0]));
+}
+
+TEST (MasterEqualizer, AudioFollowsOnlyPublishedBands)
+{
+    // The editor has changed a band but not yet published it: the audio keeps
+    // the published band until it is.
+    const auto edits = { +[] (MasterEqBand& b) { b.active = false; }, +[] (MasterEqBand& b) { b.enabled = false; },
+                         +[] (MasterEqBand& b) { b.gain = 0.0f; } };
+    for (auto edit : edits)
+    {
+        MasterEqualizer published, edited;
+        setSingleBand (published, 44100.0, MasterEqualizer::bell, 1000.0f, 12.0f, 1.0f);
+        setSingleBand (edited, 44100.0, MasterEqualizer::bell, 1000.0f, 12.0f, 1.0f);
+        edit (edited.bands[0]);
+
+        const auto in = noise (512, 7);
+        auto a = in, b = in;
+        published.process (a.data(), nullptr, (int) a.size());
+        edited.process (b.data(), nullptr, (int) b.size());
+        EXPECT_NE (b, in);
+        EXPECT_EQ (b, a);
+
+        // Once published, the band no longer changes the sound.
+        edited.updateBandCoefficients (0);
+        auto c = in;
+        edited.process (c.data(), nullptr, (int) c.size());
+        EXPECT_EQ (c, in);
+    }
+}
+
+TEST (MasterEqualizer, EditsOnAnotherThreadKeepTheOutputSane)
+{
+    MasterEqualizer eq;
+    eq.prepare (48000.0);
+    auto restore = parse ("<MasterEqualizer><Band index='0' type='2' freq='80'/>"
+                          "<Band index='3' type='0' freq='2000' gain='9' q='2'/></MasterEqualizer>");
+    ASSERT_NE (restore, nullptr);
+
+    std::atomic<bool> done { false };
+    std::thread editor ([&]
+    {
+        std::mt19937 rng (11);
+        for (int i = 0; i < 20000; ++i)
+        {
+            const int b = (int) (rng() % MasterEqualizer::numBands);
+            auto& band = eq.bands[b];
+            band.active = rng() % 4 != 0;
+            band.enabled = rng() % 5 != 0;
+            band.type = (int) (rng() % 9);
+            band.freq = 20.0f + (float) (rng() % 19980);
+            band.gain = -24.0f + (float) (rng() % 49);
+            band.q = 0.1f + 0.01f * (float) (rng() % 1790);
+            eq.updateBandCoefficients (b);
+            if (i % 7 == 0)
+                eq.jumpToTarget (b, i % 14 == 0);
+            if (i % 1000 == 0)
+                eq.fromXml (*restore);
+        }
+        done = true;
+    });
+
+    auto x = noise (256, 8);
+    int blocks = 0;
+    bool sane = true;
+    while (! done || blocks < 100)
+    {
+        auto block = x;
+        eq.process (block.data(), block.data() + 128, 128);
+        for (float v : block)
+            sane = sane && std::isfinite (v);
+        ++blocks;
+    }
+    editor.join();
+    EXPECT_TRUE (sane);
 }

@@ -47,7 +47,7 @@ TEST (MasterOutput, VolumeCurve)
         float knob, gain, tolerance;
     } points[] = { { 5.0f, 1.0f, 0.0f },        { 10.0f, 3.98107f, 1.0e-4f }, { 6.0f, 1.31826f, 1.0e-4f },
                    { 2.5f, 0.125f, 1.0e-7f },    { 0.05f, 0.0f, 0.0f },        { 0.0f, 0.0f, 0.0f },
-                   { 0.051f, 1.0612e-6f, 1.0e-9f }, { -3.0f, 0.0f, 0.0f } };
+                   { 0.051f, 1.0612e-6f, 1.0e-9f }, { -3.0f, 0.0f, 0.0f }, { std::nanf (""), 0.0f, 0.0f } };
     for (const auto& p : points)
         EXPECT_NEAR (totalVolumeToGain (p.knob), p.gain, p.tolerance) << p.knob;
 }

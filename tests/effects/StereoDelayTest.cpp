@@ -58,6 +58,19 @@ int peakIndex (const std::vector<float>& x, int from, int to)
     return best;
 }
 
+// Whether every sample the line holds, read back through its taps, passes `check`.
+template <typename Check>
+bool everySample (const FxDelayBuffer& line, Check check)
+{
+    for (int k = 0; k < line.size(); ++k)
+        if (! check (line.tap (k)))
+            return false;
+    return true;
+}
+
+bool isSilent (float v) { return v == 0.0f; }
+bool isFinite (float v) { return std::isfinite (v); }
+
 float energy (const std::vector<float>& x, int from, int to)
 {
     float e = 0.0f;
@@ -142,10 +155,8 @@ TEST (StereoDelay, MixOffEmptiesTheLinesOnce)
     }
     EXPECT_TRUE (passesUnchanged);
     EXPECT_TRUE (d.cleared);
-    for (float v : d.lineL)
-        ASSERT_EQ (v, 0.0f);
-    for (float v : d.lineR)
-        ASSERT_EQ (v, 0.0f);
+    EXPECT_TRUE (everySample (d.lineL, isSilent));
+    EXPECT_TRUE (everySample (d.lineR, isSilent));
 
     // Fading back in starts without old echoes.
     d.mix = 1.0f;
@@ -167,10 +178,8 @@ TEST (StereoDelay, NonFiniteInputDoesNotLatch)
         float l = bad[i % 3], r = bad[(i + 1) % 3];
         d.process (l, r);
     }
-    for (float v : d.lineL)
-        ASSERT_TRUE (std::isfinite (v));
-    for (float v : d.lineR)
-        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_TRUE (everySample (d.lineL, isFinite));
+    EXPECT_TRUE (everySample (d.lineR, isFinite));
 
     // Echoes still work afterwards.
     const auto out = renderImpulse (d, 1.0f, 1.0f, 3000);
@@ -183,7 +192,9 @@ TEST (StereoDelay, NonFiniteValueInsideTheLoopIsCleared)
 {
     auto d = preparedDelay (0.05f, 0.9f, false);
     // As if an overflow had reached the loop.
-    std::fill (d.lineL.begin(), d.lineL.end(), std::nanf (""));
+    for (int k = 0; k < d.lineL.size(); ++k)
+        d.lineL.push (std::nanf (""));
+    ASSERT_FALSE (everySample (d.lineL, isFinite));
     d.dampStateR = INFINITY;
 
     for (int i = 0; i < 200; ++i)
@@ -193,8 +204,7 @@ TEST (StereoDelay, NonFiniteValueInsideTheLoopIsCleared)
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << i;
     }
     EXPECT_TRUE (std::isfinite (d.dampStateL) && std::isfinite (d.dampStateR));
-    for (float v : d.lineL)
-        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_TRUE (everySample (d.lineL, isFinite));
 
     const auto out = renderImpulse (d, 1.0f, 1.0f, 3000);
     EXPECT_NEAR (peakIndex (out.right, 1, 3000), 2205, 1) << "the cleared loop echoes again";
