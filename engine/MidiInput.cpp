@@ -1,3 +1,4 @@
+#include "engine/ParameterReader.h"
 #include "engine/TyvAudioProcessor.h"
 
 namespace
@@ -356,8 +357,7 @@ void TyvAudioProcessor::keyboardNoteOff (int note) noexcept
 
 bool TyvAudioProcessor::isKeyHoldOn() const noexcept
 {
-    const auto* cell = parameterCache.find ("KEY_HOLD");
-    return cell != nullptr && cell->load (std::memory_order_relaxed) > 0.5f;
+    return conv::flag (parameterCache.read ("KEY_HOLD", 0.0f));
 }
 
 bool TyvAudioProcessor::isNoteDown (int note) const noexcept
