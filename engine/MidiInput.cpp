@@ -14,6 +14,22 @@ float unitFromDataByte (int value) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, (float) value / 127.0f);
 }
+
+// Every voice that still makes a sound, in all three sections: the synth's
+// active voices and the brass and strings voices still sounding.
+template <typename Function>
+void forEachSoundingVoice (SynthSection& synth, BrassSection& brass, StringsSection& strings, Function&& fn)
+{
+    for (auto& v : synth.voices)
+        if (v.isActive())
+            fn (v);
+    for (auto& v : brass.voices)
+        if (v.isSounding())
+            fn (v);
+    for (auto& v : strings.voices)
+        if (v.isSounding())
+            fn (v);
+}
 } // namespace
 
 //==============================================================================
@@ -61,15 +77,10 @@ void TyvAudioProcessor::handleMidiMessage (const juce::MidiMessage& message, con
         {
             // Poly aftertouch follows the note whatever its channel.
             const float a = unitFromDataByte (data2);
-            for (auto& v : synthSection.voices)
-                if (v.isActive() && v.note == data1)
+            forEachSoundingVoice (synthSection, brassSection, stringsSection, [&] (auto& v) {
+                if (v.note == data1)
                     v.pressure = a;
-            for (auto& v : brassSection.voices)
-                if (v.isSounding() && v.note == data1)
-                    v.pressure = a;
-            for (auto& v : stringsSection.voices)
-                if (v.isSounding() && v.note == data1)
-                    v.pressure = a;
+            });
             aftertouchDisplay = juce::jmax (aftertouchDisplay.load(), a);
             break;
         }
@@ -78,15 +89,10 @@ void TyvAudioProcessor::handleMidiMessage (const juce::MidiMessage& message, con
         {
             const float a = unitFromDataByte (data1);
             const auto matches = [perChannel, channel] (int voiceChannel) { return ! perChannel || voiceChannel == channel; };
-            for (auto& v : synthSection.voices)
-                if (v.isActive() && matches (v.channel))
+            forEachSoundingVoice (synthSection, brassSection, stringsSection, [&] (auto& v) {
+                if (matches (v.channel))
                     v.pressure = a;
-            for (auto& v : brassSection.voices)
-                if (v.isSounding() && matches (v.channel))
-                    v.pressure = a;
-            for (auto& v : stringsSection.voices)
-                if (v.isSounding() && matches (v.channel))
-                    v.pressure = a;
+            });
             aftertouchDisplay = juce::jmax (aftertouchDisplay.load(), a);
             break;
         }
@@ -101,15 +107,10 @@ void TyvAudioProcessor::handleMidiMessage (const juce::MidiMessage& message, con
             }
 
             const float semitones = bend * mpeBendRange[channel];
-            for (auto& v : synthSection.voices)
-                if (v.isActive() && v.channel == channel)
+            forEachSoundingVoice (synthSection, brassSection, stringsSection, [&] (auto& v) {
+                if (v.channel == channel)
                     v.pitchOffset = semitones;
-            for (auto& v : brassSection.voices)
-                if (v.isSounding() && v.channel == channel)
-                    v.pitchOffset = semitones;
-            for (auto& v : stringsSection.voices)
-                if (v.isSounding() && v.channel == channel)
-                    v.pitchOffset = semitones;
+            });
             break;
         }
 
