@@ -1,3 +1,4 @@
+#include "dsp/FastMath.h"
 #include "engine/ParameterReader.h"
 #include "engine/TyvAudioProcessor.h"
 
@@ -5,8 +6,6 @@
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
 // Quiet enough to let the engine sleep.
 constexpr float silenceThreshold = 0.0001f;
 
@@ -140,7 +139,8 @@ void TyvAudioProcessor::advanceSupplySag() noexcept
     if (sag.wowPhase >= 1.0)
         sag.wowPhase -= std::floor (sag.wowPhase);
     sag.wowValue = sag.level > 0.0005f
-                       ? (float) (std::sin (twoPi * sag.wowPhase) * 0.0035 + std::sin (2.0 * twoPi * sag.wowPhase) * 0.0012)
+                       ? (float) (fastmath::sinTwoPi (sag.wowPhase) * 0.0035
+                                  + fastmath::sinTwoPi (2.0 * sag.wowPhase) * 0.0012)
                              * sag.level
                        : 0.0f;
 
@@ -320,7 +320,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
 
         const float depth = modWheel * 0.6f
                             + (v.joystickY > 0.01f ? v.joystickY * v.joystickIntensity * 1.5f : 0.0f);
-        float vibrato = depth > 0.0f ? (float) std::sin (twoPi * joystickPhase) * depth : 0.0f;
+        float vibrato = depth > 0.0f ? (float) fastmath::sinTwoPi (joystickPhase) * depth : 0.0f;
 
         // Pulling the joystick down trills upwards.
         if (v.joystickY < -0.01f)
@@ -340,7 +340,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 vibratoDelayPhase += v.delayVibratoSpeed / rate;
                 if (vibratoDelayPhase >= 1.0)
                     vibratoDelayPhase -= std::floor (vibratoDelayPhase);
-                delayedVibrato = (float) (std::sin (twoPi * vibratoDelayPhase) * fade) * v.delayVibratoDepth * 0.8f;
+                delayedVibrato = (float) (fastmath::sinTwoPi (vibratoDelayPhase) * fade) * v.delayVibratoDepth * 0.8f;
             }
         }
 
