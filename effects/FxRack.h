@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/RationalTanh.h"
+#include "engine/SettingsConversions.h"
 #include "effects/FxModule.h"
 #include "effects/FxTypes.h"
 #include "effects/modules/AllModules.h"
@@ -58,14 +59,9 @@ struct FxRackSlot
 // away from zero), clamped to 0..44; not a number means the empty slot.
 inline int fxSlotTypeFromValue (float value) noexcept
 {
-    if (! std::isfinite (value))
-        return std::isnan (value) ? fxTypeEmpty : (value > 0.0f ? numFxTypes - 1 : 0);
-    const float rounded = value >= 0.0f ? std::floor (value + 0.5f) : std::ceil (value - 0.5f);
-    if (rounded < 0.0f)
-        return 0;
-    if (rounded > (float) (numFxTypes - 1))
-        return numFxTypes - 1;
-    return (int) rounded;
+    if (std::isnan (value))
+        return fxTypeEmpty;
+    return SettingsConversions::nearestIntClamped (value, 0, numFxTypes - 1);
 }
 
 // The rack's limiter curve: transparent up to 0.95, then a rational-tanh knee

@@ -1,3 +1,4 @@
+#include "engine/ParameterReader.h"
 #include "engine/TyvAudioProcessor.h"
 
 namespace
@@ -12,6 +13,22 @@ int channelMessageLength (int status) noexcept
 float unitFromDataByte (int value) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, (float) value / 127.0f);
+}
+
+// Every voice that still makes a sound, in all three sections: the synth's
+// active voices and the brass and strings voices still sounding.
+template <typename Function>
+void forEachSoundingVoice (SynthSection& synth, BrassSection& brass, StringsSection& strings, Function&& fn)
+{
+    for (auto& v : synth.voices)
+        if (v.isActive())
+            fn (v);
+    for (auto& v : brass.voices)
+        if (v.isSounding())
+            fn (v);
+    for (auto& v : strings.voices)
+        if (v.isSounding())
+            fn (v);
 }
 } // namespace
 
@@ -60,15 +77,10 @@ void TyvAudioProcessor::handleMidiMessage (const juce::MidiMessage& message, con
         {
             // Poly aftertouch follows the note whatever its channel.
             const float a = unitFromDataByte (data2);
-            for (auto& v : synthSection.voices)
-                if (v.isActive() && v.note == data1)
+            forEachSoundingVoice (synthSection, brassSection, stringsSection, [&] (auto& v) {
+                if (v.note == data1)
                     v.pressure = a;
-            for (auto& v : brassSection.voices)
-                if (v.isSounding() && v.note == data1)
-                    v.pressure = a;
-            for (auto& v : stringsSection.voices)
-                if (v.isSounding() && v.note == data1)
-                    v.pressure = a;
+            });
             aftertouchDisplay = juce::jmax (aftertouchDisplay.load(), a);
             break;
         }
@@ -77,15 +89,10 @@ void TyvAudioProcessor::handleMidiMessage (const juce::MidiMessage& message, con
         {
             const float a = unitFromDataByte (data1);
             const auto matches = [perChannel, channel] (int voiceChannel) { return ! perChannel || voiceChannel == channel; };
-            for (auto& v : synthSection.voices)
-                if (v.isActive() && matches (v.channel))
+            forEachSoundingVoice (synthSection, brassSection, stringsSection, [&] (auto& v) {
+                if (matches (v.channel))
                     v.pressure = a;
-            for (auto& v : brassSection.voices)
-                if (v.isSounding() && matches (v.channel))
-                    v.pressure = a;
-            for (auto& v : stringsSection.voices)
-                if (v.isSounding() && matches (v.channel))
-                    v.pressure = a;
+            });
             aftertouchDisplay = juce::jmax (aftertouchDisplay.load(), a);
             break;
         }
@@ -100,15 +107,10 @@ void TyvAudioProcessor::handleMidiMessage (const juce::MidiMessage& message, con
             }
 
             const float semitones = bend * mpeBendRange[channel];
-            for (auto& v : synthSection.voices)
-                if (v.isActive() && v.channel == channel)
+            forEachSoundingVoice (synthSection, brassSection, stringsSection, [&] (auto& v) {
+                if (v.channel == channel)
                     v.pitchOffset = semitones;
-            for (auto& v : brassSection.voices)
-                if (v.isSounding() && v.channel == channel)
-                    v.pitchOffset = semitones;
-            for (auto& v : stringsSection.voices)
-                if (v.isSounding() && v.channel == channel)
-                    v.pitchOffset = semitones;
+            });
             break;
         }
 
@@ -356,8 +358,7 @@ void TyvAudioProcessor::keyboardNoteOff (int note) noexcept
 
 bool TyvAudioProcessor::isKeyHoldOn() const noexcept
 {
-    const auto* cell = parameterCache.find ("KEY_HOLD");
-    return cell != nullptr && cell->load (std::memory_order_relaxed) > 0.5f;
+    return conv::flag (parameterCache.read ("KEY_HOLD", 0.0f));
 }
 
 bool TyvAudioProcessor::isNoteDown (int note) const noexcept

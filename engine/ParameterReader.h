@@ -14,16 +14,28 @@ struct ParameterReader
 
     bool raw (const char* id, float& value) const noexcept
     {
-        if (const auto* cell = cache.find (id))
-        {
-            const float v = cell->load (std::memory_order_relaxed);
-            if (v == v)
-            {
-                value = v;
-                return true;
-            }
-        }
-        return false;
+        return raw (cache.find (id), value);
+    }
+
+    // The same rule for a cell fetched once beforehand.
+    static bool raw (const std::atomic<float>* cell, float& value) noexcept
+    {
+        if (cell == nullptr)
+            return false;
+        const float v = cell->load (std::memory_order_relaxed);
+        if (! (v == v))
+            return false;
+        value = v;
+        return true;
+    }
+
+    // A cell fetched beforehand, converted; fallback when the cell is missing
+    // or holds something that is not a number.
+    template <typename Field, typename Conversion>
+    static Field convertOr (const std::atomic<float>* cell, Field fallback, Conversion&& conversion) noexcept
+    {
+        float v;
+        return raw (cell, v) ? (Field) conversion (v) : fallback;
     }
 
     void asIs (const char* id, float& field) const noexcept

@@ -1,21 +1,16 @@
+#include "dsp/FastMath.h"
+#include "engine/ParameterReader.h"
 #include "engine/TyvAudioProcessor.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
 // Quiet enough to let the engine sleep.
 constexpr float silenceThreshold = 0.0001f;
 
 // Blocks that must pass quietly before the engine sleeps.
 constexpr int quietBlocksBeforeSleep = 16;
-
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
 } // namespace
 
 // What the block reads once from the host and the parameters.
@@ -75,29 +70,27 @@ void TyvAudioProcessor::readBlockValues (BlockValues& v) const noexcept
     v.samplesPerBeat = v.rate * 60.0 / v.bpm;
 
     const auto& cache = parameterCache;
-    static constexpr float transposeSemitones[] = { -24.0f, -12.0f, 0.0f, 12.0f, 24.0f };
-    const float transpose = cache.read ("MASTER_TRANSPOSE", 2.0f);
-    const int transposeIndex = std::isfinite (transpose) ? juce::jlimit (0, 4, (int) juce::jlimit (-1.0f, 5.0f, transpose)) : 2;
-    v.masterPitch = transposeSemitones[transposeIndex] + finiteOr (cache.read ("TOTAL_TUNE", 0.0f), 0.0f) / 100.0f;
+    v.masterPitch = conv::transposeSemitones (cache.read ("MASTER_TRANSPOSE", 2.0f))
+                    + conv::hundredth (conv::finiteOr (cache.read ("TOTAL_TUNE", 0.0f), 0.0f));
 
-    v.joystickIntensity = cache.read ("JOYSTICK_INTENSITY", 5.0f) / 10.0f;
+    v.joystickIntensity = conv::tenth (cache.read ("JOYSTICK_INTENSITY", 5.0f));
     v.joystickSpeed = cache.read ("JOYSTICK_SPEED", 4.5f);
-    v.delayVibratoOn = cache.read ("DELAY_VIBRATO_ON", 0.0f) > 0.5f;
-    v.delayVibratoDepth = cache.read ("DELAY_VIBRATO_INT", 4.0f) / 10.0f;
+    v.delayVibratoOn = conv::flag (cache.read ("DELAY_VIBRATO_ON", 0.0f));
+    v.delayVibratoDepth = conv::tenth (cache.read ("DELAY_VIBRATO_INT", 4.0f));
     v.delayVibratoSpeed = cache.read ("DELAY_VIBRATO_SPEED", 0.0f);
     if (! (v.delayVibratoSpeed > 0.05f))
         v.delayVibratoSpeed = v.joystickSpeed;
     v.delayVibratoOnset = cache.read ("DELAY_VIBRATO_TIME", 0.4f);
-    v.hold = cache.read ("KEY_HOLD", 0.0f) > 0.5f;
-    v.latch = cache.read ("ARP_LATCH", 0.0f) > 0.5f;
-    v.mpe = cache.read ("MPE_ENABLED", 1.0f) > 0.5f;
-    v.bendRange = std::trunc (finiteOr (cache.read ("SYNTH_PITCH_BEND_RANGE", 2.0f), 2.0f));
+    v.hold = conv::flag (cache.read ("KEY_HOLD", 0.0f));
+    v.latch = conv::flag (cache.read ("ARP_LATCH", 0.0f));
+    v.mpe = conv::flag (cache.read ("MPE_ENABLED", 1.0f));
+    v.bendRange = (float) conv::index (conv::finiteOr (cache.read ("SYNTH_PITCH_BEND_RANGE", 2.0f), 2.0f));
     v.trillCoefficient = (float) (1.0 - std::exp (-1.0 / (0.005 * v.rate)));
 
     // The joystick component stores these; anything it hands over that is
     // not a position inside the square counts as the centre.
-    v.joystickX = juce::jlimit (-1.0f, 1.0f, finiteOr (joystickX.load (std::memory_order_relaxed), 0.0f));
-    v.joystickY = juce::jlimit (-1.0f, 1.0f, finiteOr (joystickY.load (std::memory_order_relaxed), 0.0f));
+    v.joystickX = juce::jlimit (-1.0f, 1.0f, conv::finiteOr (joystickX.load (std::memory_order_relaxed), 0.0f));
+    v.joystickY = juce::jlimit (-1.0f, 1.0f, conv::finiteOr (joystickY.load (std::memory_order_relaxed), 0.0f));
 }
 
 bool TyvAudioProcessor::blockIsQuiet (bool hostMidi, bool uiNotesHandled, bool hold) const noexcept
@@ -146,7 +139,8 @@ void TyvAudioProcessor::advanceSupplySag() noexcept
     if (sag.wowPhase >= 1.0)
         sag.wowPhase -= std::floor (sag.wowPhase);
     sag.wowValue = sag.level > 0.0005f
-                       ? (float) (std::sin (twoPi * sag.wowPhase) * 0.0035 + std::sin (2.0 * twoPi * sag.wowPhase) * 0.0012)
+                       ? (float) (fastmath::sinTwoPi (sag.wowPhase) * 0.0035
+                                  + fastmath::sinTwoPi (2.0 * sag.wowPhase) * 0.0012)
                              * sag.level
                        : 0.0f;
 
@@ -326,7 +320,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
 
         const float depth = modWheel * 0.6f
                             + (v.joystickY > 0.01f ? v.joystickY * v.joystickIntensity * 1.5f : 0.0f);
-        float vibrato = depth > 0.0f ? (float) std::sin (twoPi * joystickPhase) * depth : 0.0f;
+        float vibrato = depth > 0.0f ? (float) fastmath::sinTwoPi (joystickPhase) * depth : 0.0f;
 
         // Pulling the joystick down trills upwards.
         if (v.joystickY < -0.01f)
@@ -346,7 +340,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 vibratoDelayPhase += v.delayVibratoSpeed / rate;
                 if (vibratoDelayPhase >= 1.0)
                     vibratoDelayPhase -= std::floor (vibratoDelayPhase);
-                delayedVibrato = (float) (std::sin (twoPi * vibratoDelayPhase) * fade) * v.delayVibratoDepth * 0.8f;
+                delayedVibrato = (float) (fastmath::sinTwoPi (vibratoDelayPhase) * fade) * v.delayVibratoDepth * 0.8f;
             }
         }
 

@@ -1,20 +1,5 @@
+#include "engine/ParameterReader.h"
 #include "engine/TyvAudioProcessor.h"
-
-namespace
-{
-// OVERSAMPLING choice: nearest integer, clamped to 0..3; off when missing.
-int oversamplingChoice (const std::atomic<float>* cell) noexcept
-{
-    if (cell == nullptr)
-        return 0;
-    const float v = cell->load (std::memory_order_relaxed);
-    if (! (v >= 0.5f))
-        return 0;
-    if (v >= 2.5f)
-        return 3;
-    return v >= 1.5f ? 2 : 1;
-}
-} // namespace
 
 void TyvAudioProcessor::runFxRack (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
@@ -83,13 +68,13 @@ void TyvAudioProcessor::runFxRack (juce::AudioBuffer<float>& buffer, int numSamp
 
 void TyvAudioProcessor::reconfigureFxRack()
 {
-    const int wantedOversampling = oversamplingChoice (parameterCache.find ("OVERSAMPLING"));
+    // Off when missing or not a number.
+    const int wantedOversampling = conv::nearestIntClamped (parameterCache.read ("OVERSAMPLING", 0.0f), 0, 3);
 
     int wantedType[numFxRackSlots];
     for (int n = 0; n < numFxRackSlots; ++n)
     {
-        const auto* cell = fxSlotParams[n].type;
-        wantedType[n] = cell != nullptr ? fxSlotTypeFromValue (cell->load (std::memory_order_relaxed)) : fxTypeEmpty;
+        wantedType[n] = ParameterReader::convertOr (fxSlotParams[n].type, fxTypeEmpty, fxSlotTypeFromValue);
     }
 
     // The same substitute the blocks use, so that a host rate the rack cannot

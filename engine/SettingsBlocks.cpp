@@ -10,23 +10,8 @@ void inherit (T& field, T mainValue, T belowMeansInherit)
         field = mainValue;
 }
 
-struct VoiceGroup
-{
-    float& cutoff;
-    float& resonance;
-    float& hpf;
-    int& mode;
-    int& kbdTrack;
-    float& egIntensity;
-    float& velocityToFilter;
-    int& vcaEgMode;
-    float& attack;
-    float& decay;
-    float& sustain;
-    float& release;
-};
-
-void resolve (const SynthSettings& s, VoiceGroup g)
+// The solo release has no inherit marker.
+void resolve (const SynthSettings& s, OscillatorGroupFields g)
 {
     inherit (g.cutoff, s.vcfCutoff, 0.0f);
     inherit (g.resonance, s.vcfResonance, 0.0f);
@@ -45,8 +30,6 @@ void resolve (const SynthSettings& s, VoiceGroup g)
 
 void SynthSettings::resolveInheritedVoiceSettings() noexcept
 {
-    resolve (*this, { vco2VcfCutoff, vco2VcfResonance, vco2HpfCutoff, vco2VcfMode, vco2VcfKbdTrack, vco2VcfEgIntensity,
-                      vco2VelocityToFilter, vco2VcaEgMode, vco2EgAttack, vco2EgDecay, vco2EgSustain, vco2EgRelease });
-    resolve (*this, { vco3VcfCutoff, vco3VcfResonance, vco3HpfCutoff, vco3VcfMode, vco3VcfKbdTrack, vco3VcfEgIntensity,
-                      vco3VelocityToFilter, vco3VcaEgMode, vco3EgAttack, vco3EgDecay, vco3EgSustain, vco3EgRelease });
+    resolve (*this, vco2Group());
+    resolve (*this, vco3Group());
 }

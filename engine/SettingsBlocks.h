@@ -19,6 +19,25 @@ struct LfoSettings
     int syncRate = 8; // sync-rate list index
 };
 
+// VCO2's or VCO3's own filter and envelope, as references into a
+// SynthSettings, so that reading and resolving them name each field once.
+struct OscillatorGroupFields
+{
+    float& cutoff;
+    float& resonance;
+    float& hpf;
+    int& mode;
+    int& kbdTrack;
+    float& egIntensity;
+    float& velocityToFilter;
+    int& vcaEgMode;
+    float& attack;
+    float& decay;
+    float& sustain;
+    float& release;
+    bool& soloRelease;
+};
+
 struct SynthSettings
 {
     bool vco1On = true;
@@ -167,6 +186,20 @@ struct SynthSettings
     {
         return { lfo2On, lfo2Wave, lfo2Target, lfo2Speed, lfo2Depth, lfo2Delay, lfo2FadeTime, lfo2Retrigger, lfo2Sync,
                  lfo2SyncRate };
+    }
+
+    OscillatorGroupFields vco2Group() noexcept
+    {
+        return { vco2VcfCutoff, vco2VcfResonance, vco2HpfCutoff, vco2VcfMode, vco2VcfKbdTrack,
+                 vco2VcfEgIntensity, vco2VelocityToFilter, vco2VcaEgMode, vco2EgAttack, vco2EgDecay,
+                 vco2EgSustain, vco2EgRelease, vco2SoloRelease };
+    }
+
+    OscillatorGroupFields vco3Group() noexcept
+    {
+        return { vco3VcfCutoff, vco3VcfResonance, vco3HpfCutoff, vco3VcfMode, vco3VcfKbdTrack,
+                 vco3VcfEgIntensity, vco3VelocityToFilter, vco3VcaEgMode, vco3EgAttack, vco3EgDecay,
+                 vco3EgSustain, vco3EgRelease, vco3SoloRelease };
     }
 
     // Replaces each VCO2 and VCO3 inherit marker by the main section's value.

@@ -56,6 +56,9 @@ inline int nearestInt (float v) noexcept
 
 inline int nearestIntClamped (float v, int lo, int hi) noexcept { return clampTo (nearestInt (v), lo, hi); }
 
+// The value, or fallback when it is infinite or not a number.
+inline float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
+
 inline float tenth (float v) noexcept { return v / 10.0f; }
 inline float fifth (float v) noexcept { return v / 5.0f; }
 inline float hundredth (float v) noexcept { return v / 100.0f; }
@@ -112,6 +115,15 @@ inline int brassSilenceNoteCount (float v) noexcept
         case 2:  return 6;
         default: return 8;
     }
+}
+
+// The transpose choice (-24, -12, 0, +12, +24) as semitones; a value that is
+// not finite plays untransposed.
+inline float transposeSemitones (float v) noexcept
+{
+    if (! std::isfinite (v))
+        return 0.0f;
+    return (float) (clampTo (index (v), 0, 4) - 2) * 12.0f;
 }
 
 inline int keyEngineIndex (float v) noexcept { return nearestIntClamped (v, 0, 2); }

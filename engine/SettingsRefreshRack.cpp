@@ -1,14 +1,6 @@
 #include "engine/ParameterReader.h"
 #include "engine/TyvAudioProcessor.h"
 
-namespace
-{
-bool flag (const std::atomic<float>* cell, bool fallback) noexcept
-{
-    return cell != nullptr ? conv::flag (cell->load (std::memory_order_relaxed)) : fallback;
-}
-} // namespace
-
 static_assert (numFxSlots == numFxRackSlots, "one parameter set per rack slot");
 
 void TyvAudioProcessor::refreshRackSettings() noexcept
@@ -18,20 +10,18 @@ void TyvAudioProcessor::refreshRackSettings() noexcept
     r.convert ("FX_RACK_OUT_VOL", fxRack.outGain, conv::rackOutputGain);
     r.flag ("FX_RACK_SOFTCLIP", fxRack.softClip);
 
-    // Straight from the cells fetched at construction; a missing cell keeps
-    // the layout's default.
+    // Straight from the cells fetched at construction; a missing cell, or one
+    // holding something that is not a number, gives the layout's default.
     const FxRackSlot defaults;
     for (int n = 0; n < numFxRackSlots; ++n)
     {
         const auto& cells = fxSlotParams[n];
         auto& slot = fxRack.slots[n];
 
-        slot.on = flag (cells.on, defaults.on);
-        slot.type = cells.type != nullptr ? fxSlotTypeFromValue (cells.type->load (std::memory_order_relaxed))
-                                          : defaults.type;
+        slot.on = ParameterReader::convertOr (cells.on, defaults.on, conv::flag);
+        slot.type = ParameterReader::convertOr (cells.type, defaults.type, fxSlotTypeFromValue);
         for (int k = 0; k < numFxKnobs; ++k)
-            slot.params[k] = cells.knobs[k] != nullptr ? conv::rackKnob (cells.knobs[k]->load (std::memory_order_relaxed))
-                                                       : defaults.params[k];
-        slot.parallel = flag (cells.parallel, defaults.parallel);
+            slot.params[k] = ParameterReader::convertOr (cells.knobs[k], defaults.params[k], conv::rackKnob);
+        slot.parallel = ParameterReader::convertOr (cells.parallel, defaults.parallel, conv::flag);
     }
 }

@@ -20,23 +20,6 @@ struct OscillatorGroupIds
     const char* soloRelease;
 };
 
-struct OscillatorGroupFields
-{
-    float& cutoff;
-    float& resonance;
-    float& hpf;
-    int& mode;
-    int& kbdTrack;
-    float& egIntensity;
-    float& velocityToFilter;
-    int& vcaEgMode;
-    float& attack;
-    float& decay;
-    float& sustain;
-    float& release;
-    bool& soloRelease;
-};
-
 constexpr OscillatorGroupIds vco2Ids { "SYNTH_VCO2_VCF_CUTOFF",    "SYNTH_VCO2_VCF_RESO",      "SYNTH_VCO2_HPF_CUTOFF",
                                        "SYNTH_VCO2_VCF_MODE",      "SYNTH_VCO2_VCF_KBD_TRACK", "SYNTH_VCO2_VCF_EG_INT",
                                        "SYNTH_VCO2_VEL_TO_FILTER", "SYNTH_VCO2_VCA_EG_MODE",   "SYNTH_VCO2_EG_ATTACK",
@@ -111,16 +94,8 @@ void readSynthBlock (const ParameterReader& r, SynthSettings& s, float* envelope
                   s.egSustain, s.egRelease, envelopeCache);
     r.flag ("SYNTH_SOLO_RELEASE", s.soloRelease);
 
-    readOscillatorGroup (r, vco2Ids,
-                         { s.vco2VcfCutoff, s.vco2VcfResonance, s.vco2HpfCutoff, s.vco2VcfMode, s.vco2VcfKbdTrack,
-                           s.vco2VcfEgIntensity, s.vco2VelocityToFilter, s.vco2VcaEgMode, s.vco2EgAttack,
-                           s.vco2EgDecay, s.vco2EgSustain, s.vco2EgRelease, s.vco2SoloRelease },
-                         envelopeCache + 3);
-    readOscillatorGroup (r, vco3Ids,
-                         { s.vco3VcfCutoff, s.vco3VcfResonance, s.vco3HpfCutoff, s.vco3VcfMode, s.vco3VcfKbdTrack,
-                           s.vco3VcfEgIntensity, s.vco3VelocityToFilter, s.vco3VcaEgMode, s.vco3EgAttack,
-                           s.vco3EgDecay, s.vco3EgSustain, s.vco3EgRelease, s.vco3SoloRelease },
-                         envelopeCache + 6);
+    readOscillatorGroup (r, vco2Ids, s.vco2Group(), envelopeCache + 3);
+    readOscillatorGroup (r, vco3Ids, s.vco3Group(), envelopeCache + 6);
 
     // Voice assignment, output and tone.
     r.index ("SYNTH_ASSIGN_MODE", s.assignMode);

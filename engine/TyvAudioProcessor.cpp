@@ -2,7 +2,6 @@
 
 #include "dsp/WaveWarp.h"
 #include "dsp/WavetableBank.h"
-#include "effects/FxTypes.h"
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 const char* const TyvAudioProcessor::performPadParameterIds[8] = {
@@ -213,13 +212,10 @@ void TyvAudioProcessor::resetAll()
         for (auto& os : fxOversamplers)
             if (os != nullptr)
                 os->reset();
-        snapSmoothers();
         fxBusy.exit();
     }
-    else
-    {
-        snapSmoothers();
-    }
+
+    snapSmoothers();
 }
 
 void TyvAudioProcessor::snapSmoothers() noexcept

@@ -450,6 +450,50 @@ TEST_F (MidiInputTest, MpeBendTimbreAndPressureStayOnTheirChannel)
     EXPECT_EQ (processor->aftertouchDisplay.load(), 0.0f);
 }
 
+TEST_F (MidiInputTest, PressureAndMemberBendReachTheSoundingVoicesOfEverySection)
+{
+    start();
+    noteOn (60, 2);
+    noteOn (64, 3);
+    noteOff (64, 3); // released, but still sounding through its release
+
+    send ({ juce::MidiMessage::aftertouchChange (5, 60, 127), juce::MidiMessage::channelPressureChange (3, 64),
+            juce::MidiMessage::pitchWheel (3, 0) });
+
+    struct Seen
+    {
+        int held = 0, released = 0;
+    };
+    const auto check = [] (const char* name, const auto& voices) {
+        Seen seen;
+        for (const auto& v : voices)
+        {
+            if (v.note == 60 && v.channel == 2)
+            {
+                ++seen.held;
+                EXPECT_EQ (v.pressure, 1.0f) << name << ": poly aftertouch follows the note";
+                EXPECT_EQ (v.pitchOffset, 0.0f) << name << ": another channel's bend";
+            }
+            else if (v.note == 64 && v.channel == 3)
+            {
+                ++seen.released;
+                EXPECT_NEAR (v.pressure, 64.0f / 127.0f, 1.0e-6f) << name << ": its channel's pressure";
+                EXPECT_NEAR (v.pitchOffset, -48.0f, 1.0e-4f) << name << ": its channel's bend";
+            }
+            else
+            {
+                EXPECT_EQ (v.pressure, 0.0f) << name << ": a silent voice";
+                EXPECT_EQ (v.pitchOffset, 0.0f) << name << ": a silent voice";
+            }
+        }
+        EXPECT_GT (seen.held, 0) << name;
+        EXPECT_GT (seen.released, 0) << name;
+    };
+    check ("synth", processor->synthSection.voices);
+    check ("brass", processor->brassSection.voices);
+    check ("strings", processor->stringsSection.voices);
+}
+
 TEST_F (MidiInputTest, KeyboardVelocityBecomesAByteFrom1To127)
 {
     struct Case

@@ -81,6 +81,10 @@ TEST (SettingsConversions, ChoiceRemaps)
         { "nearest: just below half", conv::nearestInt, 0.49999997f, 0 },
         { "slot type clamps", fxSlotTypeFromValue, 51.0f, 44 },
         { "slot type rounds", fxSlotTypeFromValue, 15.5f, 16 },
+        { "slot type: just below half", fxSlotTypeFromValue, 0.49999997f, 0 },
+        { "slot type: infinite", fxSlotTypeFromValue, std::numeric_limits<float>::infinity(), 44 },
+        { "slot type: minus infinite", fxSlotTypeFromValue, -std::numeric_limits<float>::infinity(), 0 },
+        { "slot type: NaN is the empty slot", fxSlotTypeFromValue, std::numeric_limits<float>::quiet_NaN(), 16 },
         { "sequencer length clamps", conv::seqLength, 1.0f, 2 },
         { "sequencer rate clamps", conv::seqRateIndex, 12.4f, 11 },
         { "sequencer trigger rounds", conv::seqTriggerMode, 1.6f, 2 },
@@ -103,6 +107,15 @@ TEST (SettingsConversions, ScaledAndClampedValues)
     };
 
     const Case cases[] = {
+        { "transpose \"-24\"", conv::transposeSemitones, 0.0f, -24.0f },
+        { "transpose \"-12\"", conv::transposeSemitones, 1.0f, -12.0f },
+        { "transpose \"0\"", conv::transposeSemitones, 2.0f, 0.0f },
+        { "transpose truncates", conv::transposeSemitones, 3.9f, 12.0f },
+        { "transpose \"+24\"", conv::transposeSemitones, 4.0f, 24.0f },
+        { "transpose below the list", conv::transposeSemitones, -3.0f, -24.0f },
+        { "transpose above the list", conv::transposeSemitones, 9.0f, 24.0f },
+        { "transpose NaN plays untransposed", conv::transposeSemitones, nan, 0.0f },
+        { "transpose infinite plays untransposed", conv::transposeSemitones, std::numeric_limits<float>::infinity(), 0.0f },
         { "rack out 0 is silence", conv::rackOutputGain, 0.0f, 0.0f },
         { "rack out 7 is unity", conv::rackOutputGain, 7.0f, 1.0f },
         { "rack out 3.5", conv::rackOutputGain, 3.5f, 0.5f },
@@ -146,6 +159,14 @@ TEST (SettingsConversions, ScaledAndClampedValues)
 
     for (const auto& c : cases)
         EXPECT_NEAR (c.convert (c.value), c.expected, 1.0e-6f) << c.what;
+}
+
+TEST (SettingsConversions, FiniteOrFallsBackOnlyForNonFiniteValues)
+{
+    EXPECT_EQ (conv::finiteOr (-3.5f, 2.0f), -3.5f);
+    EXPECT_EQ (conv::finiteOr (std::numeric_limits<float>::quiet_NaN(), 2.0f), 2.0f);
+    EXPECT_EQ (conv::finiteOr (std::numeric_limits<float>::infinity(), 2.0f), 2.0f);
+    EXPECT_EQ (conv::finiteOr (-std::numeric_limits<float>::infinity(), 2.0f), 2.0f);
 }
 
 // The one-pole corner that a delay damping coefficient stands for.
