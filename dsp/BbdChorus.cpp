@@ -40,20 +40,6 @@ float runBiquad (const BbdChorus::Biquad& c, float (&s)[2], float x) noexcept
     return std::isfinite (y) ? y : 0.0f;
 }
 
-// Writes one line's input; a value that is not finite empties the line
-// instead, so it can never circulate.
-void writeLine (std::vector<float>& line, int index, float value) noexcept
-{
-    if (std::isfinite (value))
-    {
-        line[(size_t) index] = value;
-    }
-    else
-    {
-        std::fill (line.begin(), line.end(), 0.0f);
-    }
-}
-
 void wrapPhase (double& phase) noexcept
 {
     if (phase >= 1.0)
@@ -160,6 +146,13 @@ float BbdChorus::readDelay (const std::vector<float>& line, double delaySamples)
 
 void BbdChorus::process (float& left, float& right, int mode) noexcept
 {
+    // A non-finite input counts as silence: taken into a line it would
+    // circulate, and emptying the line instead would cut off the tail.
+    if (! std::isfinite (left))
+        left = 0.0f;
+    if (! std::isfinite (right))
+        right = 0.0f;
+
     if (lineLength < 1 || (int32_t) lineL.size() < lineLength || (int32_t) lineR.size() < lineLength)
         return;
 
@@ -172,8 +165,12 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
 
     // The line input keeps a quarter of the mono sum in both channels.
     const float mono = (dryL + dryR) * 0.5f * 0.25f;
-    writeLine (lineL, writeIndex, 0.75f * dryL + mono);
-    writeLine (lineR, writeIndex, 0.75f * dryR + mono);
+    // Only inputs near the float limit can overflow here; one such sample
+    // enters as silence rather than as an infinity.
+    const float inL = 0.75f * dryL + mono;
+    const float inR = 0.75f * dryR + mono;
+    lineL[(size_t) writeIndex] = std::isfinite (inL) ? inL : 0.0f;
+    lineR[(size_t) writeIndex] = std::isfinite (inR) ? inR : 0.0f;
 
     if (wet < 0.0005f && wetTarget < 0.0005f)
     {

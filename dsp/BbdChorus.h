@@ -46,7 +46,8 @@ struct BbdChorus
     // Silences the lines and returns the LFOs, glides and filters to rest.
     void reset() noexcept;
 
-    // One stereo sample in place.
+    // One stereo sample in place. A non-finite input is taken as silence;
+    // the output is always finite.
     void process (float& left, float& right, int mode) noexcept;
 
     // The line read delaySamples behind the sample written this call.

@@ -252,15 +252,10 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
         return;
 
     const float volume = settings.volume / 10.0f * 0.35f;
-    float l = (left + side) * volume;
-    float r = (right - side) * volume;
+    *outL = (left + side) * volume;
+    *outR = (right - side) * volume;
 
-    // The voices repair themselves; a broken volume must not reach the chorus lines.
-    if (! (std::isfinite (l) && std::isfinite (r)))
-        l = r = 0.0f;
-
-    chorus.process (l, r, settings.chorusMode);
-
-    *outL = std::isfinite (l) ? l : 0.0f;
-    *outR = std::isfinite (r) ? r : 0.0f;
+    // The chorus takes a non-finite sample (a broken volume) as silence and
+    // always gives a finite one.
+    chorus.process (*outL, *outR, settings.chorusMode);
 }
