@@ -1,5 +1,8 @@
 #include "dsp/BrassSection.h"
 
+#include "dsp/SectionHelpers.h"
+#include "dsp/VoiceSteal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,15 +20,6 @@ constexpr BrassVoiceVariation voiceVariations[BrassSection::numVoices] = {
     { -1.2f, 1.022f, 0.96f, 1.01f, 1.03f, -0.42f, 0.037f, 2.4 },
     { 1.0f, 0.995f, 1.01f, 0.97f, 0.96f, 0.42f, 0.048f, 3.8 },
 };
-
-bool insideSplit (int split, int note) noexcept
-{
-    if (split == 0)
-        return note < 60;
-    if (split == 2)
-        return note >= 60;
-    return true;
-}
 } // namespace
 
 void BrassSection::prepare (double sampleRate)
@@ -63,7 +57,7 @@ void BrassSection::reset() noexcept
 
 void BrassSection::noteOn (int note, float velocity, const BrassSettings& settings, int channel) noexcept
 {
-    if (! insideSplit (settings.split, note))
+    if (! keySplitAccepts (settings.split, note))
         return;
 
     if (note >= 0 && note < 128 && ! heldKeys[note])
@@ -89,13 +83,8 @@ void BrassSection::noteOff (int note, const BrassSettings&, int channel) noexcep
         heldCount = std::max (heldCount - 1, 0);
     }
 
-    for (auto& v : voices)
-    {
-        if (v.note != note || (channel >= 0 && v.channel != channel))
-            continue;
-        if (v.gate || v.isSounding())
-            v.release();
-    }
+    releaseKey (
+        voices, note, channel, [] (const BrassVoice& v) { return v.isSounding(); }, [] (BrassVoice& v) { v.release(); });
 }
 
 int BrassSection::allocateVoice (int note) const noexcept
@@ -104,41 +93,11 @@ int BrassSection::allocateVoice (int note) const noexcept
         if (! voices[i].isSounding())
             return i;
 
-    int lowestGated = 128;
-    for (const auto& v : voices)
-        if (v.isSounding() && v.gate)
-            lowestGated = std::min (lowestGated, (int) v.note);
-
-    // Releasing and quiet voices go first, then older notes; the lowest held
-    // key is protected.
-    int best = 0;
-    double bestScore = 1.0e9;
-    for (int i = 0; i < numVoices; ++i)
-    {
-        const auto& v = voices[i];
-        const double age = noteCounter > v.noteStamp ? (double) (noteCounter - v.noteStamp) : 0.0;
-        double score;
-        if (v.gate)
-        {
-            score = 200.0 + 50.0 * v.env.level;
-            if (v.note == lowestGated)
-                score += 500.0;
-            score -= std::min (0.1 * age, 50.0);
-        }
-        else
-        {
-            score = 10.0 + 100.0 * v.env.level - std::min (0.05 * age, 5.0);
-        }
-        if (v.note == note)
-            score -= 15.0;
-
-        if (score < bestScore)
-        {
-            bestScore = score;
-            best = i;
-        }
-    }
-    return best;
+    auto viewOf = [this] (int i) {
+        const BrassVoice& v = voices[i];
+        return StealView<double> { v.isSounding(), v.gate, (int) v.note, v.env.level, v.noteStamp };
+    };
+    return pickVoice<double> (numVoices, note, noteCounter, viewOf, [] (int) { return false; });
 }
 
 void BrassSection::updateVoices (const BrassSettings& settings) noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/CircuitAge.h"
 #include "dsp/FastMath.h"
+#include "dsp/SectionHelpers.h"
 #include "dsp/Temperament.h"
 
 #include <algorithm>
@@ -29,15 +30,6 @@ float onePoleHz (double hz, double rate) noexcept
 double power2 (double numerator, double denominator) noexcept
 {
     return std::abs (numerator) > 0.0001 ? std::exp2 (numerator / denominator) : 1.0;
-}
-
-bool insideSplit (int split, int note) noexcept
-{
-    if (split == 0)
-        return note < 60;
-    if (split == 2)
-        return note >= 60;
-    return true;
 }
 } // namespace
 
@@ -258,7 +250,7 @@ void StringsSection::clear() noexcept
 
 void StringsSection::noteOn (int note, float velocity, const StringsSettings& settings, int channel) noexcept
 {
-    if (! insideSplit (settings.split, note))
+    if (! keySplitAccepts (settings.split, note))
         return;
 
     // The first idle voice, else the first released one, else voice 0.
@@ -277,13 +269,8 @@ void StringsSection::noteOn (int note, float velocity, const StringsSettings& se
 
 void StringsSection::releaseNote (int note, int channel) noexcept
 {
-    for (auto& v : voices)
-    {
-        if (v.note != note || (channel >= 0 && v.channel != channel))
-            continue;
-        if (v.gate || v.isSounding())
-            v.release();
-    }
+    releaseKey (
+        voices, note, channel, [] (const StringsVoice& v) { return v.isSounding(); }, [] (StringsVoice& v) { v.release(); });
 }
 
 void StringsSection::updateVoices (const StringsSettings& settings) noexcept
