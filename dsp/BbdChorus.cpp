@@ -1,6 +1,8 @@
 #include "dsp/BbdChorus.h"
 
 #include "dsp/CubicRead.h"
+#include "dsp/SectionHelpers.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,26 +42,34 @@ float runBiquad (const BbdChorus::Biquad& c, float (&s)[2], float x) noexcept
     return std::isfinite (y) ? y : 0.0f;
 }
 
-void wrapPhase (double& phase) noexcept
+// One cycle of the LFO, built once for every chorus.
+const double* sharedLfoTable() noexcept
 {
-    if (phase >= 1.0)
-        phase -= 1.0;
-    if (! (phase >= 0.0 && phase < 1.0))
-        phase = std::isfinite (phase) ? phase - std::floor (phase) : 0.0;
+    struct Table
+    {
+        double values[BbdChorus::lfoTableSize];
+
+        Table() noexcept
+        {
+            // asin(0.96 sin x) is a triangle with rounded peaks; the factor
+            // scales it so that its peaks are 0.98319.
+            for (int i = 0; i < BbdChorus::lfoTableSize; ++i)
+                values[i] = std::asin (0.96 * std::sin (twoPi * i / BbdChorus::lfoTableSize)) * 0.7639376217430092;
+        }
+    };
+
+    static const Table table;
+    return table.values;
 }
 } // namespace
 
-BbdChorus::BbdChorus() noexcept
+BbdChorus::BbdChorus() noexcept : lfoTable (sharedLfoTable())
 {
-    // asin(0.96 sin x) is a triangle with rounded peaks; the factor scales
-    // it so that its peaks are 0.98319.
-    for (int i = 0; i < lfoTableSize; ++i)
-        lfoTable[i] = std::asin (0.96 * std::sin (twoPi * i / lfoTableSize)) * 0.7639376217430092;
 }
 
 void BbdChorus::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
 
     lineLength = 64 + (int32_t) (0.06 * sampleRate);
     lineL.assign ((size_t) lineLength, 0.0f);
@@ -94,7 +104,7 @@ void BbdChorus::prepare (double newSampleRate)
     }
 
     glideCoeff = (float) (1.0 - std::exp (-1.0 / (0.012 * sampleRate)));
-    dcCoeff = (float) (1.0 - std::exp (-twoPi * 150.0 / sampleRate));
+    dcCoeff = onePoleHz (150.0, sampleRate);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -184,15 +194,13 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
             rate += (target.rate - rate) * glideCoeff;
             depth += (target.depth - depth) * glideCoeff;
         }
-        phase1 += rate / sampleRate;
+        advancePhase (phase1, rate / sampleRate);
         rate2 += (target.rate2 - rate2) * glideCoeff;
         depth2 += (target.depth2 - depth2) * glideCoeff;
         gain += (target.gain - gain) * glideCoeff;
-        wrapPhase (phase1);
         if (rate2 > 0.0)
         {
-            phase2 += rate2 / sampleRate;
-            wrapPhase (phase2);
+            advancePhase (phase2, rate2 / sampleRate);
         }
 
         const double lfo1 = lfoValue (phase1);

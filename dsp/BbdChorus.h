@@ -20,7 +20,7 @@ struct BbdChorus
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     };
 
-    double lfoTable[lfoTableSize];
+    const double* lfoTable; // lfoTableSize values, one table shared by every chorus
     double sampleRate = 44100.0;
     std::vector<float> lineL, lineR;
     int32_t writeIndex = 0;

@@ -1,8 +1,31 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
-// Small pieces shared by the synth, brass and strings sections.
+// Small pieces shared by the synth, brass and strings sections and their
+// choruses.
+
+// The coefficient of a one-pole smoother with its corner at hz.
+inline float onePoleHz (double hz, double rate) noexcept
+{
+    return (float) (1.0 - std::exp (-6.283185307179586 * hz / rate));
+}
+
+// Keeps a phase in cycles within 0..1; one that is not a number starts over at 0.
+inline void wrapPhase (double& phase) noexcept
+{
+    if (phase >= 1.0)
+        phase -= 1.0;
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = std::isfinite (phase) ? phase - std::floor (phase) : 0.0;
+}
+
+inline void advancePhase (double& phase, double increment) noexcept
+{
+    phase += increment;
+    wrapPhase (phase);
+}
 
 // The sections' key split: 0 "Low (L)" takes the keys below 60, 2 "High (H)"
 // those from 60 up, anything else every key.

@@ -2,37 +2,23 @@
 
 #include "dsp/CubicRead.h"
 #include "dsp/FastMath.h"
+#include "dsp/SectionHelpers.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
-float onePoleHz (double hz, double rate) noexcept
-{
-    return (float) (1.0 - std::exp (-twoPi * hz / rate));
-}
-
 float onePoleSeconds (double seconds, double rate) noexcept
 {
     return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
-}
-
-void advance (double& phase, double increment) noexcept
-{
-    phase += increment;
-    if (phase >= 1.0)
-        phase -= 1.0;
-    if (! (phase >= 0.0 && phase < 1.0))
-        phase = std::isfinite (phase) ? phase - std::floor (phase) : 0.0;
 }
 } // namespace
 
 void StringsEnsemble::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
     length = 32 + (int32_t) (0.06 * sampleRate);
     line.assign ((size_t) length, 0.0f);
     writeIndex = 0;
@@ -90,8 +76,8 @@ void StringsEnsemble::process (float inL, float inR, float* outL, float* outR) n
         return;
     }
 
-    advance (slowPhase, 0.59 / sampleRate);
-    advance (fastPhase, 5.85 / sampleRate);
+    advancePhase (slowPhase, 0.59 / sampleRate);
+    advancePhase (fastPhase, 5.85 / sampleRate);
 
     // High boost above about 1800 Hz.
     float m = (inL + inR) * 0.5f;

@@ -3,6 +3,7 @@
 #include "dsp/KeyEngine.h"
 #include "dsp/SynthVoicePaths.h"
 #include "dsp/WaveWarp.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ float clampDisplay (float x) noexcept
 
 void SynthSection::prepare (double sampleRate)
 {
-    const double rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    const double rate = SettingsConversions::usableRate (sampleRate);
 
     for (int i = 0; i < numVoices; ++i)
     {
