@@ -1,5 +1,6 @@
 #include "dsp/BrassSection.h"
 
+#include "dsp/FilterJobs.h"
 #include "dsp/SectionHelpers.h"
 #include "dsp/VoiceSteal.h"
 
@@ -140,45 +141,27 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     bool sounding[numVoices];
     bool waiting[numVoices];
     float ready[numVoices];
-    VoiceFilter* filters[numVoices];
+    FilterJob jobs[numVoices];
     int waitingCount = 0;
     for (int i = 0; i < numVoices; ++i)
     {
-        sounding[i] = voices[i].isSounding();
-        waiting[i] = sounding[i] && voices[i].beginSample (settings, pitchFactor, semitoneOffset, ready[i]);
+        BrassVoice& v = voices[i];
+        sounding[i] = v.isSounding();
+        waiting[i] = sounding[i] && v.beginSample (settings, pitchFactor, semitoneOffset, ready[i]);
         if (waiting[i])
-            filters[waitingCount++] = &voices[i].filter;
+            jobs[waitingCount++] = { &v.filter, v.pending.input, v.pending.output, 2, VoiceFilter::lowPass24,
+                                     BrassVoice::thermal };
     }
-
-    static_assert (numVoices <= VoiceFilter::sideBySideLanes, "one side-by-side call takes every voice");
-    constexpr int lanes = VoiceFilter::sideBySideLanes;
-    float input[2 * lanes], output[2 * lanes];
-    for (int i = 0, lane = 0; i < numVoices; ++i)
-    {
-        if (! waiting[i])
-            continue;
-        input[lane] = voices[i].pending.input[0];
-        input[lanes + lane] = voices[i].pending.input[1];
-        ++lane;
-    }
-    VoiceFilter::processSideBySide (filters, waitingCount, input, output, 2, VoiceFilter::lowPass24,
-                                    BrassVoice::thermal);
+    runFilterJobs (jobs, waitingCount);
 
     float left = 0.0f, right = 0.0f;
     bool rendered = false;
-    for (int i = 0, lane = 0; i < numVoices; ++i)
+    for (int i = 0; i < numVoices; ++i)
     {
         if (! sounding[i])
             continue;
         BrassVoice& v = voices[i];
-        float s = ready[i];
-        if (waiting[i])
-        {
-            v.pending.output[0] = output[lane];
-            v.pending.output[1] = output[lanes + lane];
-            ++lane;
-            s = v.finishSample();
-        }
+        const float s = waiting[i] ? v.finishSample() : ready[i];
         left += s * v.gainL;
         right += s * v.gainR;
         rendered = true;
