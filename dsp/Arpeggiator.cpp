@@ -1,5 +1,7 @@
 #include "dsp/Arpeggiator.h"
 
+#include "engine/SettingsConversions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +45,7 @@ Arpeggiator::Arpeggiator()
 
 void Arpeggiator::prepare (double newSampleRate)
 {
-    sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : 44100.0;
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
     reset();
 }
 

@@ -1,6 +1,8 @@
 #include "dsp/BbdChorus.h"
 
 #include "dsp/CubicRead.h"
+#include "dsp/SectionHelpers.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,40 +42,34 @@ float runBiquad (const BbdChorus::Biquad& c, float (&s)[2], float x) noexcept
     return std::isfinite (y) ? y : 0.0f;
 }
 
-// Writes one line's input; a value that is not finite empties the line
-// instead, so it can never circulate.
-void writeLine (std::vector<float>& line, int index, float value) noexcept
+// One cycle of the LFO, built once for every chorus.
+const double* sharedLfoTable() noexcept
 {
-    if (std::isfinite (value))
+    struct Table
     {
-        line[(size_t) index] = value;
-    }
-    else
-    {
-        std::fill (line.begin(), line.end(), 0.0f);
-    }
-}
+        double values[BbdChorus::lfoTableSize];
 
-void wrapPhase (double& phase) noexcept
-{
-    if (phase >= 1.0)
-        phase -= 1.0;
-    if (! (phase >= 0.0 && phase < 1.0))
-        phase = std::isfinite (phase) ? phase - std::floor (phase) : 0.0;
+        Table() noexcept
+        {
+            // asin(0.96 sin x) is a triangle with rounded peaks; the factor
+            // scales it so that its peaks are 0.98319.
+            for (int i = 0; i < BbdChorus::lfoTableSize; ++i)
+                values[i] = std::asin (0.96 * std::sin (twoPi * i / BbdChorus::lfoTableSize)) * 0.7639376217430092;
+        }
+    };
+
+    static const Table table;
+    return table.values;
 }
 } // namespace
 
-BbdChorus::BbdChorus() noexcept
+BbdChorus::BbdChorus() noexcept : lfoTable (sharedLfoTable())
 {
-    // asin(0.96 sin x) is a triangle with rounded peaks; the factor scales
-    // it so that its peaks are 0.98319.
-    for (int i = 0; i < lfoTableSize; ++i)
-        lfoTable[i] = std::asin (0.96 * std::sin (twoPi * i / lfoTableSize)) * 0.7639376217430092;
 }
 
 void BbdChorus::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
 
     lineLength = 64 + (int32_t) (0.06 * sampleRate);
     lineL.assign ((size_t) lineLength, 0.0f);
@@ -108,7 +104,7 @@ void BbdChorus::prepare (double newSampleRate)
     }
 
     glideCoeff = (float) (1.0 - std::exp (-1.0 / (0.012 * sampleRate)));
-    dcCoeff = (float) (1.0 - std::exp (-twoPi * 150.0 / sampleRate));
+    dcCoeff = onePoleHz (150.0, sampleRate);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -160,6 +156,13 @@ float BbdChorus::readDelay (const std::vector<float>& line, double delaySamples)
 
 void BbdChorus::process (float& left, float& right, int mode) noexcept
 {
+    // A non-finite input counts as silence: taken into a line it would
+    // circulate, and emptying the line instead would cut off the tail.
+    if (! std::isfinite (left))
+        left = 0.0f;
+    if (! std::isfinite (right))
+        right = 0.0f;
+
     if (lineLength < 1 || (int32_t) lineL.size() < lineLength || (int32_t) lineR.size() < lineLength)
         return;
 
@@ -172,8 +175,12 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
 
     // The line input keeps a quarter of the mono sum in both channels.
     const float mono = (dryL + dryR) * 0.5f * 0.25f;
-    writeLine (lineL, writeIndex, 0.75f * dryL + mono);
-    writeLine (lineR, writeIndex, 0.75f * dryR + mono);
+    // Only inputs near the float limit can overflow here; one such sample
+    // enters as silence rather than as an infinity.
+    const float inL = 0.75f * dryL + mono;
+    const float inR = 0.75f * dryR + mono;
+    lineL[(size_t) writeIndex] = std::isfinite (inL) ? inL : 0.0f;
+    lineR[(size_t) writeIndex] = std::isfinite (inR) ? inR : 0.0f;
 
     if (wet < 0.0005f && wetTarget < 0.0005f)
     {
@@ -187,15 +194,13 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
             rate += (target.rate - rate) * glideCoeff;
             depth += (target.depth - depth) * glideCoeff;
         }
-        phase1 += rate / sampleRate;
+        advancePhase (phase1, rate / sampleRate);
         rate2 += (target.rate2 - rate2) * glideCoeff;
         depth2 += (target.depth2 - depth2) * glideCoeff;
         gain += (target.gain - gain) * glideCoeff;
-        wrapPhase (phase1);
         if (rate2 > 0.0)
         {
-            phase2 += rate2 / sampleRate;
-            wrapPhase (phase2);
+            advancePhase (phase2, rate2 / sampleRate);
         }
 
         const double lfo1 = lfoValue (phase1);

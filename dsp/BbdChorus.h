@@ -20,7 +20,7 @@ struct BbdChorus
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     };
 
-    double lfoTable[lfoTableSize];
+    const double* lfoTable; // lfoTableSize values, one table shared by every chorus
     double sampleRate = 44100.0;
     std::vector<float> lineL, lineR;
     int32_t writeIndex = 0;
@@ -46,7 +46,8 @@ struct BbdChorus
     // Silences the lines and returns the LFOs, glides and filters to rest.
     void reset() noexcept;
 
-    // One stereo sample in place.
+    // One stereo sample in place. A non-finite input is taken as silence;
+    // the output is always finite.
     void process (float& left, float& right, int mode) noexcept;
 
     // The line read delaySamples behind the sample written this call.

@@ -1,5 +1,9 @@
 #include "dsp/BrassSection.h"
 
+#include "dsp/FilterJobs.h"
+#include "dsp/SectionHelpers.h"
+#include "dsp/VoiceSteal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,15 +21,6 @@ constexpr BrassVoiceVariation voiceVariations[BrassSection::numVoices] = {
     { -1.2f, 1.022f, 0.96f, 1.01f, 1.03f, -0.42f, 0.037f, 2.4 },
     { 1.0f, 0.995f, 1.01f, 0.97f, 0.96f, 0.42f, 0.048f, 3.8 },
 };
-
-bool insideSplit (int split, int note) noexcept
-{
-    if (split == 0)
-        return note < 60;
-    if (split == 2)
-        return note >= 60;
-    return true;
-}
 } // namespace
 
 void BrassSection::prepare (double sampleRate)
@@ -63,7 +58,7 @@ void BrassSection::reset() noexcept
 
 void BrassSection::noteOn (int note, float velocity, const BrassSettings& settings, int channel) noexcept
 {
-    if (! insideSplit (settings.split, note))
+    if (! keySplitAccepts (settings.split, note))
         return;
 
     if (note >= 0 && note < 128 && ! heldKeys[note])
@@ -89,13 +84,8 @@ void BrassSection::noteOff (int note, const BrassSettings&, int channel) noexcep
         heldCount = std::max (heldCount - 1, 0);
     }
 
-    for (auto& v : voices)
-    {
-        if (v.note != note || (channel >= 0 && v.channel != channel))
-            continue;
-        if (v.gate || v.isSounding())
-            v.release();
-    }
+    releaseKey (
+        voices, note, channel, [] (const BrassVoice& v) { return v.isSounding(); }, [] (BrassVoice& v) { v.release(); });
 }
 
 int BrassSection::allocateVoice (int note) const noexcept
@@ -104,41 +94,11 @@ int BrassSection::allocateVoice (int note) const noexcept
         if (! voices[i].isSounding())
             return i;
 
-    int lowestGated = 128;
-    for (const auto& v : voices)
-        if (v.isSounding() && v.gate)
-            lowestGated = std::min (lowestGated, (int) v.note);
-
-    // Releasing and quiet voices go first, then older notes; the lowest held
-    // key is protected.
-    int best = 0;
-    double bestScore = 1.0e9;
-    for (int i = 0; i < numVoices; ++i)
-    {
-        const auto& v = voices[i];
-        const double age = noteCounter > v.noteStamp ? (double) (noteCounter - v.noteStamp) : 0.0;
-        double score;
-        if (v.gate)
-        {
-            score = 200.0 + 50.0 * v.env.level;
-            if (v.note == lowestGated)
-                score += 500.0;
-            score -= std::min (0.1 * age, 50.0);
-        }
-        else
-        {
-            score = 10.0 + 100.0 * v.env.level - std::min (0.05 * age, 5.0);
-        }
-        if (v.note == note)
-            score -= 15.0;
-
-        if (score < bestScore)
-        {
-            bestScore = score;
-            best = i;
-        }
-    }
-    return best;
+    auto viewOf = [this] (int i) {
+        const BrassVoice& v = voices[i];
+        return StealView<double> { v.isSounding(), v.gate, (int) v.note, v.env.level, v.noteStamp };
+    };
+    return pickVoice<double> (numVoices, note, noteCounter, viewOf, [] (int) { return false; });
 }
 
 void BrassSection::updateVoices (const BrassSettings& settings) noexcept
@@ -181,45 +141,27 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     bool sounding[numVoices];
     bool waiting[numVoices];
     float ready[numVoices];
-    VoiceFilter* filters[numVoices];
+    FilterJob jobs[numVoices];
     int waitingCount = 0;
     for (int i = 0; i < numVoices; ++i)
     {
-        sounding[i] = voices[i].isSounding();
-        waiting[i] = sounding[i] && voices[i].beginSample (settings, pitchFactor, semitoneOffset, ready[i]);
+        BrassVoice& v = voices[i];
+        sounding[i] = v.isSounding();
+        waiting[i] = sounding[i] && v.beginSample (settings, pitchFactor, semitoneOffset, ready[i]);
         if (waiting[i])
-            filters[waitingCount++] = &voices[i].filter;
+            jobs[waitingCount++] = { &v.filter, v.pending.input, v.pending.output, 2, VoiceFilter::lowPass24,
+                                     BrassVoice::thermal };
     }
-
-    static_assert (numVoices <= VoiceFilter::sideBySideLanes, "one side-by-side call takes every voice");
-    constexpr int lanes = VoiceFilter::sideBySideLanes;
-    float input[2 * lanes], output[2 * lanes];
-    for (int i = 0, lane = 0; i < numVoices; ++i)
-    {
-        if (! waiting[i])
-            continue;
-        input[lane] = voices[i].pending.input[0];
-        input[lanes + lane] = voices[i].pending.input[1];
-        ++lane;
-    }
-    VoiceFilter::processSideBySide (filters, waitingCount, input, output, 2, VoiceFilter::lowPass24,
-                                    BrassVoice::thermal);
+    runFilterJobs (jobs, waitingCount);
 
     float left = 0.0f, right = 0.0f;
     bool rendered = false;
-    for (int i = 0, lane = 0; i < numVoices; ++i)
+    for (int i = 0; i < numVoices; ++i)
     {
         if (! sounding[i])
             continue;
         BrassVoice& v = voices[i];
-        float s = ready[i];
-        if (waiting[i])
-        {
-            v.pending.output[0] = output[lane];
-            v.pending.output[1] = output[lanes + lane];
-            ++lane;
-            s = v.finishSample();
-        }
+        const float s = waiting[i] ? v.finishSample() : ready[i];
         left += s * v.gainL;
         right += s * v.gainR;
         rendered = true;

@@ -2,40 +2,25 @@
 
 #include "dsp/CubicRead.h"
 #include "dsp/FastMath.h"
+#include "dsp/SectionHelpers.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
-float onePoleHz (double hz, double rate) noexcept
-{
-    return (float) (1.0 - std::exp (-twoPi * hz / rate));
-}
-
 float onePoleSeconds (double seconds, double rate) noexcept
 {
     return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
-}
-
-void advance (double& phase, double increment) noexcept
-{
-    phase += increment;
-    if (phase >= 1.0)
-        phase -= 1.0;
-    if (! (phase >= 0.0 && phase < 1.0))
-        phase = std::isfinite (phase) ? phase - std::floor (phase) : 0.0;
 }
 } // namespace
 
 void StringsEnsemble::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
     length = 32 + (int32_t) (0.06 * sampleRate);
-    for (auto& line : lines)
-        line.assign ((size_t) length, 0.0f);
+    line.assign ((size_t) length, 0.0f);
     writeIndex = 0;
 
     tapCoefficient = onePoleHz (5000.0, sampleRate);
@@ -58,15 +43,14 @@ void StringsEnsemble::clear() noexcept
 
 void StringsEnsemble::silence() noexcept
 {
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
+    std::fill (line.begin(), line.end(), 0.0f);
     for (int i = 0; i < numTaps; ++i)
         tapState[i] = tapPrevious[i] = outputState[i] = 0.0f;
     inputLowState = 0.0f;
     envelope = 0.1f;
 }
 
-float StringsEnsemble::readTap (const std::vector<float>& line, double delaySamples) const noexcept
+float StringsEnsemble::readTap (double delaySamples) const noexcept
 {
     const int n = std::min (length, (int32_t) line.size());
     if (n <= 0)
@@ -77,15 +61,13 @@ float StringsEnsemble::readTap (const std::vector<float>& line, double delaySamp
 void StringsEnsemble::process (float inL, float inR, float* outL, float* outR) noexcept
 {
     // A non-finite input counts as silence: passed on it would make the
-    // output non-finite, taken in it would stay in the lines and states.
+    // output non-finite, taken in it would stay in the line and states.
     if (! std::isfinite (inL))
         inL = 0.0f;
     if (! std::isfinite (inR))
         inR = 0.0f;
 
-    bool ready = length > 0;
-    for (const auto& line : lines)
-        ready = ready && (int32_t) line.size() >= length;
+    const bool ready = length > 0 && (int32_t) line.size() >= length;
 
     if (! on || ! ready)
     {
@@ -94,15 +76,15 @@ void StringsEnsemble::process (float inL, float inR, float* outL, float* outR) n
         return;
     }
 
-    advance (slowPhase, 0.59 / sampleRate);
-    advance (fastPhase, 5.85 / sampleRate);
+    advancePhase (slowPhase, 0.59 / sampleRate);
+    advancePhase (fastPhase, 5.85 / sampleRate);
 
     // High boost above about 1800 Hz.
     float m = (inL + inR) * 0.5f;
     inputLowState += (m - inputLowState) * toneCoefficient;
     m = m + 0.65f * (m - inputLowState);
 
-    // Quiet passages drive the lines harder, loud ones less.
+    // Quiet passages drive the line harder, loud ones less.
     const float level = std::abs (m);
     envelope += (level - envelope) * (level > envelope ? attackCoefficient : releaseCoefficient);
     const float w = std::clamp (0.55f / std::sqrt (std::max (envelope, 0.06f)), 0.45f, 2.2f);
@@ -112,7 +94,7 @@ void StringsEnsemble::process (float inL, float inR, float* outL, float* outR) n
         const double offset = i / 3.0;
         const double delayMs = 6.2 + 2.5 * fastmath::sinTwoPi (slowPhase + offset)
                                + 0.4 * fastmath::sinTwoPi (fastPhase + offset);
-        float r = readTap (lines[i], delayMs * 0.001 * sampleRate);
+        float r = readTap (delayMs * 0.001 * sampleRate);
         r = r + 0.022f * r * std::abs (r);
         float p = r - (r - tapPrevious[i]) * 0.035f;
         tapPrevious[i] = r;
@@ -122,8 +104,7 @@ void StringsEnsemble::process (float inL, float inR, float* outL, float* outR) n
     }
 
     const float written = w * m;
-    for (auto& line : lines)
-        line[(size_t) writeIndex] = written;
+    line[(size_t) writeIndex] = written;
 
     for (int i = 0; i < numTaps; ++i)
         outputState[i] += (tapState[i] / w - outputState[i]) * toneCoefficient;
@@ -132,7 +113,7 @@ void StringsEnsemble::process (float inL, float inR, float* outL, float* outR) n
     *outR = 0.6f * outputState[2] + 0.35f * outputState[1] + 0.25f * inR;
     writeIndex = (writeIndex + 1) % length;
 
-    // Anything that overflowed empties the lines and states rather than
+    // Anything that overflowed empties the line and states rather than
     // circulating for good; the sweep runs on undisturbed.
     if (! std::isfinite (*outL + *outR + written + envelope + inputLowState))
     {

@@ -2,49 +2,30 @@
 
 #include "dsp/CircuitAge.h"
 #include "dsp/FastMath.h"
+#include "dsp/SectionHelpers.h"
 #include "dsp/Temperament.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
 // Per-voice envelope-time tolerances, scaled by the circuit age.
 constexpr float attackTolerance[4] = { 0.08f, 0.02f, -0.06f, 0.02f };
 constexpr float releaseTolerance[3] = { 0.09f, -0.07f, 0.01f };
-
-double validRate (double rate) noexcept
-{
-    return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
-}
-
-float onePoleHz (double hz, double rate) noexcept
-{
-    return (float) (1.0 - std::exp (-twoPi * hz / rate));
-}
 
 // 2^(numerator / denominator), exactly 1 when the numerator does not matter.
 double power2 (double numerator, double denominator) noexcept
 {
     return std::abs (numerator) > 0.0001 ? std::exp2 (numerator / denominator) : 1.0;
 }
-
-bool insideSplit (int split, int note) noexcept
-{
-    if (split == 0)
-        return note < 60;
-    if (split == 2)
-        return note >= 60;
-    return true;
-}
 } // namespace
 
 //==============================================================================
 void StringsVoice::prepare (double newSampleRate, int index) noexcept
 {
-    sampleRate = validRate (newSampleRate);
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
     for (auto* osc : { &osc16, &osc8, &osc4 })
         osc->prepare (sampleRate);
     envelope.sampleRate = sampleRate;
@@ -227,7 +208,7 @@ float StringsVoice::renderSample (const StringsSettings& settings, float pitchFa
 //==============================================================================
 void StringsSection::prepare (double newSampleRate)
 {
-    sampleRate = validRate (newSampleRate);
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
     for (int i = 0; i < numVoices; ++i)
         voices[i].prepare (sampleRate, i);
 
@@ -258,7 +239,7 @@ void StringsSection::clear() noexcept
 
 void StringsSection::noteOn (int note, float velocity, const StringsSettings& settings, int channel) noexcept
 {
-    if (! insideSplit (settings.split, note))
+    if (! keySplitAccepts (settings.split, note))
         return;
 
     // The first idle voice, else the first released one, else voice 0.
@@ -277,13 +258,8 @@ void StringsSection::noteOn (int note, float velocity, const StringsSettings& se
 
 void StringsSection::releaseNote (int note, int channel) noexcept
 {
-    for (auto& v : voices)
-    {
-        if (v.note != note || (channel >= 0 && v.channel != channel))
-            continue;
-        if (v.gate || v.isSounding())
-            v.release();
-    }
+    releaseKey (
+        voices, note, channel, [] (const StringsVoice& v) { return v.isSounding(); }, [] (StringsVoice& v) { v.release(); });
 }
 
 void StringsSection::updateVoices (const StringsSettings& settings) noexcept
@@ -307,11 +283,7 @@ void StringsSection::renderSample (const StringsSettings& settings, float pitchF
     double vibrato = 0.0;
     if (! settings.vibratoOff && settings.vibratoIntensity > 0.001f)
     {
-        vibratoPhase += (settings.vibratoSpeed / 10.0 * 11.5 + 0.5) / sampleRate; // 0.5 .. 12 Hz
-        if (vibratoPhase >= 1.0)
-            vibratoPhase -= 1.0;
-        if (! (vibratoPhase >= 0.0 && vibratoPhase < 1.0))
-            vibratoPhase = std::isfinite (vibratoPhase) ? vibratoPhase - std::floor (vibratoPhase) : 0.0;
+        advancePhase (vibratoPhase, (settings.vibratoSpeed / 10.0 * 11.5 + 0.5) / sampleRate); // 0.5 .. 12 Hz
         vibrato = fastmath::sinTwoPi (vibratoPhase);
     }
 

@@ -1,8 +1,10 @@
 #include "dsp/SynthSection.h"
 
+#include "dsp/FilterJobs.h"
 #include "dsp/KeyEngine.h"
 #include "dsp/SynthVoicePaths.h"
 #include "dsp/WaveWarp.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +29,7 @@ float clampDisplay (float x) noexcept
 
 void SynthSection::prepare (double sampleRate)
 {
-    const double rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    const double rate = SettingsConversions::usableRate (sampleRate);
 
     for (int i = 0; i < numVoices; ++i)
     {
@@ -89,65 +91,18 @@ void SynthSection::updateVoices (const SynthSettings& settings) noexcept
 
 void SynthSection::runVoiceFilters (const bool* waiting) noexcept
 {
-    // The filters waiting this sample, one entry per voice and filter.
-    struct Job
-    {
-        SynthVoice* voice;
-        int filter;
-    };
-    Job jobs[numVoices * 3];
+    FilterJob jobs[numVoices * 3];
     int count = 0;
     for (int i = 0; i < numVoices; ++i)
-        if (waiting[i])
-            for (int n = 0; n < 3; ++n)
-                if (voices[i].pending.run[n])
-                    jobs[count++] = { &voices[i], n };
-
-    // Filters that share a mode, a sub-sample count and a thermal amount run
-    // together, as many at a time as VoiceFilter::processSideBySide takes.
-    constexpr int lanes = VoiceFilter::sideBySideLanes;
-    bool done[numVoices * 3] {};
-    for (int first = 0; first < count; ++first)
     {
-        if (done[first])
+        if (! waiting[i])
             continue;
-
-        const SynthVoice::PendingFilters& key = jobs[first].voice->pending;
-        const int mode = key.mode[jobs[first].filter];
-        const int samples = key.samples;
-        const float thermal = key.thermal;
-
-        Job group[lanes];
-        VoiceFilter* filters[lanes];
-        int used = 0;
-        for (int j = first; j < count && used < lanes; ++j)
-        {
-            const SynthVoice::PendingFilters& p = jobs[j].voice->pending;
-            if (done[j] || p.mode[jobs[j].filter] != mode || p.samples != samples || ! (p.thermal == thermal))
-                continue;
-            done[j] = true;
-            group[used] = jobs[j];
-            filters[used] = &jobs[j].voice->filter (jobs[j].filter);
-            ++used;
-        }
-
-        if (used == 1)
-        {
-            group[0].voice->runPendingFilter (group[0].filter);
-            continue;
-        }
-
-        float input[4 * lanes], output[4 * lanes];
-        for (int k = 0; k < samples; ++k)
-            for (int g = 0; g < used; ++g)
-                input[k * lanes + g] = group[g].voice->pending.input[group[g].filter][k];
-
-        VoiceFilter::processSideBySide (filters, used, input, output, samples, mode, thermal);
-
-        for (int k = 0; k < samples; ++k)
-            for (int g = 0; g < used; ++g)
-                group[g].voice->pending.output[group[g].filter][k] = output[k * lanes + g];
+        SynthVoice::PendingFilters& p = voices[i].pending;
+        for (int n = 0; n < 3; ++n)
+            if (p.run[n])
+                jobs[count++] = { &voices[i].filter (n), p.input[n], p.output[n], p.samples, p.mode[n], p.thermal };
     }
+    runFilterJobs (jobs, count);
 }
 
 bool SynthSection::hasActiveVoice() const noexcept
@@ -252,15 +207,10 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
         return;
 
     const float volume = settings.volume / 10.0f * 0.35f;
-    float l = (left + side) * volume;
-    float r = (right - side) * volume;
+    *outL = (left + side) * volume;
+    *outR = (right - side) * volume;
 
-    // The voices repair themselves; a broken volume must not reach the chorus lines.
-    if (! (std::isfinite (l) && std::isfinite (r)))
-        l = r = 0.0f;
-
-    chorus.process (l, r, settings.chorusMode);
-
-    *outL = std::isfinite (l) ? l : 0.0f;
-    *outR = std::isfinite (r) ? r : 0.0f;
+    // The chorus takes a non-finite sample (a broken volume) as silence and
+    // always gives a finite one.
+    chorus.process (*outL, *outR, settings.chorusMode);
 }

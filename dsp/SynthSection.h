@@ -84,9 +84,6 @@ struct SynthSection
     };
     static UnisonCopy unisonCopy (int k, int n, const SynthSettings& settings) noexcept;
 
-    // SYNTH_SPLIT: 0 "Low (L)" below 60, 2 "High (H)" from 60 up, otherwise all.
-    static bool passesSplit (int note, int split) noexcept;
-
 private:
     // excludeMask: voices the note has already taken for its other copies.
     int allocateVoice (int note, uint32_t excludeMask) const noexcept;

@@ -1,6 +1,8 @@
 #include "dsp/SynthSection.h"
 
 #include "dsp/KeyEngine.h"
+#include "dsp/SectionHelpers.h"
+#include "dsp/VoiceSteal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,37 +10,6 @@
 namespace
 {
 constexpr float quarterPi = 0.78539816f;
-
-// How firmly a voice holds on to its note; the lowest score is stolen.
-float stealScore (const SynthVoice& v, int note, int lowestHeldNote, uint64_t noteCounter) noexcept
-{
-    float level;
-    if (v.keyEngineModel != KeyModel::analog)
-        level = std::min (v.keyEngine.level, 1.0f);
-    else
-        level = std::max ({ v.filterEnv1.level, v.filterEnv2.level, v.filterEnv3.level });
-
-    const float age = noteCounter > v.noteStamp ? (float) (noteCounter - v.noteStamp) : 0.0f;
-
-    float score;
-    if (v.gate)
-    {
-        // Held notes: oldest and quietest go first, the bass note last.
-        score = 200.0f + 50.0f * level - std::min (0.1f * age, 50.0f);
-        if (v.note == lowestHeldNote)
-            score += 500.0f;
-    }
-    else
-    {
-        score = 10.0f + 100.0f * level - std::min (0.05f * age, 5.0f);
-    }
-
-    // Taking over the same note is the least audible steal.
-    if (v.note == note)
-        score -= 15.0f;
-
-    return score;
-}
 } // namespace
 
 int SynthSection::unisonVoiceCount (int mode) noexcept
@@ -67,19 +38,10 @@ SynthSection::UnisonCopy SynthSection::unisonCopy (int k, int n, const SynthSett
     return { x * detune, std::cos (angle), std::sin (angle) };
 }
 
-bool SynthSection::passesSplit (int note, int split) noexcept
-{
-    if (split == 0)
-        return note < 60;
-    if (split == 2)
-        return note >= 60;
-    return true;
-}
-
 void SynthSection::noteOn (int note, float velocity, const SynthSettings& settings, int channel) noexcept
 {
     // Only MIDI's key range reaches the voices' pitch and key tables.
-    if (note < 0 || note > 127 || ! passesSplit (note, settings.split))
+    if (note < 0 || note > 127 || ! keySplitAccepts (settings.split, note))
         return;
 
     ++noteCounter;
@@ -143,16 +105,7 @@ void SynthSection::playPoly (int note, float velocity, const SynthSettings& sett
 
         if (index < 0)
         {
-            for (int i = 0; i < numVoices && index < 0; ++i)
-            {
-                const int candidate = (nextVoiceIndex + i) % numVoices;
-                if ((taken & (1u << candidate)) == 0 && ! voices[candidate].isActive())
-                    index = candidate;
-            }
-
-            if (index < 0)
-                index = allocateVoice (note, taken);
-
+            index = allocateVoice (note, taken);
             nextVoiceIndex = (index + 1) % numVoices;
         }
 
@@ -179,24 +132,14 @@ int SynthSection::allocateVoice (int note, uint32_t excludeMask) const noexcept
             return candidate;
     }
 
-    int lowestHeld = 128;
-    for (const SynthVoice& v : voices)
-        if (v.isActive() && v.gate)
-            lowestHeld = std::min (lowestHeld, (int) v.note);
-
-    int best = -1;
-    float bestScore = 0.0f;
-    for (int i = 0; i < numVoices; ++i)
-    {
-        if (excluded (i))
-            continue;
-        const float score = stealScore (voices[i], note, lowestHeld, noteCounter);
-        if (best < 0 || score < bestScore)
-        {
-            best = i;
-            bestScore = score;
-        }
-    }
+    auto viewOf = [this] (int i) {
+        const SynthVoice& v = voices[i];
+        const float level = v.keyEngineModel != KeyModel::analog
+                                ? std::min (v.keyEngine.level, 1.0f)
+                                : std::max ({ v.filterEnv1.level, v.filterEnv2.level, v.filterEnv3.level });
+        return StealView<float> { v.isActive(), v.gate, (int) v.note, level, v.noteStamp };
+    };
+    const int best = pickVoice<float> (numVoices, note, noteCounter, viewOf, excluded);
 
     // Only reachable with every voice excluded, which a note of at most
     // eight copies cannot do.
@@ -221,7 +164,7 @@ void SynthSection::noteOff (int note, const SynthSettings& settings, int channel
 
     if (isMonoMode (settings.unisonMode) && stackCount > 0)
     {
-        const int n = settings.unisonMode == 4 ? 8 : 4;
+        const int n = unisonVoiceCount (settings.unisonMode);
         bool releasedKeySounds = false;
         for (int k = 0; k < n; ++k)
             releasedKeySounds = releasedKeySounds || (voices[k].isActive() && voices[k].note == note);
@@ -240,7 +183,7 @@ void SynthSection::noteOff (int note, const SynthSettings& settings, int channel
     // Solo release cuts every key but the last one let go.
     const bool allowTailOff = ! (settings.soloRelease && heldCount != 0);
 
-    for (SynthVoice& v : voices)
-        if (v.note == note && (channel < 0 || v.channel == channel) && (v.gate || v.isActive()))
-            v.stopNote (allowTailOff);
+    releaseKey (
+        voices, note, channel, [] (const SynthVoice& v) { return v.isActive(); },
+        [allowTailOff] (SynthVoice& v) { v.stopNote (allowTailOff); });
 }

@@ -275,6 +275,42 @@ TEST (BbdChorus, NonFiniteInputDoesNotLatch)
     EXPECT_LT (worst, 1.0e-5);
 }
 
+// A bad sample is one silent input sample and nothing more: the echoes of
+// what came before it keep sounding, exactly as if a zero had come instead.
+TEST (BbdChorus, NonFiniteSampleKeepsTheTail)
+{
+    auto x = noise (4410, 8);
+    x.resize (8820, 0.0f); // then silence, in which only the tail sounds
+    const size_t bad = 4420;
+
+    for (float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        BbdChorus zeroed, hit;
+        zeroed.prepare (44100.0);
+        hit.prepare (44100.0);
+        const auto expected = run (zeroed, x, [] (size_t) { return 1; });
+
+        Stereo out;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            float l = i == bad ? value : x[i];
+            float r = i == bad ? -value : x[i];
+            hit.process (l, r, 1);
+            out.left.push_back (l);
+            out.right.push_back (r);
+        }
+
+        EXPECT_EQ (out.left, expected.left);
+        EXPECT_EQ (out.right, expected.right);
+
+        // The tail after the bad sample is there to keep.
+        double tail = 0.0;
+        for (size_t i = bad; i < bad + 200; ++i)
+            tail = std::max (tail, (double) std::abs (out.left[i]));
+        EXPECT_GT (tail, 0.01);
+    }
+}
+
 TEST (BbdChorus, RateOfZeroFallsBackTo44100)
 {
     BbdChorus zero, reference;
