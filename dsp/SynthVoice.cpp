@@ -14,6 +14,9 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
+// Enough constant input for the decimators' slowest allpass to settle.
+constexpr int decimatorSettlingSamples = 192;
+
 double usableRate (double rate) noexcept
 {
     return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
@@ -27,10 +30,10 @@ float limit (float x, float lo, float hi) noexcept
 }
 
 // Release times reach held and releasing notes at once; the attack and
-// decay scales stay those of the note start.
+// decay scales stay those of the note start. A voice cut without a tail
+// keeps its quick release (the note start clears it).
 void setFilterEnvelope (Adsr& env, const VcoPath& p, float attackScale, float decayScale) noexcept
 {
-    env.quickRelease = false;
     env.setParameters (p.attack * attackScale, p.decay * decayScale, p.sustain, p.release * decayScale);
 }
 
@@ -121,6 +124,41 @@ void SynthVoice::setOversampling (int index) noexcept
     decimator4xFirst.reset();
     decimator4xSecond.reset();
     outputSaturator.reset();
+}
+
+void SynthVoice::switchOversampling (int index, const SynthSettings& settings) noexcept
+{
+    // Mid-note: everything tied to the running rate is set again at once.
+    // The filter states are signal levels at any rate, so they carry on.
+    const VoiceFilter filtersBefore[3] = { filter1, filter2, filter3 };
+    const HighPassBiquad highPassesBefore[3] = { highPass1, highPass2, highPass3 };
+    setOversampling (index);
+    HighPassBiquad* const highPasses[3] = { &highPass1, &highPass2, &highPass3 };
+    for (int n = 0; n < 3; ++n)
+    {
+        filter (n).takeSignalState (filtersBefore[n]);
+        highPasses[n]->z1 = highPassesBefore[n].z1;
+        highPasses[n]->z2 = highPassesBefore[n].z2;
+    }
+
+    // The decimators the new factor uses settle on the level just played
+    // instead of rising from silence; the de-click fades what is left.
+    for (int i = 0; i < decimatorSettlingSamples; ++i)
+    {
+        if (oversamplingIndex == 1)
+        {
+            decimator2x.process (lastOut, lastOut);
+        }
+        else if (oversamplingIndex == 2)
+        {
+            decimator4xFirst.process (lastOut, lastOut);
+            decimator4xSecond.process (lastOut, lastOut);
+        }
+    }
+    declickPending = true;
+
+    applyRateDependentSettings (settings);
+    noteRefreshPending = true;
 }
 
 void SynthVoice::startNote (int newNote, float newVelocity, const SynthSettings& settings, uint64_t stamp,

@@ -186,6 +186,7 @@ private:
     bool beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;
+    void switchOversampling (int index, const SynthSettings& settings) noexcept;
     void clearSignalPath() noexcept;
     bool envelopesIdle() const noexcept;
 };

@@ -222,10 +222,7 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     const int wantedOversampling = std::clamp (settings.voiceOversampling, 0, 2);
     if (wantedOversampling != oversamplingIndex)
     {
-        // Mid-note: everything tied to the running rate is set again at once.
-        setOversampling (wantedOversampling);
-        applyRateDependentSettings (settings);
-        noteRefreshPending = true;
+        switchOversampling (wantedOversampling, settings);
     }
 
     // 2. Envelopes and LFOs run at the base rate.

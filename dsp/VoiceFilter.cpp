@@ -95,6 +95,21 @@ void VoiceFilter::reset() noexcept
     lastCutoff = lastResonance = -1.0f;
 }
 
+void VoiceFilter::takeSignalState (const VoiceFilter& other) noexcept
+{
+    stage1 = other.stage1;
+    stage2 = other.stage2;
+    stage3 = other.stage3;
+    stage4 = other.stage4;
+    svfState1 = other.svfState1;
+    svfState2 = other.svfState2;
+    lastOut1 = other.lastOut1;
+    lastOut2 = other.lastOut2;
+    lastOut3 = other.lastOut3;
+    lastOut4 = other.lastOut4;
+    heat = other.heat;
+}
+
 void VoiceFilter::set (float cutoff, float resonance, float thermal) noexcept
 {
     const double base = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
