@@ -29,8 +29,6 @@ struct ModalBank
     float cosCoefficient[capacity] {};
     float sinCoefficient[capacity] {};
 
-    void clear() noexcept;
-
     // Adds a mode that starts at amplitude; ignored when the bank is full,
     // the amplitude is not above 1e-7 or the frequency not above 0.
     void addMode (double hz, double decayRate, double dampedRate, double amplitude, double panWeight) noexcept;
@@ -61,7 +59,7 @@ struct DamperNoise
     uint32_t seed = 0x6c8e9cf5u;
 
     // Starts (or strengthens) a burst; states and seed run on.
-    void trigger (float newLevel, float decaySeconds, float frequency1, float q1, float frequency2, float q2,
+    void trigger (float newLevel, double decaySeconds, float frequency1, float q1, float frequency2, float q2,
                   float newMix, double sampleRate) noexcept;
 
     // Silent, with both bands zeroed and their states cleared.

@@ -1,14 +1,21 @@
 #include "dsp/SynthVoice.h"
 
+#include "dsp/CircuitAge.h"
+#include "dsp/Declick.h"
+#include "dsp/Limit.h"
 #include "dsp/SynthVoicePaths.h"
 #include "dsp/SynthVoiceTolerance.h"
 #include "dsp/Temperament.h"
+#include "dsp/VoicePan.h"
 #include "dsp/WavetableBank.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace synthvoice;
+using SettingsConversions::usableRate;
+using dspmath::limit;
 
 namespace
 {
@@ -16,18 +23,6 @@ constexpr double pi = 3.141592653589793;
 
 // Enough constant input for the decimators' slowest allpass to settle.
 constexpr int decimatorSettlingSamples = 192;
-
-double usableRate (double rate) noexcept
-{
-    return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
-}
-
-float limit (float x, float lo, float hi) noexcept
-{
-    if (! (x >= lo))
-        x = lo;
-    return x > hi ? hi : x;
-}
 
 // Release times reach held and releasing notes at once; the attack and
 // decay scales stay those of the note start. A voice cut without a tail
@@ -56,14 +51,13 @@ float velocityCurve (float velocity, int curve) noexcept
 SynthVoice::SynthVoice() noexcept
 {
     ampEnv1.gateMode = ampEnv2.gateMode = ampEnv3.gateMode = true;
-    keyEngine.bank.clear();
 }
 
 void SynthVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = usableRate (newSampleRate);
     setOversampling (oversamplingIndex);
-    declickCoeff = (float) std::exp (-1.0 / (0.003 * sampleRate));
+    declickCoeff = declick::coefficient (sampleRate);
 
     // Both tables are built by their first user; make sure that is not the audio thread.
     WarpTable::instance();
@@ -177,20 +171,17 @@ void SynthVoice::startNote (int newNote, float newVelocity, const SynthSettings&
     sampleCounter = 0;
     detuneCents = unisonDetuneCents;
 
-    // A plain note places itself by its voice slot; bass notes stay centred.
+    // A plain note places itself by its voice slot, unless there is no spread.
     if (unisonDetuneCents == 0.0f && newUnisonGain == 1.0f)
     {
-        if (note < 53 || ! (settings.unisonSpread > 0.001f))
+        if (! (settings.unisonSpread > 0.001f))
         {
-            gainL = gainR = 0.70710677f;
+            gainL = gainR = voicepan::centre;
         }
         else
         {
             const float spread = limit (settings.unisonSpread / 10.0f, 0.0f, 1.0f);
-            const float s = limit (spread * 0.5f * panPosition, -0.65f, 0.65f);
-            const float angle = (s + 1.0f) * (float) pi / 4.0f;
-            gainL = std::cos (angle);
-            gainR = std::sin (angle);
+            voicepan::place (note, limit (spread * 0.5f * panPosition, -0.65f, 0.65f), gainL, gainR);
         }
     }
     else
@@ -471,7 +462,7 @@ bool SynthVoice::isActive() const noexcept
     return keyEngineModel != KeyModel::analog ? keyEngine.active : ! envelopesIdle();
 }
 
-void SynthVoice::clearSignalPath() noexcept
+void SynthVoice::clearFilterChain() noexcept
 {
     filter1.reset();
     filter2.reset();
@@ -483,6 +474,11 @@ void SynthVoice::clearSignalPath() noexcept
     decimator4xFirst.reset();
     decimator4xSecond.reset();
     outputSaturator.reset();
+}
+
+void SynthVoice::clearSignalPath() noexcept
+{
+    clearFilterChain();
     warpState = 0.0f;
     strike = HammerStrike {};
 

@@ -188,5 +188,6 @@ private:
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;
     void switchOversampling (int index, const SynthSettings& settings) noexcept;
     void clearSignalPath() noexcept;
+    void clearFilterChain() noexcept;
     bool envelopesIdle() const noexcept;
 };
