@@ -48,12 +48,25 @@ void ModalBank::addMode (double hz, double decayRate, double dampedRate, double 
     im[i] = 0.0f;
     cosCoefficient[i] = 1.0f;
     sinCoefficient[i] = 0.0f;
+    radiiStale = true;
 }
 
 void ModalBank::updateCoefficients (double ratio, bool damped, double sampleRate) noexcept
 {
     const double rate = usableRate (sampleRate);
     const double top = highestModeShare * rate;
+
+    if (radiiStale || damped != radiiDamped || rate != radiiRate)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const double d = damped ? std::max (dampedDecay[i], decay[i]) : decay[i];
+            radius[i] = std::exp (-d / rate);
+        }
+        radiiStale = false;
+        radiiDamped = damped;
+        radiiRate = rate;
+    }
 
     for (int i = 0; i < count; ++i)
     {
@@ -63,8 +76,7 @@ void ModalBank::updateCoefficients (double ratio, bool damped, double sampleRate
             cosCoefficient[i] = sinCoefficient[i] = 0.0f;
             continue;
         }
-        const double d = damped ? std::max (dampedDecay[i], decay[i]) : decay[i];
-        const double r = std::exp (-d / rate);
+        const double r = radius[i];
         const double w = twoPi * f / rate;
         cosCoefficient[i] = (float) (r * std::cos (w));
         sinCoefficient[i] = (float) (r * std::sin (w));
@@ -109,6 +121,7 @@ float ModalBank::prune (float threshold) noexcept
             im[i] = im[last];
             cosCoefficient[i] = cosCoefficient[last];
             sinCoefficient[i] = sinCoefficient[last];
+            radius[i] = radius[last];
             continue; // the moved mode is looked at next
         }
         kept += energy;

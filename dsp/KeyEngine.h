@@ -29,6 +29,13 @@ struct ModalBank
     float cosCoefficient[capacity] {};
     float sinCoefficient[capacity] {};
 
+    // Per-sample decay of each mode. It depends on the damper and the rate
+    // but not on the pitch, so pitch updates reuse it.
+    double radius[capacity] {};
+    bool radiiStale = true; // a mode was added since the last computation
+    bool radiiDamped = false;
+    double radiiRate = 0.0;
+
     // Adds a mode that starts at amplitude; ignored when the bank is full,
     // the amplitude is not above 1e-7 or the frequency not above 0.
     void addMode (double hz, double decayRate, double dampedRate, double amplitude, double panWeight) noexcept;

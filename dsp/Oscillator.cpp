@@ -61,6 +61,7 @@ void Oscillator::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     phaseIncrement = frequency / sampleRate;
+    tableLevel = wavetableLevel (frequency, sampleRate);
     const double c = 1.0 - std::exp (-twoPi * 36000.0 / sampleRate);
     outputCoefficient = (float) std::clamp (c, 0.05, 1.0);
 }
@@ -79,6 +80,7 @@ void Oscillator::setFrequency (double hz) noexcept
     else
         frequency = hz;
     phaseIncrement = frequency / sampleRate;
+    tableLevel = wavetableLevel (frequency, sampleRate);
 }
 
 int Oscillator::wavetableLevel (double hz, double rate) noexcept
@@ -172,8 +174,7 @@ float Oscillator::tick (bool syncReset, double syncFraction, bool* wrapped, doub
 
     if (wavetable)
     {
-        const int level = wavetableLevel (frequency, sampleRate);
-        v = WavetableBank::readTable (WavetableBank::table (WavetableBank::get(), shape, level), p);
+        v = WavetableBank::readTable (WavetableBank::table (WavetableBank::get(), shape, tableLevel), p);
     }
     else
     {

@@ -413,8 +413,17 @@ void SynthVoice::updateParameters (const SynthSettings& settings) noexcept
 
     applyRateDependentSettings (settings);
 
-    if (settings.subLevel > 0.01f)
-        applySubShape (settings);
+    // The sub only sounds with its level up, but keeping its shape current
+    // spares the render a check every sample.
+    applySubShape (settings);
+
+    // Pickup bark: only hard playing drives the pickup into its bark. The
+    // velocity changes only at a note start or move, and both come here.
+    const float barkDrive = std::max (velocity - 0.22f, 0.0f) * 1.2820513f;
+    bark = settings.tineBark > 0.01f && barkDrive > 0.001f;
+    barkAmount = bark ? std::pow (barkDrive, 1.45f) * settings.tineBark / 10.0f : 0.0f;
+    barkGain = 2.85f * barkAmount + 1.0f;
+    barkNorm = 1.0f / ((barkGain - 1.0f) * 0.38f + 1.0f);
 
     Adsr* const filterEnvs[3] = { &filterEnv1, &filterEnv2, &filterEnv3 };
     Adsr* const ampEnvs[3] = { &ampEnv1, &ampEnv2, &ampEnv3 };
@@ -479,7 +488,7 @@ void SynthVoice::clearFilterChain() noexcept
 void SynthVoice::clearSignalPath() noexcept
 {
     clearFilterChain();
-    warpState = 0.0f;
+    warpState = WarpState {};
     strike = HammerStrike {};
 
     for (Adsr* env : { &filterEnv1, &filterEnv2, &filterEnv3, &ampEnv1, &ampEnv2, &ampEnv3 })

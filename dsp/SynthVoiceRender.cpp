@@ -282,13 +282,13 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     const bool sync = settings.hardSync && vco2Runs;
     const bool vco1Runs = settings.vco1On || sync || subOn || x3 > 0.001f || fmOn[2];
 
-    vco1.pulseWidth = limit (pulseWidth1, 0.02f, 0.98f);
+    // Cross-modulation moves the widths sample by sample; without it they
+    // go back to the set ones.
+    vco1.pulseWidth = pulseWidth1;
     if (vco2Runs)
-        vco2.pulseWidth = limit (pulseWidth2, 0.02f, 0.98f);
+        vco2.pulseWidth = pulseWidth2;
     if (vco3Runs)
-        vco3.pulseWidth = limit (pulseWidth3, 0.02f, 0.98f);
-    if (subOn)
-        applySubShape (settings);
+        vco3.pulseWidth = pulseWidth3;
 
     // 7. Filter coefficients: every 8 samples, every sample under filter FM,
     //    and on the first sample of a note or after a rate change.
@@ -349,13 +349,6 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     job.highPass[2] = paths[2].hpfCutoff > 16.0f;
     job.level = oscNorm * velocity;
     job.strike = settings.hammerStrike > 0.001f;
-
-    // Pickup bark: only hard playing drives the pickup into its bark.
-    const float barkDrive = std::max (velocity - 0.22f, 0.0f) * 1.2820513f;
-    job.bark = settings.tineBark > 0.01f && barkDrive > 0.001f;
-    job.barkAmount = job.bark ? std::pow (barkDrive, 1.45f) * settings.tineBark / 10.0f : 0.0f;
-    job.barkGain = 2.85f * job.barkAmount + 1.0f;
-    job.barkNorm = 1.0f / ((job.barkGain - 1.0f) * 0.38f + 1.0f);
 
     for (int k = 0; k < factor; ++k)
     {
@@ -486,11 +479,11 @@ float SynthVoice::finishSample() noexcept
         if (job.strike)
             w += strike.tick();
 
-        if (job.bark)
+        if (bark)
         {
-            const float x = job.barkGain * w;
-            const float y = std::abs (x) * (0.2f * job.barkAmount * x) + x;
-            w = rationalTanh (y) * job.barkNorm;
+            const float x = barkGain * w;
+            const float y = std::abs (x) * (0.2f * barkAmount * x) + x;
+            w = rationalTanh (y) * barkNorm;
         }
 
         // Drive, a class-B style notch around zero, and the output saturator.
