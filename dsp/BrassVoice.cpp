@@ -1,7 +1,10 @@
 #include "dsp/BrassVoice.h"
 
+#include "dsp/Declick.h"
 #include "dsp/RationalTanh.h"
 #include "dsp/Temperament.h"
+#include "dsp/VoicePan.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +31,7 @@ BrassVoice::BrassVoice() noexcept
 
 void BrassVoice::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
     osc16.prepare (2.0 * sampleRate);
     osc8.prepare (2.0 * sampleRate);
 
@@ -41,7 +44,7 @@ void BrassVoice::prepare (double newSampleRate) noexcept
     env.sampleRate = sampleRate;
     env.updateCoefficients();
     decimator.reset();
-    declickCoeff = (float) std::exp (-1.0 / (0.003 * sampleRate));
+    declickCoeff = declick::coefficient (sampleRate);
 }
 
 void BrassVoice::clear() noexcept
@@ -89,18 +92,8 @@ void BrassVoice::startNote (int newNote, float newVelocity, const BrassSettings&
     pressure = 0.0f;
     pitchOffset = 0.0f;
 
-    // Low notes stay centred; higher ones take the voice's place in the spread.
-    if (newNote < 53)
-    {
-        gainL = gainR = 0.7071f;
-    }
-    else
-    {
-        const double p = std::clamp (variation.spread * 0.35, -0.45, 0.45);
-        const double angle = (p + 1.0) * 3.141592653589793 / 4.0;
-        gainL = (float) std::cos (angle);
-        gainR = (float) std::sin (angle);
-    }
+    // Higher notes take the voice's place in the spread.
+    voicepan::place (newNote, std::clamp (variation.spread * 0.35, -0.45, 0.45), gainL, gainR);
 
     ageFactor = circuitAgeFactor (settings.circuitAge);
     const double t = temperamentOffset (newNote, settings.temperament);
@@ -256,15 +249,7 @@ float BrassVoice::finishSample() noexcept
         declickOffset = lastOut - out;
         declickPending = false;
     }
-    if (std::abs (declickOffset) > 0.00001f)
-    {
-        out += declickOffset;
-        declickOffset *= declickCoeff;
-    }
-    else
-    {
-        declickOffset = 0.0f;
-    }
+    out = declick::apply (out, declickOffset, declickCoeff);
     lastOut = out;
     return out;
 }

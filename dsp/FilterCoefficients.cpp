@@ -1,30 +1,22 @@
 #include "dsp/FilterCoefficients.h"
 
+#include "dsp/Limit.h"
+#include "engine/SettingsConversions.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr double pi = 3.141592653589793;
 
-double usableRate (double rate) noexcept
-{
-    return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
-}
-
-// Lower bound first, then the upper bound, so the upper one wins when the two
-// cross; a NaN takes the lower bound.
-float limitFrequency (float f, float lo, float hi) noexcept
-{
-    if (! (f >= lo))
-        f = lo;
-    return f > hi ? hi : f;
-}
+using dspmath::limit; // at a very low rate the upper bound wins
+using SettingsConversions::usableRate;
 } // namespace
 
 void SvfCoefficients::set (float frequency, float q, double sampleRate) noexcept
 {
     const double rate = usableRate (sampleRate);
-    const float f = limitFrequency (frequency, 20.0f, (float) (0.45 * rate));
+    const float f = limit (frequency, 20.0f, (float) (0.45 * rate));
     const float g = std::tan ((float) pi * f / (float) rate);
 
     k = 1.0f / (q > 0.3f ? q : 0.3f);
@@ -69,7 +61,7 @@ void HighPassBiquad::set (float cutoff) noexcept
     lastCutoff = cutoff;
 
     const double rate = usableRate (sampleRate);
-    const float w = 2.0f * (float) pi * limitFrequency (cutoff, 15.0f, (float) (0.45 * rate)) / (float) rate;
+    const float w = 2.0f * (float) pi * limit (cutoff, 15.0f, (float) (0.45 * rate)) / (float) rate;
     const float s = std::sin (w) * 0.70710677f;
     const float c = std::cos (w);
     const float d = 1.0f + s;

@@ -42,9 +42,7 @@ inline M4 operator> (F4 a, F4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; 
 inline M4 operator<= (F4 a, F4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
 inline M4 operator>= (F4 a, F4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
 
-inline M4 operator| (M4 a, M4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
 inline M4 operator& (M4 a, M4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
-inline M4 operator! (M4 a) noexcept { return { _mm_xor_ps (a.v, _mm_castsi128_ps (_mm_set1_epi32 (-1))) }; }
 
 // where ? a : b, lane by lane.
 inline F4 select (M4 where, F4 a, F4 b) noexcept
@@ -60,7 +58,6 @@ inline F4 maxOf (F4 a, F4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
 inline F4 abs (F4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
 // The sign bit of a on b (b non-negative).
 inline F4 withSignOf (F4 a, F4 b) noexcept { return { _mm_or_ps (_mm_and_ps (_mm_set1_ps (-0.0f), a.v), b.v) }; }
-inline F4 load (const float* in) noexcept { return { _mm_loadu_ps (in) }; }
 inline bool any (M4 m) noexcept { return _mm_movemask_ps (m.v) != 0; }
 inline bool all (M4 m) noexcept { return _mm_movemask_ps (m.v) == 0xf; }
 inline M4 laneMask (bool a, bool b, bool c, bool d) noexcept
@@ -108,9 +105,7 @@ inline M4 operator> (F4 a, F4 b) noexcept { return test (a, b, [] (float x, floa
 inline M4 operator<= (F4 a, F4 b) noexcept { return test (a, b, [] (float x, float y) { return x <= y; }); }
 inline M4 operator>= (F4 a, F4 b) noexcept { return test (a, b, [] (float x, float y) { return x >= y; }); }
 
-inline M4 operator| (M4 a, M4 b) noexcept { return { { a.v[0] || b.v[0], a.v[1] || b.v[1], a.v[2] || b.v[2], a.v[3] || b.v[3] } }; }
 inline M4 operator& (M4 a, M4 b) noexcept { return { { a.v[0] && b.v[0], a.v[1] && b.v[1], a.v[2] && b.v[2], a.v[3] && b.v[3] } }; }
-inline M4 operator! (M4 a) noexcept { return { { ! a.v[0], ! a.v[1], ! a.v[2], ! a.v[3] } }; }
 
 inline F4 select (M4 where, F4 a, F4 b) noexcept
 {
@@ -126,7 +121,6 @@ inline F4 withSignOf (F4 a, F4 b) noexcept
     return { { std::copysign (b.v[0], a.v[0]), std::copysign (b.v[1], a.v[1]), std::copysign (b.v[2], a.v[2]),
                std::copysign (b.v[3], a.v[3]) } };
 }
-inline F4 load (const float* in) noexcept { return { { in[0], in[1], in[2], in[3] } }; }
 
 inline bool any (M4 m) noexcept { return m.v[0] || m.v[1] || m.v[2] || m.v[3]; }
 inline bool all (M4 m) noexcept { return m.v[0] && m.v[1] && m.v[2] && m.v[3]; }
@@ -178,7 +172,7 @@ inline bool all (M8 m) noexcept { return all (m.lo) && all (m.hi); }
 inline M8 isFinite (F8 a) noexcept { return { isFinite (a.lo), isFinite (a.hi) }; }
 inline F8 rationalTanh (F8 x) noexcept { return { rationalTanh (x.lo), rationalTanh (x.hi) }; }
 
-// Lane-count-generic construction, loads and stores.
+// Lane-count-generic construction and stores.
 template <typename V> struct Pack;
 
 template <> struct Pack<F4>
@@ -187,7 +181,6 @@ template <> struct Pack<F4>
     static constexpr int width = 4;
     static F4 splat (float x) noexcept { return lanes::splat (x); }
     static F4 make (const float* v) noexcept { return lanes::make (v[0], v[1], v[2], v[3]); }
-    static F4 load (const float* in) noexcept { return lanes::load (in); }
     static void store (F4 x, float* out) noexcept { lanes::store (x, out); }
     static M4 mask (const bool* b) noexcept { return laneMask (b[0], b[1], b[2], b[3]); }
 };
@@ -198,7 +191,6 @@ template <> struct Pack<F8>
     static constexpr int width = 8;
     static F8 splat (float x) noexcept { return { lanes::splat (x), lanes::splat (x) }; }
     static F8 make (const float* v) noexcept { return { lanes::make (v[0], v[1], v[2], v[3]), lanes::make (v[4], v[5], v[6], v[7]) }; }
-    static F8 load (const float* in) noexcept { return { lanes::load (in), lanes::load (in + 4) }; }
     static void store (F8 x, float* out) noexcept
     {
         lanes::store (x.lo, out);

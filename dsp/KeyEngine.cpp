@@ -1,6 +1,7 @@
 #include "dsp/KeyEngine.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/VoiceNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,18 +24,8 @@ double usableRate (double rate) noexcept
     return rate > 1000.0 && std::isfinite (rate) ? rate : 44100.0;
 }
 
-uint32_t xorshiftLeft (uint32_t s) noexcept
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-}
-
-float signedUnit (uint32_t s) noexcept
-{
-    return (float) ((double) (int32_t) s * (1.0 / 2147483648.0));
-}
+using voicenoise::signedUnit;
+using voicenoise::xorshiftLeft;
 
 float keyPosition (int note) noexcept
 {
@@ -43,20 +34,6 @@ float keyPosition (int note) noexcept
 } // namespace
 
 //==============================================================================
-void ModalBank::clear() noexcept
-{
-    count = 0;
-    sideSum = 0.0f;
-    std::fill (std::begin (frequency), std::end (frequency), 0.0f);
-    std::fill (std::begin (decay), std::end (decay), 0.0f);
-    std::fill (std::begin (dampedDecay), std::end (dampedDecay), 0.0f);
-    std::fill (std::begin (pan), std::end (pan), 0.0f);
-    std::fill (std::begin (re), std::end (re), 0.0f);
-    std::fill (std::begin (im), std::end (im), 0.0f);
-    std::fill (std::begin (cosCoefficient), std::end (cosCoefficient), 0.0f);
-    std::fill (std::begin (sinCoefficient), std::end (sinCoefficient), 0.0f);
-}
-
 void ModalBank::addMode (double hz, double decayRate, double dampedRate, double amplitude, double panWeight) noexcept
 {
     if (count >= capacity || ! (amplitude > 1.0e-7) || ! (hz > 0.0))
@@ -71,12 +48,25 @@ void ModalBank::addMode (double hz, double decayRate, double dampedRate, double 
     im[i] = 0.0f;
     cosCoefficient[i] = 1.0f;
     sinCoefficient[i] = 0.0f;
+    radiiStale = true;
 }
 
 void ModalBank::updateCoefficients (double ratio, bool damped, double sampleRate) noexcept
 {
     const double rate = usableRate (sampleRate);
     const double top = highestModeShare * rate;
+
+    if (radiiStale || damped != radiiDamped || rate != radiiRate)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const double d = damped ? std::max (dampedDecay[i], decay[i]) : decay[i];
+            radius[i] = std::exp (-d / rate);
+        }
+        radiiStale = false;
+        radiiDamped = damped;
+        radiiRate = rate;
+    }
 
     for (int i = 0; i < count; ++i)
     {
@@ -86,8 +76,7 @@ void ModalBank::updateCoefficients (double ratio, bool damped, double sampleRate
             cosCoefficient[i] = sinCoefficient[i] = 0.0f;
             continue;
         }
-        const double d = damped ? std::max (dampedDecay[i], decay[i]) : decay[i];
-        const double r = std::exp (-d / rate);
+        const double r = radius[i];
         const double w = twoPi * f / rate;
         cosCoefficient[i] = (float) (r * std::cos (w));
         sinCoefficient[i] = (float) (r * std::sin (w));
@@ -132,6 +121,7 @@ float ModalBank::prune (float threshold) noexcept
             im[i] = im[last];
             cosCoefficient[i] = cosCoefficient[last];
             sinCoefficient[i] = sinCoefficient[last];
+            radius[i] = radius[last];
             continue; // the moved mode is looked at next
         }
         kept += energy;
@@ -141,12 +131,12 @@ float ModalBank::prune (float threshold) noexcept
 }
 
 //==============================================================================
-void DamperNoise::trigger (float newLevel, float decaySeconds, float frequency1, float q1, float frequency2, float q2,
+void DamperNoise::trigger (float newLevel, double decaySeconds, float frequency1, float q1, float frequency2, float q2,
                            float newMix, double sampleRate) noexcept
 {
     const double rate = usableRate (sampleRate);
     level = std::max (newLevel, level);
-    decay = (float) std::exp (-1.0 / (std::max ((double) decaySeconds, 0.002) * rate));
+    decay = (float) std::exp (-1.0 / (std::max (decaySeconds, 0.002) * rate));
     band1.set (frequency1, q1, rate);
     band2.set (frequency2, q2, rate);
     mix = std::clamp (newMix, 0.0f, 1.0f);

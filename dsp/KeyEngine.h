@@ -29,7 +29,12 @@ struct ModalBank
     float cosCoefficient[capacity] {};
     float sinCoefficient[capacity] {};
 
-    void clear() noexcept;
+    // Per-sample decay of each mode. It depends on the damper and the rate
+    // but not on the pitch, so pitch updates reuse it.
+    double radius[capacity] {};
+    bool radiiStale = true; // a mode was added since the last computation
+    bool radiiDamped = false;
+    double radiiRate = 0.0;
 
     // Adds a mode that starts at amplitude; ignored when the bank is full,
     // the amplitude is not above 1e-7 or the frequency not above 0.
@@ -61,7 +66,7 @@ struct DamperNoise
     uint32_t seed = 0x6c8e9cf5u;
 
     // Starts (or strengthens) a burst; states and seed run on.
-    void trigger (float newLevel, float decaySeconds, float frequency1, float q1, float frequency2, float q2,
+    void trigger (float newLevel, double decaySeconds, float frequency1, float q1, float frequency2, float q2,
                   float newMix, double sampleRate) noexcept;
 
     // Silent, with both bands zeroed and their states cleared.

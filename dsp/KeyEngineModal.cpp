@@ -211,9 +211,7 @@ void KeyEngine::startGrandPiano (double frequency, float strike, float tone, flo
 
     // The hammer's thump, lower and longer in the bass.
     noise.silence();
-    noise.level = (float) (0.014 * std::pow (v, 1.4) * (s + 0.5) * (0.9 * x + 0.6));
-    noise.decay = (float) std::exp (-1.0 / (std::max (0.03 - 0.012 * x, 0.002) * sampleRate));
-    noise.band1.set ((float) (90.0 * x + 95.0), 1.6f, sampleRate);
-    noise.band2.set ((float) (1300.0 * x + 900.0), 1.0f, sampleRate);
-    noise.mix = (float) std::clamp (0.2 * s + 0.12, 0.0, 1.0);
+    noise.trigger ((float) (0.014 * std::pow (v, 1.4) * (s + 0.5) * (0.9 * x + 0.6)), 0.03 - 0.012 * x,
+                   (float) (90.0 * x + 95.0), 1.6f, (float) (1300.0 * x + 900.0), 1.0f, (float) (0.2 * s + 0.12),
+                   sampleRate);
 }

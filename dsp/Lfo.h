@@ -19,7 +19,6 @@ struct Lfo
     float output = 0.0f;      // the last value
     float randomValue = 0.0f;
     std::mt19937 generator { 0xdeadbeefu };
-    std::uniform_real_distribution<float> randomRange { -1.0f, 1.0f };
 
     static constexpr int numSyncRates = 17;
 

@@ -1,6 +1,7 @@
 #include "dsp/Oscillator.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/VoiceNoise.h"
 #include "dsp/WavetableBank.h"
 
 #include <algorithm>
@@ -10,18 +11,9 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-uint32_t xorshift (uint32_t s) noexcept
-{
-    s ^= s >> 13;
-    s ^= s << 17;
-    s ^= s >> 5;
-    return s;
-}
-
-float signedUnit (uint32_t s) noexcept
-{
-    return (float) ((double) (int32_t) s * (1.0 / 2147483648.0));
-}
+// The noise and the drift keep the right-first order they were tuned with.
+using voicenoise::signedUnit;
+using voicenoise::xorshiftRight;
 
 // The six one-pole stages of the drift noise, slow to fast, summed into a
 // pink-ish wander.
@@ -69,6 +61,7 @@ void Oscillator::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     phaseIncrement = frequency / sampleRate;
+    tableLevel = wavetableLevel (frequency, sampleRate);
     const double c = 1.0 - std::exp (-twoPi * 36000.0 / sampleRate);
     outputCoefficient = (float) std::clamp (c, 0.05, 1.0);
 }
@@ -87,6 +80,7 @@ void Oscillator::setFrequency (double hz) noexcept
     else
         frequency = hz;
     phaseIncrement = frequency / sampleRate;
+    tableLevel = wavetableLevel (frequency, sampleRate);
 }
 
 int Oscillator::wavetableLevel (double hz, double rate) noexcept
@@ -146,7 +140,7 @@ float Oscillator::tick (bool syncReset, double syncFraction, bool* wrapped, doub
             *wrapped = false;
         }
 
-        noiseSeed = xorshift (noiseSeed);
+        noiseSeed = xorshiftRight (noiseSeed);
         noiseValue += (signedUnit (noiseSeed) - noiseValue) * noiseCoefficient;
         return noiseValue;
     }
@@ -180,8 +174,7 @@ float Oscillator::tick (bool syncReset, double syncFraction, bool* wrapped, doub
 
     if (wavetable)
     {
-        const int level = wavetableLevel (frequency, sampleRate);
-        v = WavetableBank::readTable (WavetableBank::table (WavetableBank::get(), shape, level), p);
+        v = WavetableBank::readTable (WavetableBank::table (WavetableBank::get(), shape, tableLevel), p);
     }
     else
     {
@@ -257,7 +250,7 @@ float Oscillator::tick (bool syncReset, double syncFraction, bool* wrapped, doub
             driftCounter = driftCounter >= 7 ? 0 : driftCounter + 1;
             if (driftCounter == 0)
             {
-                driftSeed = xorshift (driftSeed);
+                driftSeed = xorshiftRight (driftSeed);
                 const float w = signedUnit (driftSeed);
                 float sum = 0.0f;
                 for (int i = 0; i < 6; ++i)

@@ -26,6 +26,7 @@ struct Oscillator
     double frequency = 440.0;
     double phase = 0.0;            // 0 <= phase < 1
     double phaseIncrement = 0.01;  // cycles per sample
+    int32_t tableLevel = wavetableLevel (frequency, sampleRate); // kept by prepare and setFrequency
     int32_t type = oscSaw;         // OscillatorType
     int32_t shape = 0;             // 0..47; 6..47 select the wavetable
     float pulseWidth = 0.5f;       // fraction of the cycle at +1

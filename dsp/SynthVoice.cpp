@@ -1,36 +1,34 @@
 #include "dsp/SynthVoice.h"
 
+#include "dsp/CircuitAge.h"
+#include "dsp/Declick.h"
+#include "dsp/Limit.h"
 #include "dsp/SynthVoicePaths.h"
 #include "dsp/SynthVoiceTolerance.h"
 #include "dsp/Temperament.h"
+#include "dsp/VoicePan.h"
 #include "dsp/WavetableBank.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace synthvoice;
+using SettingsConversions::usableRate;
+using dspmath::limit;
 
 namespace
 {
 constexpr double pi = 3.141592653589793;
 
-double usableRate (double rate) noexcept
-{
-    return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
-}
-
-float limit (float x, float lo, float hi) noexcept
-{
-    if (! (x >= lo))
-        x = lo;
-    return x > hi ? hi : x;
-}
+// Enough constant input for the decimators' slowest allpass to settle.
+constexpr int decimatorSettlingSamples = 192;
 
 // Release times reach held and releasing notes at once; the attack and
-// decay scales stay those of the note start.
+// decay scales stay those of the note start. A voice cut without a tail
+// keeps its quick release (the note start clears it).
 void setFilterEnvelope (Adsr& env, const VcoPath& p, float attackScale, float decayScale) noexcept
 {
-    env.quickRelease = false;
     env.setParameters (p.attack * attackScale, p.decay * decayScale, p.sustain, p.release * decayScale);
 }
 
@@ -53,14 +51,13 @@ float velocityCurve (float velocity, int curve) noexcept
 SynthVoice::SynthVoice() noexcept
 {
     ampEnv1.gateMode = ampEnv2.gateMode = ampEnv3.gateMode = true;
-    keyEngine.bank.clear();
 }
 
 void SynthVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = usableRate (newSampleRate);
     setOversampling (oversamplingIndex);
-    declickCoeff = (float) std::exp (-1.0 / (0.003 * sampleRate));
+    declickCoeff = declick::coefficient (sampleRate);
 
     // Both tables are built by their first user; make sure that is not the audio thread.
     WarpTable::instance();
@@ -123,6 +120,41 @@ void SynthVoice::setOversampling (int index) noexcept
     outputSaturator.reset();
 }
 
+void SynthVoice::switchOversampling (int index, const SynthSettings& settings) noexcept
+{
+    // Mid-note: everything tied to the running rate is set again at once.
+    // The filter states are signal levels at any rate, so they carry on.
+    const VoiceFilter filtersBefore[3] = { filter1, filter2, filter3 };
+    const HighPassBiquad highPassesBefore[3] = { highPass1, highPass2, highPass3 };
+    setOversampling (index);
+    HighPassBiquad* const highPasses[3] = { &highPass1, &highPass2, &highPass3 };
+    for (int n = 0; n < 3; ++n)
+    {
+        filter (n).takeSignalState (filtersBefore[n]);
+        highPasses[n]->z1 = highPassesBefore[n].z1;
+        highPasses[n]->z2 = highPassesBefore[n].z2;
+    }
+
+    // The decimators the new factor uses settle on the level just played
+    // instead of rising from silence; the de-click fades what is left.
+    for (int i = 0; i < decimatorSettlingSamples; ++i)
+    {
+        if (oversamplingIndex == 1)
+        {
+            decimator2x.process (lastOut, lastOut);
+        }
+        else if (oversamplingIndex == 2)
+        {
+            decimator4xFirst.process (lastOut, lastOut);
+            decimator4xSecond.process (lastOut, lastOut);
+        }
+    }
+    declickPending = true;
+
+    applyRateDependentSettings (settings);
+    noteRefreshPending = true;
+}
+
 void SynthVoice::startNote (int newNote, float newVelocity, const SynthSettings& settings, uint64_t stamp,
                             float unisonDetuneCents, float unisonGainL, float unisonGainR, float newUnisonGain,
                             int newChannel) noexcept
@@ -139,20 +171,17 @@ void SynthVoice::startNote (int newNote, float newVelocity, const SynthSettings&
     sampleCounter = 0;
     detuneCents = unisonDetuneCents;
 
-    // A plain note places itself by its voice slot; bass notes stay centred.
+    // A plain note places itself by its voice slot, unless there is no spread.
     if (unisonDetuneCents == 0.0f && newUnisonGain == 1.0f)
     {
-        if (note < 53 || ! (settings.unisonSpread > 0.001f))
+        if (! (settings.unisonSpread > 0.001f))
         {
-            gainL = gainR = 0.70710677f;
+            gainL = gainR = voicepan::centre;
         }
         else
         {
             const float spread = limit (settings.unisonSpread / 10.0f, 0.0f, 1.0f);
-            const float s = limit (spread * 0.5f * panPosition, -0.65f, 0.65f);
-            const float angle = (s + 1.0f) * (float) pi / 4.0f;
-            gainL = std::cos (angle);
-            gainR = std::sin (angle);
+            voicepan::place (note, limit (spread * 0.5f * panPosition, -0.65f, 0.65f), gainL, gainR);
         }
     }
     else
@@ -384,8 +413,17 @@ void SynthVoice::updateParameters (const SynthSettings& settings) noexcept
 
     applyRateDependentSettings (settings);
 
-    if (settings.subLevel > 0.01f)
-        applySubShape (settings);
+    // The sub only sounds with its level up, but keeping its shape current
+    // spares the render a check every sample.
+    applySubShape (settings);
+
+    // Pickup bark: only hard playing drives the pickup into its bark. The
+    // velocity changes only at a note start or move, and both come here.
+    const float barkDrive = std::max (velocity - 0.22f, 0.0f) * 1.2820513f;
+    bark = settings.tineBark > 0.01f && barkDrive > 0.001f;
+    barkAmount = bark ? std::pow (barkDrive, 1.45f) * settings.tineBark / 10.0f : 0.0f;
+    barkGain = 2.85f * barkAmount + 1.0f;
+    barkNorm = 1.0f / ((barkGain - 1.0f) * 0.38f + 1.0f);
 
     Adsr* const filterEnvs[3] = { &filterEnv1, &filterEnv2, &filterEnv3 };
     Adsr* const ampEnvs[3] = { &ampEnv1, &ampEnv2, &ampEnv3 };
@@ -433,7 +471,7 @@ bool SynthVoice::isActive() const noexcept
     return keyEngineModel != KeyModel::analog ? keyEngine.active : ! envelopesIdle();
 }
 
-void SynthVoice::clearSignalPath() noexcept
+void SynthVoice::clearFilterChain() noexcept
 {
     filter1.reset();
     filter2.reset();
@@ -445,7 +483,12 @@ void SynthVoice::clearSignalPath() noexcept
     decimator4xFirst.reset();
     decimator4xSecond.reset();
     outputSaturator.reset();
-    warpState = 0.0f;
+}
+
+void SynthVoice::clearSignalPath() noexcept
+{
+    clearFilterChain();
+    warpState = WarpState {};
     strike = HammerStrike {};
 
     for (Adsr* env : { &filterEnv1, &filterEnv2, &filterEnv3, &ampEnv1, &ampEnv2, &ampEnv3 })

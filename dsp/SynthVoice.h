@@ -35,7 +35,7 @@ struct SynthVoice
     Adsr filterEnv1, filterEnv2, filterEnv3;
     Adsr ampEnv1, ampEnv2, ampEnv3; // always in gate mode
     Lfo lfo1, lfo2;
-    float warpState = 0.0f;
+    WarpState warpState;
     HammerStrike strike;
     KeyEngine keyEngine;
     int32_t keyEngineModel = 0; // KeyModel, fixed at note start
@@ -87,6 +87,8 @@ struct SynthVoice
     float oscNorm = 1.0f;
     float squareAmount = 0.012f;
     float crossoverAmount = 0.0f;
+    bool bark = false; // the pickup bark, set with the velocity
+    float barkAmount = 0.0f, barkGain = 1.0f, barkNorm = 1.0f;
     float baseCutoff1 = 1000.0f, baseCutoff2 = 1000.0f, baseCutoff3 = 1000.0f;
     bool sharedFilter = true;
     bool active = false;
@@ -164,8 +166,6 @@ struct SynthVoice
         float gain[3] {};               // envelope and LFO level of each path
         float level = 0.0f;             // oscillator normalisation and velocity
         bool strike = false;
-        bool bark = false;
-        float barkAmount = 0.0f, barkGain = 1.0f, barkNorm = 1.0f;
     };
     PendingFilters pending;
 
@@ -186,6 +186,8 @@ private:
     bool beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;
+    void switchOversampling (int index, const SynthSettings& settings) noexcept;
     void clearSignalPath() noexcept;
+    void clearFilterChain() noexcept;
     bool envelopesIdle() const noexcept;
 };

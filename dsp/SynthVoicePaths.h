@@ -11,18 +11,6 @@
 // preset leaves them open.
 namespace synthvoice
 {
-// CIRCUIT_AGE: "Pristine (0%)", "Classic 1980", "Warm Aged", "Dusty Relic".
-inline float circuitAgeFactor (int index) noexcept
-{
-    switch (index)
-    {
-        case 0: return 0.0f;
-        case 2: return 2.2f;
-        case 3: return 4.0f;
-        default: return 1.0f;
-    }
-}
-
 // Footage: "16'", "8'", "4'".
 inline double footageRatio (int scale) noexcept
 {

@@ -1,12 +1,16 @@
 #include "dsp/SynthVoice.h"
 
+#include "dsp/Declick.h"
+#include "dsp/Limit.h"
 #include "dsp/RationalTanh.h"
 #include "dsp/SynthVoicePaths.h"
+#include "dsp/VoiceNoise.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace synthvoice;
+using dspmath::limit;
 
 namespace
 {
@@ -15,7 +19,6 @@ constexpr double twoPi = 6.283185307179586;
 // The counter only matters modulo 32; keeping it small lets it run forever.
 constexpr int32_t counterMask = 0x3fffffff;
 
-constexpr float declickFloor = 0.00001f;
 constexpr float silenceLevel = 0.00003f;
 
 // What one LFO does to an oscillator path: semitones, octaves of cutoff, gain.
@@ -40,13 +43,6 @@ LfoAmounts lfoAmounts (const Lfo& lfo, const LfoSettings& s) noexcept
     return a;
 }
 
-float limit (float x, float lo, float hi) noexcept
-{
-    if (! (x >= lo))
-        x = lo;
-    return x > hi ? hi : x;
-}
-
 float pulseWidthUnderCrossMod (float depth, float modulator, float width) noexcept
 {
     return limit (limit (depth / 10.0f * 0.35f * modulator + width, 0.04f, 0.96f), 0.02f, 0.98f);
@@ -55,29 +51,6 @@ float pulseWidthUnderCrossMod (float depth, float modulator, float width) noexce
 bool isPulseShape (int wave) noexcept
 {
     return wave == oscPulse || wave == oscPwm;
-}
-
-// Adds the decaying join offset while it still matters.
-float applyDeclick (float y, float& offset, float coeff) noexcept
-{
-    if (std::abs (offset) > declickFloor)
-    {
-        y += offset;
-        offset *= coeff;
-    }
-    else
-    {
-        offset = 0.0f;
-    }
-    return y;
-}
-
-uint32_t xorshiftLeft (uint32_t s) noexcept
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
 }
 
 // The cutoff of one path in octaves above its base: envelope, keyboard,
@@ -189,8 +162,8 @@ float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFac
         sideDeclickOffset = sideOut - side;
         declickPending = false;
     }
-    y = applyDeclick (y, declickOffset, declickCoeff);
-    side = applyDeclick (side, sideDeclickOffset, declickCoeff);
+    y = declick::apply (y, declickOffset, declickCoeff);
+    side = declick::apply (side, sideDeclickOffset, declickCoeff);
 
     if (! std::isfinite (y) || ! std::isfinite (side))
     {
@@ -222,10 +195,7 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     const int wantedOversampling = std::clamp (settings.voiceOversampling, 0, 2);
     if (wantedOversampling != oversamplingIndex)
     {
-        // Mid-note: everything tied to the running rate is set again at once.
-        setOversampling (wantedOversampling);
-        applyRateDependentSettings (settings);
-        noteRefreshPending = true;
+        switchOversampling (wantedOversampling, settings);
     }
 
     // 2. Envelopes and LFOs run at the base rate.
@@ -254,8 +224,8 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     // 3. Pitch and drift, every 32 samples.
     if ((sampleCounter & 31) == 0)
     {
-        driftSeed = xorshiftLeft (driftSeed);
-        const float r = (float) ((double) (int32_t) driftSeed * (1.0 / 2147483648.0));
+        driftSeed = voicenoise::xorshiftLeft (driftSeed);
+        const float r = voicenoise::signedUnit (driftSeed);
         driftNoise1 += (r - driftNoise1) * driftCoeff;
         driftNoise2 += (driftNoise1 - driftNoise2) * driftCoeff;
         lastSemitoneOffset = semitones;
@@ -312,13 +282,13 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     const bool sync = settings.hardSync && vco2Runs;
     const bool vco1Runs = settings.vco1On || sync || subOn || x3 > 0.001f || fmOn[2];
 
-    vco1.pulseWidth = limit (pulseWidth1, 0.02f, 0.98f);
+    // Cross-modulation moves the widths sample by sample; without it they
+    // go back to the set ones.
+    vco1.pulseWidth = pulseWidth1;
     if (vco2Runs)
-        vco2.pulseWidth = limit (pulseWidth2, 0.02f, 0.98f);
+        vco2.pulseWidth = pulseWidth2;
     if (vco3Runs)
-        vco3.pulseWidth = limit (pulseWidth3, 0.02f, 0.98f);
-    if (subOn)
-        applySubShape (settings);
+        vco3.pulseWidth = pulseWidth3;
 
     // 7. Filter coefficients: every 8 samples, every sample under filter FM,
     //    and on the first sample of a note or after a rate change.
@@ -379,13 +349,6 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     job.highPass[2] = paths[2].hpfCutoff > 16.0f;
     job.level = oscNorm * velocity;
     job.strike = settings.hammerStrike > 0.001f;
-
-    // Pickup bark: only hard playing drives the pickup into its bark.
-    const float barkDrive = std::max (velocity - 0.22f, 0.0f) * 1.2820513f;
-    job.bark = settings.tineBark > 0.01f && barkDrive > 0.001f;
-    job.barkAmount = job.bark ? std::pow (barkDrive, 1.45f) * settings.tineBark / 10.0f : 0.0f;
-    job.barkGain = 2.85f * job.barkAmount + 1.0f;
-    job.barkNorm = 1.0f / ((job.barkGain - 1.0f) * 0.38f + 1.0f);
 
     for (int k = 0; k < factor; ++k)
     {
@@ -516,11 +479,11 @@ float SynthVoice::finishSample() noexcept
         if (job.strike)
             w += strike.tick();
 
-        if (job.bark)
+        if (bark)
         {
-            const float x = job.barkGain * w;
-            const float y = std::abs (x) * (0.2f * job.barkAmount * x) + x;
-            w = rationalTanh (y) * job.barkNorm;
+            const float x = barkGain * w;
+            const float y = std::abs (x) * (0.2f * barkAmount * x) + x;
+            w = rationalTanh (y) * barkNorm;
         }
 
         // Drive, a class-B style notch around zero, and the output saturator.
@@ -554,19 +517,12 @@ float SynthVoice::finishSample() noexcept
         declickOffset = lastOut - r;
         declickPending = false;
     }
-    r = applyDeclick (r, declickOffset, declickCoeff);
+    r = declick::apply (r, declickOffset, declickCoeff);
 
     // A state broken beyond the filters' own repair starts again from silence.
     if (! std::isfinite (r))
     {
-        for (VoiceFilter* filter : { &filter1, &filter2, &filter3 })
-            filter->reset();
-        for (HighPassBiquad* highPass : { &highPass1, &highPass2, &highPass3 })
-            highPass->reset();
-        decimator2x.reset();
-        decimator4xFirst.reset();
-        decimator4xSecond.reset();
-        outputSaturator.reset();
+        clearFilterChain();
         noteRefreshPending = true;
         declickOffset = 0.0f;
         r = 0.0f;

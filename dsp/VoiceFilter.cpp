@@ -1,6 +1,8 @@
 #include "dsp/VoiceFilter.h"
 
+#include "dsp/Limit.h"
 #include "dsp/RationalTanh.h"
+#include "engine/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +21,8 @@ float finiteOrZero (float x) noexcept
     return isFinite (x) ? x : 0.0f;
 }
 
-// Lower bound first, then the upper one, so the upper bound wins when they
-// cross; a NaN takes the lower bound.
-float limit (float x, float lo, float hi) noexcept
-{
-    if (! (x >= lo))
-        x = lo;
-    return x > hi ? hi : x;
-}
+using dspmath::limit; // at a very low rate the cutoff's upper bound wins
+using SettingsConversions::usableRate;
 
 // Secant slope of rationalTanh through the origin: rationalTanh(z) / z.
 float secantSlope (float z) noexcept
@@ -62,7 +58,7 @@ float softLimit (float y) noexcept
 
 double VoiceFilter::runningRate() const noexcept
 {
-    const double base = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    const double base = usableRate (sampleRate);
     const double factor = oversampling >= 1.0f ? (double) oversampling : 1.0;
     return base * factor;
 }
@@ -75,7 +71,7 @@ void VoiceFilter::updateHeatCoefficient() noexcept
 
 void VoiceFilter::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = usableRate (newSampleRate);
     updateHeatCoefficient();
     reset();
 }
@@ -95,9 +91,24 @@ void VoiceFilter::reset() noexcept
     lastCutoff = lastResonance = -1.0f;
 }
 
+void VoiceFilter::takeSignalState (const VoiceFilter& other) noexcept
+{
+    stage1 = other.stage1;
+    stage2 = other.stage2;
+    stage3 = other.stage3;
+    stage4 = other.stage4;
+    svfState1 = other.svfState1;
+    svfState2 = other.svfState2;
+    lastOut1 = other.lastOut1;
+    lastOut2 = other.lastOut2;
+    lastOut3 = other.lastOut3;
+    lastOut4 = other.lastOut4;
+    heat = other.heat;
+}
+
 void VoiceFilter::set (float cutoff, float resonance, float thermal) noexcept
 {
-    const double base = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    const double base = usableRate (sampleRate);
 
     // Warm circuits drift a little flat in cutoff.
     const float f = limit (cutoff * (1.0f - thermal * 0.045f * heat), 15.0f, (float) (0.48 * base));

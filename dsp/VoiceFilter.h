@@ -44,6 +44,10 @@ struct VoiceFilter
 
     void reset() noexcept;
 
+    // The signal held in another filter's stages (not its coefficients), so
+    // that a filter set up again goes on where the other one stood.
+    void takeSignalState (const VoiceFilter& other) noexcept;
+
     // Cutoff in Hz, resonance 0..1, thermal the owner's amount of drift.
     // Skips all work for moves below 0.1 Hz and 0.0005 resonance.
     void set (float cutoff, float resonance, float thermal) noexcept;

@@ -87,11 +87,12 @@ double WarpTable::integral (int row, float x) const noexcept
     return in[i] + ((double) v[i] * u + ((double) v[i + 1] - (double) v[i]) * 0.5 * u * u) * (double) step;
 }
 
-float waveWarp (float& state, float x, float amount, int mode) noexcept
+float waveWarp (WarpState& state, float x, float amount, int mode) noexcept
 {
     if (amount < 0.01f)
     {
-        state = x;
+        state.input = x;
+        state.row = -1;
         return x;
     }
 
@@ -101,7 +102,8 @@ float waveWarp (float& state, float x, float amount, int mode) noexcept
     if (mode == 1)
     {
         // Phase distortion: read the sample as a phase, bend it, and play a sine at it.
-        state = x;
+        state.input = x;
+        state.row = -1;
         const float p = std::clamp (0.5f * x + 0.5f, 0.0f, 1.0f);
         const float k = 3.2f * b + 1.0f;
         const float q = p < 0.5f ? 0.5f * std::pow (2.0f * p, k)
@@ -113,13 +115,14 @@ float waveWarp (float& state, float x, float amount, int mode) noexcept
     if (mode == 2)
     {
         // Asymmetric bend: the square term adds even harmonics (and a DC offset).
-        state = x;
+        state.input = x;
+        state.row = -1;
         return std::tanh (((x * x - 1.0f) * 0.65f * b + x) * (0.5f * b + 1.0f)) / (0.25f * b + 1.0f);
     }
 
     const WarpTable& table = WarpTable::instance();
-    const float prev = state;
-    state = x;
+    const float prev = state.input;
+    state.input = x;
 
     const float position = 20.0f * b;
     const int g = std::min ((int) position, WarpTable::numRows - 2);
@@ -130,9 +133,17 @@ float waveWarp (float& state, float x, float amount, int mode) noexcept
     {
         const double fd = f;
         const double now = table.integral (g, x) * (1.0 - fd) + table.integral (g + 1, x) * fd;
-        const double before = table.integral (g, prev) * (1.0 - fd) + table.integral (g + 1, prev) * fd;
+        // While the amount stands still, the previous sample already found this.
+        const double before = state.row == g && state.blend == f
+                                  ? state.integral
+                                  : table.integral (g, prev) * (1.0 - fd) + table.integral (g + 1, prev) * fd;
+        state.row = g;
+        state.blend = f;
+        state.integral = now;
         return (float) ((now - before) / dx);
     }
+
+    state.row = -1;
 
     // The input hardly moved: the curve value at the midpoint is the limit of
     // the difference quotient and needs no division.

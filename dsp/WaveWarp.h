@@ -33,9 +33,29 @@ struct WarpTable
     double integral (int row, float x) const noexcept;
 };
 
+// What the warp keeps between samples: the previous input and, for "FOLD",
+// that input's blended antiderivative, which the next sample needs again.
+struct WarpState
+{
+    float input = 0.0f;
+    int row = -1;           // row of the kept antiderivative; -1 when none is kept
+    float blend = 0.0f;     // its blend towards the next row
+    double integral = 0.0;
+};
+
 // One sample of the wave warp. amount is the raw warp amount 0..10, mode 0 "FOLD",
-// 1 "P.DIST", 2 "ASYM". state holds the previous input and is always left equal to x.
-float waveWarp (float& state, float x, float amount, int mode) noexcept;
+// 1 "P.DIST", 2 "ASYM". state.input is always left equal to x.
+float waveWarp (WarpState& state, float x, float amount, int mode) noexcept;
+
+// The same with only the previous input kept (left equal to x).
+inline float waveWarp (float& previousInput, float x, float amount, int mode) noexcept
+{
+    WarpState state;
+    state.input = previousInput;
+    const float y = waveWarp (state, x, amount, mode);
+    previousInput = state.input;
+    return y;
+}
 
 // Rational-tanh soft clipper with first-order antiderivative anti-aliasing.
 // The first sample after construction or reset() is the plain rational tanh.

@@ -301,6 +301,29 @@ TEST (SynthVoice, StopNoteWithoutTailOffEndsALongReleaseWithinMilliseconds)
     }
 }
 
+TEST (SynthVoice, ACutNoteStaysQuickWhenItsReleaseSettingChanges)
+{
+    // A voice cut without a tail must not fall back to the long release when
+    // the next block brings a changed envelope value.
+    for (int vcaMode : { 0, 1 })
+    {
+        SynthSettings s = resolvedSettings();
+        s.egRelease = 10.0f;
+        s.vcaEgMode = vcaMode;
+        auto voice = makeVoice (rate, 1);
+        playNote (*voice, 60, 0.8f, s);
+        render (*voice, s, 4410);
+        voice->stopNote (false);
+
+        s.egRelease = 8.0f;
+        s.resolveInheritedVoiceSettings();
+        voice->updateParameters (s);
+        const auto tail = render (*voice, s, 882); // 20 ms
+        EXPECT_FALSE (voice->isActive()) << vcaMode;
+        EXPECT_LT (std::abs (tail.back()), 1e-4f) << vcaMode;
+    }
+}
+
 TEST (SynthVoice, ReleasedVoiceGoesIdleAndClearsItself)
 {
     for (int oversampling = 0; oversampling <= 2; ++oversampling)
@@ -353,6 +376,41 @@ TEST (SynthVoice, OversamplingChangesTakeEffectMidNote)
         EXPECT_EQ (voice->oversamplingIndex, index);
         EXPECT_EQ (voice->vco1.sampleRate, rate * (1 << index));
         EXPECT_NEAR (spectralFundamental (y, rate, 8192), noteHz (64), 1.5) << oversamplingName (index);
+    }
+}
+
+TEST (SynthVoice, OversamplingChangeMidNoteJoinsWithoutAClick)
+{
+    // A low sine moves little from one sample to the next, so a step at the
+    // switch stands out against the steepest slope of the wave itself: a
+    // signal path restarting from silence jumps by several times that slope.
+    struct Case
+    {
+        int from, to;
+    };
+    for (const auto& c : { Case { 1, 2 }, Case { 2, 0 }, Case { 0, 1 }, Case { 1, 0 }, Case { 0, 2 } })
+    {
+        SynthSettings s = sineSettings (c.from);
+        auto voice = makeVoice (rate, c.from);
+        playNote (*voice, 45, 0.9f, s);
+        const auto before = render (*voice, s, 8192);
+        s.voiceOversampling = c.to;
+        const auto after = render (*voice, s, 256);
+        ASSERT_EQ (voice->oversamplingIndex, c.to);
+
+        auto steepest = [] (const std::vector<float>& y, size_t from, size_t to, float previous) {
+            double most = 0.0;
+            for (size_t i = from; i < to; ++i)
+            {
+                most = std::max (most, (double) std::abs (y[i] - previous));
+                previous = y[i];
+            }
+            return most;
+        };
+        const double slope = steepest (before, 4096, before.size(), before[4095]);
+        const double atSwitch = steepest (after, 0, after.size(), before.back());
+        EXPECT_GT (slope, 0.005) << c.from << " -> " << c.to;
+        EXPECT_LT (atSwitch, 1.2 * slope) << c.from << " -> " << c.to;
     }
 }
 
