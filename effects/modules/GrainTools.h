@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
 
@@ -19,7 +20,6 @@
 // holds since its last clear.
 namespace fxtools
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr double halfPi = 1.5707963267948966;
 
 // The smallest power of two that is at least `minimum` (and at least 1).
@@ -79,9 +79,11 @@ inline float draw (FxRandom& random) noexcept
     return (float) (random.next() & 0xffffu) / 65536.0f;
 }
 
+// 0.5 - 0.5 cos (2 pi age / length), the cosine taken as a sine a quarter
+// turn on: every active grain evaluates it on every sample.
 inline float hannWindow (double age, double length) noexcept
 {
-    return 0.5f - 0.5f * (float) std::cos (twoPi * age / length);
+    return 0.5f - 0.5f * (float) fastmath::sinTwoPi (age / length + 0.25);
 }
 
 // One grain. `startDelay` is how far behind the latest sample the grain's

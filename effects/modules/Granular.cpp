@@ -1,5 +1,6 @@
 #include "effects/modules/Granular.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@ using fxtools::startDelayBehindHead;
 
 namespace
 {
+// This window's cosine runs at 6.28318 radians per grain, a hair short of a
+// whole turn; in turns for sinTwoPi.
+constexpr double textureWindowTurns = 6.28318 / 6.283185307179586;
+
 inline double clampd (double x, double lo, double hi) noexcept
 {
     return std::min (hi, std::max (lo, x));
@@ -154,7 +159,7 @@ void GranularTextureModule::process (float& l, float& r, const float* knobs) noe
         if (! g.active)
             continue;
         const double delay = g.delayNow();
-        const float win = 0.5f - 0.5f * (float) std::cos (6.28318 * g.age / g.length);
+        const float win = 0.5f - 0.5f * (float) fastmath::sinTwoPi (g.age / g.length * textureWindowTurns + 0.25);
         sumL += g.gainLeft * win * readLinear (left, delay);
         sumR += g.gainRight * win * readLinear (right, delay);
         g.advance();

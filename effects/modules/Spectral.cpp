@@ -1,5 +1,6 @@
 #include "effects/modules/Spectral.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
 
 #include <algorithm>
@@ -284,7 +285,7 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
     vibratoPhase += 0.35f / (float) sampleRate;
     if (vibratoPhase >= 1.0f)
         vibratoPhase -= 1.0f;
-    const float vibrato = (float) std::sin (2.0 * pi * vibratoPhase);
+    const float vibrato = (float) fastmath::sinTwoPi ((double) vibratoPhase);
 
     const float damping = 1.0f / (16.0f + 64.0f * engine);
     const float monoIn = 0.5f * (l + r);
@@ -313,13 +314,16 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
                 if (phase >= 1.0f)
                     phase = 0.0f;
                 shifterPhase[n] = phase;
+                // Half a turn apart, the second tap's cosine is the first's negated.
+                const float cosine = (float) fastmath::sinTwoPi ((double) phase + 0.25);
+                const float tapPhase[2] = { phase, phase + 0.5f >= 1.0f ? phase - 0.5f : phase + 0.5f };
+                const float weight[2] = { 0.5f - 0.5f * cosine, 0.5f + 0.5f * cosine };
                 readL = readR = 0.0f;
-                for (float tapPhase : { phase, phase + 0.5f >= 1.0f ? phase - 0.5f : phase + 0.5f })
+                for (int t = 0; t < 2; ++t)
                 {
-                    const double delay = (double) tapPhase * windowLength + strum + 32.0;
-                    const float weight = 0.5f - 0.5f * (float) std::cos (2.0 * pi * tapPhase);
-                    readL += weight * readLinear (left, delay);
-                    readR += weight * readLinear (right, delay);
+                    const double delay = (double) tapPhase[t] * windowLength + strum + 32.0;
+                    readL += weight[t] * readLinear (left, delay);
+                    readR += weight[t] * readLinear (right, delay);
                 }
             }
             shiftL += panL[n] * readL;
