@@ -303,16 +303,7 @@ void ReverseWarpModule::process (float& l, float& r, const float* knobs) noexcep
     }
 
     float sumL = 0.0f, sumR = 0.0f;
-    for (auto& g : grains)
-    {
-        if (! g.active)
-            continue;
-        const double delay = g.delayNow();
-        const float win = g.window();
-        sumL += readCubic (left, delay) * win * g.gainLeft;
-        sumR += readCubic (right, delay) * win * g.gainRight;
-        g.advance();
-    }
+    fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
 
     l = blend (l, rationalTanh (0.6f * sumL), w);
     r = blend (r, rationalTanh (0.6f * sumR), w);

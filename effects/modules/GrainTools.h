@@ -149,6 +149,24 @@ void resetGrains (Grain (&grains)[N], double freshLength) noexcept
     }
 }
 
+// Adds every active grain of a stereo buffer pair, read cubically, to the
+// two sums, and ages each grain by one sample.
+template <size_t N>
+void sumStereoGrains (Grain (&grains)[N], const FxDelayBuffer& left, const FxDelayBuffer& right,
+                      float& sumL, float& sumR) noexcept
+{
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+        const double delay = g.delayNow();
+        const float win = g.window();
+        sumL += readCubic (left, delay) * win * g.gainLeft;
+        sumR += readCubic (right, delay) * win * g.gainRight;
+        g.advance();
+    }
+}
+
 inline float clamp01 (float x) noexcept
 {
     return std::min (1.0f, std::max (0.0f, x));

@@ -23,23 +23,6 @@ inline double clampd (double x, double lo, double hi) noexcept
 {
     return std::min (hi, std::max (lo, x));
 }
-
-// Sums every active grain of a stereo buffer pair with cubic reads.
-template <size_t N>
-void sumStereoGrains (fxtools::Grain (&grains)[N], const FxDelayBuffer& left, const FxDelayBuffer& right,
-                      float& sumL, float& sumR) noexcept
-{
-    for (auto& g : grains)
-    {
-        if (! g.active)
-            continue;
-        const double delay = g.delayNow();
-        const float win = g.window();
-        sumL += readCubic (left, delay) * win * g.gainLeft;
-        sumR += readCubic (right, delay) * win * g.gainRight;
-        g.advance();
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -240,7 +223,7 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
     }
 
     float sumL = 0.0f, sumR = 0.0f;
-    sumStereoGrains (grains, left, right, sumL, sumR);
+    fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
 
     lastLeft = rationalTanh (0.55f * sumL);
     lastRight = rationalTanh (0.55f * sumR);
@@ -388,7 +371,7 @@ void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexc
     }
 
     float sumL = 0.0f, sumR = 0.0f;
-    sumStereoGrains (grains, left, right, sumL, sumR);
+    fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
 
     const auto gainFor = [this] (float f) {
         return fxtools::svfGain (clampd ((double) f, 40.0, 0.45 * sampleRate), sampleRate);
