@@ -55,8 +55,8 @@ void OpticalCompressorModule::process (float& left, float& right, const float* k
         gain = std::pow (10.0f, ((e - thresholdDb) / ratio + thresholdDb - e) / 20.0f);
     }
 
-    left = left * gain * makeupGain * mix + left * (1.0f - mix);
-    right = right * gain * makeupGain * mix + right * (1.0f - mix);
+    left = mixWet (left, left * gain * makeupGain, mix);
+    right = mixWet (right, right * gain * makeupGain, mix);
 
     const float reduction = gain < 0.999f ? -20.0f * std::log10 (std::max (gain, 0.0001f)) : 0.0f;
     smoothedReduction += (reduction - smoothedReduction) * 0.12f;
@@ -130,8 +130,8 @@ void RmsCompressorModule::process (float& left, float& right, const float* knobs
 
     // Gain with 60 % of the reduction given back as make-up.
     const float gain = std::pow (10.0f, -smoothedReduction / 20.0f) * std::pow (10.0f, 0.6f * smoothedReduction / 20.0f);
-    left = softSaturate (left * gain) * mix + left * (1.0f - mix);
-    right = softSaturate (right * gain) * mix + right * (1.0f - mix);
+    left = mixWet (left, softSaturate (left * gain), mix);
+    right = mixWet (right, softSaturate (right * gain), mix);
     gainReductionDisplay = smoothedReduction;
 }
 
@@ -274,6 +274,6 @@ void MidSideMatrixModule::process (float& left, float& right, const float* knobs
     const float m = rationalTanh ((tilt * midLow + mid) * 1.15f) * midGain;
     const float s = ((side - sideLow) * tilt + side) * sideGain * width;
 
-    left = (m + s) * mix + left * (1.0f - mix);
-    right = (m - s) * mix + right * (1.0f - mix);
+    left = mixWet (left, m + s, mix);
+    right = mixWet (right, m - s, mix);
 }

@@ -81,7 +81,7 @@ void ConsoleEqModule::process (float& left, float& right, const float* knobs) no
             highShelf[ch].reset();
             y = 0.0f;
         }
-        *io[ch] = y * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, y, mix);
     }
 }
 
@@ -137,7 +137,7 @@ void LadderFilterModule::process (float& left, float& right, const float* knobs)
             case 3: out = b - s[3]; break;
             default: break;
         }
-        *io[ch] = out * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, out, mix);
     }
 }
 
@@ -194,7 +194,7 @@ void OtaFilterModule::process (float& left, float& right, const float* knobs) no
             flushNonFinite (s[i]);
 
         const float out = fourPole ? rationalTanh (y4) : s[1];
-        *io[ch] = out * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, out, mix);
     }
 }
 
@@ -256,7 +256,7 @@ void SallenKeyFilterModule::process (float& left, float& right, const float* kno
 
         for (int i = 0; i < 4; ++i)
             flushNonFinite (s[i]);
-        *io[ch] = rationalTanh (1.15f * y) * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, rationalTanh (1.15f * y), mix);
     }
 }
 
@@ -305,6 +305,6 @@ void ResonantCombModule::process (float& left, float& right, const float* knobs)
         flushNonFinite (damping[ch]);
         const float toWrite = rationalTanh (damping[ch] * feedback + x);
         lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
-        *io[ch] = x * (1.0f - mix) + read * mix;
+        *io[ch] = mixWet (x, read, mix);
     }
 }

@@ -3,6 +3,7 @@
 #include "dsp/FastMath.h"
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/ModuleDsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,12 +170,6 @@ void sumStereoGrains (Grain (&grains)[N], const FxDelayBuffer& left, const FxDel
 
 inline float clamp01 (float x) noexcept
 {
-    return std::min (1.0f, std::max (0.0f, x));
-}
-
-// Dry/wet blend; w = 0 returns the dry sample exactly.
-inline float blend (float dry, float wet, float w) noexcept
-{
-    return (1.0f - w) * dry + w * wet;
+    return TyvFx::clampf (x, 0.0f, 1.0f);
 }
 } // namespace fxtools

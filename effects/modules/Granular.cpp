@@ -6,23 +6,19 @@
 #include <algorithm>
 #include <cmath>
 
-using fxtools::blend;
 using fxtools::clamp01;
 using fxtools::draw;
 using fxtools::readCubic;
 using fxtools::readLinear;
 using fxtools::startDelayBehindHead;
+using TyvFx::clampd;
+using TyvFx::mixWet;
 
 namespace
 {
 // This window's cosine runs at 6.28318 radians per grain, a hair short of a
 // whole turn; in turns for sinTwoPi.
-constexpr double textureWindowTurns = 6.28318 / 6.283185307179586;
-
-inline double clampd (double x, double lo, double hi) noexcept
-{
-    return std::min (hi, std::max (lo, x));
-}
+constexpr double textureWindowTurns = 6.28318 / TyvFx::twoPi;
 } // namespace
 
 //==============================================================================
@@ -81,8 +77,8 @@ void GrainCloudModule::process (float& l, float& r, const float* knobs) noexcept
         g.advance();
     }
 
-    l = blend (l, rationalTanh (0.38f * sumL), k5);
-    r = blend (r, rationalTanh (0.38f * sumR), k5);
+    l = mixWet (l, rationalTanh (0.38f * sumL), k5);
+    r = mixWet (r, rationalTanh (0.38f * sumR), k5);
 }
 
 //==============================================================================
@@ -227,8 +223,8 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
 
     lastLeft = rationalTanh (0.55f * sumL);
     lastRight = rationalTanh (0.55f * sumR);
-    l = blend (l, lastLeft, w);
-    r = blend (r, lastRight, w);
+    l = mixWet (l, lastLeft, w);
+    r = mixWet (r, lastRight, w);
 }
 
 //==============================================================================
@@ -304,8 +300,8 @@ void GrainStutterModule::process (float& l, float& r, const float* knobs) noexce
     else if (slicePosition > sliceLength - fade)
         gain = 0.5 - 0.5 * std::cos (3.141592653589793 * (sliceLength - slicePosition) / fade);
 
-    l = blend (l, rationalTanh (1.1f * (float) gain * readL), w);
-    r = blend (r, rationalTanh (1.1f * (float) gain * readR), w);
+    l = mixWet (l, rationalTanh (1.1f * (float) gain * readL), w);
+    r = mixWet (r, rationalTanh (1.1f * (float) gain * readR), w);
 }
 
 //==============================================================================
@@ -385,6 +381,6 @@ void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexc
     const float bL = formant2Left.process (sumL, g2, damp2).band;
     const float bR = formant2Right.process (sumR, g2, damp2).band;
 
-    l = blend (l, rationalTanh (1.2f * (1.3f * aL + bL)), w);
-    r = blend (r, rationalTanh (1.2f * (1.3f * aR + bR)), w);
+    l = mixWet (l, rationalTanh (1.2f * (1.3f * aL + bL)), w);
+    r = mixWet (r, rationalTanh (1.2f * (1.3f * aR + bR)), w);
 }

@@ -9,8 +9,6 @@ using namespace TyvFx;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 void prepareLines (FxDelayBuffer* lines, int count, int length)
 {
     for (int i = 0; i < count; ++i)
@@ -167,8 +165,8 @@ void DimensionChorusModule::process (float& left, float& right, const float* kno
 
     const float crossFeed = 0.25f * k4;
     const float w = 0.5f * k5;
-    left = (1.0f - w) * left + w * (v[0] - crossFeed * v[1]);
-    right = (1.0f - w) * right + w * (v[1] - crossFeed * v[0]);
+    left = mixWet (left, v[0] - crossFeed * v[1], w);
+    right = mixWet (right, v[1] - crossFeed * v[0], w);
 }
 
 //==============================================================================

@@ -2,12 +2,14 @@
 
 #include "effects/FxDelayBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Small building blocks shared by the FX rack modules: knob reading,
 // one-pole and biquad filters, and interpolated delay reads.
 namespace TyvFx
 {
+constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 6.283185307179586476925;
 constexpr float twoPiF = 6.2831853f;
 constexpr float piF = 3.14159265f;
@@ -60,9 +62,15 @@ inline float timeCoefficient (double seconds, double rate) noexcept
     return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
 }
 
+// x held to lo..hi; NaN comes out as lo.
 inline float clampf (float x, float lo, float hi) noexcept
 {
-    return x < lo ? lo : (x > hi ? hi : x);
+    return std::min (hi, std::max (lo, x));
+}
+
+inline double clampd (double x, double lo, double hi) noexcept
+{
+    return std::min (hi, std::max (lo, x));
 }
 
 // Lower limit of a cutoff as a fraction of the rate: 0.0005 up to 44.1 kHz,

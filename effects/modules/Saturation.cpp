@@ -55,7 +55,7 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
     const float toneCoeff = clampf (0.085f * k[2] + 0.12f, 0.05f, 0.98f);
     const float flutterDepth = 0.0025f * k[3];
 
-    advancePhase (flutterPhase, 7.0 * 3.14159265358979323846 / sampleRate); // 3.5 Hz
+    advancePhase (flutterPhase, 7.0 * pi / sampleRate); // 3.5 Hz
     const float modulation = 1.0f + (float) std::sin (flutterPhase) * flutterDepth;
     const float biasOffset = rationalTanh (1.15f * bias);
 
@@ -69,7 +69,7 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
                                                : rationalTanh (1.15f * clampf (v + bias, -1.25f, 1.25f)) - biasOffset;
         tone[ch] += (y - tone[ch]) * toneCoeff;
         flushNonFinite (tone[ch]);
-        *io[ch] = tone[ch] * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, tone[ch], mix);
         peak = std::max (peak, std::abs (y));
     }
 
@@ -158,7 +158,7 @@ void CassetteWearModule::process (float& left, float& right, const float* knobs)
     {
         tone[ch] += (read[ch] - tone[ch]) * toneCoeff;
         flushNonFinite (tone[ch]);
-        *io[ch] = tone[ch] * level * mix + *io[ch] * (1.0f - mix);
+        *io[ch] = mixWet (*io[ch], tone[ch] * level, mix);
     }
 }
 
@@ -197,7 +197,7 @@ void OverdriveModule::process (float& left, float& right, const float* knobs) no
         flushNonFinite (firstTone[ch]);
         flushNonFinite (secondTone[ch]);
         const float out = (secondTone[ch] * bass + w) * outputLevel * 0.7f;
-        *io[ch] = out * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, out, mix);
     }
 }
 
@@ -255,7 +255,7 @@ void DecimatorModule::process (float& left, float& right, const float* knobs) no
     }
 
     for (int ch = 0; ch < 2; ++ch)
-        *io[ch] = *io[ch] * (1.0f - mix) + held[ch] * mix;
+        *io[ch] = mixWet (*io[ch], held[ch], mix);
 }
 
 //==============================================================================
@@ -307,7 +307,7 @@ void TriodeDriveModule::process (float& left, float& right, const float* knobs) 
             flushNonFinite (tone[ch]);
             y = ((1.0f - tau) * tone[ch] + tau * s) * 0.85f;
         }
-        *io[ch] = x * (1.0f - mix) + y * mix;
+        *io[ch] = mixWet (x, y, mix);
     }
 }
 
@@ -347,7 +347,7 @@ void FoldDistortionModule::process (float& left, float& right, const float* knob
     }
 
     for (int ch = 0; ch < 2; ++ch)
-        *io[ch] = *io[ch] * (1.0f - mix) + held[ch] * mix;
+        *io[ch] = mixWet (*io[ch], held[ch], mix);
 }
 
 //==============================================================================
@@ -396,7 +396,7 @@ void TransientShaperModule::process (float& left, float& right, const float* kno
         float y = gain * x;
         if (clip > 0.05f)
             y = rationalTanh ((2.5f * clip + 1.0f) * y) / (0.5f * clip + 1.0f);
-        *io[ch] = y * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, y, mix);
     }
 }
 
@@ -459,6 +459,6 @@ void AnalogWavefolderModule::process (float& left, float& right, const float* kn
         const float y = e - dcInput[ch] + 0.995f * dcOutput[ch];
         dcInput[ch] = e;
         dcOutput[ch] = y;
-        *io[ch] = y * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, y, mix);
     }
 }

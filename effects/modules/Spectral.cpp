@@ -6,21 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
-using fxtools::blend;
 using fxtools::clamp01;
 using fxtools::draw;
 using fxtools::readCubic;
 using fxtools::readLinear;
-
-namespace
-{
-constexpr double pi = 3.141592653589793;
-
-inline float clampf (float x, float lo, float hi) noexcept
-{
-    return std::min (hi, std::max (lo, x));
-}
-} // namespace
+using TyvFx::clampf;
+using TyvFx::mixWet;
+using TyvFx::pi;
 
 //==============================================================================
 void SpectralFreezeModule::prepare (double rackRate)
@@ -162,8 +154,8 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
         return sum;
     };
 
-    l = blend (l, rationalTanh (0.55f * tilt (sumL, toneLeft)), w);
-    r = blend (r, rationalTanh (0.55f * tilt (sumR, toneRight)), w);
+    l = mixWet (l, rationalTanh (0.55f * tilt (sumL, toneLeft)), w);
+    r = mixWet (r, rationalTanh (0.55f * tilt (sumR, toneRight)), w);
 }
 
 //==============================================================================
@@ -222,8 +214,8 @@ void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcep
         sums[1] += (even ? 1.0f - q : 1.0f + q) * y[1];
     }
 
-    l = blend (l, rationalTanh (0.75f * sums[0]), w);
-    r = blend (r, rationalTanh (0.75f * sums[1]), w);
+    l = mixWet (l, rationalTanh (0.75f * sums[0]), w);
+    r = mixWet (r, rationalTanh (0.75f * sums[1]), w);
 }
 
 //==============================================================================
@@ -343,8 +335,8 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
         }
     }
 
-    l = blend (l, rationalTanh (0.85f * (resonatorLevel * resL + shifterLevel * shiftL)), w);
-    r = blend (r, rationalTanh (0.85f * (resonatorLevel * resR + shifterLevel * shiftR)), w);
+    l = mixWet (l, rationalTanh (0.85f * (resonatorLevel * resL + shifterLevel * shiftL)), w);
+    r = mixWet (r, rationalTanh (0.85f * (resonatorLevel * resR + shifterLevel * shiftR)), w);
 }
 
 //==============================================================================
@@ -425,8 +417,8 @@ void MetaModulatorModule::process (float& l, float& r, const float* knobs) noexc
         }
     }
 
-    l = blend (l, wetL, k5);
-    r = blend (r, wetR, k5);
+    l = mixWet (l, wetL, k5);
+    r = mixWet (r, wetR, k5);
 }
 
 //==============================================================================
@@ -477,6 +469,6 @@ void RandomSamplerModule::process (float& l, float& r, const float* knobs) noexc
     lowLeft += c * (readL - lowLeft);
     lowRight += c * (readR - lowRight);
 
-    l = blend (l, lowLeft, w);
-    r = blend (r, lowRight, w);
+    l = mixWet (l, lowLeft, w);
+    r = mixWet (r, lowRight, w);
 }
