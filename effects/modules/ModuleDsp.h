@@ -6,7 +6,7 @@
 #include <cmath>
 
 // Small building blocks shared by the FX rack modules: knob reading,
-// one-pole and biquad filters, and interpolated delay reads.
+// biquad filters, dry/wet mixing and interpolated delay reads.
 namespace TyvFx
 {
 constexpr double pi = 3.14159265358979323846;
@@ -99,20 +99,6 @@ inline void flushNonFinite (double& v) noexcept
     if (! std::isfinite (v))
         v = 0.0;
 }
-
-// memory += (x - memory) c
-struct OnePoleLowPass
-{
-    float z = 0.0f;
-
-    float process (float x, float c) noexcept
-    {
-        z += (x - z) * c;
-        return z;
-    }
-
-    void reset() noexcept { z = 0.0f; }
-};
 
 // Normalised biquad coefficients (a0 = 1). Double precision: at high rates
 // a low corner sits so close to DC that single-precision coefficients
