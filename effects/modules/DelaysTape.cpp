@@ -63,6 +63,7 @@ void CrushDelayModule::prepare (double rackRate)
     const int length = (int) (1.5 * sampleRate);
     left.prepare (length);
     right.prepare (length);
+    watch.invalidate();
     reset();
 }
 
@@ -86,7 +87,8 @@ void CrushDelayModule::process (float& l, float& r, const float* knobs) noexcept
     const float readL = left.tap (n - 1);
     const float readR = right.tap (n - 1);
 
-    const float levels = std::exp2 (16.0f - 12.0f * k3);
+    if (watch.changed (knobs))
+        levels = std::exp2 (16.0f - 12.0f * k3);
     const int holdPeriod = 1 + std::max (0, (int) (2.0f * p4));
     if (++holdCounter >= holdPeriod)
     {

@@ -139,6 +139,7 @@ void RmsCompressorModule::process (float& left, float& right, const float* knobs
 void GlueCompressorModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -162,20 +163,23 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
         return;
     }
 
-    const double comp = std::clamp (k[0] / 10.0, 0.0, 1.0);
-    const double inputGain = std::pow (10.0, 14.0 * comp / 20.0);
-    const double speed = std::clamp (k[1] / 10.0, 0.0, 1.0);
-    const double outputGain = std::pow (10.0, (k[3] - 5.0) * 1.6 / 20.0);
-
-    const double normaliser = (inputGain - 1.0) / 1.5 + 1.0;
-    const double f = 0.012 * comp / ((1.0 - speed) * 200.0 + 60.0);
+    if (watch.changed (k))
+    {
+        const double comp = std::clamp (k[0] / 10.0, 0.0, 1.0);
+        const double speed = std::clamp (k[1] / 10.0, 0.0, 1.0);
+        inputGain = std::pow (10.0, 14.0 * comp / 20.0);
+        outputGain = std::pow (10.0, (k[3] - 5.0) * 1.6 / 20.0);
+        normaliser = (inputGain - 1.0) / 1.5 + 1.0;
+        followRate = 0.012 * comp / ((1.0 - speed) * 200.0 + 60.0);
+        highPassCoeff = 1.0f / ((k[2] / 10.0f * 280.0f + 20.0f) * twoPiF / (float) sampleRate + 1.0f);
+    }
     const double scale = sampleRate / 44100.0;
 
     float* const io[2] { &left, &right };
     float detector[2] { left, right };
     if (k[2] > 0.1f)
     {
-        const float a = 1.0f / ((k[2] / 10.0f * 280.0f + 20.0f) * twoPiF / (float) sampleRate + 1.0f);
+        const float a = highPassCoeff;
         for (int ch = 0; ch < 2; ++ch)
         {
             const float x = *io[ch];
@@ -199,7 +203,7 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
     {
         auto& c = channels[ch];
         const double d = (double) detector[ch] * inputGain;
-        const double divisor = f / (std::abs (c.lastOutput) + 1.0) / scale;
+        const double divisor = followRate / (std::abs (c.lastOutput) + 1.0) / scale;
         const double rest = 1.0 - divisor;
         const double pos = std::max (d + 1.0, 0.0);
         const double neg = std::max (1.0 - d, 0.0);

@@ -230,6 +230,7 @@ void OrganicEnsembleModule::process (float& left, float& right, const float* kno
 void FrequencyShifterModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -275,10 +276,14 @@ void FrequencyShifterModule::process (float& left, float& right, const float* kn
     if (k5 < 0.001f)
         return;
 
-    const double k1 = k[0] / 10.0, k2 = k[1] / 10.0;
-    const double range = 10.0 * std::pow (200.0, k2);
-    const double shift = range * (2.0 * k1 - 1.0);
-    phase += twoPi * shift / sampleRate;
+    if (watch.changed (k))
+    {
+        const double k1 = k[0] / 10.0, k2 = k[1] / 10.0;
+        const double range = 10.0 * std::pow (200.0, k2);
+        const double shift = range * (2.0 * k1 - 1.0);
+        phaseStep = twoPi * shift / sampleRate;
+    }
+    phase += phaseStep;
     if (phase > twoPi)
         phase -= twoPi;
     else if (phase < -twoPi)

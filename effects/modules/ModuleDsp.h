@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Small building blocks shared by the FX rack modules: knob reading,
 // biquad filters, dry/wet mixing and interpolated delay reads.
@@ -36,22 +37,26 @@ struct Knobs
 // Remembers the knob values a module derived its coefficients from, so the
 // costly ones (exponentials, powers, trigonometry) are recomputed only when
 // a knob moves. The result is the same as recomputing them every frame.
+// Values are compared bit for bit, so the raw knobs of modules that read
+// them unclamped count as unchanged only when they are exactly the same.
 struct KnobWatch
 {
     float last[5] {};
     bool valid = false;
 
-    bool changed (const Knobs& k) noexcept
+    bool changed (const float* knobs) noexcept
     {
         bool same = valid;
         for (int i = 0; i < 5; ++i)
         {
-            same = same && last[i] == k.p[i];
-            last[i] = k.p[i];
+            same = same && std::memcmp (&last[i], &knobs[i], sizeof (float)) == 0;
+            last[i] = knobs[i];
         }
         valid = true;
         return ! same;
     }
+
+    bool changed (const Knobs& k) noexcept { return changed (k.p); }
 
     void invalidate() noexcept { valid = false; }
 };

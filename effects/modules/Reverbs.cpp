@@ -219,6 +219,7 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
 void ModalResonatorModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -235,18 +236,25 @@ void ModalResonatorModule::process (float& l, float& r, const float* knobs) noex
     if (k5 < 0.001f)
         return;
 
-    const float base = 70.0f + 650.0f * k1;
+    if (watch.changed (knobs))
+    {
+        const float base = 70.0f + 650.0f * k1;
+        const float stretch = 1.8f * k3;
+        const float angle = (0.1f + 0.8f * k4) * (float) pi;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float f = clampf (base * (1.0f + (float) i + stretch * (float) (i * i)), 30.0f, 0.45f * (float) sampleRate);
+            modeCosine[i] = (float) std::cos (2.0 * pi * f / sampleRate);
+            modeInput[i] = std::sin (angle * (float) (i + 1));
+        }
+    }
     const float radius = 0.91f + 0.086f * k2;
-    const float stretch = 1.8f * k3;
-    const float angle = (0.1f + 0.8f * k4) * (float) pi;
     const float x = 0.5f * (l + r) * (1.0f - radius);
 
     float wet[2] = { 0.0f, 0.0f };
     for (int i = 0; i < 4; ++i)
     {
-        const float f = clampf (base * (1.0f + (float) i + stretch * (float) (i * i)), 30.0f, 0.45f * (float) sampleRate);
-        const float c = (float) std::cos (2.0 * pi * f / sampleRate);
-        float y = x * std::sin (angle * (float) (i + 1)) + 2.0f * radius * c * y1[i] - radius * radius * y2[i];
+        float y = x * modeInput[i] + 2.0f * radius * modeCosine[i] * y1[i] - radius * radius * y2[i];
         y = clampf (y, -4.0f, 4.0f);
         y2[i] = y1[i];
         y1[i] = y;

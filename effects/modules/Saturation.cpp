@@ -205,6 +205,7 @@ void OverdriveModule::process (float& left, float& right, const float* knobs) no
 void DecimatorModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -231,10 +232,13 @@ void DecimatorModule::process (float& left, float& right, const float* knobs) no
         return;
     }
 
-    const float steps = std::exp2 (16.0f - 1.2f * k[0]);
+    if (watch.changed (k))
+    {
+        steps = std::exp2 (16.0f - 1.2f * k[0]);
+        coeff = clampf (twoPiF * 400.0f * std::pow (45.0f, k[3] / 10.0f) / (float) sampleRate, 0.01f, 0.98f);
+    }
     const int holdLength = 1 + (int) (2.3f * k[1]);
     const float jitter = 0.0025f * k[2];
-    const float coeff = clampf (twoPiF * 400.0f * std::pow (45.0f, k[3] / 10.0f) / (float) sampleRate, 0.01f, 0.98f);
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
@@ -263,6 +267,7 @@ void TriodeDriveModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
     envelopeCoeff = timeCoefficient (0.08, sampleRate);
+    watch.invalidate();
     reset();
 }
 
@@ -282,14 +287,17 @@ void TriodeDriveModule::process (float& left, float& right, const float* knobs) 
     }
 
     const Knobs k (knobs);
-    const float drive = 1.0f + 34.0f * std::pow (k[0] / 10.0f, 1.6f);
     const float heat = k[1] / 10.0f;
     const float bias = (k[2] - 5.0f) * 0.12f;
     const float tau = k[3] / 10.0f;
     const float toneCoeff = clampf (3.14159f * (300.0f + 4500.0f * tau) / (float) sampleRate, 0.01f, 0.45f);
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
-    const float biasOffset = rationalTanh (bias);
-    const float halfBiasOffset = rationalTanh (0.5f * bias);
+    if (watch.changed (k))
+    {
+        drive = 1.0f + 34.0f * std::pow (k[0] / 10.0f, 1.6f);
+        biasOffset = rationalTanh (bias);
+        halfBiasOffset = rationalTanh (0.5f * bias);
+    }
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
@@ -315,6 +323,7 @@ void TriodeDriveModule::process (float& left, float& right, const float* knobs) 
 void FoldDistortionModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -330,7 +339,8 @@ void FoldDistortionModule::process (float& left, float& right, const float* knob
     const float fold = 1.0f + 0.5f * k[0];
     const float drive = 1.0f + 1.1f * k[1];
     const float saturation = 1.0f + 0.4f * k[2];
-    const float steps = std::exp2 (16.0f - 1.1f * k[3]);
+    if (watch.changed (k))
+        steps = std::exp2 (16.0f - 1.1f * k[3]);
     const int holdLength = 1 + (int) (1.5f * k[3]);
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 

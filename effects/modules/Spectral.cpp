@@ -162,6 +162,7 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
 void VocoderBankModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -182,21 +183,24 @@ void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcep
 
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
     const float w = clamp01 (knobs[4] / 10.0f);
-    const float shift = std::exp2 (2.4f * (k1 - 0.5f));
-    const float damping = 1.0f / (4.0f + 34.0f * k2);
-    const float e = 1.0f - (float) std::exp (-1.0 / ((0.005 + 0.28 * (double) k3) * sampleRate));
-    const float q = 0.6f * k4;
-
-    if (shift != cachedShift || sampleRate != cachedRate)
+    if (watch.changed (knobs))
     {
-        cachedShift = shift;
-        cachedRate = sampleRate;
-        for (int i = 0; i < numBands; ++i)
+        envelopeCoeff = 1.0f - (float) std::exp (-1.0 / ((0.005 + 0.28 * (double) k3) * sampleRate));
+        const float shift = std::exp2 (2.4f * (k1 - 0.5f));
+        if (shift != cachedShift || sampleRate != cachedRate)
         {
-            const double f = std::min (0.44 * sampleRate, std::max (40.0, (double) (shift * centres[i])));
-            bandGain[i] = fxtools::svfGain (f, sampleRate);
+            cachedShift = shift;
+            cachedRate = sampleRate;
+            for (int i = 0; i < numBands; ++i)
+            {
+                const double f = std::min (0.44 * sampleRate, std::max (40.0, (double) (shift * centres[i])));
+                bandGain[i] = fxtools::svfGain (f, sampleRate);
+            }
         }
     }
+    const float damping = 1.0f / (4.0f + 34.0f * k2);
+    const float e = envelopeCoeff;
+    const float q = 0.6f * k4;
 
     const float in[2] = { l, r };
     float sums[2] = { 0.0f, 0.0f };
