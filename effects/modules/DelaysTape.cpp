@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-using fxtools::blend;
 using fxtools::clamp01;
 using fxtools::readCubic;
 using fxtools::readLinear;
+using TyvFx::mixWet;
 
 //==============================================================================
 void TapeEchoModule::prepare (double rackRate)
@@ -52,8 +52,8 @@ void TapeEchoModule::process (float& l, float& r, const float* knobs) noexcept
     left.push (g * (q * tR + (1.0f - q) * tL) + l);
     right.push (g * (q * tL + (1.0f - q) * tR) + (1.0f - 0.85f * q) * r);
 
-    l = blend (l, tL, k5);
-    r = blend (r, tR, k5);
+    l = mixWet (l, tL, k5);
+    r = mixWet (r, tR, k5);
 }
 
 //==============================================================================
@@ -63,6 +63,7 @@ void CrushDelayModule::prepare (double rackRate)
     const int length = (int) (1.5 * sampleRate);
     left.prepare (length);
     right.prepare (length);
+    watch.invalidate();
     reset();
 }
 
@@ -86,7 +87,8 @@ void CrushDelayModule::process (float& l, float& r, const float* knobs) noexcept
     const float readL = left.tap (n - 1);
     const float readR = right.tap (n - 1);
 
-    const float levels = std::exp2 (16.0f - 12.0f * k3);
+    if (watch.changed (knobs))
+        levels = std::exp2 (16.0f - 12.0f * k3);
     const int holdPeriod = 1 + std::max (0, (int) (2.0f * p4));
     if (++holdCounter >= holdPeriod)
     {
@@ -99,8 +101,8 @@ void CrushDelayModule::process (float& l, float& r, const float* knobs) noexcept
     left.push (rationalTanh (1.4f * g * heldLeft) + l);
     right.push (rationalTanh (1.4f * g * heldRight) + r);
 
-    l = blend (l, heldLeft, k5);
-    r = blend (r, heldRight, k5);
+    l = mixWet (l, heldLeft, k5);
+    r = mixWet (r, heldRight, k5);
 }
 
 //==============================================================================
@@ -135,13 +137,12 @@ void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
 
     loopTime += (0.1f + 1.9f * k1 - loopTime) * 0.0008f;
 
-    constexpr float twoPi = 6.2831855f;
     wowPhase += 3.7699112f / (float) sampleRate;
-    if (wowPhase >= twoPi)
-        wowPhase -= twoPi;
+    if (wowPhase >= TyvFx::twoPiF)
+        wowPhase -= TyvFx::twoPiF;
     flutterPhase += 36.442475f / (float) sampleRate;
-    if (flutterPhase >= twoPi)
-        flutterPhase -= twoPi;
+    if (flutterPhase >= TyvFx::twoPiF)
+        flutterPhase -= TyvFx::twoPiF;
 
     const double delay = (double) (loopTime + 0.003f * u * std::sin (wowPhase) + 0.0012f * u * std::sin (flutterPhase))
                          * sampleRate;
@@ -155,8 +156,8 @@ void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
     left.push (std::min (2.0f, std::max (-2.0f, g * a + l)));
     right.push (std::min (2.0f, std::max (-2.0f, g * b + r)));
 
-    l = blend (l, a, w);
-    r = blend (r, b, w);
+    l = mixWet (l, a, w);
+    r = mixWet (r, b, w);
 }
 
 //==============================================================================
@@ -229,8 +230,8 @@ void TapeScrubModule::process (float& l, float& r, const float* knobs) noexcept
     const float readL = readCubic (left, delay);
     const float readR = readCubic (right, delay);
 
-    l = blend (l, rationalTanh (readL + 0.12f * readL * readL), w);
-    r = blend (r, rationalTanh (readR + 0.12f * readR * readR), w);
+    l = mixWet (l, rationalTanh (readL + 0.12f * readL * readL), w);
+    r = mixWet (r, rationalTanh (readR + 0.12f * readR * readR), w);
 }
 
 //==============================================================================
@@ -303,17 +304,8 @@ void ReverseWarpModule::process (float& l, float& r, const float* knobs) noexcep
     }
 
     float sumL = 0.0f, sumR = 0.0f;
-    for (auto& g : grains)
-    {
-        if (! g.active)
-            continue;
-        const double delay = g.delayNow();
-        const float win = g.window();
-        sumL += readCubic (left, delay) * win * g.gainLeft;
-        sumR += readCubic (right, delay) * win * g.gainRight;
-        g.advance();
-    }
+    fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
 
-    l = blend (l, rationalTanh (0.6f * sumL), w);
-    r = blend (r, rationalTanh (0.6f * sumR), w);
+    l = mixWet (l, rationalTanh (0.6f * sumL), w);
+    r = mixWet (r, rationalTanh (0.6f * sumR), w);
 }

@@ -30,6 +30,10 @@ struct CrushDelayModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float levels = 1.0f;
 };
 
 // Type 22, "INSTRUO LUBADH": tape loop with a gliding loop time, wow and flutter.

@@ -55,8 +55,8 @@ void OpticalCompressorModule::process (float& left, float& right, const float* k
         gain = std::pow (10.0f, ((e - thresholdDb) / ratio + thresholdDb - e) / 20.0f);
     }
 
-    left = left * gain * makeupGain * mix + left * (1.0f - mix);
-    right = right * gain * makeupGain * mix + right * (1.0f - mix);
+    left = mixWet (left, left * gain * makeupGain, mix);
+    right = mixWet (right, right * gain * makeupGain, mix);
 
     const float reduction = gain < 0.999f ? -20.0f * std::log10 (std::max (gain, 0.0001f)) : 0.0f;
     smoothedReduction += (reduction - smoothedReduction) * 0.12f;
@@ -130,8 +130,8 @@ void RmsCompressorModule::process (float& left, float& right, const float* knobs
 
     // Gain with 60 % of the reduction given back as make-up.
     const float gain = std::pow (10.0f, -smoothedReduction / 20.0f) * std::pow (10.0f, 0.6f * smoothedReduction / 20.0f);
-    left = softSaturate (left * gain) * mix + left * (1.0f - mix);
-    right = softSaturate (right * gain) * mix + right * (1.0f - mix);
+    left = mixWet (left, softSaturate (left * gain), mix);
+    right = mixWet (right, softSaturate (right * gain), mix);
     gainReductionDisplay = smoothedReduction;
 }
 
@@ -139,6 +139,7 @@ void RmsCompressorModule::process (float& left, float& right, const float* knobs
 void GlueCompressorModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -162,20 +163,23 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
         return;
     }
 
-    const double comp = std::clamp (k[0] / 10.0, 0.0, 1.0);
-    const double inputGain = std::pow (10.0, 14.0 * comp / 20.0);
-    const double speed = std::clamp (k[1] / 10.0, 0.0, 1.0);
-    const double outputGain = std::pow (10.0, (k[3] - 5.0) * 1.6 / 20.0);
-
-    const double normaliser = (inputGain - 1.0) / 1.5 + 1.0;
-    const double f = 0.012 * comp / ((1.0 - speed) * 200.0 + 60.0);
+    if (watch.changed (k))
+    {
+        const double comp = std::clamp (k[0] / 10.0, 0.0, 1.0);
+        const double speed = std::clamp (k[1] / 10.0, 0.0, 1.0);
+        inputGain = std::pow (10.0, 14.0 * comp / 20.0);
+        outputGain = std::pow (10.0, (k[3] - 5.0) * 1.6 / 20.0);
+        normaliser = (inputGain - 1.0) / 1.5 + 1.0;
+        followRate = 0.012 * comp / ((1.0 - speed) * 200.0 + 60.0);
+        highPassCoeff = 1.0f / ((k[2] / 10.0f * 280.0f + 20.0f) * twoPiF / (float) sampleRate + 1.0f);
+    }
     const double scale = sampleRate / 44100.0;
 
     float* const io[2] { &left, &right };
     float detector[2] { left, right };
     if (k[2] > 0.1f)
     {
-        const float a = 1.0f / ((k[2] / 10.0f * 280.0f + 20.0f) * twoPiF / (float) sampleRate + 1.0f);
+        const float a = highPassCoeff;
         for (int ch = 0; ch < 2; ++ch)
         {
             const float x = *io[ch];
@@ -199,7 +203,7 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
     {
         auto& c = channels[ch];
         const double d = (double) detector[ch] * inputGain;
-        const double divisor = f / (std::abs (c.lastOutput) + 1.0) / scale;
+        const double divisor = followRate / (std::abs (c.lastOutput) + 1.0) / scale;
         const double rest = 1.0 - divisor;
         const double pos = std::max (d + 1.0, 0.0);
         const double neg = std::max (1.0 - d, 0.0);
@@ -274,6 +278,6 @@ void MidSideMatrixModule::process (float& left, float& right, const float* knobs
     const float m = rationalTanh ((tilt * midLow + mid) * 1.15f) * midGain;
     const float s = ((side - sideLow) * tilt + side) * sideGain * width;
 
-    left = (m + s) * mix + left * (1.0f - mix);
-    right = (m - s) * mix + right * (1.0f - mix);
+    left = mixWet (left, m + s, mix);
+    right = mixWet (right, m - s, mix);
 }

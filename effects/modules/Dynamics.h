@@ -61,6 +61,11 @@ struct GlueCompressorModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    double inputGain = 1.0, outputGain = 1.0, normaliser = 1.0, followRate = 0.0;
+    float highPassCoeff = 0.0f;
 };
 
 // Mid/side matrix with width, gains and a tilt (type 25).

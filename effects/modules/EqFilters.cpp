@@ -81,7 +81,7 @@ void ConsoleEqModule::process (float& left, float& right, const float* knobs) no
             highShelf[ch].reset();
             y = 0.0f;
         }
-        *io[ch] = y * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, y, mix);
     }
 }
 
@@ -89,6 +89,7 @@ void ConsoleEqModule::process (float& left, float& right, const float* knobs) no
 void LadderFilterModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -106,9 +107,12 @@ void LadderFilterModule::process (float& left, float& right, const float* knobs)
     if (mix < 0.001f)
         return;
 
-    const float fc = 40.0f * std::pow (450.0f, k[0] / 10.0f);
-    const float g = twoPiF * clampf (fc / (float) sampleRate, (float) lowestCutoffRatio (sampleRate), 0.45f);
-    const float G = g / (1.0f + g);
+    if (watch.changed (k))
+    {
+        const float fc = 40.0f * std::pow (450.0f, k[0] / 10.0f);
+        const float g = twoPiF * clampf (fc / (float) sampleRate, (float) lowestCutoffRatio (sampleRate), 0.45f);
+        stageGain = g / (1.0f + g);
+    }
     const float feedback = 0.385f * k[1];
     const int response = std::clamp ((int) (k[2] / 2.6f), 0, 3);
     const float drive = 1.0f + 0.35f * k[3];
@@ -121,10 +125,10 @@ void LadderFilterModule::process (float& left, float& right, const float* knobs)
         const float u = rationalTanh (x * drive);
         const float b = u - feedback * s[3];
         const float v = rationalTanh (b);
-        s[0] += (v - s[0]) * G;
-        s[1] += (s[0] - s[1]) * G;
-        s[2] += (s[1] - s[2]) * G;
-        s[3] += (s[2] - s[3]) * G;
+        s[0] += (v - s[0]) * stageGain;
+        s[1] += (s[0] - s[1]) * stageGain;
+        s[2] += (s[1] - s[2]) * stageGain;
+        s[3] += (s[2] - s[3]) * stageGain;
 
         for (int i = 0; i < 4; ++i)
             flushNonFinite (s[i]);
@@ -137,7 +141,7 @@ void LadderFilterModule::process (float& left, float& right, const float* knobs)
             case 3: out = b - s[3]; break;
             default: break;
         }
-        *io[ch] = out * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, out, mix);
     }
 }
 
@@ -194,7 +198,7 @@ void OtaFilterModule::process (float& left, float& right, const float* knobs) no
             flushNonFinite (s[i]);
 
         const float out = fourPole ? rationalTanh (y4) : s[1];
-        *io[ch] = out * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, out, mix);
     }
 }
 
@@ -256,7 +260,7 @@ void SallenKeyFilterModule::process (float& left, float& right, const float* kno
 
         for (int i = 0; i < 4; ++i)
             flushNonFinite (s[i]);
-        *io[ch] = rationalTanh (1.15f * y) * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, rationalTanh (1.15f * y), mix);
     }
 }
 
@@ -267,6 +271,7 @@ void ResonantCombModule::prepare (double rackRate)
     const int length = std::max (4096, (int) (0.065 * sampleRate));
     for (auto& line : lines)
         line.prepare (length);
+    watch.invalidate();
     reset();
 }
 
@@ -286,14 +291,17 @@ void ResonantCombModule::process (float& left, float& right, const float* knobs)
         return;
 
     const Knobs k (knobs);
-    const double frequency = 25.0 * std::pow (88.0, k[0] / 10.0);
     const float feedback = 0.0985f * k[1];
     const float dampingCoeff = 0.085f * k[2];
-    const double spread = 0.007 * k[3];
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
-    const double delays[2] { std::clamp (sampleRate / (frequency * (1.0 - spread)), 2.0, (double) (n - 4)),
-                             std::clamp (sampleRate / (frequency * (1.0 + spread)), 2.0, (double) (n - 4)) };
+    if (watch.changed (k))
+    {
+        const double frequency = 25.0 * std::pow (88.0, k[0] / 10.0);
+        const double spread = 0.007 * k[3];
+        delays[0] = std::clamp (sampleRate / (frequency * (1.0 - spread)), 2.0, (double) (n - 4));
+        delays[1] = std::clamp (sampleRate / (frequency * (1.0 + spread)), 2.0, (double) (n - 4));
+    }
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
@@ -305,6 +313,6 @@ void ResonantCombModule::process (float& left, float& right, const float* knobs)
         flushNonFinite (damping[ch]);
         const float toWrite = rationalTanh (damping[ch] * feedback + x);
         lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
-        *io[ch] = x * (1.0f - mix) + read * mix;
+        *io[ch] = mixWet (x, read, mix);
     }
 }

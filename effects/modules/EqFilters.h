@@ -32,6 +32,10 @@ struct LadderFilterModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float stageGain = 0.0f;
 };
 
 // Four trapezoidal integrators with a saturator before each stage and a
@@ -76,6 +80,10 @@ struct ResonantCombModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    double delays[2] { 2.0, 2.0 };
 };
 
 template <> struct FxModuleOf<9> { using type = ConsoleEqModule; };

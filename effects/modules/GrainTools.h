@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/ModuleDsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,6 @@
 // holds since its last clear.
 namespace fxtools
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr double halfPi = 1.5707963267948966;
 
 // The smallest power of two that is at least `minimum` (and at least 1).
@@ -79,9 +80,11 @@ inline float draw (FxRandom& random) noexcept
     return (float) (random.next() & 0xffffu) / 65536.0f;
 }
 
+// 0.5 - 0.5 cos (2 pi age / length), the cosine taken as a sine a quarter
+// turn on: every active grain evaluates it on every sample.
 inline float hannWindow (double age, double length) noexcept
 {
-    return 0.5f - 0.5f * (float) std::cos (twoPi * age / length);
+    return 0.5f - 0.5f * (float) fastmath::sinTwoPi (age / length + 0.25);
 }
 
 // One grain. `startDelay` is how far behind the latest sample the grain's
@@ -147,14 +150,26 @@ void resetGrains (Grain (&grains)[N], double freshLength) noexcept
     }
 }
 
-inline float clamp01 (float x) noexcept
+// Adds every active grain of a stereo buffer pair, read cubically, to the
+// two sums, and ages each grain by one sample.
+template <size_t N>
+void sumStereoGrains (Grain (&grains)[N], const FxDelayBuffer& left, const FxDelayBuffer& right,
+                      float& sumL, float& sumR) noexcept
 {
-    return std::min (1.0f, std::max (0.0f, x));
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
+        const double delay = g.delayNow();
+        const float win = g.window();
+        sumL += readCubic (left, delay) * win * g.gainLeft;
+        sumR += readCubic (right, delay) * win * g.gainRight;
+        g.advance();
+    }
 }
 
-// Dry/wet blend; w = 0 returns the dry sample exactly.
-inline float blend (float dry, float wet, float w) noexcept
+inline float clamp01 (float x) noexcept
 {
-    return (1.0f - w) * dry + w * wet;
+    return TyvFx::clampf (x, 0.0f, 1.0f);
 }
 } // namespace fxtools

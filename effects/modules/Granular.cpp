@@ -1,40 +1,24 @@
 #include "effects/modules/Granular.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
 
 #include <algorithm>
 #include <cmath>
 
-using fxtools::blend;
 using fxtools::clamp01;
 using fxtools::draw;
 using fxtools::readCubic;
 using fxtools::readLinear;
 using fxtools::startDelayBehindHead;
+using TyvFx::clampd;
+using TyvFx::mixWet;
 
 namespace
 {
-inline double clampd (double x, double lo, double hi) noexcept
-{
-    return std::min (hi, std::max (lo, x));
-}
-
-// Sums every active grain of a stereo buffer pair with cubic reads.
-template <size_t N>
-void sumStereoGrains (fxtools::Grain (&grains)[N], const FxDelayBuffer& left, const FxDelayBuffer& right,
-                      float& sumL, float& sumR) noexcept
-{
-    for (auto& g : grains)
-    {
-        if (! g.active)
-            continue;
-        const double delay = g.delayNow();
-        const float win = g.window();
-        sumL += readCubic (left, delay) * win * g.gainLeft;
-        sumR += readCubic (right, delay) * win * g.gainRight;
-        g.advance();
-    }
-}
+// This window's cosine runs at 6.28318 radians per grain, a hair short of a
+// whole turn; in turns for sinTwoPi.
+constexpr double textureWindowTurns = 6.28318 / TyvFx::twoPi;
 } // namespace
 
 //==============================================================================
@@ -42,6 +26,7 @@ void GrainCloudModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
     buffer.prepare ((int) (2.0 * sampleRate));
+    watch.invalidate();
     reset();
 }
 
@@ -60,7 +45,8 @@ void GrainCloudModule::process (float& l, float& r, const float* knobs) noexcept
         return;
 
     buffer.push (0.5f * (l + r));
-    const double speed = std::exp2 (2.0f * k3 - 1.0f);
+    if (watch.changed (knobs))
+        speed = std::exp2 (2.0f * k3 - 1.0f);
 
     grainClock += (0.1f + 4.0f * k2) * 100.0f / (float) sampleRate;
     if (grainClock >= 1.0f)
@@ -93,8 +79,8 @@ void GrainCloudModule::process (float& l, float& r, const float* knobs) noexcept
         g.advance();
     }
 
-    l = blend (l, rationalTanh (0.38f * sumL), k5);
-    r = blend (r, rationalTanh (0.38f * sumR), k5);
+    l = mixWet (l, rationalTanh (0.38f * sumL), k5);
+    r = mixWet (r, rationalTanh (0.38f * sumR), k5);
 }
 
 //==============================================================================
@@ -102,6 +88,7 @@ void GranularTextureModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
     fxtools::prepareGrainBuffers (left, right, 2.2, sampleRate);
+    watch.invalidate();
     reset();
 }
 
@@ -127,7 +114,8 @@ void GranularTextureModule::process (float& l, float& r, const float* knobs) noe
     const int grainLength = std::max ((int) ((0.02 + 0.38 * (double) k2) * sampleRate), 64);
     const int interval = std::max ((int) ((1.0 - 0.095 * (double) p3) * 0.08 * sampleRate), 64);
     const double lookBack = (0.05 + 1.15 * (double) k1) * sampleRate;
-    const double speed = std::exp2 (2.4 * ((double) p4 - 5.0) / 12.0);
+    if (watch.changed (knobs))
+        speed = std::exp2 (2.4 * ((double) p4 - 5.0) / 12.0);
 
     if (++triggerCounter >= interval)
     {
@@ -154,7 +142,7 @@ void GranularTextureModule::process (float& l, float& r, const float* knobs) noe
         if (! g.active)
             continue;
         const double delay = g.delayNow();
-        const float win = 0.5f - 0.5f * (float) std::cos (6.28318 * g.age / g.length);
+        const float win = 0.5f - 0.5f * (float) fastmath::sinTwoPi (g.age / g.length * textureWindowTurns + 0.25);
         sumL += g.gainLeft * win * readLinear (left, delay);
         sumR += g.gainRight * win * readLinear (right, delay);
         g.advance();
@@ -169,6 +157,7 @@ void ShimmerGrainsModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
     fxtools::prepareGrainBuffers (left, right, 2.5, sampleRate);
+    watch.invalidate();
     reset();
 }
 
@@ -204,11 +193,14 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
     left.push (rationalTanh (feedback * (bandHighLeft - bandLowLeft)) + l);
     right.push (rationalTanh (feedback * (bandHighRight - bandLowRight)) + r);
 
-    static constexpr float steps[7] = { -12.0f, -7.0f, 0.0f, 7.0f, 12.0f, 19.0f, 24.0f };
-    const float x = 6.0f * clamp01 (k1);
-    const int i = std::min ((int) x, 5);
-    const float semitones = steps[i] + (x - (float) i) * (steps[i + 1] - steps[i]);
-    const double ratio = std::exp2 ((double) semitones / 12.0);
+    if (watch.changed (knobs))
+    {
+        static constexpr float steps[7] = { -12.0f, -7.0f, 0.0f, 7.0f, 12.0f, 19.0f, 24.0f };
+        const float x = 6.0f * clamp01 (k1);
+        const int i = std::min ((int) x, 5);
+        const float semitones = steps[i] + (x - (float) i) * (steps[i + 1] - steps[i]);
+        ratio = std::exp2 ((double) semitones / 12.0);
+    }
 
     const double base = (25.0 + 295.0 * (double) k2) * sampleRate * 0.001;
     const int interval = std::max ((int) (0.25 * base), 32);
@@ -235,12 +227,12 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
     }
 
     float sumL = 0.0f, sumR = 0.0f;
-    sumStereoGrains (grains, left, right, sumL, sumR);
+    fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
 
     lastLeft = rationalTanh (0.55f * sumL);
     lastRight = rationalTanh (0.55f * sumR);
-    l = blend (l, lastLeft, w);
-    r = blend (r, lastRight, w);
+    l = mixWet (l, lastLeft, w);
+    r = mixWet (r, lastRight, w);
 }
 
 //==============================================================================
@@ -316,8 +308,8 @@ void GrainStutterModule::process (float& l, float& r, const float* knobs) noexce
     else if (slicePosition > sliceLength - fade)
         gain = 0.5 - 0.5 * std::cos (3.141592653589793 * (sliceLength - slicePosition) / fade);
 
-    l = blend (l, rationalTanh (1.1f * (float) gain * readL), w);
-    r = blend (r, rationalTanh (1.1f * (float) gain * readR), w);
+    l = mixWet (l, rationalTanh (1.1f * (float) gain * readL), w);
+    r = mixWet (r, rationalTanh (1.1f * (float) gain * readR), w);
 }
 
 //==============================================================================
@@ -325,6 +317,7 @@ void FormantGrainsModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
     fxtools::prepareGrainBuffers (left, right, 2.0, sampleRate);
+    watch.invalidate();
     reset();
 }
 
@@ -354,14 +347,25 @@ void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexc
 
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
 
-    // Vowel formant pairs, blended between neighbours and shifted together.
-    static constexpr float firstFormant[5] = { 800.0f, 500.0f, 300.0f, 500.0f, 350.0f };
-    static constexpr float secondFormant[5] = { 1250.0f, 1850.0f, 2300.0f, 1000.0f, 800.0f };
-    const float x = 4.0f * clamp01 (k1);
-    const int i = std::min ((int) x, 3);
-    const float shift = 0.5f + 1.5f * k2;
-    const float f1 = shift * (firstFormant[i] + (x - (float) i) * (firstFormant[i + 1] - firstFormant[i]));
-    const float f2 = shift * (secondFormant[i] + (x - (float) i) * (secondFormant[i + 1] - secondFormant[i]));
+    if (watch.changed (knobs))
+    {
+        // Vowel formant pairs, blended between neighbours and shifted together.
+        static constexpr float firstFormant[5] = { 800.0f, 500.0f, 300.0f, 500.0f, 350.0f };
+        static constexpr float secondFormant[5] = { 1250.0f, 1850.0f, 2300.0f, 1000.0f, 800.0f };
+        const float x = 4.0f * clamp01 (k1);
+        const int i = std::min ((int) x, 3);
+        const float shift = 0.5f + 1.5f * k2;
+        const float f1 = shift * (firstFormant[i] + (x - (float) i) * (firstFormant[i + 1] - firstFormant[i]));
+        const float f2 = shift * (secondFormant[i] + (x - (float) i) * (secondFormant[i + 1] - secondFormant[i]));
+        const auto gainFor = [this] (float f) {
+            return fxtools::svfGain (clampd ((double) f, 40.0, 0.45 * sampleRate), sampleRate);
+        };
+        const float q = 2.0f + 14.0f * k3;
+        formantGain1 = gainFor (f1);
+        formantGain2 = gainFor (f2);
+        damping1 = 1.0f / std::max (q, 0.2f);
+        damping2 = 1.0f / std::max (1.2f * q, 0.2f);
+    }
 
     const double base = (30.0 + 210.0 * (double) k4) * sampleRate * 0.001;
     const int interval = std::max ((int) (base / 3.5), 48);
@@ -383,20 +387,13 @@ void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexc
     }
 
     float sumL = 0.0f, sumR = 0.0f;
-    sumStereoGrains (grains, left, right, sumL, sumR);
+    fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
 
-    const auto gainFor = [this] (float f) {
-        return fxtools::svfGain (clampd ((double) f, 40.0, 0.45 * sampleRate), sampleRate);
-    };
-    const float q = 2.0f + 14.0f * k3;
-    const float g1 = gainFor (f1), g2 = gainFor (f2);
-    const float damp1 = 1.0f / std::max (q, 0.2f);
-    const float damp2 = 1.0f / std::max (1.2f * q, 0.2f);
-    const float aL = formant1Left.process (sumL, g1, damp1).band;
-    const float aR = formant1Right.process (sumR, g1, damp1).band;
-    const float bL = formant2Left.process (sumL, g2, damp2).band;
-    const float bR = formant2Right.process (sumR, g2, damp2).band;
+    const float aL = formant1Left.process (sumL, formantGain1, damping1).band;
+    const float aR = formant1Right.process (sumR, formantGain1, damping1).band;
+    const float bL = formant2Left.process (sumL, formantGain2, damping2).band;
+    const float bR = formant2Right.process (sumR, formantGain2, damping2).band;
 
-    l = blend (l, rationalTanh (1.2f * (1.3f * aL + bL)), w);
-    r = blend (r, rationalTanh (1.2f * (1.3f * aR + bR)), w);
+    l = mixWet (l, rationalTanh (1.2f * (1.3f * aL + bL)), w);
+    r = mixWet (r, rationalTanh (1.2f * (1.3f * aR + bR)), w);
 }

@@ -24,6 +24,10 @@ struct GrainCloudModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    double speed = 1.0;
 };
 
 // Type 23, "MI BEADS": stereo grains from a fixed look-back time.
@@ -41,6 +45,10 @@ struct GranularTextureModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    double speed = 1.0;
 };
 
 // Type 36, "CRYSTAL GRAINS": pitch-shifted grains with a band-passed feedback path.
@@ -60,6 +68,10 @@ struct ShimmerGrainsModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    double ratio = 1.0;
 };
 
 // Type 38, "GRAIN STUTTER": captures slices and repeats them with a pitch ramp.
@@ -99,6 +111,10 @@ struct FormantGrainsModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float formantGain1 = 0.0f, formantGain2 = 0.0f, damping1 = 1.0f, damping2 = 1.0f;
 };
 
 template <> struct FxModuleOf<7> { using type = GrainCloudModule; };

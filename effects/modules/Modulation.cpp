@@ -9,8 +9,6 @@ using namespace TyvFx;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 void prepareLines (FxDelayBuffer* lines, int count, int length)
 {
     for (int i = 0; i < count; ++i)
@@ -167,8 +165,8 @@ void DimensionChorusModule::process (float& left, float& right, const float* kno
 
     const float crossFeed = 0.25f * k4;
     const float w = 0.5f * k5;
-    left = (1.0f - w) * left + w * (v[0] - crossFeed * v[1]);
-    right = (1.0f - w) * right + w * (v[1] - crossFeed * v[0]);
+    left = mixWet (left, v[0] - crossFeed * v[1], w);
+    right = mixWet (right, v[1] - crossFeed * v[0], w);
 }
 
 //==============================================================================
@@ -232,6 +230,7 @@ void OrganicEnsembleModule::process (float& left, float& right, const float* kno
 void FrequencyShifterModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -277,10 +276,14 @@ void FrequencyShifterModule::process (float& left, float& right, const float* kn
     if (k5 < 0.001f)
         return;
 
-    const double k1 = k[0] / 10.0, k2 = k[1] / 10.0;
-    const double range = 10.0 * std::pow (200.0, k2);
-    const double shift = range * (2.0 * k1 - 1.0);
-    phase += twoPi * shift / sampleRate;
+    if (watch.changed (k))
+    {
+        const double k1 = k[0] / 10.0, k2 = k[1] / 10.0;
+        const double range = 10.0 * std::pow (200.0, k2);
+        const double shift = range * (2.0 * k1 - 1.0);
+        phaseStep = twoPi * shift / sampleRate;
+    }
+    phase += phaseStep;
     if (phase > twoPi)
         phase -= twoPi;
     else if (phase < -twoPi)

@@ -73,6 +73,10 @@ struct FrequencyShifterModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    double phaseStep = 0.0;
 };
 
 // Rotary speaker: horn and drum rotors with their own inertia (type 31).

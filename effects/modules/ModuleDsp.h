@@ -2,12 +2,15 @@
 
 #include "effects/FxDelayBuffer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Small building blocks shared by the FX rack modules: knob reading,
-// one-pole and biquad filters, and interpolated delay reads.
+// biquad filters, dry/wet mixing and interpolated delay reads.
 namespace TyvFx
 {
+constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 6.283185307179586476925;
 constexpr float twoPiF = 6.2831853f;
 constexpr float piF = 3.14159265f;
@@ -34,22 +37,26 @@ struct Knobs
 // Remembers the knob values a module derived its coefficients from, so the
 // costly ones (exponentials, powers, trigonometry) are recomputed only when
 // a knob moves. The result is the same as recomputing them every frame.
+// Values are compared bit for bit, so the raw knobs of modules that read
+// them unclamped count as unchanged only when they are exactly the same.
 struct KnobWatch
 {
     float last[5] {};
     bool valid = false;
 
-    bool changed (const Knobs& k) noexcept
+    bool changed (const float* knobs) noexcept
     {
         bool same = valid;
         for (int i = 0; i < 5; ++i)
         {
-            same = same && last[i] == k.p[i];
-            last[i] = k.p[i];
+            same = same && std::memcmp (&last[i], &knobs[i], sizeof (float)) == 0;
+            last[i] = knobs[i];
         }
         valid = true;
         return ! same;
     }
+
+    bool changed (const Knobs& k) noexcept { return changed (k.p); }
 
     void invalidate() noexcept { valid = false; }
 };
@@ -60,9 +67,15 @@ inline float timeCoefficient (double seconds, double rate) noexcept
     return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
 }
 
+// x held to lo..hi; NaN comes out as lo.
 inline float clampf (float x, float lo, float hi) noexcept
 {
-    return x < lo ? lo : (x > hi ? hi : x);
+    return std::min (hi, std::max (lo, x));
+}
+
+inline double clampd (double x, double lo, double hi) noexcept
+{
+    return std::min (hi, std::max (lo, x));
 }
 
 // Lower limit of a cutoff as a fraction of the rate: 0.0005 up to 44.1 kHz,
@@ -91,20 +104,6 @@ inline void flushNonFinite (double& v) noexcept
     if (! std::isfinite (v))
         v = 0.0;
 }
-
-// memory += (x - memory) c
-struct OnePoleLowPass
-{
-    float z = 0.0f;
-
-    float process (float x, float c) noexcept
-    {
-        z += (x - z) * c;
-        return z;
-    }
-
-    void reset() noexcept { z = 0.0f; }
-};
 
 // Normalised biquad coefficients (a0 = 1). Double precision: at high rates
 // a low corner sits so close to DC that single-precision coefficients

@@ -6,19 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
-using fxtools::blend;
 using fxtools::clamp01;
 using fxtools::readBack;
+using TyvFx::clampf;
+using TyvFx::mixWet;
+using TyvFx::pi;
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 constexpr float combCeiling = 4.0f;
-
-inline float clampf (float x, float lo, float hi) noexcept
-{
-    return std::min (hi, std::max (lo, x));
-}
 } // namespace
 
 //==============================================================================
@@ -114,8 +110,8 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
         shimmerReturnLeft = shimmerReturnRight = 0.0f;
     }
 
-    l = blend (l, out[0], k5);
-    r = blend (r, out[1], k5);
+    l = mixWet (l, out[0], k5);
+    r = mixWet (r, out[1], k5);
 }
 
 //==============================================================================
@@ -163,8 +159,8 @@ void SpringReverbModule::process (float& l, float& r, const float* knobs) noexce
         lines[i].push (g * lowState[i] + ((i % 2) == 0 ? a : b));
     }
 
-    l = blend (l, rationalTanh (0.65f * (y[0] + y[2])), k5);
-    r = blend (r, rationalTanh (0.65f * (y[1] + y[3])), k5);
+    l = mixWet (l, rationalTanh (0.65f * (y[0] + y[2])), k5);
+    r = mixWet (r, rationalTanh (0.65f * (y[1] + y[3])), k5);
 }
 
 //==============================================================================
@@ -215,14 +211,15 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
         }
     }
 
-    l = blend (l, rationalTanh (0.5f * sums[0]), w);
-    r = blend (r, rationalTanh (0.5f * sums[1]), w);
+    l = mixWet (l, rationalTanh (0.5f * sums[0]), w);
+    r = mixWet (r, rationalTanh (0.5f * sums[1]), w);
 }
 
 //==============================================================================
 void ModalResonatorModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -239,26 +236,33 @@ void ModalResonatorModule::process (float& l, float& r, const float* knobs) noex
     if (k5 < 0.001f)
         return;
 
-    const float base = 70.0f + 650.0f * k1;
+    if (watch.changed (knobs))
+    {
+        const float base = 70.0f + 650.0f * k1;
+        const float stretch = 1.8f * k3;
+        const float angle = (0.1f + 0.8f * k4) * (float) pi;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float f = clampf (base * (1.0f + (float) i + stretch * (float) (i * i)), 30.0f, 0.45f * (float) sampleRate);
+            modeCosine[i] = (float) std::cos (2.0 * pi * f / sampleRate);
+            modeInput[i] = std::sin (angle * (float) (i + 1));
+        }
+    }
     const float radius = 0.91f + 0.086f * k2;
-    const float stretch = 1.8f * k3;
-    const float angle = (0.1f + 0.8f * k4) * (float) pi;
     const float x = 0.5f * (l + r) * (1.0f - radius);
 
     float wet[2] = { 0.0f, 0.0f };
     for (int i = 0; i < 4; ++i)
     {
-        const float f = clampf (base * (1.0f + (float) i + stretch * (float) (i * i)), 30.0f, 0.45f * (float) sampleRate);
-        const float c = (float) std::cos (2.0 * pi * f / sampleRate);
-        float y = x * std::sin (angle * (float) (i + 1)) + 2.0f * radius * c * y1[i] - radius * radius * y2[i];
+        float y = x * modeInput[i] + 2.0f * radius * modeCosine[i] * y1[i] - radius * radius * y2[i];
         y = clampf (y, -4.0f, 4.0f);
         y2[i] = y1[i];
         y1[i] = y;
         wet[i % 2] += y;
     }
 
-    l = blend (l, wet[0], k5);
-    r = blend (r, wet[1], k5);
+    l = mixWet (l, wet[0], k5);
+    r = mixWet (r, wet[1], k5);
 }
 
 //==============================================================================
@@ -444,6 +448,6 @@ void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) no
             return -1.8f;
         return o / (1.0f + 0.25f * std::abs (o));
     };
-    l = blend (l, soft (0.75f * space * reverbL + 0.7f * sumL), w);
-    r = blend (r, soft (0.75f * space * reverbR + 0.7f * sumR), w);
+    l = mixWet (l, soft (0.75f * space * reverbL + 0.7f * sumL), w);
+    r = mixWet (r, soft (0.75f * space * reverbR + 0.7f * sumR), w);
 }

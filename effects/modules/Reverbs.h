@@ -2,6 +2,7 @@
 
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
+#include "effects/modules/ModuleDsp.h"
 #include "effects/modules/ModuleFilters.h"
 
 // Reverb and resonator modules: feedback networks and tuned resonators that
@@ -60,6 +61,11 @@ struct ModalResonatorModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float modeCosine[4] {};
+    float modeInput[4] {};
 };
 
 // Type 42, "MI ELEMENTS": sixteen modes driven by the input and an

@@ -55,7 +55,7 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
     const float toneCoeff = clampf (0.085f * k[2] + 0.12f, 0.05f, 0.98f);
     const float flutterDepth = 0.0025f * k[3];
 
-    advancePhase (flutterPhase, 7.0 * 3.14159265358979323846 / sampleRate); // 3.5 Hz
+    advancePhase (flutterPhase, 7.0 * pi / sampleRate); // 3.5 Hz
     const float modulation = 1.0f + (float) std::sin (flutterPhase) * flutterDepth;
     const float biasOffset = rationalTanh (1.15f * bias);
 
@@ -69,7 +69,7 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
                                                : rationalTanh (1.15f * clampf (v + bias, -1.25f, 1.25f)) - biasOffset;
         tone[ch] += (y - tone[ch]) * toneCoeff;
         flushNonFinite (tone[ch]);
-        *io[ch] = tone[ch] * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, tone[ch], mix);
         peak = std::max (peak, std::abs (y));
     }
 
@@ -158,7 +158,7 @@ void CassetteWearModule::process (float& left, float& right, const float* knobs)
     {
         tone[ch] += (read[ch] - tone[ch]) * toneCoeff;
         flushNonFinite (tone[ch]);
-        *io[ch] = tone[ch] * level * mix + *io[ch] * (1.0f - mix);
+        *io[ch] = mixWet (*io[ch], tone[ch] * level, mix);
     }
 }
 
@@ -197,7 +197,7 @@ void OverdriveModule::process (float& left, float& right, const float* knobs) no
         flushNonFinite (firstTone[ch]);
         flushNonFinite (secondTone[ch]);
         const float out = (secondTone[ch] * bass + w) * outputLevel * 0.7f;
-        *io[ch] = out * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, out, mix);
     }
 }
 
@@ -205,6 +205,7 @@ void OverdriveModule::process (float& left, float& right, const float* knobs) no
 void DecimatorModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -231,10 +232,13 @@ void DecimatorModule::process (float& left, float& right, const float* knobs) no
         return;
     }
 
-    const float steps = std::exp2 (16.0f - 1.2f * k[0]);
+    if (watch.changed (k))
+    {
+        steps = std::exp2 (16.0f - 1.2f * k[0]);
+        coeff = clampf (twoPiF * 400.0f * std::pow (45.0f, k[3] / 10.0f) / (float) sampleRate, 0.01f, 0.98f);
+    }
     const int holdLength = 1 + (int) (2.3f * k[1]);
     const float jitter = 0.0025f * k[2];
-    const float coeff = clampf (twoPiF * 400.0f * std::pow (45.0f, k[3] / 10.0f) / (float) sampleRate, 0.01f, 0.98f);
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
@@ -255,7 +259,7 @@ void DecimatorModule::process (float& left, float& right, const float* knobs) no
     }
 
     for (int ch = 0; ch < 2; ++ch)
-        *io[ch] = *io[ch] * (1.0f - mix) + held[ch] * mix;
+        *io[ch] = mixWet (*io[ch], held[ch], mix);
 }
 
 //==============================================================================
@@ -263,6 +267,7 @@ void TriodeDriveModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
     envelopeCoeff = timeCoefficient (0.08, sampleRate);
+    watch.invalidate();
     reset();
 }
 
@@ -282,14 +287,17 @@ void TriodeDriveModule::process (float& left, float& right, const float* knobs) 
     }
 
     const Knobs k (knobs);
-    const float drive = 1.0f + 34.0f * std::pow (k[0] / 10.0f, 1.6f);
     const float heat = k[1] / 10.0f;
     const float bias = (k[2] - 5.0f) * 0.12f;
     const float tau = k[3] / 10.0f;
     const float toneCoeff = clampf (3.14159f * (300.0f + 4500.0f * tau) / (float) sampleRate, 0.01f, 0.45f);
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
-    const float biasOffset = rationalTanh (bias);
-    const float halfBiasOffset = rationalTanh (0.5f * bias);
+    if (watch.changed (k))
+    {
+        drive = 1.0f + 34.0f * std::pow (k[0] / 10.0f, 1.6f);
+        biasOffset = rationalTanh (bias);
+        halfBiasOffset = rationalTanh (0.5f * bias);
+    }
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
@@ -307,7 +315,7 @@ void TriodeDriveModule::process (float& left, float& right, const float* knobs) 
             flushNonFinite (tone[ch]);
             y = ((1.0f - tau) * tone[ch] + tau * s) * 0.85f;
         }
-        *io[ch] = x * (1.0f - mix) + y * mix;
+        *io[ch] = mixWet (x, y, mix);
     }
 }
 
@@ -315,6 +323,7 @@ void TriodeDriveModule::process (float& left, float& right, const float* knobs) 
 void FoldDistortionModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -330,7 +339,8 @@ void FoldDistortionModule::process (float& left, float& right, const float* knob
     const float fold = 1.0f + 0.5f * k[0];
     const float drive = 1.0f + 1.1f * k[1];
     const float saturation = 1.0f + 0.4f * k[2];
-    const float steps = std::exp2 (16.0f - 1.1f * k[3]);
+    if (watch.changed (k))
+        steps = std::exp2 (16.0f - 1.1f * k[3]);
     const int holdLength = 1 + (int) (1.5f * k[3]);
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
@@ -347,7 +357,7 @@ void FoldDistortionModule::process (float& left, float& right, const float* knob
     }
 
     for (int ch = 0; ch < 2; ++ch)
-        *io[ch] = *io[ch] * (1.0f - mix) + held[ch] * mix;
+        *io[ch] = mixWet (*io[ch], held[ch], mix);
 }
 
 //==============================================================================
@@ -396,7 +406,7 @@ void TransientShaperModule::process (float& left, float& right, const float* kno
         float y = gain * x;
         if (clip > 0.05f)
             y = rationalTanh ((2.5f * clip + 1.0f) * y) / (0.5f * clip + 1.0f);
-        *io[ch] = y * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, y, mix);
     }
 }
 
@@ -459,6 +469,6 @@ void AnalogWavefolderModule::process (float& left, float& right, const float* kn
         const float y = e - dcInput[ch] + 0.995f * dcOutput[ch];
         dcInput[ch] = e;
         dcOutput[ch] = y;
-        *io[ch] = y * mix + x * (1.0f - mix);
+        *io[ch] = mixWet (x, y, mix);
     }
 }

@@ -65,6 +65,10 @@ struct DecimatorModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float steps = 1.0f, coeff = 0.0f;
 };
 
 // Tube-style drive with level-dependent sag and bias (type 19).
@@ -80,6 +84,8 @@ struct TriodeDriveModule
 
 private:
     float envelopeCoeff = 0.0f;
+    TyvFx::KnobWatch watch;
+    float drive = 1.0f, biasOffset = 0.0f, halfBiasOffset = 0.0f;
 };
 
 // Sine folder followed by a bit crusher (type 21).
@@ -92,6 +98,10 @@ struct FoldDistortionModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float steps = 1.0f;
 };
 
 // Transient shaper from a fast and a slow envelope (type 33).

@@ -1,25 +1,18 @@
 #include "effects/modules/Spectral.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
 
 #include <algorithm>
 #include <cmath>
 
-using fxtools::blend;
 using fxtools::clamp01;
 using fxtools::draw;
 using fxtools::readCubic;
 using fxtools::readLinear;
-
-namespace
-{
-constexpr double pi = 3.141592653589793;
-
-inline float clampf (float x, float lo, float hi) noexcept
-{
-    return std::min (hi, std::max (lo, x));
-}
-} // namespace
+using TyvFx::clampf;
+using TyvFx::mixWet;
+using TyvFx::pi;
 
 //==============================================================================
 void SpectralFreezeModule::prepare (double rackRate)
@@ -161,14 +154,15 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
         return sum;
     };
 
-    l = blend (l, rationalTanh (0.55f * tilt (sumL, toneLeft)), w);
-    r = blend (r, rationalTanh (0.55f * tilt (sumR, toneRight)), w);
+    l = mixWet (l, rationalTanh (0.55f * tilt (sumL, toneLeft)), w);
+    r = mixWet (r, rationalTanh (0.55f * tilt (sumR, toneRight)), w);
 }
 
 //==============================================================================
 void VocoderBankModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    watch.invalidate();
     reset();
 }
 
@@ -189,21 +183,24 @@ void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcep
 
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
     const float w = clamp01 (knobs[4] / 10.0f);
-    const float shift = std::exp2 (2.4f * (k1 - 0.5f));
-    const float damping = 1.0f / (4.0f + 34.0f * k2);
-    const float e = 1.0f - (float) std::exp (-1.0 / ((0.005 + 0.28 * (double) k3) * sampleRate));
-    const float q = 0.6f * k4;
-
-    if (shift != cachedShift || sampleRate != cachedRate)
+    if (watch.changed (knobs))
     {
-        cachedShift = shift;
-        cachedRate = sampleRate;
-        for (int i = 0; i < numBands; ++i)
+        envelopeCoeff = 1.0f - (float) std::exp (-1.0 / ((0.005 + 0.28 * (double) k3) * sampleRate));
+        const float shift = std::exp2 (2.4f * (k1 - 0.5f));
+        if (shift != cachedShift || sampleRate != cachedRate)
         {
-            const double f = std::min (0.44 * sampleRate, std::max (40.0, (double) (shift * centres[i])));
-            bandGain[i] = fxtools::svfGain (f, sampleRate);
+            cachedShift = shift;
+            cachedRate = sampleRate;
+            for (int i = 0; i < numBands; ++i)
+            {
+                const double f = std::min (0.44 * sampleRate, std::max (40.0, (double) (shift * centres[i])));
+                bandGain[i] = fxtools::svfGain (f, sampleRate);
+            }
         }
     }
+    const float damping = 1.0f / (4.0f + 34.0f * k2);
+    const float e = envelopeCoeff;
+    const float q = 0.6f * k4;
 
     const float in[2] = { l, r };
     float sums[2] = { 0.0f, 0.0f };
@@ -221,8 +218,8 @@ void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcep
         sums[1] += (even ? 1.0f - q : 1.0f + q) * y[1];
     }
 
-    l = blend (l, rationalTanh (0.75f * sums[0]), w);
-    r = blend (r, rationalTanh (0.75f * sums[1]), w);
+    l = mixWet (l, rationalTanh (0.75f * sums[0]), w);
+    r = mixWet (r, rationalTanh (0.75f * sums[1]), w);
 }
 
 //==============================================================================
@@ -284,7 +281,7 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
     vibratoPhase += 0.35f / (float) sampleRate;
     if (vibratoPhase >= 1.0f)
         vibratoPhase -= 1.0f;
-    const float vibrato = (float) std::sin (2.0 * pi * vibratoPhase);
+    const float vibrato = (float) fastmath::sinTwoPi ((double) vibratoPhase);
 
     const float damping = 1.0f / (16.0f + 64.0f * engine);
     const float monoIn = 0.5f * (l + r);
@@ -313,13 +310,16 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
                 if (phase >= 1.0f)
                     phase = 0.0f;
                 shifterPhase[n] = phase;
+                // Half a turn apart, the second tap's cosine is the first's negated.
+                const float cosine = (float) fastmath::sinTwoPi ((double) phase + 0.25);
+                const float tapPhase[2] = { phase, phase + 0.5f >= 1.0f ? phase - 0.5f : phase + 0.5f };
+                const float weight[2] = { 0.5f - 0.5f * cosine, 0.5f + 0.5f * cosine };
                 readL = readR = 0.0f;
-                for (float tapPhase : { phase, phase + 0.5f >= 1.0f ? phase - 0.5f : phase + 0.5f })
+                for (int t = 0; t < 2; ++t)
                 {
-                    const double delay = (double) tapPhase * windowLength + strum + 32.0;
-                    const float weight = 0.5f - 0.5f * (float) std::cos (2.0 * pi * tapPhase);
-                    readL += weight * readLinear (left, delay);
-                    readR += weight * readLinear (right, delay);
+                    const double delay = (double) tapPhase[t] * windowLength + strum + 32.0;
+                    readL += weight[t] * readLinear (left, delay);
+                    readR += weight[t] * readLinear (right, delay);
                 }
             }
             shiftL += panL[n] * readL;
@@ -339,8 +339,8 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
         }
     }
 
-    l = blend (l, rationalTanh (0.85f * (resonatorLevel * resL + shifterLevel * shiftL)), w);
-    r = blend (r, rationalTanh (0.85f * (resonatorLevel * resR + shifterLevel * shiftR)), w);
+    l = mixWet (l, rationalTanh (0.85f * (resonatorLevel * resL + shifterLevel * shiftL)), w);
+    r = mixWet (r, rationalTanh (0.85f * (resonatorLevel * resR + shifterLevel * shiftR)), w);
 }
 
 //==============================================================================
@@ -421,8 +421,8 @@ void MetaModulatorModule::process (float& l, float& r, const float* knobs) noexc
         }
     }
 
-    l = blend (l, wetL, k5);
-    r = blend (r, wetR, k5);
+    l = mixWet (l, wetL, k5);
+    r = mixWet (r, wetR, k5);
 }
 
 //==============================================================================
@@ -473,6 +473,6 @@ void RandomSamplerModule::process (float& l, float& r, const float* knobs) noexc
     lowLeft += c * (readL - lowLeft);
     lowRight += c * (readR - lowRight);
 
-    l = blend (l, lowLeft, w);
-    r = blend (r, lowRight, w);
+    l = mixWet (l, lowLeft, w);
+    r = mixWet (r, lowRight, w);
 }

@@ -47,6 +47,8 @@ struct VocoderBankModule
     void process (float& l, float& r, const float* knobs) noexcept;
 
 private:
+    TyvFx::KnobWatch watch;
+    float envelopeCoeff = 0.0f;
     float cachedShift = -1.0f;
     double cachedRate = 0.0;
     float bandGain[numBands] {};
