@@ -52,18 +52,7 @@ void setUpHeavyRack (TyvAudioProcessor& processor, PerSlot&& perSlot)
     }
 }
 
-// Calls fn (std::integral_constant<int, type>) for a run-time FX module type.
-template <typename Fn, int... Types>
-void forFxTypeIn (int type, Fn&& fn, std::integer_sequence<int, Types...>)
-{
-    ((type == Types ? (fn (std::integral_constant<int, Types> {}), 0) : 0), ...);
-}
-
-template <typename Fn>
-void forFxType (int type, Fn&& fn)
-{
-    forFxTypeIn (type, fn, std::make_integer_sequence<int, numFxTypes>());
-}
+using ::forFxType;
 
 // Noise from the modules' own generator: uniform in 0 .. 1, and white in -1 .. 1.
 inline float unitNoise (FxRandom& random) noexcept
