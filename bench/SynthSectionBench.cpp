@@ -1,7 +1,7 @@
 #include "Bench.h"
 
 #include "dsp/SynthSection.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <JuceHeader.h>
 

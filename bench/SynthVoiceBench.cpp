@@ -2,7 +2,7 @@
 
 #include "dsp/KeyEngine.h"
 #include "dsp/SynthVoice.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <JuceHeader.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/Arpeggiator.h"
 
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>

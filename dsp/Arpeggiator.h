@@ -1,11 +1,18 @@
 #pragma once
 
-#include "engine/EngineTypes.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
 #include <random>
 #include <vector>
+
+// A note event that the arpeggiator emits within a block.
+struct ArpNoteEvent
+{
+    int32_t type = 0; // 0 note-on, 1 note-off
+    int32_t note = 0;
+    float velocity = 0.0f;
+};
 
 // One key the arpeggiator knows about.
 struct ArpHeldNote

@@ -2,7 +2,7 @@
 
 #include "dsp/CubicRead.h"
 #include "dsp/SectionHelpers.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>

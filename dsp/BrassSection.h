@@ -2,7 +2,7 @@
 
 #include "dsp/BbdChorus.h"
 #include "dsp/BrassVoice.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "dsp/RationalTanh.h"
 #include "dsp/Temperament.h"
 #include "dsp/VoicePan.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "dsp/HalfbandDecimator.h"
 #include "dsp/Oscillator.h"
 #include "dsp/VoiceFilter.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "dsp/FilterCoefficients.h"
 
 #include "dsp/Limit.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
 #include <random>

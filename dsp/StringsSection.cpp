@@ -4,7 +4,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/SectionHelpers.h"
 #include "dsp/Temperament.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>

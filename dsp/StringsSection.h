@@ -3,7 +3,7 @@
 #include "dsp/Adsr.h"
 #include "dsp/Oscillator.h"
 #include "dsp/StringsEnsemble.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
 

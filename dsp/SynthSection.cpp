@@ -4,7 +4,7 @@
 #include "dsp/KeyEngine.h"
 #include "dsp/SynthVoicePaths.h"
 #include "dsp/WaveWarp.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>

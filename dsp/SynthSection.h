@@ -3,7 +3,7 @@
 #include "dsp/BbdChorus.h"
 #include "dsp/Lfo.h"
 #include "dsp/SynthVoice.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
 

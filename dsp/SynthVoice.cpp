@@ -8,7 +8,7 @@
 #include "dsp/Temperament.h"
 #include "dsp/VoicePan.h"
 #include "dsp/WavetableBank.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>

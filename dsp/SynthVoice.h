@@ -8,7 +8,7 @@
 #include "dsp/Oscillator.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/WaveWarp.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "dsp/Limit.h"
 #include "dsp/RationalTanh.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
 #include <cmath>

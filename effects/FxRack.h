@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/RationalTanh.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 #include "effects/FxModule.h"
 #include "effects/FxTypes.h"
 #include "effects/modules/AllModules.h"

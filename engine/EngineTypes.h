@@ -2,14 +2,6 @@
 
 #include <cstdint>
 
-// A note event that the arpeggiator emits within a block.
-struct ArpNoteEvent
-{
-    int32_t type = 0; // 0 note-on, 1 note-off
-    int32_t note = 0;
-    float velocity = 0.0f;
-};
-
 // What every MIDI message of one block is handled with, read once per block
 // from KEY_HOLD, ARP_LATCH and MPE_ENABLED.
 struct MidiBlockContext

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ParameterCache.h"
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 namespace conv = SettingsConversions;
 

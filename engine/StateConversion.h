@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/XmlReading.h"
+
 #include <JuceHeader.h>
 
 #include <array>
@@ -22,19 +24,18 @@ constexpr int maxUiSize = 16384;
 
 // Elements deeper than this are not ours; refusing them keeps a crafted
 // blob from exhausting the stack of the (recursive) XML reader.
-constexpr int maxElementDepth = 64;
+constexpr int maxElementDepth = XmlReading::maxElementDepth;
 
 // The document inside a block written by copyXmlToBinary; null when the block
 // is not one (wrong wrapper, text that is not UTF-8 or not well-formed XML,
 // nesting deeper than maxElementDepth).
 std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes);
 
-// Whole numbers and decimals as the state writes them. A number that is
-// malformed, not finite or beyond the type's range reads as nothing.
-std::optional<long long> parseInteger (const juce::String& text);
-std::optional<double> parseNumber (const juce::String& text);
+// Whole numbers and decimals as the state writes them (see XmlReading).
+using XmlReading::parseInteger;
+using XmlReading::parseNumber;
 
-std::optional<int> readInt (const juce::XmlElement& element, const juce::String& name);
+using XmlReading::readInt;
 
 // The state's version; 1 when missing or unreadable.
 int readVersion (const juce::XmlElement& root);

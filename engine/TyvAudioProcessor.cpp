@@ -2,7 +2,6 @@
 
 #include "dsp/WaveWarp.h"
 #include "dsp/WavetableBank.h"
-#include "ui/editor/TyvAudioProcessorEditor.h"
 
 const char* const TyvAudioProcessor::performPadParameterIds[8] = {
     "PERF_PAD1_X", "PERF_PAD1_Y", "PERF_PAD2_X", "PERF_PAD2_Y",
@@ -225,13 +224,6 @@ void TyvAudioProcessor::snapSmoothers() noexcept
 
     std::fill (std::begin (envelopeCache), std::end (envelopeCache), -1.0f);
     sleeping = false;
-}
-
-juce::AudioProcessorEditor* TyvAudioProcessor::createEditor()
-{
-    auto* editor = new TyvAudioProcessorEditor (*this);
-    editorPresence.attach (*editor);
-    return editor;
 }
 
 std::array<float*, 12> TyvAudioProcessor::smoothedFields() noexcept

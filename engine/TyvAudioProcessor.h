@@ -21,7 +21,7 @@
 #include "engine/ParameterCache.h"
 #include "engine/ParameterLayout.h"
 #include "engine/PerformPads.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 #include "engine/UiNoteFifo.h"
 #include "presets/PresetLibrary.h"
 

@@ -1,7 +1,7 @@
 #include "presets/PresetXml.h"
 
 #include "effects/FxTypes.h"
-#include "engine/StateConversion.h"
+#include "presets/XmlReading.h"
 
 #include <cfloat>
 #include <cmath>
@@ -20,25 +20,25 @@ void readFloat (const juce::XmlElement& e, const char* key, float& field)
 {
     if (! e.hasAttribute (key))
         return;
-    if (const auto v = SavedState::parseNumber (e.getStringAttribute (key)); v && std::abs (*v) <= FLT_MAX)
+    if (const auto v = XmlReading::parseNumber (e.getStringAttribute (key)); v && std::abs (*v) <= FLT_MAX)
         field = (float) *v;
 }
 
 void readInt (const juce::XmlElement& e, const juce::String& key, int& field)
 {
-    if (const auto v = SavedState::readInt (e, key))
+    if (const auto v = XmlReading::readInt (e, key))
         field = *v;
 }
 
 void readBool (const juce::XmlElement& e, const juce::String& key, bool& field)
 {
-    if (const auto v = SavedState::readInt (e, key))
+    if (const auto v = XmlReading::readInt (e, key))
         field = *v != 0;
 }
 
 void readFxType (const juce::XmlElement& e, const juce::String& key, int& field)
 {
-    if (const auto v = SavedState::readInt (e, key); v && *v >= 0 && *v < numFxTypes)
+    if (const auto v = XmlReading::readInt (e, key); v && *v >= 0 && *v < numFxTypes)
         field = *v;
 }
 } // namespace

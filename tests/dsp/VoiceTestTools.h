@@ -2,7 +2,7 @@
 
 #include "support/SignalMeasure.h"
 #include "dsp/SynthVoice.h"
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 #include <cmath>
 #include <memory>

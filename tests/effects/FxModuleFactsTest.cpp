@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FxModuleMeasure.h"
+#include "support/TestNames.h"
 
 #include <cmath>
 #include <limits>
@@ -56,6 +57,11 @@ struct ModuleFact
     double lo, hi;
     double seconds;
 };
+
+void PrintTo (const ModuleFact& row, std::ostream* os)
+{
+    *os << fxTypeName (row.type) << ": " << row.fact;
+}
 
 double measureFrequencyAtGain (const ModuleFact& f)
 {
@@ -350,5 +356,6 @@ TEST_P (FxModuleFacts, MeasuredPropertyIsInRange)
 
 INSTANTIATE_TEST_SUITE_P (FirstFamilies, FxModuleFacts, testing::ValuesIn (facts),
                           [] (const testing::TestParamInfo<ModuleFact>& param) {
-                              return "type" + std::to_string (param.param.type) + "_row" + std::to_string (param.index);
+                              return tyvtest::fxTypeTestName (param.param.type) + "_"
+                                     + tyvtest::behaviourName (param.param.fact);
                           });

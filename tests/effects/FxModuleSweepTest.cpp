@@ -2,6 +2,7 @@
 
 #include "FxModuleMeasure.h"
 #include "support/AllocationCounter.h"
+#include "support/TestNames.h"
 
 #include <cmath>
 #include <memory>
@@ -123,7 +124,7 @@ TEST (FxModuleSweepUnprepared, UnpreparedModulesPassFiniteAudio)
 
 INSTANTIATE_TEST_SUITE_P (AllTypes, FxModuleSweep, testing::ValuesIn (allCases()),
                           [] (const testing::TestParamInfo<SweepCase>& param) {
-                              return "type" + std::to_string (param.param.type) + "_"
-                                     + std::to_string ((int) param.param.baseRate) + "x"
+                              return tyvtest::fxTypeTestName (param.param.type) + "_"
+                                     + std::to_string ((int) param.param.baseRate) + "Hz_x"
                                      + std::to_string (param.param.factor);
                           });

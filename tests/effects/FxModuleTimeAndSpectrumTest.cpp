@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FxModuleMeasure.h"
+#include "support/TestNames.h"
 
 #include <cmath>
 #include <string>
@@ -89,6 +90,11 @@ struct Case
     Scenario scenario;
     Check check;
 };
+
+void PrintTo (const Case& row, std::ostream* os)
+{
+    *os << fxTypeName (row.scenario.type) << ": " << row.what;
+}
 
 Scenario at (int type, Knobs knobs, Signal input, double seconds, double rate = 44100.0)
 {
@@ -424,5 +430,6 @@ TEST_P (FxModuleTimeAndSpectrumTable, BehavesAsMeasured)
 
 INSTANTIATE_TEST_SUITE_P (Rows, FxModuleTimeAndSpectrumTable, testing::ValuesIn (cases),
                           [] (const testing::TestParamInfo<Case>& row) {
-                              return "type" + std::to_string (row.param.scenario.type) + "_row" + std::to_string (row.index);
+                              return tyvtest::fxTypeTestName (row.param.scenario.type) + "_"
+                                     + tyvtest::behaviourName (row.param.what);
                           });

@@ -1,7 +1,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
 
-#include "engine/SettingsConversions.h"
+#include "dsp/settings/SettingsConversions.h"
 
 #include <cmath>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "engine/SettingsBlocks.h"
+#include "dsp/settings/SettingsBlocks.h"
 
 namespace
 {

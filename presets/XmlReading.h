@@ -1,0 +1,29 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <optional>
+
+// Reading the XML and the numbers of files and saved states that come from
+// outside: nothing here trusts its input, so every reader of user files and
+// host blobs shares one set of rules.
+namespace XmlReading
+{
+// Elements deeper than this are not ours; refusing them keeps crafted text
+// from exhausting the stack of the (recursive) XML reader.
+constexpr int maxElementDepth = 64;
+
+// The deepest element nesting of the text (stops counting once `limit` is
+// exceeded); a declaration (<!...> other than a comment or CDATA) counts as
+// too deep.
+int elementDepth (const char* text, const char* end, int limit) noexcept;
+
+// Whole numbers and decimals as our files write them. A number that is
+// malformed, not finite or beyond the type's range reads as nothing.
+std::optional<long long> parseInteger (const juce::String& text);
+std::optional<double> parseNumber (const juce::String& text);
+
+// An attribute holding a whole number that fits an int; nothing when it is
+// missing or unreadable.
+std::optional<int> readInt (const juce::XmlElement& element, const juce::String& name);
+} // namespace XmlReading

@@ -1,0 +1,31 @@
+# Fails when a source folder includes from a folder above it. The layers,
+# from the base up: dsp -> effects -> presets, analysis -> engine -> ui.
+set(layers dsp effects presets analysis engine ui)
+set(rank_dsp 0)
+set(rank_effects 1)
+set(rank_presets 2)
+set(rank_analysis 2)
+set(rank_engine 3)
+set(rank_ui 4)
+
+set(failures "")
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+    foreach(source IN LISTS sources)
+        file(STRINGS "${source}" includes REGEX "^#include \"[a-z]+/")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
+            if(DEFINED rank_${target})
+                if(rank_${target} GREATER rank_${layer}
+                   OR (rank_${target} EQUAL rank_${layer} AND NOT target STREQUAL layer))
+                    file(RELATIVE_PATH where "${SOURCE_DIR}" "${source}")
+                    string(APPEND failures "  ${where}: ${line}\n")
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(failures)
+    message(FATAL_ERROR "Includes from a higher layer:\n${failures}")
+endif()
