@@ -21,6 +21,7 @@
 #include "engine/ParameterCache.h"
 #include "engine/ParameterLayout.h"
 #include "engine/PerformPads.h"
+#include "engine/SequencerStepsHandover.h"
 #include "dsp/settings/SettingsBlocks.h"
 #include "engine/UiNoteFifo.h"
 #include "presets/PresetLibrary.h"
@@ -68,9 +69,18 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // Message thread: writes the preset's mapped parameters through the tree
-    // and starts the program-change fade.
+    // Makes the preset the current sound: writes its mapped parameters through
+    // the tree (the FX rack and the sequencer unless locked), sets the preset
+    // gain, starts the program-change fade and forgets the mutate snapshot.
     void applyPreset (const Preset& preset);
+
+    // Message thread: the current sound as a preset, named (empty: "My Custom
+    // Patch") and filed under the category (empty: "Keys"), marked favourite.
+    Preset capturePreset (const juce::String& name, const juce::String& category) const;
+
+    // Forgets the mutate snapshot, so that the next mutate starts from the
+    // sound as it then is. The editor calls it when a control is touched.
+    void clearMutateSnapshot();
 
     // Returns every voice, effect tail and modulation state to silence.
     void resetAll();
@@ -204,7 +214,9 @@ public:
     RelaxedAtomic<float> aftertouchDisplay { 0.0f };
     std::atomic<bool> programChangePending { false };
     std::map<juce::String, float> mutateSnapshot;
-    bool mutateSnapshotValid = false;
+    bool mutateSnapshotTaken = false;
+    // A preset's pattern with steps drawn over it, on its way to the sequencer.
+    SequencerStepsHandover sequencerStepsHandover;
     RelaxedAtomic<float> lfoDisplay[2] {};
     // keyDown and keyLatched are polled by the editor (isNoteDown).
     RelaxedAtomic<bool> keyDown[128] {};
