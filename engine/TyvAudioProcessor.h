@@ -62,6 +62,21 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
+    // Makes the entry current without applying it (the editor, after saving
+    // a sound under a new name); an index outside the list changes nothing.
+    void setCurrentPresetIndex (int index);
+    // The next or previous entry, wrapping; only favourites while browsing
+    // them (and there are any).
+    void nextProgram();
+    void previousProgram();
+
+    // Moves the mutable parameters at random around the snapshot of the sound
+    // taken at the first call since a preset was applied or a control touched.
+    void mutateParameters (float amount);
+    // Uniform numbers in [0, 1) for mutate; the thread's own system generator
+    // when empty. Tests put a seeded source here.
+    std::function<float()> mutateRandom;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -193,8 +208,9 @@ public:
     StringsSettings stringsSettings;
     ArpSettings arpSettings;
 
-    int currentProgram = 0;
-    bool browsingFavorites = false;
+    // Read by the host's program calls on threads of its own.
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<bool> browsingFavorites { false };
     std::atomic<float> joystickX { 0.0f };
     std::atomic<float> joystickY { 0.0f };
     std::atomic<float> presetGain { 1.0f };
