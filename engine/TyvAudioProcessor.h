@@ -21,6 +21,7 @@
 #include "engine/ParameterCache.h"
 #include "engine/ParameterLayout.h"
 #include "engine/PerformPads.h"
+#include "engine/SequencerStepsHandover.h"
 #include "dsp/settings/SettingsBlocks.h"
 #include "engine/UiNoteFifo.h"
 #include "presets/PresetLibrary.h"
@@ -61,6 +62,21 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
+    // Makes the entry current without applying it (the editor, after saving
+    // a sound under a new name); an index outside the list changes nothing.
+    void setCurrentPresetIndex (int index);
+    // The next or previous entry, wrapping; only favourites while browsing
+    // them (and there are any).
+    void nextProgram();
+    void previousProgram();
+
+    // Moves the mutable parameters at random around the snapshot of the sound
+    // taken at the first call since a preset was applied or a control touched.
+    void mutateParameters (float amount);
+    // Uniform numbers in [0, 1) for mutate; the thread's own system generator
+    // when empty. Tests put a seeded source here.
+    std::function<float()> mutateRandom;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -68,9 +84,18 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // Message thread: writes the preset's mapped parameters through the tree
-    // and starts the program-change fade.
+    // Makes the preset the current sound: writes its mapped parameters through
+    // the tree (the FX rack and the sequencer unless locked), sets the preset
+    // gain, starts the program-change fade and forgets the mutate snapshot.
     void applyPreset (const Preset& preset);
+
+    // Message thread: the current sound as a preset, named (empty: "My Custom
+    // Patch") and filed under the category (empty: "Keys"), marked favourite.
+    Preset capturePreset (const juce::String& name, const juce::String& category) const;
+
+    // Forgets the mutate snapshot, so that the next mutate starts from the
+    // sound as it then is. The editor calls it when a control is touched.
+    void clearMutateSnapshot();
 
     // Returns every voice, effect tail and modulation state to silence.
     void resetAll();
@@ -183,8 +208,9 @@ public:
     StringsSettings stringsSettings;
     ArpSettings arpSettings;
 
-    int currentProgram = 0;
-    bool browsingFavorites = false;
+    // Read by the host's program calls on threads of its own.
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<bool> browsingFavorites { false };
     std::atomic<float> joystickX { 0.0f };
     std::atomic<float> joystickY { 0.0f };
     std::atomic<float> presetGain { 1.0f };
@@ -204,7 +230,9 @@ public:
     RelaxedAtomic<float> aftertouchDisplay { 0.0f };
     std::atomic<bool> programChangePending { false };
     std::map<juce::String, float> mutateSnapshot;
-    bool mutateSnapshotValid = false;
+    bool mutateSnapshotTaken = false;
+    // A preset's pattern with steps drawn over it, on its way to the sequencer.
+    SequencerStepsHandover sequencerStepsHandover;
     RelaxedAtomic<float> lfoDisplay[2] {};
     // keyDown and keyLatched are polled by the editor (isNoteDown).
     RelaxedAtomic<bool> keyDown[128] {};

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "dsp/SequencerPatterns.h"
 #include "dsp/settings/SettingsBlocks.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 // One FX-rack slot as presets and FX chains store it.
@@ -12,6 +14,24 @@ struct FxSlot
     bool enabled = false;
     bool parallel = false;
     std::array<float, 5> params { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f }; // knobs on 0..10
+};
+
+// The step sequencer's steps as the user drew them, kept with a sound whose
+// steps no longer match the factory pattern it names.
+struct PresetSequencerSteps
+{
+    static constexpr int numSteps = SequencerPattern::maxSteps;
+
+    std::array<float, numSteps> levels {}; // 0..1
+    std::array<int, numSteps> shapes {};   // step shape 0..4
+    std::array<bool, numSteps> gates {};
+    int length = 16; // 2..32
+
+    bool operator== (const PresetSequencerSteps& other) const noexcept
+    {
+        return levels == other.levels && shapes == other.shapes && gates == other.gates && length == other.length;
+    }
+    bool operator!= (const PresetSequencerSteps& other) const noexcept { return ! (*this == other); }
 };
 
 // One complete sound, a plain value type. The three section records are whole
@@ -79,6 +99,9 @@ struct Preset
 
     bool seqOn = false;
     int seqPattern = -1; // factory step pattern to load; -1 none chosen (pattern 0 when the sequencer is on)
+    // Drawn steps that replace the pattern's own once it is loaded; none for a
+    // sound that plays its pattern as it stands.
+    std::optional<PresetSequencerSteps> seqSteps;
 
     bool fxRackOn = false; // off: applying sets only each slot's on flag and type
     float fxRackVolume = 7.0f;

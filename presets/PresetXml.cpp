@@ -3,10 +3,13 @@
 #include "presets/PresetAttributes.h"
 #include "presets/XmlReading.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace
 {
@@ -96,6 +99,95 @@ void readRow (const juce::XmlElement& e, const Row& row, Preset& preset)
 
     readAbsent (e, row, preset, field);
 }
+//==============================================================================
+// Drawn sequencer steps: four attributes after the table, each list with one
+// entry per step, present only when the preset carries steps of its own.
+constexpr const char* stepsLengthKey = "seq_len";
+constexpr const char* stepLevelsKey = "seq_lv";
+constexpr const char* stepShapesKey = "seq_sh";
+constexpr const char* stepGatesKey = "seq_gt";
+constexpr int numStepShapes = 5;
+
+template <typename T, size_t N>
+juce::String joined (const std::array<T, N>& values)
+{
+    std::string text;
+    for (size_t i = 0; i < N; ++i)
+    {
+        char buffer[32];
+        // The shortest text that reads back as the same float.
+        char* end = buffer;
+        if constexpr (std::is_same_v<T, bool>)
+            end = std::to_chars (buffer, buffer + sizeof (buffer), values[i] ? 1 : 0).ptr;
+        else
+            end = std::to_chars (buffer, buffer + sizeof (buffer), values[i]).ptr;
+        if (i > 0)
+            text += ',';
+        text.append (buffer, end);
+    }
+    return text;
+}
+
+// Each entry of a comma list through read; nothing unless there are exactly
+// N entries and every one reads.
+template <typename T, size_t N, typename Read>
+std::optional<std::array<T, N>> splitList (const juce::String& text, Read read)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ",", {});
+    if (parts.size() != (int) N)
+        return std::nullopt;
+
+    std::array<T, N> out {};
+    for (size_t i = 0; i < N; ++i)
+    {
+        const auto value = XmlReading::parseNumber (parts[(int) i]);
+        if (! value)
+            return std::nullopt;
+        const auto entry = read (*value);
+        if (! entry)
+            return std::nullopt;
+        out[i] = *entry;
+    }
+    return out;
+}
+
+void writeSteps (juce::XmlElement& e, const PresetSequencerSteps& steps)
+{
+    e.setAttribute (stepsLengthKey, steps.length);
+    e.setAttribute (stepLevelsKey, joined (steps.levels));
+    e.setAttribute (stepShapesKey, joined (steps.shapes));
+    e.setAttribute (stepGatesKey, joined (steps.gates));
+}
+
+// The element's steps, when all four attributes are there and read whole.
+std::optional<PresetSequencerSteps> readSteps (const juce::XmlElement& e)
+{
+    constexpr size_t n = PresetSequencerSteps::numSteps;
+    for (auto* key : { stepsLengthKey, stepLevelsKey, stepShapesKey, stepGatesKey })
+        if (! e.hasAttribute (key))
+            return std::nullopt;
+
+    const auto length = XmlReading::parseNumber (e.getStringAttribute (stepsLengthKey));
+    const auto levels = splitList<float, n> (e.getStringAttribute (stepLevelsKey), [] (double v) {
+        return std::optional<float> ((float) std::clamp (v, 0.0, 1.0));
+    });
+    const auto shapes = splitList<int, n> (e.getStringAttribute (stepShapesKey), [] (double v) {
+        return v == std::trunc (v) && v >= 0 && v < numStepShapes ? std::optional<int> ((int) v) : std::nullopt;
+    });
+    const auto gates = splitList<bool, n> (e.getStringAttribute (stepGatesKey), [] (double v) {
+        return std::optional<bool> (v != 0.0);
+    });
+    if (! length || ! levels || ! shapes || ! gates)
+        return std::nullopt;
+
+    PresetSequencerSteps steps;
+    steps.length = (int) std::clamp (std::trunc (*length), 2.0, (double) n);
+    steps.levels = *levels;
+    steps.shapes = *shapes;
+    steps.gates = *gates;
+    return steps;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> presetToXml (const Preset& preset)
@@ -118,6 +210,9 @@ std::unique_ptr<juce::XmlElement> presetToXml (const Preset& preset)
             e->setAttribute (row->key, (double) *field.real);
     }
 
+    if (preset.seqSteps)
+        writeSteps (*e, *preset.seqSteps);
+
     return e;
 }
 
@@ -129,5 +224,8 @@ bool presetFromXml (const juce::XmlElement& e, Preset& preset)
         if (row->resolveInheritedAfter)
             preset.synth.resolveInheritedVoiceSettings();
     }
+
+    if (auto steps = readSteps (e))
+        preset.seqSteps = steps;
     return true;
 }

@@ -130,10 +130,11 @@ TEST_F (ProcessorLifecycleTest, ProcessBlockClearsAndDoesNotAllocate)
     }
 }
 
-TEST_F (ProcessorLifecycleTest, ProgramsWithAnEmptyLibrary)
+TEST_F (ProcessorLifecycleTest, ProgramsOfALibraryOfOneEntry)
 {
     EXPECT_EQ (processor->getNumPrograms(), 1) << "hosts need at least one program";
-    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_EQ (processor->getProgramName (0), "Default");
+    EXPECT_EQ (processor->getProgramName (1), "");
     EXPECT_EQ (processor->getProgramName (-1), "");
 
     processor->setCurrentProgram (3);

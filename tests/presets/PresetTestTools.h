@@ -78,6 +78,19 @@ inline Preset randomPreset (std::mt19937& rng)
                           ? randomFloat (rng)
                           : std::uniform_real_distribution<float> ((float) row.bounds.lo, (float) row.bounds.hi) (rng);
     });
+
+    if ((rng() & 1u) != 0)
+    {
+        PresetSequencerSteps steps;
+        for (size_t i = 0; i < steps.levels.size(); ++i)
+        {
+            steps.levels[i] = std::uniform_real_distribution<float> (0.0f, 1.0f) (rng);
+            steps.shapes[i] = std::uniform_int_distribution<int> (0, 4) (rng);
+            steps.gates[i] = (rng() & 1u) != 0;
+        }
+        steps.length = std::uniform_int_distribution<int> (2, PresetSequencerSteps::numSteps) (rng);
+        p.seqSteps = steps;
+    }
     return p;
 }
 // What every read must leave, whatever the text: finite floats, and every
@@ -91,5 +104,16 @@ inline void expectSaneAfterReading (Preset& p, const std::string& what)
             EXPECT_TRUE (f.number() >= row.bounds.lo && f.number() <= row.bounds.hi)
                 << what << " left " << row.key << " = " << f.number();
     });
+
+    if (p.seqSteps)
+    {
+        const auto& s = *p.seqSteps;
+        EXPECT_TRUE (s.length >= 2 && s.length <= PresetSequencerSteps::numSteps) << what;
+        for (size_t i = 0; i < s.levels.size(); ++i)
+        {
+            EXPECT_TRUE (s.levels[i] >= 0.0f && s.levels[i] <= 1.0f) << what << " step " << i;
+            EXPECT_TRUE (s.shapes[i] >= 0 && s.shapes[i] <= 4) << what << " step " << i;
+        }
+    }
 }
 } // namespace tyvtest

@@ -322,9 +322,52 @@ TEST (PresetXml, RandomFinitePresetsComeBackExactly)
             else
                 EXPECT_EQ (after[i].number(), before[i].number()) << row->key;
         }
+        EXPECT_EQ (back.seqSteps.has_value(), source.seqSteps.has_value());
+        if (back.seqSteps && source.seqSteps)
+            EXPECT_TRUE (*back.seqSteps == *source.seqSteps);
         if (testing::Test::HasFailure())
             break;
     }
+}
+
+TEST (PresetXml, DrawnStepsAreTakenOnlyWhenTheyReadWhole)
+{
+    Preset p;
+    PresetSequencerSteps steps;
+    steps.levels.fill (0.5f);
+    steps.shapes.fill (2);
+    steps.length = 12;
+    p.seqSteps = steps;
+    const auto good = presetToXml (p);
+    ASSERT_TRUE (good->hasAttribute ("seq_lv"));
+    EXPECT_FALSE (presetToXml (Preset {})->hasAttribute ("seq_lv")) << "only a preset with drawn steps writes them";
+
+    const auto withOne = [&] (const char* key, const juce::String& text) {
+        juce::XmlElement e (*good);
+        e.setAttribute (key, text);
+        return read (e);
+    };
+    const auto list = [] (const juce::String& first, int count) {
+        juce::StringArray parts;
+        parts.add (first);
+        while (parts.size() < count)
+            parts.add ("0");
+        return parts.joinIntoString (",");
+    };
+
+    EXPECT_FALSE (withOne ("seq_lv", list ("0.5", 31)).seqSteps.has_value()) << "a step short";
+    EXPECT_FALSE (withOne ("seq_lv", list ("0.5", 33)).seqSteps.has_value()) << "a step over";
+    EXPECT_FALSE (withOne ("seq_lv", list ("nan", 32)).seqSteps.has_value());
+    EXPECT_FALSE (withOne ("seq_sh", list ("7", 32)).seqSteps.has_value()) << "no such shape";
+    EXPECT_FALSE (withOne ("seq_sh", list ("1.5", 32)).seqSteps.has_value());
+    EXPECT_FALSE (withOne ("seq_len", "long").seqSteps.has_value());
+    EXPECT_EQ (withOne ("seq_lv", list ("5", 32)).seqSteps->levels[0], 1.0f) << "a level is held to 0..1";
+    EXPECT_EQ (withOne ("seq_len", "99").seqSteps->length, 32);
+    EXPECT_EQ (withOne ("seq_len", "1").seqSteps->length, 2);
+
+    juce::XmlElement partial (*good);
+    partial.removeAttribute ("seq_gt");
+    EXPECT_FALSE (read (partial).seqSteps.has_value());
 }
 
 //==============================================================================
