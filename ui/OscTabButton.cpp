@@ -1,5 +1,6 @@
 #include "ui/OscTabButton.h"
 
+#include "ui/AsyncMenu.h"
 #include "ui/InterFonts.h"
 #include "ui/PaintKit.h"
 
@@ -163,11 +164,7 @@ void LfoRouteToggle::handleMenuResult (int result)
 
 void LfoRouteToggle::showPopupMenu()
 {
-    buildPopupMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                    [safe = juce::Component::SafePointer<LfoRouteToggle> (this)] (int result) {
-                                        if (safe != nullptr)
-                                            safe->handleMenuResult (result);
-                                    });
+    showMenuFor (*this, buildPopupMenu());
 }
 
 void LfoRouteToggle::mouseDown (const juce::MouseEvent& e)

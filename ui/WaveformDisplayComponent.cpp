@@ -2,6 +2,7 @@
 
 #include "dsp/WaveShapes.h"
 #include "dsp/WavetableBank.h"
+#include "ui/AsyncMenu.h"
 #include "ui/InterFonts.h"
 #include "ui/PaintKit.h"
 #include "ui/WaveGlyphs.h"
@@ -114,11 +115,7 @@ void WaveformDisplayComponent::handleMenuResult (int result)
 
 void WaveformDisplayComponent::showWaveformMenu()
 {
-    buildWaveformMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                       [safe = juce::Component::SafePointer<WaveformDisplayComponent> (this)] (int result) {
-                                           if (safe != nullptr)
-                                               safe->handleMenuResult (result);
-                                       });
+    showMenuFor (*this, buildWaveformMenu());
 }
 
 juce::Path WaveformDisplayComponent::previewPath (int index, juce::Rectangle<float> box)

@@ -1,6 +1,6 @@
 #include "ui/UiTestSupport.h"
 
-#include "ui/ParameterHost.h"
+#include "support/ParameterHost.h"
 #include "ui/SegmentedSwitchSlider.h"
 
 namespace

@@ -4,8 +4,9 @@
 
 namespace tyvtest
 {
-// The smallest processor that holds a parameter tree, for binding widgets to
-// parameters the way the editor does.
+// The smallest processor that holds a parameter tree of a given layout: for
+// tests of what works on a tree alone (a cache built from it, widgets bound to
+// its parameters the way the editor binds them).
 class ParameterHost : public juce::AudioProcessor
 {
 public:
