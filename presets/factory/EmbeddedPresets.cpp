@@ -51,3 +51,13 @@ void appendPresetTexts (std::vector<Preset>& presets, const char* const* texts, 
             presets.push_back (preset);
     }
 }
+
+void applyEmbeddedOverlays (std::vector<Preset>& presets)
+{
+    applyPresetOverlays (presets, embeddedPresetOverlays.data(), embeddedPresetOverlays.size());
+}
+
+void appendVintagePresets (std::vector<Preset>& presets)
+{
+    appendPresetTexts (presets, vintagePresetTexts.data(), vintagePresetTexts.size());
+}
