@@ -548,7 +548,7 @@ const std::array<FactoryNameRow, numFactoryPresets> factoryPresetNames { {
     { "RIV 83: Grand Prix", "Arp/Seq", "Fusion;Arp;Racing;Engine;Fast;Driving" },
     { "RIV 84: Larvotto Sax Synth", "Lead", "Organic;Saxophone;Lead;Breath;Jazzy;Beach" },
     { "RIV 85: Jardin Exotique", "Pad", "Organic;Exotic;Garden;Pad;Tropical;Lush;LongRelease" },
-    { "RIV 86: Beausoleil", "Strings", "Organic;Strings;Choir;Sunlit;Ensemble;Lush" },
+    { "RIV 86: Beausoleil", "Strings", "Organic;Strings;Silky;Sunlit;Ensemble;Lush" },
     { "RIV 87: Villefranche Piano", "Keys", "Organic;Piano;Harbour;Acoustic;Warm;Intimate;Hammer;Room;Seaside" },
     { "RIV 88: Eze Melodic Pluck", "Pluck", "Organic;Melodic;Pluck;Village;Cliff;Bright;Glockenspiel;Hilltop" },
     { "RIV 89: Nid d'Aigle Organ", "Keys", "Organic;Organ;Eagle;Mountain;Rotary;Keys;Tube" },
