@@ -2,6 +2,8 @@
 
 #include "analysis/CandidateRenderer.h"
 
+#include <JuceHeader.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -40,6 +42,8 @@ std::vector<float> CandidateEvaluator::render (const SampleAnalysisResult& candi
 
 float CandidateEvaluator::evaluate (const Job& job, SpectralComparer& comparer)
 {
+    // Every thread measures with the same floating-point mode, whatever it inherited.
+    const juce::ScopedNoDenormals noDenormals;
     const std::vector<float> x = render (*job.candidate, job.target->length, job.releaseAt);
     const float d = comparer.distance (*job.target, x.data());
     // Sorting needs an order; a broken measure ranks last rather than anywhere.

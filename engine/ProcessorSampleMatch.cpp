@@ -1,5 +1,8 @@
 #include "engine/TyvAudioProcessor.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace
 {
 constexpr int tapeModuleType = 0;   // "CHOW TAPE"
@@ -27,116 +30,101 @@ void TyvAudioProcessor::takeSampleMatch (const TyvDSP::SampleAnalysisResult& res
 
 void TyvAudioProcessor::applyAnalysisResult (const TyvDSP::SampleAnalysisResult& r)
 {
-    auto set = [this] (const char* id, float value) { setParameterValue (id, value); };
-    auto setInt = [this] (const char* id, int value) { setParameterValue (id, (float) value); };
+    // Plain values in each parameter's own units; a choice takes its index.
+    using Writes = std::initializer_list<std::pair<const char*, float>>;
+    auto write = [this] (Writes writes) {
+        for (const auto& [id, value] : writes)
+            setParameterValue (id, value);
+    };
 
-    // Synth section.
-    set ("SYNTH_OUTPUT", 1.0f);
-    setInt ("SYNTH_VCA_EG_MODE", 0);
-    set ("SYNTH_VCO1_ON", 1.0f);
-    setInt ("SYNTH_VCO1_SCALE", r.vco1Scale);
-    setInt ("SYNTH_VCO1_WAVE", r.vco1Wave);
-    set ("SYNTH_VCO1_PW", r.vco1PulseWidth);
-    set ("SYNTH_VCO1_DETUNE", r.vco1Detune);
-    set ("SYNTH_VCO2_ON", onOff (r.vco2On));
+    write ({ { "SYNTH_OUTPUT", 1.0f },
+             { "SYNTH_VCA_EG_MODE", 0.0f },
+             { "SYNTH_VCO1_ON", 1.0f },
+             { "SYNTH_VCO1_SCALE", (float) r.vco1Scale },
+             { "SYNTH_VCO1_WAVE", (float) r.vco1Wave },
+             { "SYNTH_VCO1_PW", r.vco1PulseWidth },
+             { "SYNTH_VCO1_DETUNE", r.vco1Detune },
+             { "SYNTH_VCO2_ON", onOff (r.vco2On) } });
     if (r.vco2On)
-    {
-        setInt ("SYNTH_VCO2_SCALE", r.vco2Scale);
-        setInt ("SYNTH_VCO2_WAVE", r.vco2Wave);
-        set ("SYNTH_VCO2_DETUNE", r.vco2Detune);
-    }
-    set ("SYNTH_SUB_LEVEL", r.subLevel);
-    setInt ("SYNTH_SUB_OCT", r.subOctave);
-    setInt ("SYNTH_SUB_WAVE", r.subWave);
-    set ("SYNTH_VCF_CUTOFF", r.vcfCutoff);
-    set ("SYNTH_VCF_RESO", r.vcfResonance);
-    set ("SYNTH_VCF_EG_INT", r.vcfEgIntensity);
-    set ("SYNTH_VCF_DRIVE", r.vcfDrive);
-    setInt ("SYNTH_VCF_MODE", r.vcfMode);
-    set ("SYNTH_HPF_CUTOFF", r.hpfCutoff);
-    setInt ("SYNTH_JUNO_CHORUS", r.chorusMode);
+        write ({ { "SYNTH_VCO2_SCALE", (float) r.vco2Scale },
+                 { "SYNTH_VCO2_WAVE", (float) r.vco2Wave },
+                 { "SYNTH_VCO2_DETUNE", r.vco2Detune } });
+    write ({ { "SYNTH_SUB_LEVEL", r.subLevel },
+             { "SYNTH_SUB_OCT", (float) r.subOctave },
+             { "SYNTH_SUB_WAVE", (float) r.subWave },
+             { "SYNTH_VCF_CUTOFF", r.vcfCutoff },
+             { "SYNTH_VCF_RESO", r.vcfResonance },
+             { "SYNTH_VCF_EG_INT", r.vcfEgIntensity },
+             { "SYNTH_VCF_DRIVE", r.vcfDrive },
+             { "SYNTH_VCF_MODE", (float) r.vcfMode },
+             { "SYNTH_HPF_CUTOFF", r.hpfCutoff },
+             { "SYNTH_JUNO_CHORUS", (float) r.chorusMode } });
     // Left out, the loaded sound's own strike, bark and tracking stay.
     if (r.hammerStrike > 0.001f)
-        set ("SYNTH_HAMMER_STRIKE", r.hammerStrike);
+        write ({ { "SYNTH_HAMMER_STRIKE", r.hammerStrike } });
     if (r.tineBark > 0.001f)
-        set ("SYNTH_TINE_BARK", r.tineBark);
+        write ({ { "SYNTH_TINE_BARK", r.tineBark } });
     if (r.vcfKeyTrack >= 0)
-        setInt ("SYNTH_VCF_KBD_TRACK", r.vcfKeyTrack);
-    set ("SYNTH_EG_ATTACK", r.egAttack);
-    set ("SYNTH_EG_DECAY", r.egDecay);
-    set ("SYNTH_EG_SUSTAIN", r.egSustain);
-    set ("SYNTH_EG_RELEASE", r.egRelease);
+        write ({ { "SYNTH_VCF_KBD_TRACK", (float) r.vcfKeyTrack } });
+    write ({ { "SYNTH_EG_ATTACK", r.egAttack },
+             { "SYNTH_EG_DECAY", r.egDecay },
+             { "SYNTH_EG_SUSTAIN", r.egSustain },
+             { "SYNTH_EG_RELEASE", r.egRelease } });
 
     // Brass and strings: switched on with their settings, or only off.
-    set ("BRASS_OUTPUT", onOff (r.brassOn));
+    write ({ { "BRASS_OUTPUT", onOff (r.brassOn) } });
     if (r.brassOn)
-    {
-        set ("BRASS_SCALE_16", onOff (r.brassScale16));
-        set ("BRASS_SCALE_8", onOff (r.brassScale8));
-        set ("BRASS_VCF_CUTOFF", r.brassCutoff);
-        set ("BRASS_VCF_RESO", r.brassResonance);
-        set ("BRASS_VCF_EG_INT", r.brassEgIntensity);
-        set ("BRASS_EG_ATTACK", r.brassAttack);
-        set ("BRASS_EG_DECAY", r.brassDecay);
-        set ("BRASS_EG_SUSTAIN", r.brassSustain);
-        set ("BRASS_EG_RELEASE", r.brassRelease);
-        set ("BRASS_VOLUME", r.brassVolume);
-        setInt ("BRASS_CHORUS", r.brassChorus);
-    }
-    set ("STRINGS_OUTPUT", onOff (r.stringsOn));
+        write ({ { "BRASS_SCALE_16", onOff (r.brassScale16) },
+                 { "BRASS_SCALE_8", onOff (r.brassScale8) },
+                 { "BRASS_VCF_CUTOFF", r.brassCutoff },
+                 { "BRASS_VCF_RESO", r.brassResonance },
+                 { "BRASS_VCF_EG_INT", r.brassEgIntensity },
+                 { "BRASS_EG_ATTACK", r.brassAttack },
+                 { "BRASS_EG_DECAY", r.brassDecay },
+                 { "BRASS_EG_SUSTAIN", r.brassSustain },
+                 { "BRASS_EG_RELEASE", r.brassRelease },
+                 { "BRASS_VOLUME", r.brassVolume },
+                 { "BRASS_CHORUS", (float) r.brassChorus } });
+    write ({ { "STRINGS_OUTPUT", onOff (r.stringsOn) } });
     if (r.stringsOn)
-    {
-        set ("STRINGS_SCALE_16", onOff (r.stringsScale16));
-        set ("STRINGS_SCALE_8", onOff (r.stringsScale8));
-        set ("STRINGS_SCALE_4", onOff (r.stringsScale4));
-        set ("STRINGS_ATTACK", r.stringsAttack);
-        set ("STRINGS_DECAY", r.stringsDecay);
-        set ("STRINGS_SUSTAIN", r.stringsSustain);
-        set ("STRINGS_RELEASE", r.stringsRelease);
-        set ("STRINGS_ENSEMBLE_ON", onOff (r.stringsEnsemble));
-        set ("STRINGS_EQ_HIGH", r.stringsEqHigh);
-        set ("STRINGS_EQ_LOW", r.stringsEqLow);
-        set ("STRINGS_VOLUME", r.stringsVolume);
-    }
+        write ({ { "STRINGS_SCALE_16", onOff (r.stringsScale16) },
+                 { "STRINGS_SCALE_8", onOff (r.stringsScale8) },
+                 { "STRINGS_SCALE_4", onOff (r.stringsScale4) },
+                 { "STRINGS_ATTACK", r.stringsAttack },
+                 { "STRINGS_DECAY", r.stringsDecay },
+                 { "STRINGS_SUSTAIN", r.stringsSustain },
+                 { "STRINGS_RELEASE", r.stringsRelease },
+                 { "STRINGS_ENSEMBLE_ON", onOff (r.stringsEnsemble) },
+                 { "STRINGS_EQ_HIGH", r.stringsEqHigh },
+                 { "STRINGS_EQ_LOW", r.stringsEqLow },
+                 { "STRINGS_VOLUME", r.stringsVolume } });
 
     // Delay and plate reverb: their settings only with a mix worth hearing.
-    set ("DELAY_MIX", r.delayMix);
+    write ({ { "DELAY_MIX", r.delayMix } });
     if (r.delayMix > 0.05f)
-    {
-        set ("DELAY_TIME", r.delayTime);
-        set ("DELAY_FEEDBACK", r.delayFeedback);
-        set ("DELAY_PINGPONG", onOff (r.delayPingPong));
-    }
-    set ("REVERB_MIX", r.reverbMix);
+        write ({ { "DELAY_TIME", r.delayTime },
+                 { "DELAY_FEEDBACK", r.delayFeedback },
+                 { "DELAY_PINGPONG", onOff (r.delayPingPong) } });
+    write ({ { "REVERB_MIX", r.reverbMix } });
     if (r.reverbMix > 0.05f)
-    {
-        set ("REVERB_SIZE", r.reverbSize);
-        set ("REVERB_DAMP", r.reverbDamp);
-    }
+        write ({ { "REVERB_SIZE", r.reverbSize }, { "REVERB_DAMP", r.reverbDamp } });
 
     // The FX rack, as a preset would change it: not while the user has locked it.
     if (! fxRackLocked)
     {
-        set ("FX_RACK_ON", onOff (r.fxRackOn));
+        write ({ { "FX_RACK_ON", onOff (r.fxRackOn) } });
         if (r.fxRackOn)
         {
-            set ("FX_SLOT_0_ON", onOff (r.tapeSlotOn));
+            write ({ { "FX_SLOT_0_ON", onOff (r.tapeSlotOn) } });
             if (r.tapeSlotOn)
-            {
-                setInt ("FX_SLOT_0_TYPE", tapeModuleType);
-                set ("FX_SLOT_0_P1", r.tapeAmount);
-            }
+                write ({ { "FX_SLOT_0_TYPE", (float) tapeModuleType }, { "FX_SLOT_0_P1", r.tapeAmount } });
             if (r.stereoWidth > 0.22f)
-            {
-                set ("FX_SLOT_1_ON", 1.0f);
-                setInt ("FX_SLOT_1_TYPE", chorusModuleType);
-                set ("FX_SLOT_1_P1", 2.5f);
-                set ("FX_SLOT_1_P2", 5.0f);
-            }
+                write ({ { "FX_SLOT_1_ON", 1.0f },
+                         { "FX_SLOT_1_TYPE", (float) chorusModuleType },
+                         { "FX_SLOT_1_P1", 2.5f },
+                         { "FX_SLOT_1_P2", 5.0f } });
             else
-            {
-                set ("FX_SLOT_1_ON", 0.0f);
-            }
+                write ({ { "FX_SLOT_1_ON", 0.0f } });
         }
     }
     // Nothing here touches the step sequencer, so seqLocked holds by itself.

@@ -102,6 +102,12 @@ TEST_F (SampleMatchProcessor, MissingFilesAndFoldersAreRefused)
     EXPECT_TRUE (processor->lastAnalysis.errorMessage.isEmpty());
 }
 
+TEST_F (SampleMatchProcessor, ReadsEveryFormatAUserCanDrop)
+{
+    for (const char* extension : { ".wav", ".aif", ".aiff", ".mp3", ".flac", ".ogg" })
+        EXPECT_NE (processor->formatManager.findFormatForFileExtension (extension), nullptr) << extension;
+}
+
 TEST_F (SampleMatchProcessor, UnreadableFileIsReportedAndChangesNothing)
 {
     const auto reports = listen();
