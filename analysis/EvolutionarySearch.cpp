@@ -142,19 +142,20 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
     const DistanceTarget shortTarget = evaluator.comparer().distanceTarget (samples.data(), lengths.evaluation);
     int tests = 0;
 
-    // The analysis's own settings are the reference for the improvement.
-    {
-        float initial = 0.0f;
-        if (! evaluator.run ({ { &result, &fullTarget, lengths.fullRelease, &initial } }))
-            return;
-        result.initialDistance = initial;
-        ++tests;
-    }
-
     const bool bassMode = result.pitchHz <= 160.0f || result.subLevel >= 1.0f;
     std::vector<int> shortlist = shortlistWavetables (samples.data(), (int) samples.size(), sampleRate,
                                                       result.pitchHz, 8);
     completeShortlist (shortlist, result, bassMode);
+
+    // The analysis's own settings, as they came, are the reference for the
+    // improvement; the bass adjustment only reaches the population.
+    const SampleAnalysisResult analysed = result;
+    if (bassMode && result.subLevel < 2.5f)
+    {
+        result.subLevel = 4.5f;
+        result.subOctave = 0;
+        result.subWave = 0;
+    }
 
     MatchRandom random;
     std::vector<MatchCandidate> population ((size_t) populationSize);
@@ -162,9 +163,19 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
     for (int m = 1; m < populationSize; ++m)
         population[(size_t) m].settings = seededCandidate (result, shortlist, m, bassMode);
 
-    if (! evaluateMembers (evaluator, population, 0, populationSize, shortTarget, lengths.shortRelease))
-        return;
-    tests += populationSize;
+    // The reference render and the first population are measured in one batch.
+    float initial = 0.0f;
+    {
+        std::vector<CandidateEvaluator::Job> jobs { { &analysed, &fullTarget, lengths.fullRelease, &initial } };
+        for (auto& member : population)
+            jobs.push_back ({ &member.settings, &shortTarget, lengths.shortRelease, &member.fitness });
+        if (! evaluator.run (jobs))
+            return;
+    }
+    result.initialDistance = initial;
+    for (auto& member : population)
+        member.settings.initialDistance = initial;
+    tests += 1 + populationSize;
     sortPopulation (population);
 
     for (int g = 0; g < generations; ++g)

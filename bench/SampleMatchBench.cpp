@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -41,11 +42,16 @@ void matchOnce (const std::string& name, double seconds, double rate, int thread
 
     TyvDSP::SampleAnalysisResult result;
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     TyvDSP::analyzeSample (result, buffer, rate, true, options);
     const double wall = tyvbench::secondsSince (start);
+    // On a busy machine the wall time waits for other processes; the CPU
+    // time (all threads together) does not.
+    const double cpu = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
     const std::string label = name + " " + std::to_string (threads) + "t";
     tyvbench::report (label, "wall time", wall * 1000.0, "ms");
+    tyvbench::report (label, "CPU time", cpu * 1000.0, "ms");
     tyvbench::report (label, "renders per request", statistics.renders.load(), "");
     tyvbench::report (label, "candidates scored", result.testCount, "");
     tyvbench::report (label, "rendered audio", statistics.renderedSamples.load() / rate, "s");

@@ -295,6 +295,38 @@ INSTANTIATE_TEST_SUITE_P (Rows, SearchCounts, testing::ValuesIn (countCases),
                               return tyvtest::identifierWords (param.param.name, false);
                           });
 
+TEST (EvolutionarySearch, BassWithoutASubIsSearchedWithOne)
+{
+    // A 110 Hz sample analysed without a sub: the reference render keeps it
+    // as analysed, every candidate of the search has a sub of 2.5 or more.
+    const double rate = 8000.0;
+    const auto samples = normalised (saw (110.0, 1.0, rate));
+    SampleAnalysisResult r = analysedAt (110.0f);
+    r.subLevel = 0.0f;
+    r.subWave = 2;
+
+    std::mutex lock;
+    std::vector<SampleAnalysisResult> rendered;
+    MatchOptions options;
+    options.render = [&] (const SampleAnalysisResult& candidate, int n, int, double) {
+        const std::lock_guard<std::mutex> guard (lock);
+        rendered.push_back (candidate);
+        return std::vector<float> ((size_t) n, 0.0f);
+    };
+    TyvDSP::refineByEvolution (samples, rate, r, options);
+
+    ASSERT_GT (rendered.size(), 400u);
+    EXPECT_EQ (rendered.front().subLevel, 0.0f) << "the reference is the analysis as it came";
+    EXPECT_EQ (rendered[1].subLevel, 4.5f) << "member 0, adjusted";
+    EXPECT_EQ (rendered[1].subWave, 0);
+    for (size_t i = 1; i < rendered.size(); ++i)
+    {
+        EXPECT_GE (rendered[i].subLevel, 2.5f) << i;
+        EXPECT_EQ (rendered[i].subOctave, 0) << i;
+    }
+    EXPECT_GE (r.subLevel, 2.5f);
+}
+
 TEST (EvolutionarySearch, ImprovementIsMeasuredFromTheAnalysedSettings)
 {
     // Only a brighter filter than analysed renders the sample; the search
