@@ -190,3 +190,42 @@ INSTANTIATE_TEST_SUITE_P (Formats, DamagedFiles, testing::ValuesIn (formatCases)
                           [] (const testing::TestParamInfo<FormatCase>& param) {
                               return tyvtest::identifierWords (param.param.name, false);
                           });
+
+// No MP3 encoder is at hand, so the MP3 reader gets frames with valid
+// headers (MPEG-1 layer III, 128 kbit/s, 44.1 kHz) around random payloads,
+// and plain noise: each file ends in a result or a clear failure.
+TEST (DamagedMp3Files, EndInAResultOrAClearFailure)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto file = scratchFolder().getChildFile ("random.mp3");
+    std::mt19937 random (99);
+    int opened = 0;
+
+    for (int round = 0; round < 24; ++round)
+    {
+        juce::MemoryOutputStream bytes;
+        const bool framed = round % 3 != 0;
+        const int frames = 40 + (int) (random() % 200);
+        for (int f = 0; f < frames; ++f)
+        {
+            if (framed)
+            {
+                const uint8_t header[4] = { 0xff, 0xfb, (uint8_t) (0x90 | (random() % 2 == 0 ? 0x02 : 0x00)), 0x64 };
+                bytes.write (header, 4);
+            }
+            for (int i = 0; i < 413; ++i)
+                bytes.writeByte ((char) random());
+        }
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+        const auto r = TyvDSP::matchSampleFile (formats, file, false);
+        if (r.errorMessage != TyvDSP::matchMessages::unknownFormat)
+            ++opened;
+        if (r.success)
+            EXPECT_TRUE (allFinite (r)) << "round " << round;
+        else
+            EXPECT_TRUE (r.errorMessage.isNotEmpty()) << "round " << round;
+    }
+    EXPECT_GT (opened, 0) << "the MP3 reader took some of the files";
+}
