@@ -229,3 +229,35 @@ TEST (DamagedMp3Files, EndInAResultOrAClearFailure)
     }
     EXPECT_GT (opened, 0) << "the MP3 reader took some of the files";
 }
+
+TEST (DamagedWaveHeader, RateOfMinusOneWithTheSmallestByteRateIsRefused)
+{
+    // A format chunk whose rate field is -1 and byte rate the smallest int,
+    // with more than 64 bits per sample, makes the reader divide the one by
+    // the other.
+    juce::MemoryOutputStream body;
+    body.write ("WAVEfmt ", 8);
+    body.writeInt (16);
+    body.writeShort (1);
+    body.writeShort (1);
+    body.writeInt (-1);
+    body.writeInt (std::numeric_limits<int>::min());
+    body.writeShort (4);
+    body.writeShort (100);
+    body.write ("data", 4);
+    body.writeInt (2000);
+    for (int i = 0; i < 2000; ++i)
+        body.writeByte (0);
+    juce::MemoryOutputStream file;
+    file.write ("RIFF", 4);
+    file.writeInt ((int) body.getDataSize());
+    file.write (body.getData(), body.getDataSize());
+
+    const auto path = scratchFolder().getChildFile ("divide.wav");
+    ASSERT_TRUE (path.replaceWithData (file.getData(), file.getDataSize()));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto r = TyvDSP::matchSampleFile (formats, path, false);
+    EXPECT_FALSE (r.success);
+    EXPECT_EQ (r.errorMessage, TyvDSP::matchMessages::damaged);
+}
