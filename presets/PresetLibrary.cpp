@@ -20,5 +20,8 @@ void PresetLibrary::storeProgram (int bank, int slot, const Preset& preset)
 
     auto& program = programs[(size_t) index];
     program = preset;
+    // Reading a slot back from a saved state resolves the inherit markers;
+    // resolving them here already keeps a slot the same across save and restore.
+    program.synth.resolveInheritedVoiceSettings();
     program.name = std::string ("Program ") + (bank == 0 ? "A-" : "B-") + std::to_string (slot + 1);
 }

@@ -251,7 +251,13 @@ TEST (PresetXml, UnreadableNumbersKeepTheFieldsValues)
         { "fx_on", "yes" },
     };
 
-    const Preset defaults;
+    // Reading resolves the inherit markers, so the reference is a read too.
+    Preset defaults;
+    {
+        juce::XmlElement nameOnly ("TYVESSA_PRESET");
+        nameOnly.setAttribute ("name", "");
+        presetFromXml (nameOnly, defaults);
+    }
     for (const auto& c : cases)
     {
         juce::XmlElement e ("TYVESSA_PRESET");
