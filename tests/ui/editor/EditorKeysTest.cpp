@@ -94,7 +94,7 @@ TEST_P (EditorKeyTable, KeyHasItsEffect)
 }
 
 INSTANTIATE_TEST_SUITE_P (Keys, EditorKeyTable, testing::ValuesIn (keyRows),
-                          [] (const testing::TestParamInfo<KeyRow>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<KeyRow>& row) { return std::string (row.param.name); });
 
 namespace
 {

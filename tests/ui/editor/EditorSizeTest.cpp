@@ -1,5 +1,4 @@
 #include "ui/editor/EditorTestSupport.h"
-#include "support/TestNames.h"
 
 #include <atomic>
 #include <set>
@@ -56,7 +55,7 @@ TEST_P (EditorSizeTable, OpensAtTheStoredSizeClampedPerSide)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, EditorSizeTable, testing::ValuesIn (sizeRows),
-                          [] (const testing::TestParamInfo<SizeRow>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<SizeRow>& row) { return std::string (row.param.name); });
 
 namespace
 {
