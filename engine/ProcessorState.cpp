@@ -252,8 +252,8 @@ void TyvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         order[i] = (int) ((packed >> (4 * i)) & 15u);
 
     xml->setAttribute ("stateVersion", SavedState::currentVersion);
-    xml->setAttribute ("uiWidth", uiWidth);
-    xml->setAttribute ("uiHeight", uiHeight);
+    xml->setAttribute ("uiWidth", uiWidth.load());
+    xml->setAttribute ("uiHeight", uiHeight.load());
     xml->setAttribute ("browsingFavorites", browsingFavorites ? 1 : 0);
     xml->setAttribute ("currentPresetIndex", currentProgram);
     xml->setAttribute ("fxOrder", SavedState::fxOrderText (order));

@@ -173,8 +173,10 @@ public:
     RelaxedAtomic<float> scopeBuffer[2][scopeSize] {};
     RelaxedAtomic<int> scopeWriteIndex { 0 };
 
-    int uiWidth = 1540;
-    int uiHeight = 720;
+    // The editor's size, stored by the editor as the user resizes it and read
+    // by a host thread that saves the state.
+    std::atomic<int> uiWidth { 1540 };
+    std::atomic<int> uiHeight { 720 };
 
     MidiLearnTable midiLearn;
     MasterEqualizer masterEq;

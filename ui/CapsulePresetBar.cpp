@@ -2,6 +2,7 @@
 
 #include "ui/InterFonts.h"
 #include "ui/PaintKit.h"
+#include "ui/PresetBarGlyphs.h"
 #include "ui/TridentLookAndFeel.h"
 
 namespace TyvUI
@@ -99,7 +100,6 @@ void CapsulePresetBar::paint (juce::Graphics& g)
     const float w = (float) getWidth(), h = (float) getHeight(), m = h / 2.0f;
     const auto bounds = getLocalBounds().toFloat();
     const auto ink = [this] (Zone zone) { return hoverZone == zone ? amber : juce::Colours::white; };
-    const juce::PathStrokeType rounded (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     Paint::fillRoundedVertical (g, bounds, 5.0f, juce::Colour (0xFF16181Du), juce::Colour (0xFF111216u));
     g.setColour (juce::Colour (hoverZone != none ? 0xFF3A404Eu : 0xFF252932u));
@@ -107,48 +107,20 @@ void CapsulePresetBar::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF303642u).withAlpha (0.4f));
     g.drawRoundedRectangle (bounds.reduced (1.2f), 4.5f, 0.7f);
 
-    juce::Path books;
-    for (const float x : { 9.0f, 13.0f, 17.0f })
-    {
-        books.startNewSubPath (x, m - 6.0f);
-        books.lineTo (x, m + 6.0f);
-    }
-    books.startNewSubPath (20.5f, m - 6.0f);
-    books.lineTo (24.5f, m + 6.0f);
-    g.setColour (ink (library));
-    g.strokePath (books, rounded);
+    BarGlyphs::strokeLibraryIcon (g, m, ink (library));
 
     g.setColour (juce::Colour (0xFF262A34u));
     g.drawLine (32.0f, 4.0f, 32.0f, h - 4.0f, 1.0f);
 
-    juce::Path heartShape;
-    heartShape.startNewSubPath (47.0f, m + 5.98f);
-    heartShape.cubicTo (38.68f, m + 1.56f, 39.72f, m - 5.2f, 47.0f, m - 1.82f);
-    heartShape.cubicTo (54.28f, m - 5.2f, 55.32f, m + 1.56f, 47.0f, m + 5.98f);
-    heartShape.closeSubPath();
-    if (isFavourite)
-    {
-        g.setColour (amber);
-        g.fillPath (heartShape);
-        g.setColour (juce::Colour (0xFFFBBF24u));
-        g.strokePath (heartShape, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
-    else
-    {
-        g.setColour (ink (heart));
-        g.strokePath (heartShape, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+    BarGlyphs::drawHeart (g, m, isFavourite, ink (heart));
 
     g.setFont (defaultFont (13.0f, juce::Font::bold));
     g.setColour (ink (nameZone));
     g.drawText (name, juce::Rectangle<float> (62.0f, 0.0f, juce::jmax (w - 106.0f, 20.0f), h), juce::Justification::centred, true);
 
-    juce::Path up, down;
-    up.addTriangle (w - 30.0f, m - 2.9f, w - 26.6f, m + 2.9f, w - 33.4f, m + 2.9f);
-    down.addTriangle (w - 14.0f, m + 2.9f, w - 10.6f, m - 2.9f, w - 17.4f, m - 2.9f);
     g.setColour (ink (previous));
-    g.fillPath (up);
+    g.fillPath (BarGlyphs::previousArrow (w, m));
     g.setColour (ink (next));
-    g.fillPath (down);
+    g.fillPath (BarGlyphs::nextArrow (w, m));
 }
 } // namespace TyvUI

@@ -1,19 +1,254 @@
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 #include "engine/TyvAudioProcessor.h"
+#include "ui/editor/DefaultLookAndFeel.h"
+
+namespace
+{
+struct PageButtonSetup
+{
+    juce::Button& button;
+    const char* tooltip;
+};
+} // namespace
 
 TyvAudioProcessorEditor::TyvAudioProcessorEditor (TyvAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), content (*this), processor (p), presetBar (p)
 {
-    setSize (processor.uiWidth, processor.uiHeight);
+    presetBar.updateDisplay();
+    presetBar.setComponentID ("presetBar");
+    mutateButton.setComponentID ("MutateButton");
+    mutateButton.setTooltip ("Dice: Intelligently randomizes & morphs synth & effects for instant musical inspiration");
+
+    // The global boxes carry no "paramID"; the layout finds them by these.
+    voiceOversamplingBox.setComponentID ("SYNTH_VOICE_OVERSAMPLING");
+    fxOversamplingBox.setComponentID ("OVERSAMPLING");
+    circuitAgeBox.setComponentID ("CIRCUIT_AGE");
+    temperamentBox.setComponentID ("TEMPERAMENT");
+
+    const PageButtonSetup pageButtons[] = {
+        { zenPageButton, "Zen / Performance View: Minimalist animated orbs view with audio-reactive fluid shaders" },
+        { seqPageButton, "Toggle Shaper Step Tool Sequencer (32-Step Rhythmic Modulation)" },
+        { fxPageButton, "Toggle between Synthesizer Panel and FX Modular Rack" },
+        { scopePageButton, "Toggle Real-Time High-Resolution Oscilloscope & Vector Scope" },
+        { performPageButton, "Toggle the 4-Pad Performance XY Matrix for real-time parameter control" },
+        { menuPageButton, "Open Global Menu (MPE, Views, Presets, Settings)" },
+    };
+    for (const auto& setup : pageButtons)
+    {
+        setup.button.setComponentID (setup.button.getName());
+        setup.button.setTooltip (setup.tooltip);
+    }
+
+    TyvUI::DefaultLookAndFeel::claim (lookAndFeel);
+    setLookAndFeel (&lookAndFeel);
+    presetBar.setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (content);
+
+    createControls();
+
+    content.addAndMakeVisible (presetBar);
+    presetBar.onBrowseClicked = [this] { togglePresetBrowser(); };
+    presetBar.onFavoriteToggled = [this] {
+        if (presetBrowser != nullptr && presetBrowser->isShowing())
+            presetBrowser->rebuildFilteredList();
+    };
+    presetBar.onPresetChanged = [this] {
+        if (presetBrowser != nullptr && presetBrowser->isShowing())
+            presetBrowser->rebuildFilteredList();
+        if (seqPage != nullptr)
+            seqPage->refreshFromProcessor();
+        if (performPage != nullptr)
+            performPage->autoMapCurrentPreset (false);
+    };
+
+    content.addAndMakeVisible (mutateButton);
+    mutateButton.onClick = [this] { processor.mutateParameters (0.18f); };
+
+    // Read before the limits are set: setting them resizes the window once.
+    const auto stored = clampedSize (processor.uiWidth.load(), processor.uiHeight.load());
+    setWantsKeyboardFocus (true);
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    getConstrainer()->setFixedAspectRatio (aspectRatio);
+
+    sizeSettled = true;
+    setSize (stored.x, stored.y);
+    uiScale = (float) getWidth() / (float) MainContentComponent::designWidth;
+
+    setSeqPageVisible (false);
+    setFxPageVisible (false);
+    setScopePageVisible (false);
+    setZenPageVisible (false);
+
+    content.refreshControlIndex();
+    content.resized();
+    content.repaint();
+    makeWordmarkImages();
+    content.addMouseListener (this, true);
+
+    processor.onSampleAnalyzed = [this] (const TyvDSP::SampleAnalysisResult& result) { handleSampleAnalysis (result); };
+    startTimerHz (30);
 }
 
-TyvAudioProcessorEditor::~TyvAudioProcessorEditor() = default;
+TyvAudioProcessorEditor::~TyvAudioProcessorEditor()
+{
+    processor.onSampleAnalyzed = nullptr;
+    juce::PopupMenu::dismissAllActiveMenus();
+    stopTimer();
+
+    if (performPage != nullptr)
+    {
+        const auto config = performPage->getConfigString();
+        processor.performXYConfig.set (config);
+        processor.applyPerformXYConfig (config);
+    }
+
+    content.removeMouseListener (this);
+    TyvUI::DefaultLookAndFeel::release (lookAndFeel);
+    presetBar.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+juce::Point<int> TyvAudioProcessorEditor::clampedSize (int width, int height) noexcept
+{
+    return { juce::jlimit (minWidth, maxWidth, width), juce::jlimit (minHeight, maxHeight, height) };
+}
+
+void TyvAudioProcessorEditor::resized()
+{
+    content.setBounds (0, 0, MainContentComponent::designWidth, MainContentComponent::designHeight);
+    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) MainContentComponent::designWidth,
+                                                        (float) getHeight() / (float) MainContentComponent::designHeight));
+    if (sizeSettled)
+    {
+        processor.uiWidth.store (getWidth());
+        processor.uiHeight.store (getHeight());
+    }
+}
 
 void TyvAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff15171c));
-    g.setColour (juce::Colour (0xffd8dce4));
-    g.setFont (28.0f);
-    g.drawText ("Tyvessa", getLocalBounds(), juce::Justification::centred);
+    g.fillAll (juce::Colour (0xFF08090Du));
 }
+
+void TyvAudioProcessorEditor::makeWordmarkImages()
+{
+    if (! wordmarkImages.isValid())
+        wordmarkImages = TyvUI::FaceplateArt::wordmarkImagesFor (content.getArt().wordmark);
+}
+
+//==============================================================================
+void TyvAudioProcessorEditor::visibilityChanged()
+{
+    if (! isVisible())
+        juce::PopupMenu::dismissAllActiveMenus();
+}
+
+void TyvAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (getParentComponent() == nullptr && getPeer() == nullptr)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
+
+//==============================================================================
+bool TyvAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+    const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code);
+
+    if (mods.isCtrlDown() || mods.isCommandDown())
+    {
+        if (letter == 'Z' && ! mods.isShiftDown())
+        {
+            processor.undoManager.undo();
+            return true;
+        }
+        if (letter == 'Y' || letter == 'Z')
+        {
+            processor.undoManager.redo();
+            return true;
+        }
+    }
+
+    if (code == juce::KeyPress::escapeKey && presetBrowser != nullptr && presetBrowser->isVisible())
+    {
+        hideBrowser();
+        return true;
+    }
+
+    const auto typed = key.getTextCharacter();
+    const auto is = [&] (juce::juce_wchar c) { return typed == c || letter == juce::CharacterFunctions::toUpperCase (c); };
+
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::upKey || is ('[') || is ('p'))
+    {
+        processor.previousProgram();
+        afterProgramKey();
+        return true;
+    }
+    if (code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey || is (']') || is ('n'))
+    {
+        processor.nextProgram();
+        afterProgramKey();
+        return true;
+    }
+    return false;
+}
+
+void TyvAudioProcessorEditor::afterProgramKey()
+{
+    presetBar.updateDisplay();
+    if (presetBrowser != nullptr && presetBrowser->isShowing())
+        presetBrowser->rebuildFilteredList();
+}
+
+//==============================================================================
+juce::Slider* TyvAudioProcessorEditor::sliderUnder (const juce::MouseEvent& e)
+{
+    for (auto* c = e.eventComponent; c != nullptr; c = c->getParentComponent())
+        if (auto* slider = dynamic_cast<juce::Slider*> (c))
+            return slider;
+    return nullptr;
+}
+
+void TyvAudioProcessorEditor::showBubbleFor (juce::Slider& slider, int holdTicks)
+{
+    if (! slider.isRotary())
+        return;
+    content.bubbleTarget = &slider;
+    content.bubbleHoldTicks = holdTicks;
+    content.repaint();
+}
+
+void TyvAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (auto* slider = sliderUnder (e))
+        showBubbleFor (*slider, 0);
+}
+
+void TyvAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&)
+{
+    if (auto* slider = sliderUnder (e))
+        showBubbleFor (*slider, 15);
+}
+
+void TyvAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (content.bubbleTarget != nullptr && content.bubbleHoldTicks == 0)
+    {
+        content.bubbleTarget = nullptr;
+        content.repaint();
+    }
+}
+
+//==============================================================================
+bool TyvAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return false;
+}
+
+void TyvAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int) {}
+void TyvAudioProcessorEditor::fileDragExit (const juce::StringArray&) {}
+void TyvAudioProcessorEditor::filesDropped (const juce::StringArray&, int, int) {}

@@ -1,0 +1,170 @@
+#include "app/X11Windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tyvtest::x11
+{
+namespace
+{
+    Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+
+    // Errors about windows that vanish while the tree is walked are expected.
+    int ignoreErrors (Display*, XErrorEvent*) { return 0; }
+
+    long windowPid (Display* d, Window w)
+    {
+        const Atom pidAtom = XInternAtom (d, "_NET_WM_PID", True);
+        if (pidAtom == 0)
+            return -1;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty (d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+            && data != nullptr && count == 1 && format == 32)
+            pid = (long) *reinterpret_cast<unsigned long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return pid;
+    }
+
+    // WM_NAME or _NET_WM_NAME in whatever text type the program set it.
+    std::string windowTitle (Display* d, Window w)
+    {
+        for (const char* property : { "WM_NAME", "_NET_WM_NAME" })
+        {
+            const Atom atom = XInternAtom (d, property, True);
+            if (atom == 0)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            std::string title;
+            if (XGetWindowProperty (d, w, atom, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
+                && data != nullptr && format == 8)
+                title.assign (reinterpret_cast<const char*> (data), count);
+            if (data != nullptr)
+                XFree (data);
+            if (! title.empty())
+                return title;
+        }
+        return {};
+    }
+
+    void collect (Display* d, Window w, long pid, const std::string& title, Window& best, long& bestArea)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (d, w, &attributes) != 0 && attributes.map_state == IsViewable && windowPid (d, w) == pid
+            && windowTitle (d, w).find (title) != std::string::npos)
+        {
+            const long area = (long) attributes.width * attributes.height;
+            if (area > bestArea)
+            {
+                best = w;
+                bestArea = area;
+            }
+        }
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+            collect (d, children[i], pid, title, best, bestArea);
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    int shiftOf (unsigned long mask)
+    {
+        int shift = 0;
+        while (mask != 0 && (mask & 1u) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    }
+} // namespace
+
+Connection::Connection()
+{
+    display = XOpenDisplay (nullptr);
+    if (display != nullptr)
+        XSetErrorHandler (ignoreErrors);
+}
+
+Connection::~Connection()
+{
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+unsigned long Connection::findWindow (long pid, const std::string& title)
+{
+    if (display == nullptr)
+        return 0;
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    Window best = 0;
+    long bestArea = 0;
+    collect (d, DefaultRootWindow (d), pid, title, best, bestArea);
+    return best;
+}
+
+Capture Connection::capture (unsigned long window)
+{
+    Capture result;
+    if (display == nullptr || window == 0)
+        return result;
+    auto* d = asDisplay (display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (d, window, &attributes) == 0 || attributes.width <= 0 || attributes.height <= 0)
+        return result;
+
+    XImage* image = XGetImage (d, window, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return result;
+
+    const int rs = shiftOf (image->red_mask), gs = shiftOf (image->green_mask), bs = shiftOf (image->blue_mask);
+    const unsigned long rm = image->red_mask >> rs, gm = image->green_mask >> gs, bm = image->blue_mask >> bs;
+    const auto to8 = [] (unsigned long value, unsigned long max) { return (std::uint32_t) (max == 0 ? 0 : value * 255 / max); };
+
+    result.width = attributes.width;
+    result.height = attributes.height;
+    result.argb.resize ((size_t) result.width * (size_t) result.height);
+    for (int y = 0; y < result.height; ++y)
+        for (int x = 0; x < result.width; ++x)
+        {
+            const unsigned long p = XGetPixel (image, x, y);
+            result.argb[(size_t) y * (size_t) result.width + (size_t) x] = 0xFF000000u | (to8 ((p >> rs) & rm, rm) << 16)
+                                                                          | (to8 ((p >> gs) & gm, gm) << 8) | to8 ((p >> bs) & bm, bm);
+        }
+    XDestroyImage (image);
+    return result;
+}
+
+bool Connection::requestClose (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = asDisplay (display);
+    const Atom protocols = XInternAtom (d, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom (d, "WM_DELETE_WINDOW", False);
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent (d, window, False, NoEventMask, &event) != 0;
+    XFlush (d);
+    return sent;
+}
+} // namespace tyvtest::x11

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A small window-system client for tests that run a real program: finds the
+// top-level window a process shows, reads its pixels and asks it to close,
+// as a window manager's close button would. Kept apart from JUCE because the
+// X11 headers define names (None, Status, Bool) that clash with it.
+namespace tyvtest::x11
+{
+struct Capture
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb; // row by row, opaque
+
+    bool isEmpty() const noexcept { return argb.empty(); }
+};
+
+class Connection
+{
+public:
+    Connection();  // to $DISPLAY
+    ~Connection();
+    Connection (const Connection&) = delete;
+    Connection& operator= (const Connection&) = delete;
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    // The largest viewable window that belongs to the process (by its
+    // _NET_WM_PID) and whose title contains `title`; 0 when there is none yet.
+    unsigned long findWindow (long pid, const std::string& title);
+
+    // The window's pixels as they are on the screen now.
+    Capture capture (unsigned long window);
+
+    // Sends WM_DELETE_WINDOW; false when the window does not take it.
+    bool requestClose (unsigned long window);
+
+private:
+    void* display = nullptr;
+};
+} // namespace tyvtest::x11
