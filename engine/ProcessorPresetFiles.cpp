@@ -6,10 +6,13 @@ using PresetFiles::PresetImport;
 
 namespace
 {
-// Extensions (any letter case) of the files a dropped folder is searched for.
+// Extensions (any letter case) of the files a dropped folder is searched for:
+// banks (XML ones too, as earlier versions exported them), JSON and single presets.
 bool isPresetFileName (const juce::File& file)
 {
-    for (const char* extension : { ".tyvessa", ".json", ".tyvbank", ".tyvpreset" })
+    if (PresetFiles::isXmlBankFile (file))
+        return true;
+    for (const char* extension : { ".tyvessa", ".json", ".tyvpreset" })
         if (file.getFileExtension().equalsIgnoreCase (extension))
             return true;
     return false;

@@ -180,7 +180,10 @@ TEST_F (PresetFileImportTest, ADroppedFolderBringsInEveryPresetFileInsideAndKeep
     writeBytes (dropped.getChildFile ("one.json"), R"({"name":"Json One","s10":2})");
     writeBytes (dropped.getChildFile ("bank.tyvessa"), R"({"bankName":"J","presets":[{"name":"Json A","s1":1},{"name":"Json B","s1":2}]})");
     writeBytes (dropped.getChildFile ("Solo.tyvpreset"), presetToXml (namedPreset ("Solo"))->toString().toStdString());
+    const auto olderElement = presetToXml (namedPreset ("Older Bank"))->toString (juce::XmlElement::TextFormat().withoutHeader());
+    writeBytes (dropped.getChildFile ("Older.xml"), "<TYV_SOUND_BANK name=\"Older\">" + olderElement.toStdString() + "</TYV_SOUND_BANK>");
     writeBytes (dropped.getChildFile ("junk.json"), R"({"hello":"world"})");
+    writeBytes (dropped.getChildFile ("settings.xml"), "<SETTINGS volume=\"3\"/>");
     writeBytes (dropped.getChildFile ("notes.txt"), R"({"name":"Not Read","s10":2})");
     writeBytes (dropped.getChildFile ("Inner/deeper.json"), R"({"name":"Not Read Either","s10":2})");
 
@@ -189,12 +192,12 @@ TEST_F (PresetFileImportTest, ADroppedFolderBringsInEveryPresetFileInsideAndKeep
     const auto result = processor->importDroppedPresets (dropped);
 
     ASSERT_TRUE (result) << result.message();
-    EXPECT_EQ (result.imported, 6);
-    EXPECT_EQ (result.skippedFiles, 1);
-    EXPECT_EQ (result.message(), "Imported 6 presets (1 file without presets skipped)");
+    EXPECT_EQ (result.imported, 7);
+    EXPECT_EQ (result.skippedFiles, 2);
+    EXPECT_EQ (result.message(), "Imported 7 presets (2 files without presets skipped)");
     auto names = userNames();
     std::sort (names.begin(), names.end());
-    EXPECT_EQ (names, (std::vector<std::string> { "Bank A", "Bank B", "Json A", "Json B", "Json One", "Solo" }));
+    EXPECT_EQ (names, (std::vector<std::string> { "Bank A", "Bank B", "Json A", "Json B", "Json One", "Older Bank", "Solo" }));
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (counter.count ("user_presets.xml"), 1);
 
