@@ -25,6 +25,7 @@
 #include "engine/SequencerStepsHandover.h"
 #include "dsp/settings/SettingsBlocks.h"
 #include "engine/UiNoteFifo.h"
+#include "presets/PresetFiles.h"
 #include "presets/PresetLibrary.h"
 
 #include <array>
@@ -70,6 +71,18 @@ public:
     // them (and there are any).
     void nextProgram();
     void previousProgram();
+
+    // Message thread: preset and bank files into the library, saved as user
+    // presets in one write; the entry holding the file's last preset becomes
+    // current. A file that yields no preset changes nothing and says why.
+    // importPresetsFromFile takes banks and single presets (XML or JSON),
+    // loadPresetFile only a single preset.
+    PresetFiles::PresetImport importPresetsFromFile (const juce::File& file);
+    PresetFiles::PresetImport loadPresetFile (const juce::File& file);
+    // What the editor does with a dropped preset file or folder: a file as
+    // importPresetsFromFile; from a folder, every bank and preset file
+    // directly inside it, without changing the current program.
+    PresetFiles::PresetImport importDroppedPresets (const juce::File& fileOrFolder);
 
     // Moves the mutable parameters at random around the snapshot of the sound
     // taken at the first call since a preset was applied or a control touched.

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+namespace
+{
+constexpr const char* defaultName = "Default";
+} // namespace
+
 std::vector<int> PresetList::favoriteIndices() const
 {
     std::vector<int> indices;
@@ -68,18 +73,10 @@ void PresetLibrary::finishFactorySet (std::vector<Preset> factory)
             storeProgram (i / 8, i % 8, Preset {});
 
     list->factoryCount = count;
-
-    for (auto& preset : storage->readUserPresets())
-    {
-        preset.favorite = false; // the favourites say which entries are marked
-        list->presets.push_back (std::move (preset));
-    }
-
-    list->favorites = storage->readFavorites();
-    for (auto& preset : list->presets)
-        preset.favorite = list->favorites.count (preset.name) > 0;
-
     publish (std::move (list));
+
+    loadUserPresets();
+    loadFavorites();
 }
 
 //==============================================================================
@@ -102,12 +99,13 @@ std::string PresetLibrary::nameOf (int index) const
 
 //==============================================================================
 template <typename Change>
-void PresetLibrary::modify (Change&& change)
+auto PresetLibrary::modify (Change&& change)
 {
     const std::lock_guard<std::mutex> lock (changes);
     auto next = std::make_unique<PresetList> (*current.load());
-    change (*next);
+    auto result = change (*next);
     publish (std::move (next));
+    return result;
 }
 
 // Called with the change lock held (or from the constructor).
@@ -119,19 +117,115 @@ void PresetLibrary::publish (std::unique_ptr<PresetList> next)
         retired.clear();
 }
 
-void PresetLibrary::writeStorage (const PresetList& list, bool userPresets, bool favorites)
+//==============================================================================
+void PresetLibrary::loadUserPresets()
 {
-    if (userPresets)
-        storage->writeUserPresets ({ list.presets.begin() + list.factoryCount, list.presets.end() });
-    if (favorites)
-        storage->writeFavorites (list.favorites);
+    auto stored = storage->readUserPresets();
+    if (! stored)
+        return;
+
+    modify ([&] (PresetList& list) {
+        for (auto& preset : *stored)
+        {
+            preset.favorite = list.favorites.count (preset.name) > 0;
+            if (preset.name == defaultName && ! list.presets.empty())
+            {
+                list.presets[0] = std::move (preset);
+                list.presets[0].category.clear();
+            }
+            else
+                list.presets.push_back (std::move (preset));
+        }
+        return true;
+    });
+}
+
+void PresetLibrary::loadFavorites()
+{
+    auto stored = storage->readFavorites();
+    if (! stored)
+        return;
+
+    modify ([&] (PresetList& list) {
+        list.favorites = std::move (*stored);
+        for (auto& preset : list.presets)
+            preset.favorite = list.favorites.count (preset.name) > 0;
+        unsavedFavoritesAdded.clear();
+        unsavedFavoritesRemoved.clear();
+        return true;
+    });
+}
+
+juce::Result PresetLibrary::writeUserPresets (const PresetList& list)
+{
+    if (list.presets.empty())
+        return juce::Result::ok();
+
+    PresetLibraryStorage::UserPresets stored;
+    stored.first = list.presets[0];
+    for (auto i = (size_t) list.factoryCount; i < list.presets.size(); ++i)
+        if (list.presets[i].name != defaultName)
+            stored.entries.push_back (list.presets[i]);
+    stored.changedNames = unsavedPresetNames;
+
+    auto written = storage->writeUserPresets (stored);
+    if (written.wasOk())
+        unsavedPresetNames.clear();
+    return written;
+}
+
+juce::Result PresetLibrary::writeFavorites (const PresetList& list)
+{
+    auto written = storage->writeFavorites ({ list.favorites, unsavedFavoritesAdded, unsavedFavoritesRemoved });
+    if (written.wasOk())
+    {
+        unsavedFavoritesAdded.clear();
+        unsavedFavoritesRemoved.clear();
+    }
+    return written;
+}
+
+juce::Result PresetLibrary::saveUserPresets()
+{
+    const std::lock_guard<std::mutex> lock (changes);
+    return writeUserPresets (*current.load());
+}
+
+juce::Result PresetLibrary::saveFavorites()
+{
+    const std::lock_guard<std::mutex> lock (changes);
+    return writeFavorites (*current.load());
 }
 
 namespace
 {
-void addUserPreset (PresetList& list, const Preset& preset)
+// The first failure of the two.
+juce::Result either (const juce::Result& first, const juce::Result& second)
 {
-    if (preset.name == "Default" && ! list.presets.empty())
+    return first.failed() ? first : second;
+}
+} // namespace
+
+void PresetLibrary::markFavorite (PresetList& list, const std::string& name, bool marked)
+{
+    if (marked)
+    {
+        if (list.favorites.insert (name).second)
+        {
+            unsavedFavoritesAdded.insert (name);
+            unsavedFavoritesRemoved.erase (name);
+        }
+    }
+    else if (list.favorites.erase (name) > 0)
+    {
+        unsavedFavoritesRemoved.insert (name);
+        unsavedFavoritesAdded.erase (name);
+    }
+}
+
+void PresetLibrary::addUserPreset (PresetList& list, const Preset& preset)
+{
+    if (preset.name == defaultName && ! list.presets.empty())
     {
         list.presets[0] = preset;
         list.presets[0].category.clear();
@@ -145,44 +239,43 @@ void addUserPreset (PresetList& list, const Preset& preset)
         else
             list.presets.push_back (preset);
     }
+    unsavedPresetNames.insert (preset.name);
 
+    // A cleared flag unmarks nothing: saving never takes a favourite away.
     if (preset.favorite)
-        list.favorites.insert (preset.name);
+        markFavorite (list, preset.name, true);
 }
-} // namespace
 
-void PresetLibrary::saveUserPreset (const Preset& preset)
+juce::Result PresetLibrary::saveUserPreset (const Preset& preset)
 {
-    saveUserPresets ({ preset });
+    return addUserPresets ({ preset });
 }
 
-void PresetLibrary::saveUserPresets (const std::vector<Preset>& presetsToSave)
+juce::Result PresetLibrary::addUserPresets (const std::vector<Preset>& presetsToSave)
 {
     if (presetsToSave.empty())
-        return;
+        return juce::Result::ok();
 
-    modify ([&] (PresetList& list) {
+    return modify ([&] (PresetList& list) {
         for (const auto& preset : presetsToSave)
             addUserPreset (list, preset);
-        writeStorage (list, true, true);
+        const auto presets = writeUserPresets (list);
+        return either (presets, writeFavorites (list));
     });
 }
 
-void PresetLibrary::toggleFavorite (int index)
+juce::Result PresetLibrary::toggleFavorite (int index)
 {
     if (! isValidIndex (index))
-        return;
+        return juce::Result::ok();
 
-    modify ([&] (PresetList& list) {
+    return modify ([&] (PresetList& list) {
         if (! list.isValidIndex (index))
-            return;
+            return juce::Result::ok();
         auto& preset = list.presets[(size_t) index];
         preset.favorite = ! preset.favorite;
-        if (preset.favorite)
-            list.favorites.insert (preset.name);
-        else
-            list.favorites.erase (preset.name);
-        writeStorage (list, false, true);
+        markFavorite (list, preset.name, preset.favorite);
+        return writeFavorites (list);
     });
 }
 

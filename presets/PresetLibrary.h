@@ -83,14 +83,26 @@ public:
     // category); another name replaces the first user entry of that name or is
     // appended (a factory entry is never replaced). A set favourite flag adds
     // the name to the favourites. The user presets and favourites are then
-    // written to the storage.
-    void saveUserPreset (const Preset& preset);
-    // The same for each preset in order, writing the storage once at the end.
-    void saveUserPresets (const std::vector<Preset>& presetsToSave);
+    // written; the result says whether they reached the disk (the library
+    // keeps the change either way, and writes it again with the next change).
+    juce::Result saveUserPreset (const Preset& preset);
+    // The same for each preset in order, writing once at the end.
+    juce::Result addUserPresets (const std::vector<Preset>& presetsToSave);
 
     // Flips one entry's favourite mark and the name's place in the favourites,
     // then writes the favourites. An index outside the list changes nothing.
-    void toggleFavorite (int index);
+    juce::Result toggleFavorite (int index);
+
+    // Reading the store, once the factory set is in place: the stored user
+    // presets follow it (one named "Default" replaces entry 0), then the
+    // favourites mark every entry, user entries included. Nothing read,
+    // nothing changed.
+    void loadUserPresets();
+    void loadFavorites();
+
+    // Writes what the library holds, with the changes not yet written.
+    juce::Result saveUserPresets();
+    juce::Result saveFavorites();
 
     // Copies the preset into program slot bank * 8 + slot, named "Program A-1"
     // .. "Program B-8"; a slot outside 0..15 changes nothing. The program slots
@@ -107,17 +119,29 @@ private:
     // reads the user's presets and favourites and publishes the whole.
     void finishFactorySet (std::vector<Preset> factory);
 
-    // Runs change on a copy of the current list and publishes the copy.
+    // Runs change on a copy of the current list, publishes the copy and
+    // returns what change returned.
     template <typename Change>
-    void modify (Change&& change);
+    auto modify (Change&& change);
     void publish (std::unique_ptr<PresetList> next);
-    void writeStorage (const PresetList& list, bool userPresets, bool favorites);
+    // With the change lock held.
+    void addUserPreset (PresetList& list, const Preset& preset);
+    void markFavorite (PresetList& list, const std::string& name, bool marked);
+    juce::Result writeUserPresets (const PresetList& list);
+    juce::Result writeFavorites (const PresetList& list);
 
     std::unique_ptr<PresetLibraryStorage> storage;
     std::atomic<const PresetList*> current { nullptr };
     mutable std::atomic<int> readers { 0 };
     std::mutex changes; // one change at a time; readers never take it
     std::vector<std::unique_ptr<const PresetList>> retired;
+
+    // What changed since the last successful write of each file (under the
+    // change lock): the names of user presets saved ("Default" for entry 0),
+    // and the names marked and unmarked as favourites.
+    std::set<std::string> unsavedPresetNames;
+    std::set<std::string> unsavedFavoritesAdded;
+    std::set<std::string> unsavedFavoritesRemoved;
 
     PresetLibrary (const PresetLibrary&) = delete;
     PresetLibrary& operator= (const PresetLibrary&) = delete;

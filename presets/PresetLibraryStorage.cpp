@@ -1,20 +1,10 @@
 #include "presets/PresetLibraryStorage.h"
 
-namespace
-{
-// Keeps nothing between runs: user presets and favourites live as long as the
-// library does.
-class SessionOnlyStorage final : public PresetLibraryStorage
-{
-public:
-    std::vector<Preset> readUserPresets() override { return {}; }
-    std::set<std::string> readFavorites() override { return {}; }
-    void writeUserPresets (const std::vector<Preset>&) override {}
-    void writeFavorites (const std::set<std::string>&) override {}
-};
-} // namespace
+#include "presets/LibraryFolder.h"
+#include "presets/factory/LegacyPresetNames.h"
 
 std::unique_ptr<PresetLibraryStorage> makeUserPresetStorage()
 {
-    return std::make_unique<SessionOnlyStorage>();
+    return std::make_unique<LibraryFolder> (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
+                                            [] (const std::string& name) { return currentPresetName (name); });
 }

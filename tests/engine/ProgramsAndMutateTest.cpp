@@ -25,7 +25,7 @@ protected:
             p.synth.vcfCutoff = (float) i / 2.0f;
             users.push_back (p);
         }
-        processor->presetLibrary.saveUserPresets (users);
+        processor->presetLibrary.addUserPresets (users);
         for (const int index : favourites)
             processor->presetLibrary.toggleFavorite (index);
     }

@@ -12,27 +12,35 @@ struct RecordingStorage final : PresetLibraryStorage
 {
     struct Log
     {
-        std::vector<Preset> userPresetsToRead;
-        std::set<std::string> favoritesToRead;
+        std::optional<std::vector<Preset>> userPresetsToRead;
+        std::optional<std::set<std::string>> favoritesToRead;
         int userPresetWrites = 0;
         int favoriteWrites = 0;
         std::vector<Preset> lastUserPresets;
+        std::set<std::string> lastChangedNames;
         std::set<std::string> lastFavorites;
+        std::set<std::string> lastAdded, lastRemoved;
+        bool failWrites = false;
     };
 
     explicit RecordingStorage (Log& l) : log (l) {}
 
-    std::vector<Preset> readUserPresets() override { return log.userPresetsToRead; }
-    std::set<std::string> readFavorites() override { return log.favoritesToRead; }
-    void writeUserPresets (const std::vector<Preset>& presets) override
+    std::optional<std::vector<Preset>> readUserPresets() override { return log.userPresetsToRead; }
+    std::optional<std::set<std::string>> readFavorites() override { return log.favoritesToRead; }
+    juce::Result writeUserPresets (const UserPresets& presets) override
     {
         ++log.userPresetWrites;
-        log.lastUserPresets = presets;
+        log.lastUserPresets = presets.entries;
+        log.lastChangedNames = presets.changedNames;
+        return log.failWrites ? juce::Result::fail ("disk full") : juce::Result::ok();
     }
-    void writeFavorites (const std::set<std::string>& favorites) override
+    juce::Result writeFavorites (const Favorites& favorites) override
     {
         ++log.favoriteWrites;
-        log.lastFavorites = favorites;
+        log.lastFavorites = favorites.names;
+        log.lastAdded = favorites.added;
+        log.lastRemoved = favorites.removed;
+        return log.failWrites ? juce::Result::fail ("disk full") : juce::Result::ok();
     }
 
     Log& log;
@@ -91,8 +99,8 @@ TEST_F (PresetLibraryTest, TheFactorySetStartsWithDefaultAndFillsTheProgramSlots
 
 TEST_F (PresetLibraryTest, StoredUserPresetsFollowTheFactorySetAndFavouritesMarkThem)
 {
-    log.userPresetsToRead = { named ("Mine", true), named ("Other") };
-    log.favoritesToRead = { "Other", "Default", "Gone Away" };
+    log.userPresetsToRead = std::vector<Preset> { named ("Mine", true), named ("Other") };
+    log.favoritesToRead = std::set<std::string> { "Other", "Default", "Gone Away" };
     auto& lib = library();
 
     const int factory = lib.getFactoryCount();
@@ -194,11 +202,53 @@ TEST_F (PresetLibraryTest, ManyPresetsAtOnceFollowTheSameRulesAndWriteOnce)
 {
     auto& lib = library();
     const int before = lib.size();
-    lib.saveUserPresets ({ named ("A", true), named ("B"), named ("A"), named ("Default") });
+    lib.addUserPresets ({ named ("A", true), named ("B"), named ("A"), named ("Default") });
     EXPECT_EQ (lib.size(), before + 2);
     EXPECT_EQ (log.userPresetWrites, 1);
     EXPECT_EQ (log.favoriteWrites, 1);
     EXPECT_EQ (lib.view()->favorites.count ("A"), 1u);
+}
+
+TEST_F (PresetLibraryTest, ChangesAreHandedToTheStoreUntilAWriteSucceeds)
+{
+    auto& lib = library();
+    lib.saveUserPreset (named ("Kept"));
+    EXPECT_EQ (log.lastChangedNames, (std::set<std::string> { "Kept" }));
+    EXPECT_TRUE (log.lastAdded.empty());
+
+    log.failWrites = true;
+    const auto failed = lib.addUserPresets ({ named ("Default"), named ("Lost", true) });
+    EXPECT_TRUE (failed.failed());
+    EXPECT_EQ (failed.getErrorMessage(), "disk full");
+    EXPECT_EQ (lib.nameOf (lib.size() - 1), "Lost") << "the library keeps the change";
+    EXPECT_TRUE (lib.toggleFavorite (lib.size() - 2).failed());
+
+    log.failWrites = false;
+    ASSERT_TRUE (lib.saveUserPreset (named ("Next")).wasOk());
+    EXPECT_EQ (log.lastChangedNames, (std::set<std::string> { "Default", "Lost", "Next" }));
+    EXPECT_EQ (log.lastAdded, (std::set<std::string> { "Kept", "Lost" }));
+
+    lib.toggleFavorite (lib.size() - 3); // "Kept" unmarked again
+    EXPECT_TRUE (log.lastAdded.empty());
+    EXPECT_EQ (log.lastRemoved, (std::set<std::string> { "Kept" }));
+    lib.saveUserPreset (named ("Again"));
+    EXPECT_EQ (log.lastChangedNames, (std::set<std::string> { "Again" })) << "written changes are not handed over twice";
+    EXPECT_TRUE (log.lastRemoved.empty());
+}
+
+TEST_F (PresetLibraryTest, AStoredDefaultTakesTheFirstEntry)
+{
+    Preset stored = named ("Default");
+    stored.category = "Pads";
+    stored.synth.vcfCutoff = 1.5f;
+    log.userPresetsToRead = std::vector<Preset> { named ("A"), stored };
+    log.favoritesToRead = std::set<std::string> { "Default" };
+    auto& lib = library();
+
+    EXPECT_EQ (lib.size(), lib.getFactoryCount() + 1);
+    EXPECT_EQ (lib.get (0).synth.vcfCutoff, 1.5f);
+    EXPECT_EQ (lib.get (0).category, "");
+    EXPECT_TRUE (lib.get (0).favorite);
 }
 
 TEST_F (PresetLibraryTest, ProgramSlotsAreNamedByBankAndSlot)

@@ -32,6 +32,21 @@ inline Preset throughText (const Preset& preset)
     return back;
 }
 
+// A whole number in 0 .. n - 1 (0 when n < 2).
+inline int pick (std::mt19937& rng, int n)
+{
+    return n <= 1 ? 0 : std::uniform_int_distribution<int> (0, n - 1) (rng);
+}
+
+// The text with 1 .. maxFlips bits flipped at random places.
+inline std::string flipBits (std::string text, std::mt19937& rng, int maxFlips)
+{
+    const int flips = 1 + pick (rng, maxFlips);
+    for (int i = 0; i < flips && ! text.empty(); ++i)
+        text[(size_t) pick (rng, (int) text.size())] ^= (char) (1 << pick (rng, 8));
+    return text;
+}
+
 // A float of any magnitude a preset might hold, sign included, or a small
 // whole number, or zero: the text forms differ for each.
 inline float randomFloat (std::mt19937& rng)

@@ -84,15 +84,8 @@ public:
     }
 
 private:
-    int pick (int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int> (0, n - 1) (rng); }
-
-    std::string flipBits (std::string text)
-    {
-        const int flips = 1 + pick (16);
-        for (int i = 0; i < flips && ! text.empty(); ++i)
-            text[(size_t) pick ((int) text.size())] ^= (char) (1 << pick (8));
-        return text;
-    }
+    int pick (int n) { return tyvtest::pick (rng, n); }
+    std::string flipBits (std::string text) { return tyvtest::flipBits (std::move (text), rng, 16); }
 
     std::mt19937 rng;
 };

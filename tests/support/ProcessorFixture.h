@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/TyvAudioProcessor.h"
+#include "support/TestEnvironment.h"
 
 #include <map>
 #include <string>
@@ -53,7 +54,13 @@ inline std::string fxSlotId (int slot, const char* name)
 class ProcessorFixture : public testing::Test
 {
 protected:
-    void SetUp() override { processor = std::make_unique<TyvAudioProcessor>(); }
+    void SetUp() override
+    {
+        // Every processor reads the user presets that earlier ones saved:
+        // each test starts from none, however the tests are run.
+        juce::File (configHome()).getChildFile ("Tyvessa").deleteRecursively();
+        processor = std::make_unique<TyvAudioProcessor>();
+    }
     void TearDown() override { processor.reset(); }
 
     void prepare (double rate = 44100.0, int block = 512) { prepareProcessor (*processor, rate, block); }

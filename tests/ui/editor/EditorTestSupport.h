@@ -18,7 +18,7 @@ inline int addUserPresets (TyvAudioProcessor& processor, int count, const std::s
     std::vector<Preset> presets ((size_t) count);
     for (int i = 0; i < count; ++i)
         presets[(size_t) i].name = prefix + std::to_string (i + 1);
-    processor.presetLibrary.saveUserPresets (presets);
+    processor.presetLibrary.addUserPresets (presets);
     return first;
 }
 
