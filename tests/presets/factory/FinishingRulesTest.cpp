@@ -533,6 +533,10 @@ std::vector<Case> leadExpCases()
             .gives ({ { "LFO_ON", 1 }, { "LFO2_ON", 1 }, { "SYNTH_VCO1_LFO_ROUTE", 0 }, { "SYNTH_VCO2_ON", 0 },
                       { "SYNTH_VCO2_LFO_ROUTE", -1 }, { "SYNTH_VCO3_ON", 1 }, { "SYNTH_VCO3_LFO_ROUTE", 0 } })
             .expects ({ { "SYNTH_VCO1_LFO_ROUTE", 1 }, { "SYNTH_VCO2_LFO_ROUTE", -1 }, { "SYNTH_VCO3_LFO_ROUTE", 1 } }),
+        when (lead(), "route fill leaves a silent VCO3 alone", "LED 94: Silver")
+            .gives ({ { "LFO_ON", 1 }, { "LFO2_ON", 1 }, { "SYNTH_VCO2_ON", 1 }, { "SYNTH_VCO2_LFO_ROUTE", 0 },
+                      { "SYNTH_VCO3_ON", 0 }, { "SYNTH_VCO3_LFO_ROUTE", 0 } })
+            .expects ({ { "SYNTH_VCO2_LFO_ROUTE", 1 }, { "SYNTH_VCO3_LFO_ROUTE", 0 } }),
         when (experimental(), "alien with both slots", "EXP 14: Alien Signal")
             .gives ({ { "SYNTH_VCO2_LFO_ON", 0 }, { "TEMPERAMENT", 2 } })
             .expects ({ { "SYNTH_VCO1_WAVE", 47 }, { "SYNTH_VCO1_LFO_ON", 0 }, { "SYNTH_VCO2_LFO_ON", 1 },
