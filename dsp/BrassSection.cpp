@@ -103,27 +103,9 @@ int BrassSection::allocateVoice (int note) const noexcept
 
 void BrassSection::updateVoices (const BrassSettings& settings) noexcept
 {
-    const float age = circuitAgeFactor (settings.circuitAge);
-    const float c = std::clamp (settings.vcfCutoff / 10.0f, 0.0f, 1.0f);
-    const float cutoffHz = 25.0f * std::exp2 (8.965784f * c); // 25 Hz .. 12.5 kHz
-
     for (auto& v : voices)
-    {
-        if (! v.isSounding())
-            continue;
-
-        v.applyEnvelopeSettings (settings);
-        v.ageFactor = age;
-        v.cutoffScaleNow = std::max ((v.variation.cutoffScale - 1.0f) * age + 1.0f, 0.1f);
-        v.resonanceScaleNow = std::max ((v.variation.resonanceScale - 1.0f) * age + 1.0f, 0.2f);
-        v.resonance = std::clamp (settings.vcfResonance / 10.0f * v.resonanceScaleNow, 0.0f, 0.95f);
-        v.baseCutoff = cutoffHz;
-        for (auto* osc : { &v.osc16, &v.osc8 })
-        {
-            osc->type = oscSaw;
-            osc->shape = 0;
-        }
-    }
+        if (v.isSounding())
+            v.updateParameters (settings);
 }
 
 void BrassSection::renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset,

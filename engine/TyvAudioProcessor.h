@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "analysis/SampleAnalysisResult.h"
+#include "analysis/SampleMatchWorker.h"
 #include "dsp/RelaxedAtomic.h"
 #include "dsp/Arpeggiator.h"
 #include "dsp/BrassSection.h"
@@ -153,6 +154,17 @@ public:
     PerformPadTargets getPerformPadTargets (int pad) const;
 
     //==========================================================================
+    // Sample matching (message thread). Returns false when the file does not
+    // exist; otherwise starts matching it in the background, replacing any
+    // match still running, and returns true. The outcome reaches
+    // applyAnalysisResult (success) or onSampleAnalyzed (failure) later, on
+    // the message thread.
+    bool matchSampleFromFile (const juce::File& file);
+
+    // Lays a successful match over the current sound through the parameter
+    // tree (the FX rack stays as it is while fxRackLocked), then reports it.
+    void applyAnalysisResult (const TyvDSP::SampleAnalysisResult& result);
+
     std::function<void (const TyvDSP::SampleAnalysisResult&)> onSampleAnalyzed;
 
     // Written by the audio thread, read by the editor's scope views while
@@ -277,7 +289,11 @@ public:
     int sagTickCounter = 0;
 
     juce::AudioFormatManager formatManager;
-    TyvDSP::SampleAnalysisResult lastAnalysis;
+    TyvDSP::SampleAnalysisResult lastAnalysis; // the latest outcome, written on the message thread
+    // Declared after what its deliveries use, so it goes first.
+    TyvDSP::SampleMatchWorker sampleMatcher { formatManager, [this] (const TyvDSP::SampleAnalysisResult& r) {
+                                                 takeSampleMatch (r);
+                                             } };
 
 private:
     // Counts the editors createEditor made that are still alive.
@@ -324,6 +340,9 @@ private:
     void refreshEffectSettings() noexcept;
     void refreshRackSettings() noexcept;
     void refreshSequencerSettings() noexcept;
+
+    // A finished match arriving on the message thread.
+    void takeSampleMatch (const TyvDSP::SampleAnalysisResult& result);
 
     // The engine timer's FX rack work: prepares slots for changed module
     // types or rack rate, switches the oversampler and reports the latency.
