@@ -60,7 +60,9 @@ TYV_RULE_FIELD (ensembleOff, strings.ensembleOff)      // STRINGS_ENSEMBLE_ON, s
 
 // The synth block's own velocity curve. Applying a preset leaves
 // SYNTH_VEL_CURVE to the player and preset files do not carry it, so what the
-// rules store here stays with the built preset only.
+// rules store here stays with the built preset only. The same holds for the
+// section blocks' own aftertouch amounts that some rules set: the player's
+// AT_VCF_CUTOFF and AT_VIBRATO come from the preset's own aftertouch fields.
 TYV_RULE_FIELD (blockVelocityCurve, synth.velocityCurve)
 
 #undef TYV_RULE_FIELD

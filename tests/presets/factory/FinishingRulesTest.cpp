@@ -329,16 +329,23 @@ std::vector<Case> padCases()
         when (pad(), "synth pad gets unison sub LFOs and effects", "PAD 06: Jupiter-8 Poly")
             .gives ({ { "SYNTH_OUTPUT", 1 }, { "SYNTH_VCO2_ON", 1 }, { "SYNTH_VCO3_ON", 1 }, { "SYNTH_UNISON_MODE", 0 },
                       { "SYNTH_SUB_LEVEL", 0 }, { "SYNTH_SUB_WAVE", 0 }, { "SYNTH_VCO1_LFO_ROUTE", 0 },
-                      { "DELAY_PINGPONG", 0 }, { "SYNTH_ANALOG_DRIFT", 0 } })
+                      { "DELAY_PINGPONG", 0 }, { "SYNTH_ANALOG_DRIFT", 0 }, { "LFO_DELAY", 0.2 },
+                      { "LFO_FADE_TIME", 0.1 } })
             .expects ({ { "SYNTH_UNISON_MODE", 1 }, { "SYNTH_UNISON_DETUNE", 2.4 }, { "SYNTH_UNISON_SPREAD", 7.8 },
                         { "SYNTH_SUB_LEVEL", 2.6 }, { "SYNTH_SUB_WAVE", 1 }, { "SYNTH_ANALOG_DRIFT", 2.4 },
                         { "s_hpf", 190 }, { "LFO_ON", 1 }, { "LFO_WAVE", 1 }, { "LFO_TARGET", 1 }, { "LFO_SPEED", 0.3 },
-                        { "LFO_DEPTH", 1.5 }, { "SYNTH_VCO1_LFO_ROUTE", 1 }, { "LFO2_ON", 1 }, { "LFO2_WAVE", 0 },
+                        { "LFO_DEPTH", 1.5 }, { "LFO_DELAY", 0.2 }, { "LFO_FADE_TIME", 0.1 },
+                        { "SYNTH_VCO1_LFO_ROUTE", 1 }, { "LFO2_ON", 1 }, { "LFO2_WAVE", 0 },
                         { "LFO2_TARGET", 0 }, { "LFO2_SPEED", 4.8 }, { "LFO2_DEPTH", 0.75 }, { "LFO2_DELAY", 0.45 },
                         { "LFO2_FADE_TIME", 0.4 }, { "SYNTH_VCO2_LFO_ROUTE", 2 }, { "SYNTH_VCO3_LFO_ROUTE", 2 },
                         { "REVERB_SIZE", 7.5 }, { "REVERB_DAMP", 3.5 }, { "REVERB_MIX", 3.2 }, { "DELAY_TIME", 420 },
                         { "DELAY_FEEDBACK", 3.8 }, { "DELAY_MIX", 2.0 }, { "DELAY_PINGPONG", 1 },
                         { "synth block AT cutoff", 5.2 }, { "synth block AT vibrato", 2.0 }, { "ARP_ON", 0 } }),
+        when (pad(), "given unison and sub stay", "PAD 16: Velvet Dusk")
+            .gives ({ { "SYNTH_OUTPUT", 1 }, { "SYNTH_UNISON_MODE", 3 }, { "SYNTH_UNISON_DETUNE", 1.0 },
+                      { "SYNTH_UNISON_SPREAD", 2.0 }, { "SYNTH_SUB_LEVEL", 0.5 }, { "SYNTH_SUB_WAVE", 0 } })
+            .expects ({ { "SYNTH_UNISON_MODE", 3 }, { "SYNTH_UNISON_DETUNE", 1.0 }, { "SYNTH_UNISON_SPREAD", 2.0 },
+                        { "SYNTH_SUB_LEVEL", 0.5 }, { "SYNTH_SUB_WAVE", 0 } }),
         when (pad(), "silent synth keeps its voices but routes fill", "PAD 02: Trident Ensemble")
             .gives ({ { "SYNTH_OUTPUT", 0 }, { "SYNTH_VCO2_ON", 1 }, { "SYNTH_UNISON_MODE", 0 }, { "SYNTH_SUB_LEVEL", 0 },
                       { "SYNTH_VCO1_LFO_ROUTE", 0 }, { "SYNTH_VCO2_LFO_ROUTE", -1 }, { "REVERB_MIX", 1.0 },
@@ -371,7 +378,7 @@ std::vector<Case> bassCases()
                         { "SYNTH_SUB_OCT", 1 } })
             .fills ({ { 0, comp, { 3.5f, 4.5f, 5.0f, 5.5f, 7.0f } } }),
         when (bass(), "moog drive gets tape and compressor", "BAS 01: Moogish 16ft Punch")
-            .gives ({ { "SYNTH_SUB_LEVEL", 0 }, { "SYNTH_SUB_WAVE", 1 }, { "SYNTH_EG_ATTACK", 0.00011 },
+            .gives ({ { "SYNTH_SUB_LEVEL", 0 }, { "SYNTH_SUB_WAVE", 1 }, { "SYNTH_SUB_OCT", 1 }, { "SYNTH_EG_ATTACK", 0.00011 },
                       { "SYNTH_VEL_TO_FILTER", 0 }, { "SYNTH_VCO1_WAVEFOLD", 0 }, { "SYNTH_VCF_DRIVE", 0.001 } })
             .expects ({ { "SYNTH_SUB_LEVEL", 4.5 }, { "SYNTH_SUB_OCT", 0 }, { "SYNTH_SUB_WAVE", 0 },
                         { "SYNTH_EG_ATTACK", 0.00011 }, { "SYNTH_VEL_TO_FILTER", 0 }, { "SYNTH_WARP_MODE", 2 },
@@ -465,6 +472,15 @@ std::vector<Case> brassArpCases()
         when (arp(), "pluck", "ARP 06: Funky Pluck")
             .expects ({ { "SYNTH_VCO1_WAVE", 14 }, { "ARP_RATCHET", 2.2 } })
             .fills ({ { 0, rings, { 5.2f, 6.8f, 2.2f, 6.2f, 3.4f } } }),
+        when (arp(), "given unison mode keeps its detune", "ARP 96: Saw Rave")
+            .gives ({ { "SYNTH_UNISON_MODE", 3 }, { "SYNTH_UNISON_DETUNE", 1.0 }, { "SYNTH_UNISON_SPREAD", 2.0 } })
+            .expects ({ { "SYNTH_UNISON_MODE", 3 }, { "SYNTH_UNISON_DETUNE", 1.0 }, { "SYNTH_UNISON_SPREAD", 2.0 } }),
+        when (arp(), "phaser keeps a resonance of 2.5", "ARP 97: Phaser")
+            .gives ({ { "SYNTH_VCF_RESO", 2.5 } })
+            .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 2.5 } }),
+        when (arp(), "brass alone gets no sub", "ARP 13: Brass Stabs")
+            .gives ({ { "SYNTH_OUTPUT", 0 }, { "SYNTH_SUB_LEVEL", 0 } })
+            .expects ({ { "SYNTH_SUB_LEVEL", 0 } }),
         when (arp(), "flanged jet raises resonance", "ARP 27: Flanged Jet")
             .gives ({ { "SYNTH_VCF_RESO", 2.49 } })
             .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 4.0 } }),
@@ -491,10 +507,11 @@ std::vector<Case> leadExpCases()
     return {
         when (lead(), "album word with lead defaults", "LED 14: Heliotrope Flute")
             .gives ({ { "SYNTH_VCF_RESO", 2.0 }, { "SYNTH_LEGATO", 0 }, { "SYNTH_ANALOG_DRIFT", 0 }, { "REVERB_DAMP", 2.0 },
-                      { "DELAY_PINGPONG", 1 }, { "LFO_ON", 0 }, { "SYNTH_OUTPUT", 1 }, { "SYNTH_VCO1_LFO_ROUTE", 0 } })
+                      { "DELAY_PINGPONG", 1 }, { "DELAY_DAMP", 1.5 }, { "LFO_ON", 0 }, { "SYNTH_OUTPUT", 1 },
+                      { "SYNTH_VCO1_LFO_ROUTE", 0 } })
             .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 3.6 }, { "SYNTH_LEGATO", 1 }, { "s_hpf", 115 },
                         { "SYNTH_ANALOG_DRIFT", 1.6 }, { "SYNTH_VEL_TO_FILTER", 4.2 }, { "DELAY_TIME", 360 },
-                        { "DELAY_FEEDBACK", 3.5 }, { "DELAY_MIX", 2.0 }, { "DELAY_PINGPONG", 1 },
+                        { "DELAY_FEEDBACK", 3.5 }, { "DELAY_MIX", 2.0 }, { "DELAY_PINGPONG", 1 }, { "DELAY_DAMP", 1.5 },
                         { "REVERB_SIZE", 6.0 }, { "REVERB_DAMP", 2.0 }, { "REVERB_MIX", 1.5 }, { "LFO_ON", 1 },
                         { "LFO_WAVE", 0 }, { "LFO_TARGET", 0 }, { "LFO_SPEED", 5.2 }, { "LFO_DEPTH", 1.4 },
                         { "LFO_DELAY", 0.35 }, { "LFO_FADE_TIME", 0.3 }, { "SYNTH_VCO1_LFO_ROUTE", 1 },
@@ -521,6 +538,14 @@ std::vector<Case> leadExpCases()
                         { "SYNTH_CROSS_MOD", 2.6 } }),
         when (lead(), "acid", "LED 22: Acid Squelch").expects ({ { "SYNTH_VCF_MODE", 5 } }),
         when (lead(), "8-bit", "LED 24: Boss Battle 8-Bit").expects ({ { "SYNTH_VCO1_WAVE", 17 } }),
+        when (lead(), "acid filter before phaser and FM warp before fuzz", "LED 95: Acid Phaser FM Fuzz")
+            .gives ({ { "SYNTH_VCF_RESO", 1.0 } })
+            .expects ({ { "SYNTH_VCF_MODE", 5 }, { "SYNTH_VCF_RESO", 1.0 }, { "SYNTH_WARP_MODE", 1 },
+                        { "SYNTH_VCO1_WAVEFOLD", 2.8 } })
+            .fills ({ { 0, centaur, { 5.8f, 6.5f, 7.0f, 5.0f, 5.2f } } }),
+        when (lead(), "smooth keeps a chosen mode", "LED 96: Smooth")
+            .gives ({ { "SYNTH_VCF_MODE", 3 } })
+            .expects ({ { "SYNTH_VCF_MODE", 3 } }),
         when (lead(), "fusion takes 12 dB over the default", "LED 91: Smooth Fusion")
             .gives ({ { "SYNTH_VCF_MODE", 0 } })
             .expects ({ { "SYNTH_VCF_MODE", 1 } }),
@@ -530,9 +555,11 @@ std::vector<Case> leadExpCases()
                         { "LFO2_SPEED", 0.85 }, { "LFO2_DEPTH", 1.6 }, { "SYNTH_VCO2_LFO_ROUTE", 2 },
                         { "SYNTH_VCO3_LFO_ROUTE", 2 } }),
         when (lead(), "route fill with the LFOs on", "LED 93: Silver")
-            .gives ({ { "LFO_ON", 1 }, { "LFO2_ON", 1 }, { "SYNTH_VCO1_LFO_ROUTE", 0 }, { "SYNTH_VCO2_ON", 0 },
-                      { "SYNTH_VCO2_LFO_ROUTE", -1 }, { "SYNTH_VCO3_ON", 1 }, { "SYNTH_VCO3_LFO_ROUTE", 0 } })
-            .expects ({ { "SYNTH_VCO1_LFO_ROUTE", 1 }, { "SYNTH_VCO2_LFO_ROUTE", -1 }, { "SYNTH_VCO3_LFO_ROUTE", 1 } }),
+            .gives ({ { "SYNTH_OUTPUT", 1 }, { "LFO_ON", 1 }, { "LFO_SPEED", 3.0 }, { "LFO_WAVE", 3 }, { "LFO2_ON", 1 },
+                      { "SYNTH_VCO1_LFO_ROUTE", -1 }, { "SYNTH_VCO2_ON", 0 }, { "SYNTH_VCO2_LFO_ROUTE", -1 },
+                      { "SYNTH_VCO3_ON", 1 }, { "SYNTH_VCO3_LFO_ROUTE", 0 } })
+            .expects ({ { "LFO_SPEED", 3.0 }, { "LFO_WAVE", 3 }, { "SYNTH_VCO1_LFO_ROUTE", 1 },
+                        { "SYNTH_VCO2_LFO_ROUTE", -1 }, { "SYNTH_VCO3_LFO_ROUTE", 1 } }),
         when (lead(), "route fill leaves a silent VCO3 alone", "LED 94: Silver")
             .gives ({ { "LFO_ON", 1 }, { "LFO2_ON", 1 }, { "SYNTH_VCO2_ON", 1 }, { "SYNTH_VCO2_LFO_ROUTE", 0 },
                       { "SYNTH_VCO3_ON", 0 }, { "SYNTH_VCO3_LFO_ROUTE", 0 } })
@@ -544,6 +571,9 @@ std::vector<Case> leadExpCases()
             .fills ({ { 0, clouds, { 7.5f, 6.2f, 5.0f, 8.5f, 4.2f } }, { 1, crush, { 4.5f, 5.0f, 6.0f, 5.0f, 3.5f } } })
             .files ("Experimental")
             .tagged ("Cinematic, Sci-Fi, Ambient, Drone"),
+        when (experimental(), "alien before gong", "EXP 90: Alien Gong")
+            .expects ({ { "SYNTH_VCO1_WAVE", 47 } })
+            .fills ({ { 0, clouds, { 7.5f, 6.2f, 5.0f, 8.5f, 4.2f } }, { 1, crush, { 4.5f, 5.0f, 6.0f, 5.0f, 3.5f } } }),
         when (experimental(), "gong", "EXP 05: Temple Gong")
             .expects ({ { "SYNTH_VCO1_WAVE", 31 } })
             .fills ({ { 0, clouds, { 7.5f, 6.2f, 5.0f, 8.5f, 4.2f } }, { 1, crush, { 4.5f, 5.0f, 6.0f, 5.0f, 3.5f } } }),
@@ -621,6 +651,9 @@ std::vector<Case> arcAstralCases()
             .gives ({ { "ARP_ON", 1 } })
             .expects ({ { "ARP_RATCHET", 4.8 } })
             .files ("Arp"),
+        when (arc ("Arp"), "no ratchet while the arpeggiator is off", "ARC 37: Night Drive")
+            .gives ({ { "ARP_ON", 0 } })
+            .expects ({ { "ARP_RATCHET", 0 } }),
         when (arc ("keys"), "lower case category chooses nothing", "ARC 92: Organ")
             .expects ({ { "s_hpf", 15 } })
             .files ("keys"),
