@@ -242,6 +242,10 @@ std::vector<Case> seqSplitModCases()
             .expects ({ { "seq_pat", 49 }, { "SYNTH_OUTPUT", 0 }, { "BRASS_OUTPUT", 1 }, { "SYNTH_VOLUME", 6.0 },
                         { "SYNTH_VCF_MODE", 0 }, { "s_hpf", 16.5 } })
             .fills ({ { 0, tape, { 3.2f, 2.0f, 5.8f, 1.2f, 4.0f } }, { 1, comp, { 4.2f, 6.5f, 3.5f, 6.0f, 6.5f } } }),
+        when (seq (11), "strings alone keep the synth off", "SEQ 12: Glass Strings")
+            .gives ({ { "SYNTH_OUTPUT", 0 }, { "BRASS_OUTPUT", 0 }, { "STRINGS_OUTPUT", 1 } })
+            .expects ({ { "SYNTH_OUTPUT", 0 }, { "BRASS_OUTPUT", 0 }, { "STRINGS_OUTPUT", 1 } })
+            .fills ({ { 0, tape, { 3.2f, 2.0f, 5.8f, 1.2f, 4.0f } }, { 1, comp, { 4.2f, 6.5f, 3.5f, 6.0f, 6.5f } } }),
         when (seq (3), "pattern index stored unchecked and lower case is no acid", "SEQ 03: acid squelch")
             .gives ({ { "seq_pat", 12 } })
             .expects ({ { "seq_pat", 3 }, { "SYNTH_VCF_MODE", 0 } })
@@ -290,6 +294,10 @@ std::vector<Case> padCases()
         when (pad(), "phaser overwrites the choir module", "PAD 90: Choir Phaser")
             .gives ({ { "SYNTH_VCF_RESO", 2.49 } })
             .expects ({ { "SYNTH_VCO1_WAVE", 42 }, { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 3.8 } })
+            .fills ({ { 0, phaser, { 1.8f, 5.5f, 4.2f, 6.0f, 4.5f } } }),
+        when (pad(), "phaser keeps a resonance of 2.5", "PAD 96: Hollow")
+            .gives ({ { "SYNTH_VCF_RESO", 2.5 } })
+            .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 2.5 } })
             .fills ({ { 0, phaser, { 1.8f, 5.5f, 4.2f, 6.0f, 4.5f } } }),
         when (pad(), "solina switches strings on and still picks its wave", "PAD 91: Warm Solina")
             .gives ({ { "STRINGS_OUTPUT", 0 }, { "STRINGS_SCALE_16", 0 }, { "STRINGS_SCALE_8", 0 },
@@ -384,6 +392,9 @@ std::vector<Case> bassCases()
                         { "SYNTH_EG_ATTACK", 0.00011 }, { "SYNTH_VEL_TO_FILTER", 0 }, { "SYNTH_WARP_MODE", 2 },
                         { "SYNTH_VCO1_WAVEFOLD", 2.2 }, { "SYNTH_VCF_DRIVE", 2.8 } })
             .fills ({ { 0, tape, { 3.6f, 2.0f, 5.5f, 1.0f, 4.2f } }, { 1, comp, { 4.8f, 6.0f, 4.0f, 6.0f, 6.5f } } }),
+        when (bass(), "an attack of 0.0001 s becomes 3.5 ms", "BAS 47: Hard Pluck")
+            .gives ({ { "SYNTH_EG_ATTACK", 0.0001 }, { "SYNTH_VEL_TO_FILTER", -0.01 } })
+            .expects ({ { "SYNTH_EG_ATTACK", 0.0035 }, { "SYNTH_VEL_TO_FILTER", 5.0 } }),
         when (bass(), "acid then moog overwrites the module", "BAS 05: Acid Moog")
             .gives ({ { "SYNTH_VCO2_ON", 1 } })
             .expects ({ { "SYNTH_VCO1_WAVE", 7 }, { "SYNTH_VCO2_WAVE", 8 }, { "SYNTH_VCF_MODE", 5 },
@@ -543,6 +554,9 @@ std::vector<Case> leadExpCases()
             .expects ({ { "SYNTH_VCF_MODE", 5 }, { "SYNTH_VCF_RESO", 1.0 }, { "SYNTH_WARP_MODE", 1 },
                         { "SYNTH_VCO1_WAVEFOLD", 2.8 } })
             .fills ({ { 0, centaur, { 5.8f, 6.5f, 7.0f, 5.0f, 5.2f } } }),
+        when (lead(), "e-bow keeps a resonance of 2.5", "LED 97: E-Bow")
+            .gives ({ { "SYNTH_VCF_RESO", 2.5 } })
+            .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 2.5 } }),
         when (lead(), "smooth keeps a chosen mode", "LED 96: Smooth")
             .gives ({ { "SYNTH_VCF_MODE", 3 } })
             .expects ({ { "SYNTH_VCF_MODE", 3 } }),
@@ -588,6 +602,10 @@ std::vector<Case> leadExpCases()
         when (experimental(), "wormhole notch and arp ratchet", "EXP 08: Wormhole Crossing")
             .gives ({ { "SYNTH_VCF_RESO", 2.49 }, { "ARP_ON", 1 } })
             .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 4.5 }, { "ARP_RATCHET", 6.0 } })
+            .fills ({ { 0, clouds, { 7.5f, 6.2f, 5.0f, 8.5f, 4.2f } }, { 1, crush, { 4.5f, 5.0f, 6.0f, 5.0f, 3.5f } } }),
+        when (experimental(), "meteorite keeps a resonance of 2.5", "EXP 91: Meteorite")
+            .gives ({ { "SYNTH_VCF_RESO", 2.5 } })
+            .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 2.5 } })
             .fills ({ { 0, clouds, { 7.5f, 6.2f, 5.0f, 8.5f, 4.2f } }, { 1, crush, { 4.5f, 5.0f, 6.0f, 5.0f, 3.5f } } }),
         when (experimental(), "foghorn with effects and LFOs", "EXP 02: Harbour Foghorn")
             .gives ({ { "ARP_ON", 0 }, { "SYNTH_OUTPUT", 1 }, { "SYNTH_VCO2_ON", 1 }, { "SYNTH_VCO3_ON", 0 } })
@@ -673,6 +691,10 @@ std::vector<Case> arcAstralCases()
                         { "SYNTH_VCO2_LFO_ROUTE", 2 } })
             .fills ({ { 0, clouds, { 7.5f, 6.5f, 7.2f, 8.5f, 4.0f } } })
             .files ("Astral"),
+        when (astral(), "solar wind keeps a resonance of 2.5", "AST 93: Solar Wind")
+            .gives ({ { "SYNTH_VCF_RESO", 2.5 } })
+            .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 2.5 } })
+            .fills ({ { 0, clouds, { 7.5f, 6.5f, 7.2f, 8.5f, 4.0f } } }),
         when (astral(), "LFO 2 needs VCO2", "AST 92: Drift")
             .gives ({ { "SYNTH_OUTPUT", 1 }, { "SYNTH_VCO2_ON", 0 }, { "LFO2_ON", 0 }, { "SYNTH_VCO2_LFO_ROUTE", 1 } })
             .expects ({ { "LFO2_ON", 0 }, { "SYNTH_VCO2_LFO_ROUTE", 1 } })
