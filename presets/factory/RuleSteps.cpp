@@ -123,19 +123,38 @@ void fillLfoRoutes (Preset& preset) noexcept
         s.vco3LfoRoute = 1;
 }
 
+namespace
+{
+struct LfoFields
+{
+    bool& on;
+    int& wave;
+    int& target;
+    float& speed;
+    float& depth;
+    float& delay;
+    float& fadeTime;
+};
+
+void store (const LfoFields& f, const LfoStore& lfo) noexcept
+{
+    f.on = true;
+    f.wave = lfo.wave.value_or (f.wave);
+    f.target = lfo.target;
+    f.speed = lfo.speed;
+    f.depth = lfo.depth;
+    f.delay = lfo.delay.value_or (f.delay);
+    f.fadeTime = lfo.fadeTime.value_or (f.fadeTime);
+}
+} // namespace
+
 void switchOnLfo1 (Preset& preset, const LfoStore& lfo, bool routeVco1) noexcept
 {
     auto& s = preset.synth;
     if (s.lfo1On || ! s.output)
         return;
 
-    s.lfo1On = true;
-    s.lfo1Wave = lfo.wave.value_or (s.lfo1Wave);
-    s.lfo1Target = lfo.target;
-    s.lfo1Speed = lfo.speed;
-    s.lfo1Depth = lfo.depth;
-    s.lfo1Delay = lfo.delay.value_or (s.lfo1Delay);
-    s.lfo1FadeTime = lfo.fadeTime.value_or (s.lfo1FadeTime);
+    store ({ s.lfo1On, s.lfo1Wave, s.lfo1Target, s.lfo1Speed, s.lfo1Depth, s.lfo1Delay, s.lfo1FadeTime }, lfo);
     if (routeVco1)
         s.vco1LfoRoute = 1;
 }
@@ -146,13 +165,7 @@ void switchOnLfo2 (Preset& preset, const LfoStore& lfo) noexcept
     if (s.lfo2On || ! s.output || ! s.vco2On)
         return;
 
-    s.lfo2On = true;
-    s.lfo2Wave = lfo.wave.value_or (s.lfo2Wave);
-    s.lfo2Target = lfo.target;
-    s.lfo2Speed = lfo.speed;
-    s.lfo2Depth = lfo.depth;
-    s.lfo2Delay = lfo.delay.value_or (s.lfo2Delay);
-    s.lfo2FadeTime = lfo.fadeTime.value_or (s.lfo2FadeTime);
+    store ({ s.lfo2On, s.lfo2Wave, s.lfo2Target, s.lfo2Speed, s.lfo2Depth, s.lfo2Delay, s.lfo2FadeTime }, lfo);
     s.vco2LfoRoute = 2;
     if (s.vco3On)
         s.vco3LfoRoute = 2;

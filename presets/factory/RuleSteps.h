@@ -29,14 +29,13 @@ bool nameHasAny (const Preset& preset, const Keywords& keywords) noexcept;
 
 //==============================================================================
 // Unset values: what a builder left at the record's default. A float is unset
-// at 0.001 or less, a choice at 0, a switch when off; the section's high-pass
-// at 16 Hz or less and an oscillator's LFO route at 0 or below have tests of
-// their own.
+// at 0.001 or less, a choice at 0, a switch when off; an oscillator's LFO
+// route at 0 or below, and the section's high-pass at 16 Hz or less
+// (fillHighPass).
 bool isUnsetField (const PresetAttributes::Field& field) noexcept;
 constexpr bool isUnset (float value) noexcept { return value <= 0.001f; }
 constexpr bool isUnset (int choice) noexcept { return choice == 0; }
 constexpr bool isUnset (bool on) noexcept { return ! on; }
-constexpr bool isUnsetHighPass (float hz) noexcept { return hz <= 16.0f; }
 constexpr bool isUnsetRoute (int route) noexcept { return route <= 0; }
 
 //==============================================================================
@@ -82,7 +81,8 @@ constexpr int maxStores = 8;
 using Stores = std::array<Store, maxStores>;
 
 // Every test is taken on the preset as it stands before the first store, so
-// a list may guard several fields by one that it also stores.
+// a list may guard several fields by one that it also stores (rows hold at
+// most maxStores; a list given inline is tested whole up to 64 stores).
 void apply (Preset& preset, const Store* first, const Store* last);
 void apply (Preset& preset, std::initializer_list<Store> stores);
 

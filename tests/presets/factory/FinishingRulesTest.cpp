@@ -491,10 +491,10 @@ std::vector<Case> leadExpCases()
     return {
         when (lead(), "album word with lead defaults", "LED 14: Heliotrope Flute")
             .gives ({ { "SYNTH_VCF_RESO", 2.0 }, { "SYNTH_LEGATO", 0 }, { "SYNTH_ANALOG_DRIFT", 0 }, { "REVERB_DAMP", 2.0 },
-                      { "DELAY_PINGPONG", 0 }, { "LFO_ON", 0 }, { "SYNTH_OUTPUT", 1 }, { "SYNTH_VCO1_LFO_ROUTE", 0 } })
+                      { "DELAY_PINGPONG", 1 }, { "LFO_ON", 0 }, { "SYNTH_OUTPUT", 1 }, { "SYNTH_VCO1_LFO_ROUTE", 0 } })
             .expects ({ { "SYNTH_VCF_MODE", 4 }, { "SYNTH_VCF_RESO", 3.6 }, { "SYNTH_LEGATO", 1 }, { "s_hpf", 115 },
                         { "SYNTH_ANALOG_DRIFT", 1.6 }, { "SYNTH_VEL_TO_FILTER", 4.2 }, { "DELAY_TIME", 360 },
-                        { "DELAY_FEEDBACK", 3.5 }, { "DELAY_MIX", 2.0 }, { "DELAY_PINGPONG", 0 },
+                        { "DELAY_FEEDBACK", 3.5 }, { "DELAY_MIX", 2.0 }, { "DELAY_PINGPONG", 1 },
                         { "REVERB_SIZE", 6.0 }, { "REVERB_DAMP", 2.0 }, { "REVERB_MIX", 1.5 }, { "LFO_ON", 1 },
                         { "LFO_WAVE", 0 }, { "LFO_TARGET", 0 }, { "LFO_SPEED", 5.2 }, { "LFO_DEPTH", 1.4 },
                         { "LFO_DELAY", 0.35 }, { "LFO_FADE_TIME", 0.3 }, { "SYNTH_VCO1_LFO_ROUTE", 1 },
@@ -598,6 +598,10 @@ std::vector<Case> arcAstralCases()
             .expects ({ { "CIRCUIT_AGE", 2 }, { "s_hpf", 18 }, { "synth block velocity curve", 2 } })
             .fills ({ { 0, tape, { 3.5f, 2.0f, 5.5f, 1.0f, 4.5f } } })
             .files ("Bass"),
+        when (arc ("Bass"), "only age 1 is aged", "ARC 21: Moog Minitaur")
+            .gives ({ { "CIRCUIT_AGE", 0 } })
+            .expects ({ { "CIRCUIT_AGE", 0 } })
+            .fills ({ { 0, tape, { 3.5f, 2.0f, 5.5f, 1.0f, 4.5f } } }),
         when (arc ("Bass"), "detroit forces 18 dB over acid", "ARC 28: Detroit Techno Acid")
             .gives ({ { "SYNTH_VCF_MODE", 2 } })
             .expects ({ { "SYNTH_VCF_MODE", 5 }, { "SYNTH_FILTER_FM", 2.0 } })
@@ -636,6 +640,10 @@ std::vector<Case> arcAstralCases()
                         { "SYNTH_VCO2_LFO_ROUTE", 2 } })
             .fills ({ { 0, clouds, { 7.5f, 6.5f, 7.2f, 8.5f, 4.0f } } })
             .files ("Astral"),
+        when (astral(), "LFO 2 needs VCO2", "AST 92: Drift")
+            .gives ({ { "SYNTH_OUTPUT", 1 }, { "SYNTH_VCO2_ON", 0 }, { "LFO2_ON", 0 }, { "SYNTH_VCO2_LFO_ROUTE", 1 } })
+            .expects ({ { "LFO2_ON", 0 }, { "SYNTH_VCO2_LFO_ROUTE", 1 } })
+            .fills ({ { 0, clouds, { 7.5f, 6.5f, 7.2f, 8.5f, 4.0f } } }),
         when (astral(), "song phrase in lower case takes 12 dB", "AST 90: emerald aurora")
             .expects ({ { "SYNTH_VCF_MODE", 1 } })
             .fills ({ { 0, clouds, { 7.5f, 6.5f, 7.2f, 8.5f, 4.0f } } }),
@@ -715,8 +723,8 @@ TEST_P (FinishingRules, StoresWhatTheBranchAsks)
 }
 
 INSTANTIATE_TEST_SUITE_P (Branches, FinishingRules, testing::ValuesIn (allCases()),
-                          [] (const testing::TestParamInfo<Case>& info) {
-                              return tyvtest::identifierWords (info.param.rule.name + " " + info.param.label, false);
+                          [] (const testing::TestParamInfo<Case>& row) {
+                              return tyvtest::identifierWords (row.param.rule.name + " " + row.param.label, false);
                           });
 
 // A slot chosen by the builder survives a rule that fills another slot, and a
