@@ -244,6 +244,15 @@ TEST (FactoryTemplates, HoldTheirValuesWithTheMarkersResolved)
     EXPECT_EQ (t[0].synth.vco2VcfCutoff, 4.6f);
 }
 
+TEST (FactoryTemplates, TheirKeyboardCopiesReachTheRuleAsTheTemplateItself)
+{
+    const auto& t = builtTemplates();
+    const auto& key = seriesNamed ("KEY");
+    EXPECT_EQ (joined (differences (beforeItsRule (key, 1), t[1])), "");
+    EXPECT_EQ (joined (differences (beforeItsRule (key, 4), t[2])), "");
+    EXPECT_EQ (joined (differences (beforeItsRule (key, 3), t[0])), "s_tmp 2.000000 != 0.000000\n");
+}
+
 struct GivenPreset
 {
     const char* prefix;
