@@ -104,8 +104,6 @@ int BrassSection::allocateVoice (int note) const noexcept
 void BrassSection::updateVoices (const BrassSettings& settings) noexcept
 {
     const float age = circuitAgeFactor (settings.circuitAge);
-    const float c = std::clamp (settings.vcfCutoff / 10.0f, 0.0f, 1.0f);
-    const float cutoffHz = 25.0f * std::exp2 (8.965784f * c); // 25 Hz .. 12.5 kHz
 
     for (auto& v : voices)
     {
@@ -116,13 +114,33 @@ void BrassSection::updateVoices (const BrassSettings& settings) noexcept
         v.ageFactor = age;
         v.cutoffScaleNow = std::max ((v.variation.cutoffScale - 1.0f) * age + 1.0f, 0.1f);
         v.resonanceScaleNow = std::max ((v.variation.resonanceScale - 1.0f) * age + 1.0f, 0.2f);
-        v.resonance = std::clamp (settings.vcfResonance / 10.0f * v.resonanceScaleNow, 0.0f, 0.95f);
-        v.baseCutoff = cutoffHz;
         for (auto* osc : { &v.osc16, &v.osc8 })
         {
             osc->type = oscSaw;
             osc->shape = 0;
         }
+    }
+    followSmoothedSettings (settings, true);
+}
+
+void BrassSection::followSmoothedSettings (const BrassSettings& settings, bool always) noexcept
+{
+    // Cutoff and resonance move per sample under the engine's smoothing;
+    // they reach the voices whenever they moved, and the voices' filters
+    // take them at their next coefficient update.
+    if (! always && settings.vcfCutoff == cutoffKnob && settings.vcfResonance == resonanceKnob)
+        return;
+    cutoffKnob = settings.vcfCutoff;
+    resonanceKnob = settings.vcfResonance;
+
+    const float c = std::clamp (settings.vcfCutoff / 10.0f, 0.0f, 1.0f);
+    const float cutoffHz = 25.0f * std::exp2 (8.965784f * c); // 25 Hz .. 12.5 kHz
+    for (auto& v : voices)
+    {
+        if (! v.isSounding())
+            continue;
+        v.resonance = std::clamp (settings.vcfResonance / 10.0f * v.resonanceScaleNow, 0.0f, 0.95f);
+        v.baseCutoff = cutoffHz;
     }
 }
 
@@ -132,8 +150,10 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     *outL = *outR = 0.0f;
 
     // Switched off, the voices stand still and resume where they stopped.
-    if (! settings.output || (! settings.scale16 && ! settings.scale8))
+    if (! renders (settings))
         return;
+
+    followSmoothedSettings (settings, false);
 
     // Every sounding voice runs up to its filter, the filters run side by
     // side, and each voice finishes its sample: the same samples as rendering
@@ -176,6 +196,13 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     chorus.process (left, right, settings.chorusMode);
     *outL = left;
     *outR = right;
+}
+
+void BrassSection::stopReleasedVoices() noexcept
+{
+    for (auto& v : voices)
+        if (v.isSounding() && ! v.gate)
+            v.reset();
 }
 
 bool BrassSection::hasSoundingVoice() const noexcept

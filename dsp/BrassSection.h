@@ -49,4 +49,21 @@ struct BrassSection
                        float* outR) noexcept;
 
     bool hasSoundingVoice() const noexcept;
+
+    // Whether renderSample plays anything with these settings; otherwise
+    // the voices stand still.
+    static bool renders (const BrassSettings& settings) noexcept
+    {
+        return settings.output && (settings.scale16 || settings.scale8);
+    }
+
+    // Voices whose key is up fall silent at once (see SynthSection).
+    void stopReleasedVoices() noexcept;
+
+    // Cutoff and resonance of the settings into the sounding voices, when
+    // they moved since the last call (or always).
+    void followSmoothedSettings (const BrassSettings& settings, bool always) noexcept;
+
+    // The cutoff and resonance knob values the voices last took.
+    float cutoffKnob = 0.0f, resonanceKnob = 0.0f;
 };

@@ -277,7 +277,7 @@ void StringsSection::renderSample (const StringsSettings& settings, float pitchF
                                    float* outL, float* outR) noexcept
 {
     *outL = *outR = 0.0f;
-    if (! settings.output || (! settings.scale16 && ! settings.scale8 && ! settings.scale4))
+    if (! renders (settings))
         return;
 
     double vibrato = 0.0;
@@ -326,6 +326,13 @@ void StringsSection::renderSample (const StringsSettings& settings, float pitchF
 
     ensemble.on = ! settings.ensembleOff;
     ensemble.process (y, y, outL, outR);
+}
+
+void StringsSection::stopReleasedVoices() noexcept
+{
+    for (auto& v : voices)
+        if (v.isSounding() && ! v.gate)
+            v.reset();
 }
 
 bool StringsSection::hasSoundingVoice() const noexcept

@@ -95,4 +95,14 @@ struct StringsSection
                        float* outR) noexcept;
 
     bool hasSoundingVoice() const noexcept;
+
+    // Whether renderSample plays anything with these settings; otherwise
+    // the voices stand still.
+    static bool renders (const StringsSettings& settings) noexcept
+    {
+        return settings.output && (settings.scale16 || settings.scale8 || settings.scale4);
+    }
+
+    // Voices whose key is up fall silent at once (see SynthSection).
+    void stopReleasedVoices() noexcept;
 };

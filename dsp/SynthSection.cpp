@@ -105,6 +105,13 @@ void SynthSection::runVoiceFilters (const bool* waiting) noexcept
     runFilterJobs (jobs, count);
 }
 
+void SynthSection::stopReleasedVoices() noexcept
+{
+    for (SynthVoice& v : voices)
+        if (v.active && ! v.gate)
+            v.reset();
+}
+
 bool SynthSection::hasActiveVoice() const noexcept
 {
     for (const SynthVoice& v : voices)
@@ -181,7 +188,10 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
     float ready[numVoices];
     for (int i = 0; i < numVoices; ++i)
     {
+        voices[i].tempo = bpm;
         sounding[i] = voices[i].isActive();
+        if (sounding[i])
+            voices[i].followSmoothedSettings (settings);
         waiting[i] = sounding[i] && voices[i].beginSample (settings, pitchFactor, semitoneOffset, ready[i]);
     }
     runVoiceFilters (waiting);

@@ -70,6 +70,15 @@ struct SynthSection
     // Any voice sounding.
     bool hasActiveVoice() const noexcept;
 
+    // Whether renderSample plays anything with these settings; otherwise
+    // the voices stand still.
+    static bool renders (const SynthSettings& settings) noexcept { return settings.output; }
+
+    // Voices whose key is up fall silent at once: for a section that is not
+    // rendered, whose released notes would otherwise wait, frozen, to ring
+    // out whenever it comes back.
+    void stopReleasedVoices() noexcept;
+
     // SYNTH_UNISON_MODE: how many voices a note takes and whether the mode
     // plays mono on voices 0..n-1.
     static int unisonVoiceCount (int mode) noexcept;

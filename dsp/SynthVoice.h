@@ -11,6 +11,7 @@
 #include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
+#include <limits>
 
 // SYNTH_VEL_CURVE: 0 "SOFT" v^1.45, 2 "HARD" v^0.65, otherwise linear; the
 // velocity is clamped to 0..1 first.
@@ -90,9 +91,18 @@ struct SynthVoice
     bool bark = false; // the pickup bark, set with the velocity
     float barkAmount = 0.0f, barkGain = 1.0f, barkNorm = 1.0f;
     float baseCutoff1 = 1000.0f, baseCutoff2 = 1000.0f, baseCutoff3 = 1000.0f;
+    // The knob values the base cutoffs and the drive were last derived from.
+    // NaN until the first derivation.
+    float cutoffKnob1 = std::numeric_limits<float>::quiet_NaN(), cutoffKnob2 = std::numeric_limits<float>::quiet_NaN();
+    float cutoffKnob3 = std::numeric_limits<float>::quiet_NaN(), driveKnob = std::numeric_limits<float>::quiet_NaN();
     bool sharedFilter = true;
     bool active = false;
     int32_t sampleCounter = 0;
+
+    // The host tempo the voice's tempo-synced LFOs run at; the owner passes
+    // the host's (a voice used alone keeps 120 BPM). The voice LFOs follow
+    // the tempo but never lock to the host position.
+    double tempo = 120.0;
 
     // The semitone offset of the last pitch refresh, so that a note started
     // between two refreshes begins at the pitch the others are playing at.
@@ -132,6 +142,11 @@ struct SynthVoice
     // Everything that depends only on the settings; once per block while
     // the voice sounds.
     void updateParameters (const SynthSettings& settings) noexcept;
+
+    // The settings the engine smooths per sample that the voice derives
+    // values from (the cutoffs and the drive): the owner calls this at least
+    // every 16 samples, so that a knob move reaches the filters as a ramp.
+    void followSmoothedSettings (const SynthSettings& settings) noexcept;
 
     // One mono sample at the base rate. pitchFactor is a frequency ratio
     // applied every sample; semitoneOffset joins the note at the pitch refresh.
@@ -183,6 +198,7 @@ struct SynthVoice
 
 private:
     void refreshTargetFrequency (const SynthSettings& settings) noexcept;
+    void strikeKeyEngine (const SynthSettings& settings) noexcept;
     bool beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;

@@ -136,8 +136,8 @@ bool SynthVoice::beginSample (const SynthSettings& settings, float pitchFactor, 
 float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
 {
     const LfoSettings lfoSettings1 = settings.lfo1(), lfoSettings2 = settings.lfo2();
-    lfo1.tick (lfoSettings1, 120.0, -1.0, false);
-    lfo2.tick (lfoSettings2, 120.0, -1.0, false);
+    lfo1.tick (lfoSettings1, tempo, -1.0, false);
+    lfo2.tick (lfoSettings2, tempo, -1.0, false);
 
     // The key engine follows VCO1's LFO route; a filter target has nothing to move.
     LfoAmounts mod;
@@ -212,8 +212,8 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
         return false;
 
     const LfoSettings lfoSettings1 = settings.lfo1(), lfoSettings2 = settings.lfo2();
-    lfo1.tick (lfoSettings1, 120.0, -1.0, false);
-    lfo2.tick (lfoSettings2, 120.0, -1.0, false);
+    lfo1.tick (lfoSettings1, tempo, -1.0, false);
+    lfo2.tick (lfoSettings2, tempo, -1.0, false);
     const LfoAmounts lfoByRoute[3] = { LfoAmounts {}, lfoAmounts (lfo1, lfoSettings1), lfoAmounts (lfo2, lfoSettings2) };
 
     const VcoPath paths[3] = { vcoPath (settings, 1), vcoPath (settings, 2), vcoPath (settings, 3) };

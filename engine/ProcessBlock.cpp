@@ -95,7 +95,10 @@ void TyvAudioProcessor::readBlockValues (BlockValues& v) const noexcept
 
 bool TyvAudioProcessor::blockIsQuiet (bool hostMidi, bool uiNotesHandled, bool hold) const noexcept
 {
-    if (synthSection.hasActiveVoice() || brassSection.hasSoundingVoice() || stringsSection.hasSoundingVoice())
+    // Voices of a section that is not rendered make no sound.
+    if ((SynthSection::renders (synthSettings) && synthSection.hasActiveVoice())
+        || (BrassSection::renders (brassSettings) && brassSection.hasSoundingVoice())
+        || (StringsSection::renders (stringsSettings) && stringsSection.hasSoundingVoice()))
         return false;
 
     const bool arpHasNotes = arpSettings.on
@@ -210,6 +213,16 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto fields = smoothedFields();
     for (size_t k = 0; k < fields.size(); ++k)
         smoothers[k].target = *fields[k];
+
+    // A section that is not rendered stands still. Its released notes would
+    // wait there to ring out, stale, whenever it comes back, and would keep
+    // the engine awake meanwhile: they stop at once. Held keys wait.
+    if (! SynthSection::renders (synthSettings))
+        synthSection.stopReleasedVoices();
+    if (! BrassSection::renders (brassSettings))
+        brassSection.stopReleasedVoices();
+    if (! StringsSection::renders (stringsSettings))
+        stringsSection.stopReleasedVoices();
 
     synthSection.updateVoices (synthSettings);
     brassSection.updateVoices (brassSettings);
