@@ -63,9 +63,20 @@ struct SynthSection
     // The per-block settings refresh of every sounding voice.
     void updateVoices (const SynthSettings& settings) noexcept;
 
-    // One stereo sample of the section, always finite.
+    // One stereo sample of the section, always finite. Renders its voices one
+    // by one: the reference that renderBlock is held to.
     void renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset, float* outL,
                        float* outR, double bpm, double ppqPosition, bool hostPlaying) noexcept;
+
+    // n samples of the section, as n calls of renderSample with one settings
+    // block would give them, with the analog voices rendered side by side.
+    // pitchFactor and semitoneOffset hold a value per sample; volume, when
+    // given, holds the section volume per sample (else the settings' one).
+    // The voices take the settings' cutoffs and drive at least every 16
+    // samples.
+    void renderBlock (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                      const float* volume, float* outL, float* outR, int n, double bpm, double ppqPosition,
+                      bool hostPlaying) noexcept;
 
     // Any voice sounding.
     bool hasActiveVoice() const noexcept;
@@ -102,4 +113,9 @@ private:
     void refreshDisplay (const SynthSettings& settings) noexcept;
     // The filters of the voices waiting between beginSample and finishSample.
     void runVoiceFilters (const bool* waiting) noexcept;
+    // The global LFOs and the display for one sample.
+    void advanceDisplay (const SynthSettings& settings, double bpm, double ppqPosition, bool hostPlaying) noexcept;
+    // Up to 16 samples of renderBlock.
+    void renderSpan (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                     const float* volume, float* outL, float* outR, int n) noexcept;
 };

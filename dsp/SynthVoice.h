@@ -6,6 +6,7 @@
 #include "dsp/KeyEngine.h"
 #include "dsp/Lfo.h"
 #include "dsp/Oscillator.h"
+#include "dsp/SynthVoiceControl.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/WaveWarp.h"
 #include "dsp/settings/SettingsBlocks.h"
@@ -166,6 +167,27 @@ struct SynthVoice
     void runPendingFilters() noexcept;
     void runPendingFilter (int index) noexcept; // filter1 .. filter3 as 0 .. 2
     float finishSample() noexcept;
+
+    // The control of one analog base-rate sample after its envelopes (f,
+    // a: their values, a is shaped in place; idleAfterTick: all six went
+    // idle), up to its oscillators. False when the sample is silent: the
+    // voice has stopped (and reset itself when released).
+    bool analogControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths, float pitchFactor,
+                        float semitones, const float f[3], float a[3], bool idleAfterTick,
+                        synthvoice::AnalogControl& c) noexcept;
+
+    // A sounding analog voice takes the oversampling its settings ask for
+    // (renderSample does so at every sample).
+    void followOversampling (const SynthSettings& settings) noexcept;
+
+    // Filter n's cutoff in Hz for a refresh: octaves and drift as the
+    // control gave them, with the filter FM when live.
+    float filterCutoff (int n, const SynthSettings& settings, float octaves, float driftOctaves, bool fmLive,
+                        float modulator) const noexcept;
+
+    // A non-finite output: the filter chain starts again from silence and
+    // the next sample refreshes everything.
+    void recoverFromBrokenOutput() noexcept;
 
     // One base-rate sample's filter work between beginSample and finishSample.
     struct PendingFilters
