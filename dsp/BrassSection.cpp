@@ -154,7 +154,29 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
         return;
 
     followSmoothedSettings (settings, false);
+    renderOne (settings, pitchFactor, semitoneOffset, settings.volume, outL, outR);
+}
 
+void BrassSection::renderBlock (const BrassSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                                const float* volume, float* outL, float* outR, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        outL[i] = outR[i] = 0.0f;
+    if (! renders (settings))
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % 16 == 0)
+            followSmoothedSettings (settings, false);
+        renderOne (settings, pitchFactor[i], semitoneOffset[i], volume != nullptr ? volume[i] : settings.volume,
+                   outL + i, outR + i);
+    }
+}
+
+void BrassSection::renderOne (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float volume,
+                              float* outL, float* outR) noexcept
+{
     // Every sounding voice runs up to its filter, the filters run side by
     // side, and each voice finishes its sample: the same samples as rendering
     // the voices one by one.
@@ -190,7 +212,7 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     if (! rendered)
         return;
 
-    const float level = settings.volume / 10.0f * 0.35f;
+    const float level = volume / 10.0f * 0.35f;
     left *= level;
     right *= level;
     chorus.process (left, right, settings.chorusMode);

@@ -48,6 +48,13 @@ struct BrassSection
     void renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float* outL,
                        float* outR) noexcept;
 
+    // n samples, as n calls of renderSample with one settings block would
+    // give them; pitchFactor and semitoneOffset hold a value per sample,
+    // volume (when given) the section volume per sample. The voices take the
+    // settings' cutoff and resonance at least every 16 samples.
+    void renderBlock (const BrassSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                      const float* volume, float* outL, float* outR, int n) noexcept;
+
     bool hasSoundingVoice() const noexcept;
 
     // Whether renderSample plays anything with these settings; otherwise
@@ -63,6 +70,10 @@ struct BrassSection
     // Cutoff and resonance of the settings into the sounding voices, when
     // they moved since the last call (or always).
     void followSmoothedSettings (const BrassSettings& settings, bool always) noexcept;
+
+    // One sample of a section that renders, at a volume.
+    void renderOne (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float volume, float* outL,
+                    float* outR) noexcept;
 
     // The cutoff and resonance knob values the voices last took.
     float cutoffKnob = 0.0f, resonanceKnob = 0.0f;

@@ -153,6 +153,12 @@ struct SynthVoice
     // applied every sample; semitoneOffset joins the note at the pitch refresh.
     float renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
 
+    // n samples of renderSample, in spans that run through the side-by-side
+    // renderer (the same samples, within its rounding). pitchFactor and
+    // semitoneOffset hold a value per sample.
+    void renderBlock (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset, float* out,
+                      int n) noexcept;
+
     // The key-engine path of renderSample.
     float renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
 

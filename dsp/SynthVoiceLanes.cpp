@@ -1040,3 +1040,38 @@ void synthlanes::render (SynthVoice* const* voices, int count, const SynthSettin
     else
         Group<8> (voices, std::min (count, maxVoices), settings).render (pitchFactor, semitones, n, out, stoppedAt);
 }
+
+void SynthVoice::renderBlock (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                              float* out, int n) noexcept
+{
+    using synthlanes::maxSpan;
+    for (int done = 0; done < n; done += maxSpan)
+    {
+        const int span = std::min (n - done, maxSpan);
+        float pitch[maxSpan], semitones[maxSpan];
+        for (int j = 0; j < span; ++j)
+        {
+            const float pf = pitchFactor[done + j], st = semitoneOffset[done + j];
+            pitch[j] = pf > 0.0f && std::isfinite (pf) ? pf : 1.0f;
+            semitones[j] = std::isfinite (st) ? st : 0.0f;
+        }
+
+        if (isActive())
+        {
+            followSmoothedSettings (settings);
+            followOversampling (settings);
+        }
+        if (synthlanes::canRender (*this, settings))
+        {
+            SynthVoice* self = this;
+            float* target = out + done;
+            int stoppedAt = 0;
+            synthlanes::render (&self, 1, settings, pitch, semitones, span, &target, &stoppedAt);
+        }
+        else
+        {
+            for (int j = 0; j < span; ++j)
+                out[done + j] = renderSample (settings, pitch[j], semitones[j]);
+        }
+    }
+}
