@@ -103,45 +103,26 @@ int BrassSection::allocateVoice (int note) const noexcept
 
 void BrassSection::updateVoices (const BrassSettings& settings) noexcept
 {
-    const float age = circuitAgeFactor (settings.circuitAge);
-
     for (auto& v : voices)
-    {
-        if (! v.isSounding())
-            continue;
-
-        v.applyEnvelopeSettings (settings);
-        v.ageFactor = age;
-        v.cutoffScaleNow = std::max ((v.variation.cutoffScale - 1.0f) * age + 1.0f, 0.1f);
-        v.resonanceScaleNow = std::max ((v.variation.resonanceScale - 1.0f) * age + 1.0f, 0.2f);
-        for (auto* osc : { &v.osc16, &v.osc8 })
-        {
-            osc->type = oscSaw;
-            osc->shape = 0;
-        }
-    }
-    followSmoothedSettings (settings, true);
+        if (v.isSounding())
+            v.updateParameters (settings);
+    cutoffKnob = settings.vcfCutoff;
+    resonanceKnob = settings.vcfResonance;
 }
 
-void BrassSection::followSmoothedSettings (const BrassSettings& settings, bool always) noexcept
+void BrassSection::followSmoothedSettings (const BrassSettings& settings) noexcept
 {
     // Cutoff and resonance move per sample under the engine's smoothing;
     // they reach the voices whenever they moved, and the voices' filters
     // take them at their next coefficient update.
-    if (! always && settings.vcfCutoff == cutoffKnob && settings.vcfResonance == resonanceKnob)
+    if (settings.vcfCutoff == cutoffKnob && settings.vcfResonance == resonanceKnob)
         return;
     cutoffKnob = settings.vcfCutoff;
     resonanceKnob = settings.vcfResonance;
 
-    const float c = std::clamp (settings.vcfCutoff / 10.0f, 0.0f, 1.0f);
-    const float cutoffHz = 25.0f * std::exp2 (8.965784f * c); // 25 Hz .. 12.5 kHz
     for (auto& v : voices)
-    {
-        if (! v.isSounding())
-            continue;
-        v.resonance = std::clamp (settings.vcfResonance / 10.0f * v.resonanceScaleNow, 0.0f, 0.95f);
-        v.baseCutoff = cutoffHz;
-    }
+        if (v.isSounding())
+            v.followSmoothedSettings (settings);
 }
 
 void BrassSection::renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset,
@@ -153,7 +134,7 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     if (! renders (settings))
         return;
 
-    followSmoothedSettings (settings, false);
+    followSmoothedSettings (settings);
     renderOne (settings, pitchFactor, semitoneOffset, settings.volume, outL, outR);
 }
 
@@ -168,7 +149,7 @@ void BrassSection::renderBlock (const BrassSettings& settings, const float* pitc
     for (int i = 0; i < n; ++i)
     {
         if (i % 16 == 0)
-            followSmoothedSettings (settings, false);
+            followSmoothedSettings (settings);
         renderOne (settings, pitchFactor[i], semitoneOffset[i], volume != nullptr ? volume[i] : settings.volume,
                    outL + i, outR + i);
     }

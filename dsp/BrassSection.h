@@ -68,8 +68,8 @@ struct BrassSection
     void stopReleasedVoices() noexcept;
 
     // Cutoff and resonance of the settings into the sounding voices, when
-    // they moved since the last call (or always).
-    void followSmoothedSettings (const BrassSettings& settings, bool always) noexcept;
+    // they moved since the last call.
+    void followSmoothedSettings (const BrassSettings& settings) noexcept;
 
     // One sample of a section that renders, at a volume.
     void renderOne (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float volume, float* outL,

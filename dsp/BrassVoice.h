@@ -84,6 +84,15 @@ struct BrassVoice
     // the coefficients change only when a time does.
     void applyEnvelopeSettings (const BrassSettings& settings) noexcept;
 
+    // The per-block refresh of a sounding voice: envelope, age, cutoff and
+    // resonance (with this voice's spread) and the oscillator shapes. A voice
+    // used on its own calls it after startNote to sound as the section plays it.
+    void updateParameters (const BrassSettings& settings) noexcept;
+
+    // Cutoff and resonance from the settings, which the engine smooths per
+    // sample: the owner passes them on at least every 16 samples.
+    void followSmoothedSettings (const BrassSettings& settings) noexcept;
+
     float renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
 
     // renderSample in three steps, so that an owner of several voices can run

@@ -185,6 +185,7 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int pattern = stepSequencer.pendingPattern.exchange (-1);
     if (pattern >= 0)
         stepSequencer.loadPattern (pattern);
+    sequencerStepsHandover.take (stepSequencer);
 
     BlockValues values;
     readBlockValues (values);

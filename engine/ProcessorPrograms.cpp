@@ -1,5 +1,8 @@
 #include "engine/TyvAudioProcessor.h"
 
+#include <algorithm>
+#include <optional>
+
 int TyvAudioProcessor::getNumPrograms()
 {
     // Hosts expect at least one program even when the library is empty.
@@ -13,51 +16,70 @@ int TyvAudioProcessor::getCurrentProgram()
 
 const juce::String TyvAudioProcessor::getProgramName (int index)
 {
-    if (! presetLibrary.isValidIndex (index))
-        return {};
-    return juce::String::fromUTF8 (presetLibrary.presets[(size_t) index].name.c_str());
+    return juce::String::fromUTF8 (presetLibrary.nameOf (index).c_str());
 }
 
 void TyvAudioProcessor::setCurrentProgram (int index)
 {
-    if (! presetLibrary.isValidIndex (index))
-        return;
+    Preset preset;
+    {
+        const auto list = presetLibrary.view();
+        if (! list->isValidIndex (index))
+            return;
+        preset = list->presets[(size_t) index];
+    }
 
     programChangePending = true;
     currentProgram = index;
-    applyPreset (presetLibrary.get (index));
+    applyPreset (preset);
 }
 
-void TyvAudioProcessor::applyPreset (const Preset& source)
+void TyvAudioProcessor::setCurrentPresetIndex (int index)
 {
-    const Preset preset = source;
+    if (presetLibrary.isValidIndex (index))
+        currentProgram = index;
+}
 
-    programChangePending = true;
-    mutateSnapshot.clear();
-    mutateSnapshotValid = false;
-    // A trim too large for a float gain would turn the master smoother into
-    // inf - inf; such a preset plays untrimmed.
-    const float gain = std::pow (10.0f, preset.gainTrimDb / 20.0f);
-    presetGain = std::isfinite (gain) ? gain : 1.0f;
+namespace
+{
+// The entry one step from current, forwards or back, wrapping: among the
+// favourites while browsing them (the nearest favourite beyond current when
+// current is not one), else among all entries. Browsing without favourites
+// stops and walks the whole list. Nothing for an empty list.
+std::optional<int> steppedEntry (const PresetList& list, int current, bool forward,
+                                 std::atomic<bool>& browsingFavorites)
+{
+    const int n = list.size();
+    if (n <= 0)
+        return std::nullopt;
 
-    if (! fxRackLocked)
+    const auto favourites = browsingFavorites ? list.favoriteIndices() : std::vector<int> {};
+    if (browsingFavorites && favourites.empty())
+        browsingFavorites = false;
+
+    if (favourites.empty())
+        return (((current % n) + n) % n + (forward ? 1 : n - 1)) % n;
+
+    if (forward)
     {
-        setParameterValue ("FX_RACK_ON", preset.fxRackOn ? 1.0f : 0.0f);
-        setParameterValue ("FX_RACK_OUT_VOL", preset.fxRackVolume);
-        setParameterValue ("FX_RACK_SOFTCLIP", preset.fxRackSoftClip ? 1.0f : 0.0f);
-
-        for (int n = 0; n < numFxSlots; ++n)
-        {
-            const auto& slot = preset.fxSlots[(size_t) n];
-            const juce::String prefix = "FX_SLOT_" + juce::String (n) + "_";
-            setParameterValue ((prefix + "ON").toRawUTF8(), slot.enabled ? 1.0f : 0.0f);
-            setParameterValue ((prefix + "TYPE").toRawUTF8(), (float) slot.typeId);
-            setParameterValue ((prefix + "PARALLEL").toRawUTF8(), slot.parallel ? 1.0f : 0.0f);
-            for (int k = 0; k < 5; ++k)
-                setParameterValue ((prefix + "P" + juce::String (k + 1)).toRawUTF8(), slot.params[(size_t) k]);
-        }
+        const auto above = std::upper_bound (favourites.begin(), favourites.end(), current);
+        return above != favourites.end() ? *above : favourites.front();
     }
+    const auto below = std::lower_bound (favourites.begin(), favourites.end(), current);
+    return below != favourites.begin() ? *std::prev (below) : favourites.back();
+}
+} // namespace
 
-    if (! seqLocked)
-        setParameterValue ("SEQ_ON", preset.seqOn ? 1.0f : 0.0f);
+void TyvAudioProcessor::nextProgram()
+{
+    const auto target = steppedEntry (*presetLibrary.view(), currentProgram, true, browsingFavorites);
+    if (target)
+        setCurrentProgram (*target);
+}
+
+void TyvAudioProcessor::previousProgram()
+{
+    const auto target = steppedEntry (*presetLibrary.view(), currentProgram, false, browsingFavorites);
+    if (target)
+        setCurrentProgram (*target);
 }

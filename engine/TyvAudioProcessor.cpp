@@ -22,6 +22,8 @@ TyvAudioProcessor::TyvAudioProcessor()
 
     arpEvents.reserve (Arpeggiator::maxEventsPerSample);
     formatManager.registerBasicFormats();
+    // The search may use a few cores, leaving one for the audio and the editor.
+    sampleMatcher.searchThreads = juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1);
 
     parameterCache.rebuild (parameters);
 
@@ -62,6 +64,9 @@ TyvAudioProcessor::TyvAudioProcessor()
 
 TyvAudioProcessor::~TyvAudioProcessor()
 {
+    // No match may outlive the engine it writes to.
+    sampleMatcher.shutdown();
+
     for (auto* id : performPadParameterIds)
         parameters.removeParameterListener (id, this);
 

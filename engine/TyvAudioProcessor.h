@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "analysis/SampleAnalysisResult.h"
+#include "analysis/SampleMatchWorker.h"
 #include "dsp/RelaxedAtomic.h"
 #include "dsp/Arpeggiator.h"
 #include "dsp/BrassSection.h"
@@ -21,6 +22,7 @@
 #include "engine/ParameterCache.h"
 #include "engine/ParameterLayout.h"
 #include "engine/PerformPads.h"
+#include "engine/SequencerStepsHandover.h"
 #include "dsp/settings/SettingsBlocks.h"
 #include "engine/UiNoteFifo.h"
 #include "presets/PresetLibrary.h"
@@ -61,6 +63,21 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
+    // Makes the entry current without applying it (the editor, after saving
+    // a sound under a new name); an index outside the list changes nothing.
+    void setCurrentPresetIndex (int index);
+    // The next or previous entry, wrapping; only favourites while browsing
+    // them (and there are any).
+    void nextProgram();
+    void previousProgram();
+
+    // Moves the mutable parameters at random around the snapshot of the sound
+    // taken at the first call since a preset was applied or a control touched.
+    void mutateParameters (float amount);
+    // Uniform numbers in [0, 1) for mutate; the thread's own system generator
+    // when empty. Tests put a seeded source here.
+    std::function<float()> mutateRandom;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -68,9 +85,18 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // Message thread: writes the preset's mapped parameters through the tree
-    // and starts the program-change fade.
+    // Makes the preset the current sound: writes its mapped parameters through
+    // the tree (the FX rack and the sequencer unless locked), sets the preset
+    // gain, starts the program-change fade and forgets the mutate snapshot.
     void applyPreset (const Preset& preset);
+
+    // Message thread: the current sound as a preset, named (empty: "My Custom
+    // Patch") and filed under the category (empty: "Keys"), marked favourite.
+    Preset capturePreset (const juce::String& name, const juce::String& category) const;
+
+    // Forgets the mutate snapshot, so that the next mutate starts from the
+    // sound as it then is. The editor calls it when a control is touched.
+    void clearMutateSnapshot();
 
     // Returns every voice, effect tail and modulation state to silence.
     void resetAll();
@@ -128,6 +154,17 @@ public:
     PerformPadTargets getPerformPadTargets (int pad) const;
 
     //==========================================================================
+    // Sample matching (message thread). Returns false when the file does not
+    // exist; otherwise starts matching it in the background, replacing any
+    // match still running, and returns true. The outcome reaches
+    // applyAnalysisResult (success) or onSampleAnalyzed (failure) later, on
+    // the message thread.
+    bool matchSampleFromFile (const juce::File& file);
+
+    // Lays a successful match over the current sound through the parameter
+    // tree (the FX rack stays as it is while fxRackLocked), then reports it.
+    void applyAnalysisResult (const TyvDSP::SampleAnalysisResult& result);
+
     std::function<void (const TyvDSP::SampleAnalysisResult&)> onSampleAnalyzed;
 
     // Written by the audio thread, read by the editor's scope views while
@@ -183,8 +220,9 @@ public:
     StringsSettings stringsSettings;
     ArpSettings arpSettings;
 
-    int currentProgram = 0;
-    bool browsingFavorites = false;
+    // Read by the host's program calls on threads of its own.
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<bool> browsingFavorites { false };
     std::atomic<float> joystickX { 0.0f };
     std::atomic<float> joystickY { 0.0f };
     std::atomic<float> presetGain { 1.0f };
@@ -204,7 +242,9 @@ public:
     RelaxedAtomic<float> aftertouchDisplay { 0.0f };
     std::atomic<bool> programChangePending { false };
     std::map<juce::String, float> mutateSnapshot;
-    bool mutateSnapshotValid = false;
+    bool mutateSnapshotTaken = false;
+    // A preset's pattern with steps drawn over it, on its way to the sequencer.
+    SequencerStepsHandover sequencerStepsHandover;
     RelaxedAtomic<float> lfoDisplay[2] {};
     // keyDown and keyLatched are polled by the editor (isNoteDown).
     RelaxedAtomic<bool> keyDown[128] {};
@@ -249,7 +289,11 @@ public:
     int sagTickCounter = 0;
 
     juce::AudioFormatManager formatManager;
-    TyvDSP::SampleAnalysisResult lastAnalysis;
+    TyvDSP::SampleAnalysisResult lastAnalysis; // the latest outcome, written on the message thread
+    // Declared after what its deliveries use, so it goes first.
+    TyvDSP::SampleMatchWorker sampleMatcher { formatManager, [this] (const TyvDSP::SampleAnalysisResult& r) {
+                                                 takeSampleMatch (r);
+                                             } };
 
 private:
     // Counts the editors createEditor made that are still alive.
@@ -296,6 +340,9 @@ private:
     void refreshEffectSettings() noexcept;
     void refreshRackSettings() noexcept;
     void refreshSequencerSettings() noexcept;
+
+    // A finished match arriving on the message thread.
+    void takeSampleMatch (const TyvDSP::SampleAnalysisResult& result);
 
     // The engine timer's FX rack work: prepares slots for changed module
     // types or rack rate, switches the oversampler and reports the latency.

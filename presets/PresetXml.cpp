@@ -1,100 +1,231 @@
 #include "presets/PresetXml.h"
 
-#include "effects/FxTypes.h"
+#include "presets/PresetAttributes.h"
 #include "presets/XmlReading.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 
 namespace
 {
-juce::String slotKey (int slot, const char* suffix)
+using PresetAttributes::Absent;
+using PresetAttributes::Bounds;
+using PresetAttributes::Field;
+using PresetAttributes::Row;
+
+juce::String toText (const std::string& utf8)
 {
-    return "fx_" + juce::String (slot) + "_" + suffix;
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
-// A field keeps its value when the attribute is missing or is not a number
-// that fits it: a preset must not carry NaN, an infinity or a wrapped integer
-// into the engine.
-void readFloat (const juce::XmlElement& e, const char* key, float& field)
+// The number a row may store, or nothing when the text must count as absent:
+// not a number, not finite, or beyond what the field's type holds (a float
+// field cannot hold 1e300, so it is not finite there). Whole-number fields
+// take a decimal text truncated toward zero ("1.9" is 1), as hand-written and
+// converted files carry them; a field that names one of a list (a module
+// type) takes only a whole number within the list.
+std::optional<double> readNumber (const juce::XmlElement& e, const Row& row, const Field& field)
 {
-    if (! e.hasAttribute (key))
-        return;
-    if (const auto v = XmlReading::parseNumber (e.getStringAttribute (key)); v && std::abs (*v) <= FLT_MAX)
-        field = (float) *v;
+    const auto parsed = XmlReading::parseNumber (e.getStringAttribute (row.key));
+    if (! parsed)
+        return std::nullopt;
+
+    double v = *parsed;
+    if (field.real != nullptr && std::abs (v) > (double) FLT_MAX)
+        return std::nullopt;
+    if (field.real == nullptr && row.bounds.mode == Bounds::Mode::reject && v != std::trunc (v))
+        return std::nullopt;
+
+    if (row.bounds.mode == Bounds::Mode::clamp)
+        v = juce::jlimit (row.bounds.lo, row.bounds.hi, v);
+    else if (row.bounds.mode == Bounds::Mode::reject && (v < row.bounds.lo || v > row.bounds.hi))
+        return std::nullopt;
+
+    if (field.real != nullptr)
+        return v;
+
+    v = std::trunc (v);
+    if (field.integer != nullptr && (v < (double) INT_MIN || v > (double) INT_MAX))
+        return std::nullopt;
+    return v;
 }
 
-void readInt (const juce::XmlElement& e, const juce::String& key, int& field)
+void readAbsent (const juce::XmlElement& e, const Row& row, Preset& preset, const Field& field)
 {
-    if (const auto v = XmlReading::readInt (e, key))
-        field = *v;
+    switch (row.absent.rule)
+    {
+        case Absent::Rule::keep:
+            return;
+        case Absent::Rule::value:
+            if (field.text != nullptr)
+                *field.text = row.absent.text;
+            else
+                field.setNumber (row.absent.number);
+            return;
+        case Absent::Rule::copyOf:
+            field.setNumber (row.absent.source (preset).number());
+            return;
+        case Absent::Rule::seqOnFromCategory:
+            field.setNumber (preset.category == "SEQ" ? 1.0 : 0.0);
+            return;
+        case Absent::Rule::nameFromN:
+            *field.text = e.getStringAttribute ("n", "Untitled").toStdString();
+            return;
+    }
 }
 
-void readBool (const juce::XmlElement& e, const juce::String& key, bool& field)
+void readRow (const juce::XmlElement& e, const Row& row, Preset& preset)
 {
-    if (const auto v = XmlReading::readInt (e, key))
-        field = *v != 0;
+    const Field field = row.field (preset);
+
+    if (e.hasAttribute (row.key))
+    {
+        if (field.text != nullptr)
+        {
+            *field.text = e.getStringAttribute (row.key).toStdString();
+            return;
+        }
+        if (const auto v = readNumber (e, row, field))
+        {
+            field.setNumber (*v);
+            return;
+        }
+    }
+
+    readAbsent (e, row, preset, field);
+}
+//==============================================================================
+// Drawn sequencer steps: four attributes after the table, each list with one
+// entry per step, present only when the preset carries steps of its own.
+constexpr const char* stepsLengthKey = "seq_len";
+constexpr const char* stepLevelsKey = "seq_lv";
+constexpr const char* stepShapesKey = "seq_sh";
+constexpr const char* stepGatesKey = "seq_gt";
+constexpr int numStepShapes = 5;
+
+template <typename T, size_t N>
+juce::String joined (const std::array<T, N>& values)
+{
+    std::string text;
+    for (size_t i = 0; i < N; ++i)
+    {
+        char buffer[32];
+        // The shortest text that reads back as the same float.
+        char* end = buffer;
+        if constexpr (std::is_same_v<T, bool>)
+            end = std::to_chars (buffer, buffer + sizeof (buffer), values[i] ? 1 : 0).ptr;
+        else
+            end = std::to_chars (buffer, buffer + sizeof (buffer), values[i]).ptr;
+        if (i > 0)
+            text += ',';
+        text.append (buffer, end);
+    }
+    return text;
 }
 
-void readFxType (const juce::XmlElement& e, const juce::String& key, int& field)
+// Each entry of a comma list through read; nothing unless there are exactly
+// N entries and every one reads.
+template <typename T, size_t N, typename Read>
+std::optional<std::array<T, N>> splitList (const juce::String& text, Read read)
 {
-    if (const auto v = XmlReading::readInt (e, key); v && *v >= 0 && *v < numFxTypes)
-        field = *v;
+    juce::StringArray parts;
+    parts.addTokens (text, ",", {});
+    if (parts.size() != (int) N)
+        return std::nullopt;
+
+    std::array<T, N> out {};
+    for (size_t i = 0; i < N; ++i)
+    {
+        const auto value = XmlReading::parseNumber (parts[(int) i]);
+        if (! value)
+            return std::nullopt;
+        const auto entry = read (*value);
+        if (! entry)
+            return std::nullopt;
+        out[i] = *entry;
+    }
+    return out;
+}
+
+void writeSteps (juce::XmlElement& e, const PresetSequencerSteps& steps)
+{
+    e.setAttribute (stepsLengthKey, steps.length);
+    e.setAttribute (stepLevelsKey, joined (steps.levels));
+    e.setAttribute (stepShapesKey, joined (steps.shapes));
+    e.setAttribute (stepGatesKey, joined (steps.gates));
+}
+
+// The element's steps, when all four attributes are there and read whole.
+std::optional<PresetSequencerSteps> readSteps (const juce::XmlElement& e)
+{
+    constexpr size_t n = PresetSequencerSteps::numSteps;
+    for (auto* key : { stepsLengthKey, stepLevelsKey, stepShapesKey, stepGatesKey })
+        if (! e.hasAttribute (key))
+            return std::nullopt;
+
+    const auto length = XmlReading::parseNumber (e.getStringAttribute (stepsLengthKey));
+    const auto levels = splitList<float, n> (e.getStringAttribute (stepLevelsKey), [] (double v) {
+        return std::optional<float> ((float) std::clamp (v, 0.0, 1.0));
+    });
+    const auto shapes = splitList<int, n> (e.getStringAttribute (stepShapesKey), [] (double v) {
+        return v == std::trunc (v) && v >= 0 && v < numStepShapes ? std::optional<int> ((int) v) : std::nullopt;
+    });
+    const auto gates = splitList<bool, n> (e.getStringAttribute (stepGatesKey), [] (double v) {
+        return std::optional<bool> (v != 0.0);
+    });
+    if (! length || ! levels || ! shapes || ! gates)
+        return std::nullopt;
+
+    PresetSequencerSteps steps;
+    steps.length = (int) std::clamp (std::trunc (*length), 2.0, (double) n);
+    steps.levels = *levels;
+    steps.shapes = *shapes;
+    steps.gates = *gates;
+    return steps;
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> presetToXml (const Preset& p)
+std::unique_ptr<juce::XmlElement> presetToXml (const Preset& preset)
 {
-    auto e = std::make_unique<juce::XmlElement> ("TYVESSA_PRESET");
-    e->setAttribute ("name", juce::String::fromUTF8 (p.name.c_str()));
-    e->setAttribute ("category", juce::String::fromUTF8 (p.category.c_str()));
-    e->setAttribute ("tags", juce::String::fromUTF8 (p.tags.c_str()));
-    e->setAttribute ("ef_trim", (double) p.gainTrimDb);
-    e->setAttribute ("seq_on", p.seqOn ? 1 : 0);
-    e->setAttribute ("seq_pat", p.seqPattern);
-    e->setAttribute ("fx_on", p.fxRackOn ? 1 : 0);
-    e->setAttribute ("fx_vol", (double) p.fxRackVolume);
-    e->setAttribute ("fx_clip", p.fxRackSoftClip ? 1 : 0);
+    auto e = std::make_unique<juce::XmlElement> (presetElementTag);
 
-    for (int n = 0; n < (int) p.fxSlots.size(); ++n)
+    // The rows locate fields through a mutable preset; writing only reads them.
+    auto& p = const_cast<Preset&> (preset);
+
+    for (auto* row = PresetAttributes::begin(); row != PresetAttributes::end(); ++row)
     {
-        const auto& s = p.fxSlots[(size_t) n];
-        e->setAttribute (slotKey (n, "t"), s.typeId);
-        e->setAttribute (slotKey (n, "on"), s.enabled ? 1 : 0);
-        e->setAttribute (slotKey (n, "par"), s.parallel ? 1 : 0);
-        for (int k = 0; k < 5; ++k)
-            e->setAttribute ("fx_" + juce::String (n) + "_p" + juce::String (k + 1), (double) s.params[(size_t) k]);
+        const Field field = row->field (p);
+        if (field.text != nullptr)
+            e->setAttribute (row->key, toText (*field.text));
+        else if (field.integer != nullptr)
+            e->setAttribute (row->key, *field.integer);
+        else if (field.flag != nullptr)
+            e->setAttribute (row->key, *field.flag ? 1 : 0);
+        else
+            e->setAttribute (row->key, (double) *field.real);
     }
+
+    if (preset.seqSteps)
+        writeSteps (*e, *preset.seqSteps);
 
     return e;
 }
 
-bool presetFromXml (const juce::XmlElement& e, Preset& p)
+bool presetFromXml (const juce::XmlElement& e, Preset& preset)
 {
-    if (e.hasAttribute ("name"))
-        p.name = e.getStringAttribute ("name").toStdString();
-    else
-        p.name = e.getStringAttribute ("n", "Untitled").toStdString();
-
-    p.category = e.getStringAttribute ("category", "Keys").toStdString();
-    p.tags = e.getStringAttribute ("tags", "Vintage").toStdString();
-
-    readFloat (e, "ef_trim", p.gainTrimDb);
-    readBool (e, "seq_on", p.seqOn);
-    readInt (e, "seq_pat", p.seqPattern);
-    readBool (e, "fx_on", p.fxRackOn);
-    readFloat (e, "fx_vol", p.fxRackVolume);
-    readBool (e, "fx_clip", p.fxRackSoftClip);
-
-    for (int n = 0; n < (int) p.fxSlots.size(); ++n)
+    for (auto* row = PresetAttributes::begin(); row != PresetAttributes::end(); ++row)
     {
-        auto& s = p.fxSlots[(size_t) n];
-        readFxType (e, slotKey (n, "t"), s.typeId);
-        readBool (e, slotKey (n, "on"), s.enabled);
-        readBool (e, slotKey (n, "par"), s.parallel);
-        for (int k = 0; k < 5; ++k)
-            readFloat (e, ("fx_" + juce::String (n) + "_p" + juce::String (k + 1)).toRawUTF8(), s.params[(size_t) k]);
+        readRow (e, *row, preset);
+        if (row->resolveInheritedAfter)
+            preset.synth.resolveInheritedVoiceSettings();
     }
 
+    if (auto steps = readSteps (e))
+        preset.seqSteps = steps;
     return true;
 }

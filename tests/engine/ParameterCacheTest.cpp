@@ -1,3 +1,4 @@
+#include "support/ParameterHost.h"
 #include "support/ProcessorFixture.h"
 
 #include <map>
@@ -28,12 +29,9 @@ protected:
 };
 
 // A tiny processor whose parameter IDs all share one home slot.
-struct CollidingProcessor : juce::AudioProcessor
+struct CollidingProcessor : tyvtest::ParameterHost
 {
-    explicit CollidingProcessor (const juce::StringArray& ids)
-        : tree (*this, nullptr, "T", makeLayout (ids))
-    {
-    }
+    explicit CollidingProcessor (const juce::StringArray& ids) : tyvtest::ParameterHost (makeLayout (ids)) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const juce::StringArray& ids)
     {
@@ -42,26 +40,6 @@ struct CollidingProcessor : juce::AudioProcessor
             layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id, 0.0f, 1.0f, 0.5f));
         return layout;
     }
-
-    const juce::String getName() const override { return "c"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
 };
 } // namespace
 

@@ -207,8 +207,10 @@ TEST_F (ParameterLayoutTest, FreshTreeHoldsTheDefaults)
         { "PERF_PAD3_Y", 0.5f },      { "FX_SLOT_5_P3", 5.0f },     { "SEQ_FILTER_CUTOFF", 1400.0f },
     };
 
+    // The layout's own defaults: a fresh processor goes on to apply its first
+    // preset, which sets many of these parameters again.
     for (const auto& c : cases)
-        EXPECT_NEAR (processor->parameters.getRawParameterValue (c.id)->load(), c.value, 1.0e-5f) << c.id;
+        EXPECT_NEAR (param (c.id)->convertFrom0to1 (param (c.id)->getDefaultValue()), c.value, 1.0e-5f) << c.id;
 
     const auto range = [&] (const char* id) { return param (id)->getNormalisableRange(); };
     EXPECT_EQ (range ("ARP_GATE").end, 98.0f);

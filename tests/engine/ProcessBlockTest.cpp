@@ -401,6 +401,7 @@ TEST_F (ProcessBlockTest, OutputLevelIsVolumeTimesControllersTimesPresetTrim)
 
         Preset preset;
         preset.gainTrimDb = c.trimDb;
+        preset.totalVolume = c.totalVolume; // applying a preset sets the volume too
         processor->applyPreset (preset);
         reference.processor.applyPreset (Preset {});
         host->render (2048); // past the program-change fade

@@ -130,10 +130,11 @@ TEST_F (ProcessorLifecycleTest, ProcessBlockClearsAndDoesNotAllocate)
     }
 }
 
-TEST_F (ProcessorLifecycleTest, ProgramsWithAnEmptyLibrary)
+TEST_F (ProcessorLifecycleTest, ProgramsOfALibraryOfOneEntry)
 {
     EXPECT_EQ (processor->getNumPrograms(), 1) << "hosts need at least one program";
-    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_EQ (processor->getProgramName (0), "Default");
+    EXPECT_EQ (processor->getProgramName (1), "");
     EXPECT_EQ (processor->getProgramName (-1), "");
 
     processor->setCurrentProgram (3);
@@ -251,7 +252,13 @@ TEST (PresetXml, UnreadableNumbersKeepTheFieldsValues)
         { "fx_on", "yes" },
     };
 
-    const Preset defaults;
+    // Reading resolves the inherit markers, so the reference is a read too.
+    Preset defaults;
+    {
+        juce::XmlElement nameOnly ("TYVESSA_PRESET");
+        nameOnly.setAttribute ("name", "");
+        presetFromXml (nameOnly, defaults);
+    }
     for (const auto& c : cases)
     {
         juce::XmlElement e ("TYVESSA_PRESET");

@@ -41,7 +41,12 @@ TEST_F (SavedStatePartsTest, CurrentProgramIsTakenOnlyWithinTheLibrary)
     };
     const Case cases[] = { { "2", 2 }, { "0", 0 }, { "3", 1 }, { "5000", 1 }, { "-1", 1 }, { "4294967298", 1 }, { "x", 1 } };
 
-    processor->presetLibrary.presets.resize (3);
+    for (const char* name : { "User 1", "User 2" }) // three entries, with "Default"
+    {
+        Preset user;
+        user.name = name;
+        processor->presetLibrary.saveUserPreset (user);
+    }
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.index);

@@ -146,7 +146,8 @@ TEST_F (SavedStateTest, AFreshInstanceRestoredElsewhereSavesTheSameDocument)
             EXPECT_EQ (copy.presetLibrary.programs[3].category, "Pads");
             EXPECT_EQ (copy.presetLibrary.programs[3].fxSlots[2].typeId, 9);
             EXPECT_EQ (copy.presetLibrary.programs[15].fxRackVolume, 3.5f);
-            EXPECT_EQ (copy.presetLibrary.programs[4].category, "Keys");
+            EXPECT_EQ (copy.presetLibrary.programs[4].category, source.presetLibrary.programs[4].category)
+                << "a slot the source left alone";
             const auto learned = copy.midiLearn.getMapping (20);
             EXPECT_EQ (learned.paramId, "SYNTH_VCF_CUTOFF");
             EXPECT_TRUE (learned.invert);
@@ -469,7 +470,12 @@ TEST_F (SavedStateTest, AStateWithoutAPadConfigurationReappliesTheStoredOne)
 TEST_F (SavedStateTest, MissingAttributesTakeTheirDefaults)
 {
     changeEverything (*processor);
-    processor->presetLibrary.presets.resize (3);
+    for (const char* name : { "User 1", "User 2" }) // three entries, with "Default"
+    {
+        Preset user;
+        user.name = name;
+        processor->presetLibrary.saveUserPreset (user);
+    }
     processor->currentProgram = 2;
     const auto programsBefore = saveXml (*processor)->getChildByName ("UserPrograms")->toString();
     const auto eqBefore = processor->masterEq.toXml()->toString();

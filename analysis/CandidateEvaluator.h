@@ -1,0 +1,49 @@
+#pragma once
+
+#include "analysis/MatchOptions.h"
+#include "analysis/SpectralSimilarity.h"
+
+#include <memory>
+#include <vector>
+
+namespace TyvDSP::analysis
+{
+// Renders candidates and measures their distance to a target, a batch at a
+// time on up to options.threads threads. Every candidate's distance depends
+// only on the candidate, so a batch gives the same numbers on any number of
+// threads.
+class CandidateEvaluator
+{
+public:
+    CandidateEvaluator (double sampleRate, const MatchOptions& options);
+    ~CandidateEvaluator();
+
+    // One job: a candidate to render for `target.length` samples, released at
+    // `releaseAt`; the distance lands in *distance.
+    struct Job
+    {
+        const SampleAnalysisResult* candidate = nullptr;
+        const DistanceTarget* target = nullptr;
+        int releaseAt = 0;
+        float* distance = nullptr;
+    };
+
+    // Runs every job; returns false when the match was withdrawn meanwhile
+    // (the distances are then not all set).
+    bool run (const std::vector<Job>& jobs);
+
+    // A render of the candidate, as the jobs make it.
+    std::vector<float> render (const SampleAnalysisResult& candidate, int numSamples, int releaseAt);
+
+    SpectralComparer& comparer() { return *comparers.front(); }
+    int threadCount() const noexcept { return threads; }
+
+private:
+    float evaluate (const Job& job, SpectralComparer& comparer);
+
+    double sampleRate;
+    const MatchOptions& options;
+    int threads;
+    std::vector<std::unique_ptr<SpectralComparer>> comparers; // one per thread
+};
+} // namespace TyvDSP::analysis

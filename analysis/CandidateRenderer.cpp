@@ -1,0 +1,224 @@
+#include "analysis/CandidateRenderer.h"
+
+#include <JuceHeader.h>
+
+#include "analysis/AnalysisMath.h"
+#include "dsp/BrassVoice.h"
+#include "dsp/StringsSection.h"
+#include "dsp/SynthVoice.h"
+#include "dsp/settings/SettingsConversions.h"
+
+#include <cmath>
+#include <memory>
+
+namespace TyvDSP
+{
+namespace
+{
+    using analysis::clampValue;
+    namespace conv = SettingsConversions;
+
+    constexpr float noteVelocity = 0.85f;
+    constexpr int cancelCheckInterval = 8192;
+
+    float knob (float v) { return clampValue (v, 0.0f, 10.0f); }
+
+    // A plain feedback delay over the render; returns the larger of the
+    // peak it is given and the peak of the delayed signal.
+    float applyDelay (std::vector<float>& x, const SampleAnalysisResult& c, double sampleRate, float peak)
+    {
+        const int n = (int) x.size();
+        const int64_t m = analysis::nearestEven ((double) c.delayTime * sampleRate);
+        const int64_t length = m > n - 1 ? (int64_t) n - 1 : std::max<int64_t> (m, 100);
+        if (length < 1)
+            return peak;
+
+        const float mix = clampValue (c.delayMix / 10.0f, 0.0f, 0.7f);
+        const float feedback = clampValue (c.delayFeedback / 10.0f, 0.0f, 0.75f);
+        const float dry = 1.0f - 0.5f * mix;
+        std::vector<float> line ((size_t) length, 0.0f);
+        size_t j = 0;
+        for (auto& sample : x)
+        {
+            const float d = line[j];
+            line[j] = d * feedback + sample;
+            sample = dry * sample + mix * d;
+            j = j + 1 == line.size() ? 0 : j + 1;
+            peak = std::max (peak, std::abs (sample));
+        }
+        return peak;
+    }
+} // namespace
+
+SynthSettings candidateSynthSettings (const SampleAnalysisResult& c)
+{
+    SynthSettings s;
+    s.vco1On = true;
+    s.vco1Scale = c.vco1Scale;
+    s.vco1Wave = c.vco1Wave;
+    s.vco1PulseWidth = clampValue (c.vco1PulseWidth / 10.0f, 0.05f, 0.95f);
+    s.vco1Detune = clampValue (c.vco1Detune / 5.0f, -1.0f, 1.0f);
+    s.vco2On = c.vco2On;
+    s.vco2Scale = c.vco2Scale;
+    s.vco2Wave = c.vco2Wave;
+    s.vco2Detune = c.vco2Detune / 5.0f;
+    s.vco3On = false;
+    s.subLevel = knob (c.subLevel);
+    s.subOctave = clampValue (c.subOctave, 0, 1);
+    s.subWave = clampValue (c.subWave, 0, 2);
+    s.vcfCutoff = knob (c.vcfCutoff);
+    s.vcfResonance = knob (c.vcfResonance);
+    s.vcfDrive = knob (c.vcfDrive);
+    s.vcfEgIntensity = clampValue (c.vcfEgIntensity, -5.0f, 5.0f);
+    s.vcfMode = clampValue (c.vcfMode, 0, 3);
+    s.vcfKbdTrack = clampValue (c.vcfKeyTrack, 0, 2);
+    s.hpfCutoff = clampValue (c.hpfCutoff, 15.0f, 1500.0f);
+    s.hammerStrike = knob (c.hammerStrike);
+    s.tineBark = knob (c.tineBark);
+    s.egAttack = conv::synthAttackSeconds (knob (c.egAttack));
+    s.egDecay = conv::synthDecaySeconds (knob (c.egDecay));
+    s.egSustain = clampValue (c.egSustain / 10.0f, 0.0f, 1.0f);
+    s.egRelease = conv::synthReleaseSeconds (knob (c.egRelease));
+    s.vcaEgMode = 0;
+    s.unisonMode = 0;
+    s.analogDrift = 0.0f;
+    s.voiceOversampling = 0; // 1x: the whole render runs at the base rate
+    return s;
+}
+
+BrassSettings candidateBrassSettings (const SampleAnalysisResult& c)
+{
+    // The envelope knobs take the brass section's own curves, as the live
+    // section turns BRASS_EG_* into times; the synth's would play a
+    // different envelope from the one the match later writes.
+    BrassSettings b;
+    b.scale16 = c.brassScale16;
+    b.scale8 = c.brassScale8;
+    b.vcfCutoff = knob (c.brassCutoff);
+    b.vcfResonance = knob (c.brassResonance);
+    b.vcfEgIntensity = knob (c.brassEgIntensity);
+    b.egAttack = conv::brassAttackSeconds (knob (c.brassAttack));
+    b.egDecay = conv::brassDecaySeconds (knob (c.brassDecay));
+    b.egSustain = clampValue (c.brassSustain / 10.0f, 0.0f, 1.0f);
+    b.egRelease = conv::brassReleaseSeconds (knob (c.brassRelease));
+    b.volume = knob (c.brassVolume);
+    b.multiTrigger = true;
+    b.triggerSelect = false;
+    b.silenceNoteCount = 2;
+    b.split = 1;
+    b.output = true;
+    b.circuitAge = 1;
+    b.atVcfCutoff = 3.5f;
+    b.temperament = 0;
+    b.sagCutoffFactor = 1.0f;
+    b.crossMod = 0.0f;
+    b.filterFm = 0.0f;
+    b.chorusMode = 0;
+    return b;
+}
+
+StringsSettings candidateStringsSettings (const SampleAnalysisResult& c)
+{
+    StringsSettings s;
+    s.scale16 = c.stringsScale16;
+    s.scale8 = c.stringsScale8;
+    s.scale4 = c.stringsScale4;
+    s.attack = knob (c.stringsAttack);
+    s.decay = knob (c.stringsDecay);
+    s.sustain = knob (c.stringsSustain);
+    s.release = knob (c.stringsRelease);
+    s.ensembleOff = ! c.stringsEnsemble;
+    s.volume = knob (c.stringsVolume);
+    s.eqHigh = s.eqLow = 0.0f;
+    s.vibratoOff = true;
+    s.vibratoDelay = 3.0f;
+    s.vibratoSpeed = 5.0f;
+    s.vibratoIntensity = 3.0f;
+    s.kbdBalance = 5.0f;
+    s.split = 1;
+    s.output = true;
+    s.circuitAge = 1;
+    s.atBowing = 4.0f;
+    s.atVibrato = 3.0f;
+    s.temperament = 0;
+    return s;
+}
+
+std::vector<float> renderCandidate (const SampleAnalysisResult& c, int numSamples, int releaseAt, double sampleRate,
+                                    const std::atomic<bool>* cancel)
+{
+    std::vector<float> out ((size_t) std::max (0, numSamples), 0.0f);
+    if (numSamples <= 0)
+        return out;
+    // As in the audio callback: filter tails must not crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
+    const double rate = conv::usableRate (sampleRate);
+
+    const SynthSettings synthSettings = candidateSynthSettings (c);
+    auto synth = std::make_unique<SynthVoice>();
+    synth->prepare (rate);
+    synth->startNote (c.midiNote, noteVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
+
+    const BrassSettings brassSettings = candidateBrassSettings (c);
+    std::unique_ptr<BrassVoice> brass;
+    if (c.brassOn)
+    {
+        brass = std::make_unique<BrassVoice>();
+        brass->prepare (rate);
+        brass->startNote (c.midiNote, noteVelocity, brassSettings, true, 1, 1);
+        brass->updateParameters (brassSettings);
+    }
+
+    const StringsSettings stringsSettings = candidateStringsSettings (c);
+    std::unique_ptr<StringsVoice> strings;
+    if (c.stringsOn)
+    {
+        strings = std::make_unique<StringsVoice>();
+        strings->prepare (rate, 0);
+        strings->startNote (c.midiNote, noteVelocity, stringsSettings, 1);
+    }
+
+    const float brassLevel = brassSettings.volume / 10.0f;
+    const float stringsLevel = stringsSettings.volume / 10.0f;
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (i % cancelCheckInterval == 0 && cancel != nullptr && cancel->load (std::memory_order_relaxed))
+            return out;
+
+        if (i == releaseAt)
+        {
+            synth->stopNote (true);
+            if (brass != nullptr)
+                brass->release();
+            if (strings != nullptr)
+                strings->release();
+        }
+
+        // Once every voice has gone quiet the rest is silence; the voices
+        // would only return zeros.
+        if (! synth->active && (brass == nullptr || ! brass->isSounding())
+            && (strings == nullptr || ! strings->isSounding()))
+            break;
+
+        float x = synth->renderSample (synthSettings, 1.0f, 0.0f);
+        if (brass != nullptr)
+            x += brass->renderSample (brassSettings, 1.0f, 0.0f) * brassLevel;
+        if (strings != nullptr)
+            x += strings->renderSample (stringsSettings, 1.0f, 0.0f, 0.0) * stringsLevel;
+        out[(size_t) i] = x;
+        peak = std::max (peak, std::abs (x));
+    }
+
+    if (c.delayMix > 0.05f)
+        peak = applyDelay (out, c, rate, peak);
+
+    if (peak > 0.0001f)
+    {
+        const float gain = 0.95f / peak;
+        for (auto& x : out)
+            x *= gain;
+    }
+    return out;
+}
+} // namespace TyvDSP

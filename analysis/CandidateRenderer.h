@@ -1,0 +1,26 @@
+#pragma once
+
+#include "analysis/SampleAnalysisResult.h"
+#include "dsp/settings/SettingsBlocks.h"
+
+#include <atomic>
+#include <vector>
+
+namespace TyvDSP
+{
+// The settings blocks a candidate plays with, built from its suggestions and
+// fixed values only, so that a render never depends on the live parameters.
+SynthSettings candidateSynthSettings (const SampleAnalysisResult& candidate);
+BrassSettings candidateBrassSettings (const SampleAnalysisResult& candidate);
+StringsSettings candidateStringsSettings (const SampleAnalysisResult& candidate);
+
+// Plays the candidate's note once, offline, through a private synth voice and,
+// when the candidate asks for them, a private brass and strings voice; the
+// note is released at sample `releaseAt` (never when outside the render), a
+// plain feedback delay follows when the candidate has one, and the mono result
+// is normalised to a peak of 0.95 unless it is silent. The same arguments
+// always give the same samples. A raised `cancel` flag ends the render early
+// with what it has.
+std::vector<float> renderCandidate (const SampleAnalysisResult& candidate, int numSamples, int releaseAt,
+                                    double sampleRate, const std::atomic<bool>* cancel = nullptr);
+} // namespace TyvDSP

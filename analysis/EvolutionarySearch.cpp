@@ -1,0 +1,222 @@
+#include "analysis/EvolutionarySearch.h"
+
+#include "analysis/AnalysisMath.h"
+#include "analysis/CandidateEvaluator.h"
+#include "analysis/SearchGenes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TyvDSP
+{
+namespace analysis
+{
+    double MatchRandom::normal()
+    {
+        if (haveSpare)
+        {
+            haveSpare = false;
+            return spare;
+        }
+
+        double x, y, s;
+        do
+        {
+            x = 2.0 * uniform() - 1.0;
+            y = 2.0 * uniform() - 1.0;
+            s = x * x + y * y;
+        } while (s >= 1.0 || x == 0.0 || y == 0.0);
+
+        // Very short vectors: take the logarithm of a rescaled square so
+        // that no precision is lost, and add the scale back.
+        double logS;
+        if (s <= 0.0001)
+        {
+            int e = 0;
+            std::frexp (std::max (std::abs (x), std::abs (y)), &e);
+            const double xs = std::ldexp (x, -e), ys = std::ldexp (y, -e);
+            logS = std::log (xs * xs + ys * ys) + e * std::log (4.0);
+        }
+        else
+        {
+            logS = std::log (s);
+        }
+
+        const double f = std::sqrt (-2.0 * logS / s);
+        spare = y * f;
+        haveSpare = true;
+        return x * f;
+    }
+
+    SearchLengths searchLengths (int n, double rate, const SampleAnalysisResult& r)
+    {
+        SearchLengths l;
+        l.full = (int) std::min<int64_t> (n, nearestEven (2.2 * rate));
+        l.evaluation = (int) std::min<int64_t> (l.full, std::max<int64_t> (2048, nearestEven (0.85 * rate)));
+
+        const float seconds = r.sustainLevel < 0.15f ? r.attackSeconds + 0.03f
+                                                      : r.attackSeconds + r.decaySeconds + 0.4f;
+        const int64_t estimate = nearestEven ((double) seconds * rate);
+        l.fullRelease = estimate > l.full - 256 ? l.full - 256 : (int) std::max<int64_t> (estimate, 512);
+        l.shortRelease = l.fullRelease > l.evaluation - 256 ? l.evaluation - 256 : std::max (l.fullRelease, 512);
+        return l;
+    }
+} // namespace analysis
+
+namespace
+{
+    using namespace analysis;
+
+    constexpr int populationSize = 36;
+    constexpr int survivors = 4;
+    constexpr int generations = 12;
+    constexpr int fullChecks = 6;
+
+    void sortPopulation (std::vector<MatchCandidate>& population)
+    {
+        std::sort (population.begin(), population.end(),
+                   [] (const MatchCandidate& a, const MatchCandidate& b) { return a.fitness < b.fitness; });
+    }
+
+    // Measures members first..last - 1 against one target.
+    bool evaluateMembers (CandidateEvaluator& evaluator, std::vector<MatchCandidate>& population, int first, int last,
+                          const DistanceTarget& target, int releaseAt)
+    {
+        std::vector<CandidateEvaluator::Job> jobs;
+        for (int j = first; j < last; ++j)
+            jobs.push_back ({ &population[(size_t) j].settings, &target, releaseAt, &population[(size_t) j].fitness });
+        return evaluator.run (jobs);
+    }
+
+    // Coordinate steps from the best so far, tried in order; a step that
+    // lowers the distance becomes the new best. With several threads the
+    // next steps are measured together from the same best, and those after
+    // an improvement are measured again from the new one, so the outcome is
+    // that of trying them one by one.
+    bool coordinateSearch (CandidateEvaluator& evaluator, MatchCandidate& best, const std::vector<CoordinateStep>& steps,
+                           const DistanceTarget& target, int releaseAt, int& tests)
+    {
+        const int window = evaluator.threadCount();
+        size_t next = 0;
+        while (next < steps.size())
+        {
+            const size_t batch = std::min ((size_t) window, steps.size() - next);
+            std::vector<SampleAnalysisResult> tried (batch, best.settings);
+            std::vector<float> distances (batch, 0.0f);
+            std::vector<CandidateEvaluator::Job> jobs;
+            for (size_t i = 0; i < batch; ++i)
+            {
+                steps[next + i].applyTo (tried[i]);
+                jobs.push_back ({ &tried[i], &target, releaseAt, &distances[i] });
+            }
+            if (! evaluator.run (jobs))
+                return false;
+
+            size_t used = batch;
+            for (size_t i = 0; i < batch; ++i)
+            {
+                ++tests;
+                if (distances[i] < best.fitness)
+                {
+                    best.settings = tried[i];
+                    best.fitness = distances[i];
+                    used = i + 1;
+                    break;
+                }
+            }
+            next += used;
+        }
+        return true;
+    }
+} // namespace
+
+void refineByEvolution (const std::vector<float>& samples, double sampleRate, SampleAnalysisResult& result,
+                        const MatchOptions& options)
+{
+    const SearchLengths lengths = searchLengths ((int) samples.size(), sampleRate, result);
+    if (lengths.full < 2048)
+        return;
+
+    CandidateEvaluator evaluator (sampleRate, options);
+    const DistanceTarget fullTarget = evaluator.comparer().distanceTarget (samples.data(), lengths.full);
+    const DistanceTarget shortTarget = evaluator.comparer().distanceTarget (samples.data(), lengths.evaluation);
+    int tests = 0;
+
+    const bool bassMode = result.pitchHz <= 160.0f || result.subLevel >= 1.0f;
+    std::vector<int> shortlist = shortlistWavetables (samples.data(), (int) samples.size(), sampleRate,
+                                                      result.pitchHz, 8);
+    completeShortlist (shortlist, result, bassMode);
+
+    // The analysis's own settings, as they came, are the reference for the
+    // improvement; the bass adjustment only reaches the population.
+    const SampleAnalysisResult analysed = result;
+    if (bassMode && result.subLevel < 2.5f)
+    {
+        result.subLevel = 4.5f;
+        result.subOctave = 0;
+        result.subWave = 0;
+    }
+
+    MatchRandom random;
+    std::vector<MatchCandidate> population ((size_t) populationSize);
+    population[0].settings = result;
+    for (int m = 1; m < populationSize; ++m)
+        population[(size_t) m].settings = seededCandidate (result, shortlist, m, bassMode);
+
+    // The reference render and the first population are measured in one batch.
+    float initial = 0.0f;
+    {
+        std::vector<CandidateEvaluator::Job> jobs { { &analysed, &fullTarget, lengths.fullRelease, &initial } };
+        for (auto& member : population)
+            jobs.push_back ({ &member.settings, &shortTarget, lengths.shortRelease, &member.fitness });
+        if (! evaluator.run (jobs))
+            return;
+    }
+    result.initialDistance = initial;
+    for (auto& member : population)
+        member.settings.initialDistance = initial;
+    tests += 1 + populationSize;
+    sortPopulation (population);
+
+    for (int g = 0; g < generations; ++g)
+    {
+        const float scale = (float) (0.3 + 0.7 * (1.0 - g / (double) generations));
+        // Children replace members in place, so a later child may descend
+        // from an earlier one; their distances are measured afterwards.
+        for (int j = survivors; j < populationSize; ++j)
+        {
+            MatchCandidate child;
+            child.settings = makeChild (population, shortlist, random, scale, bassMode);
+            population[(size_t) j] = child;
+        }
+        if (! evaluateMembers (evaluator, population, survivors, populationSize, shortTarget, lengths.shortRelease))
+            return;
+        tests += populationSize - survivors;
+        sortPopulation (population);
+    }
+
+    if (! evaluateMembers (evaluator, population, 0, fullChecks, fullTarget, lengths.fullRelease))
+        return;
+    tests += fullChecks;
+    sortPopulation (population);
+
+    MatchCandidate best = population.front();
+    if (! coordinateSearch (evaluator, best, coordinateSteps (best.settings, bassMode), fullTarget,
+                            lengths.fullRelease, tests))
+        return;
+    // The effect suggestions need the rack; they play no part in a render.
+    if (best.settings.reverbMix > 0.5f || best.settings.delayMix > 0.5f || best.settings.tapeSlotOn)
+        best.settings.fxRackOn = true;
+
+    const std::vector<float> final = evaluator.render (best.settings, lengths.full, lengths.fullRelease);
+    if (options.cancelled())
+        return;
+    SampleAnalysisResult& s = best.settings;
+    s.finalDistance = best.fitness;
+    s.testCount = tests;
+    s.accuracyPercent = evaluator.comparer().accuracy (samples.data(), final.data(), lengths.full, s.cents);
+    if (s.initialDistance > 0.00001f && s.initialDistance > best.fitness)
+        s.improvementPercent = clampValue (100.0f * (s.initialDistance - best.fitness) / s.initialDistance, 0.0f, 98.0f);
+    result = s;
+}
+} // namespace TyvDSP

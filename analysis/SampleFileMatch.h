@@ -1,0 +1,34 @@
+#pragma once
+
+#include "analysis/MatchOptions.h"
+#include "analysis/SampleAnalysisResult.h"
+
+#include <JuceHeader.h>
+
+namespace TyvDSP
+{
+// The most of a file a match decodes, and the most channels a header may
+// claim before the file counts as damaged (only the first two are read).
+constexpr double matchSecondsDecoded = 8.0;
+constexpr int maximumMatchChannels = 64;
+
+// A file decoded for matching: at most its first 8 seconds of its first two
+// channels, or the message that says why it could not be.
+struct DecodedSample
+{
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 0.0;
+    juce::String errorMessage; // empty when decoded
+};
+
+// Decodes through the formats registered with `formats`. Header values out of
+// bounds (rate, channel count, length) and read errors are failures with a
+// message; so is a raised cancel flag (with an empty buffer).
+DecodedSample decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                const std::atomic<bool>* cancel = nullptr);
+
+// Decodes and analyses one file (refining when asked): always a result,
+// successful or with its message.
+SampleAnalysisResult matchSampleFile (juce::AudioFormatManager& formats, const juce::File& file, bool refine,
+                                      const MatchOptions& options = {});
+} // namespace TyvDSP

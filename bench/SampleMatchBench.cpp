@@ -1,0 +1,112 @@
+#include "Bench.h"
+
+#include "analysis/CandidateRenderer.h"
+#include "analysis/SampleAnalysis.h"
+
+#include <JuceHeader.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <string>
+#include <thread>
+
+namespace
+{
+// A plucked-and-held sawtooth: 40 partials, 30 ms attack, settling to 0.6.
+juce::AudioBuffer<float> fixture (double seconds, double rate)
+{
+    const int n = (int) std::lround (seconds * rate);
+    juce::AudioBuffer<float> buffer (1, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / rate;
+        const double env = t < 0.03 ? t / 0.03 : 0.6 + 0.4 * std::exp (-(t - 0.03) / 0.2);
+        double v = 0.0;
+        for (int k = 1; k <= 40 && k * 196.0 < 0.45 * rate; ++k)
+            v += std::sin (6.283185307179586 * k * 196.0 * t) / k;
+        buffer.setSample (0, i, (float) (0.4 * env * v));
+    }
+    return buffer;
+}
+
+void matchOnce (const std::string& name, double seconds, double rate, int threads)
+{
+    const auto buffer = fixture (seconds, rate);
+    // The shared tables are built once per process, not per match.
+    TyvDSP::renderCandidate (TyvDSP::SampleAnalysisResult(), 4410, 2000, rate);
+    TyvDSP::MatchStatistics statistics;
+    TyvDSP::MatchOptions options;
+    options.threads = threads;
+    options.statistics = &statistics;
+
+    TyvDSP::SampleAnalysisResult result;
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    TyvDSP::analyzeSample (result, buffer, rate, true, options);
+    const double wall = tyvbench::secondsSince (start);
+    // On a busy machine the wall time waits for other processes; the CPU
+    // time (all threads together) does not.
+    const double cpu = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
+
+    const std::string label = name + " " + std::to_string (threads) + "t";
+    tyvbench::report (label, "wall time", wall * 1000.0, "ms");
+    tyvbench::report (label, "CPU time", cpu * 1000.0, "ms");
+    tyvbench::report (label, "renders per request", statistics.renders.load(), "");
+    tyvbench::report (label, "candidates scored", result.testCount, "");
+    tyvbench::report (label, "rendered audio", statistics.renderedSamples.load() / rate, "s");
+    tyvbench::report (label, "wall time per rendered sample",
+                      wall * 1.0e9 / (double) std::max<int64_t> (1, statistics.renderedSamples.load()), "ns");
+}
+
+int parallelThreads()
+{
+    return std::clamp ((int) std::thread::hardware_concurrency() - 1, 1, 4);
+}
+} // namespace
+
+TYV_BENCH ("sample-match/2.5s-44.1k")
+{
+    matchOnce ("sample-match/2.5s-44.1k", 2.5, 44100.0, 1);
+    matchOnce ("sample-match/2.5s-44.1k", 2.5, 44100.0, parallelThreads());
+}
+
+TYV_BENCH ("sample-match/2.5s-96k")
+{
+    matchOnce ("sample-match/2.5s-96k", 2.5, 96000.0, 1);
+    matchOnce ("sample-match/2.5s-96k", 2.5, 96000.0, parallelThreads());
+}
+
+// The target: a 2 s file matched in under 3 s on one core.
+TYV_BENCH ("sample-match/2s-44.1k-one-core")
+{
+    matchOnce ("sample-match/2s-44.1k", 2.0, 44100.0, 1);
+}
+
+// What one candidate render costs, by the sections it plays.
+TYV_BENCH ("sample-match/render-per-section")
+{
+    TyvDSP::SampleAnalysisResult c;
+    c.midiNote = 55;
+    c.brassScale8 = true;
+    TyvDSP::renderCandidate (c, 4410, 2000, 44100.0); // builds the shared tables first
+    struct Row
+    {
+        const char* label;
+        bool brass, strings;
+    };
+    for (const Row row : { Row { "synth voice", false, false }, Row { "synth + brass", true, false },
+                           Row { "synth + strings", false, true }, Row { "all three", true, true } })
+    {
+        c.brassOn = row.brass;
+        c.stringsOn = row.strings;
+        constexpr int samples = 44100;
+        constexpr int renders = 20;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < renders; ++i)
+            TyvDSP::renderCandidate (c, samples, samples - 4410, 44100.0);
+        const double wall = tyvbench::secondsSince (start);
+        tyvbench::report ("sample-match/render " + std::string (row.label), "time per rendered sample",
+                          wall * 1.0e9 / (samples * (double) renders), "ns");
+    }
+}
