@@ -89,8 +89,15 @@ void SynthVoice::setOversampling (int index) noexcept
     const double rate = usableRate (sampleRate);
     const double runningRate = rate * factor;
 
+    // The oscillators' drift noise moves at the same pace in seconds at any
+    // factor: every 8th sample of the base rate. Updated every 8th tick of the
+    // oversampled rate it wandered 2 or 4 times as fast, a noise skirt round
+    // every harmonic that made 4x sound worse than 2x.
     for (Oscillator* osc : { &vco1, &vco2, &vco3, &subOsc })
+    {
         osc->prepare (runningRate);
+        osc->driftInterval = 8 * factor;
+    }
 
     for (VoiceFilter* f : { &filter1, &filter2, &filter3 })
     {

@@ -196,6 +196,52 @@ INSTANTIATE_TEST_SUITE_P (Patches, SideBySide, testing::ValuesIn (patches),
                               return identifierWords (param.param.name, false);
                           });
 
+// A voice alone (as the sample matcher drives it): its block render, in
+// uneven pieces and released mid-piece, against renderSample.
+TEST_P (SideBySide, OneVoiceBlockRenderGivesItsSamples)
+{
+    SynthSettings s = resolvedSettings();
+    GetParam().edit (s);
+    s.resolveInheritedVoiceSettings();
+
+    auto reference = makeVoice (44100.0, s.voiceOversampling);
+    auto blocks = makeVoice (44100.0, s.voiceOversampling);
+    constexpr int n = 12000, releaseAt = 7001;
+    std::vector<float> a (n), b (n), pitch (n), semis (n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        pitch[(size_t) i] = Performance::pitchFactor (i);
+
+    playNote (*reference, 52, 0.8f, s);
+    for (int i = 0; i < n; ++i)
+    {
+        if (i == releaseAt)
+            reference->stopNote (true);
+        a[(size_t) i] = reference->renderSample (s, pitch[(size_t) i], 0.0f);
+    }
+
+    playNote (*blocks, 52, 0.8f, s);
+    for (int i = 0, piece = 0; i < n; ++piece)
+    {
+        if (i == releaseAt)
+            blocks->stopNote (true);
+        int end = std::min (n, i + 5 + (piece * 7) % 40);
+        if (i < releaseAt && end > releaseAt)
+            end = releaseAt;
+        blocks->renderBlock (s, pitch.data() + i, semis.data() + i, b.data() + i, end - i);
+        i = end;
+    }
+
+    double signal = 0.0, error = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = (double) a[(size_t) i] - b[(size_t) i];
+        signal += (double) a[(size_t) i] * a[(size_t) i];
+        error += d * d;
+    }
+    ASSERT_GT (signal, 1.0);
+    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+}
+
 TEST (SynthSection, BlockRenderAllocatesNothing)
 {
     Performance p;
