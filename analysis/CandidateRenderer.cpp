@@ -8,7 +8,6 @@
 #include "dsp/SynthVoice.h"
 #include "dsp/settings/SettingsConversions.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -181,15 +180,8 @@ std::vector<float> renderCandidate (const SampleAnalysisResult& c, int numSample
 
     const float brassLevel = brassSettings.volume / 10.0f;
     const float stringsLevel = stringsSettings.volume / 10.0f;
-    // The synth voice renders in spans of up to 16 samples, side by side with
-    // itself as the synth section plays it; the spans break at the release.
-    constexpr int span = 16;
-    float unity[span], zeros[span], synthOut[span];
-    std::fill (unity, unity + span, 1.0f);
-    std::fill (zeros, zeros + span, 0.0f);
-
     float peak = 0.0f;
-    for (int i = 0; i < numSamples;)
+    for (int i = 0; i < numSamples; ++i)
     {
         if (i % cancelCheckInterval == 0 && cancel != nullptr && cancel->load (std::memory_order_relaxed))
             return out;
@@ -209,22 +201,13 @@ std::vector<float> renderCandidate (const SampleAnalysisResult& c, int numSample
             && (strings == nullptr || ! strings->isSounding()))
             break;
 
-        int end = std::min (numSamples, (i / span + 1) * span);
-        if (releaseAt > i && releaseAt < end)
-            end = releaseAt;
-        const int n = end - i;
-        synth->renderBlock (synthSettings, unity, zeros, synthOut, n);
-        for (int j = 0; j < n; ++j)
-        {
-            float x = synthOut[j];
-            if (brass != nullptr)
-                x += brass->renderSample (brassSettings, 1.0f, 0.0f) * brassLevel;
-            if (strings != nullptr)
-                x += strings->renderSample (stringsSettings, 1.0f, 0.0f, 0.0) * stringsLevel;
-            out[(size_t) (i + j)] = x;
-            peak = std::max (peak, std::abs (x));
-        }
-        i = end;
+        float x = synth->renderSample (synthSettings, 1.0f, 0.0f);
+        if (brass != nullptr)
+            x += brass->renderSample (brassSettings, 1.0f, 0.0f) * brassLevel;
+        if (strings != nullptr)
+            x += strings->renderSample (stringsSettings, 1.0f, 0.0f, 0.0) * stringsLevel;
+        out[(size_t) i] = x;
+        peak = std::max (peak, std::abs (x));
     }
 
     if (c.delayMix > 0.05f)

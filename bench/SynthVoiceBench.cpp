@@ -146,8 +146,8 @@ TYV_BENCH ("synth-voice/tine-mid")
 
 TYV_BENCH ("synth-voice/default-2x-block")
 {
-    // One voice through the block render, as a section or the sample matcher
-    // drives it now.
+    // One voice through the block render: lanes for a single voice, beside
+    // the one-sample render above.
     timeVoice ("synth-voice/default-2x-block", defaultPatch(), 60, 20, true);
 }
 
