@@ -3,13 +3,18 @@
 #include "effects/FxModule.h"
 #include "effects/FxRack.h"
 #include "effects/FxTypes.h"
+#include "effects/modules/AllModules.h"
+#include "Bench.h"
 #include "engine/TyvAudioProcessor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
+#include <memory>
 
 // Set-up shared by the benches that drive the processor or the FX modules.
 namespace tyvbench
@@ -53,6 +58,45 @@ void setUpHeavyRack (TyvAudioProcessor& processor, PerSlot&& perSlot)
 }
 
 using ::forFxType;
+
+// Seconds one slot of a module type takes for a second of audio at 8x of
+// 44.1 kHz (one frame per call, as the rack drives them), timed over a
+// share of a second.
+template <int Type>
+double fxModuleCost (double shareOfSecond)
+{
+    using Module = typename FxModuleOf<Type>::type;
+    constexpr double rate = 44100.0 * 8.0;
+    auto module = std::make_unique<Module>();
+    module->prepare (rate);
+    float knobs[5] { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f };
+    FxRandom noise { 12345u };
+    const int frames = (int) (rate * shareOfSecond);
+    volatile float sink = 0.0f;
+    const double start = threadSeconds();
+    for (int i = 0; i < frames; ++i)
+    {
+        const float x = 0.5f * ((float) (noise.next() >> 8) / 16777216.0f - 0.5f);
+        float l = x, r = -x;
+        module->process (l, r, knobs);
+        sink = sink + l;
+    }
+    return (threadSeconds() - start) / shareOfSecond;
+}
+
+// The `count` module types that cost the most, dearest first.
+inline std::vector<int> dearestFxTypes (int count)
+{
+    std::vector<std::pair<double, int>> costs;
+    for (int type = 0; type < numFxTypes; ++type)
+        if (type != fxTypeEmpty)
+            forFxType (type, [&costs, type] (auto t) { costs.push_back ({ fxModuleCost<decltype (t)::value> (0.1), type }); });
+    std::sort (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<int> types;
+    for (int i = 0; i < count && i < (int) costs.size(); ++i)
+        types.push_back (costs[(size_t) i].second);
+    return types;
+}
 
 // Noise from the modules' own generator: uniform in 0 .. 1, and white in -1 .. 1.
 inline float unitNoise (FxRandom& random) noexcept

@@ -62,7 +62,7 @@ SynthSettings pianoPatch()
     return s;
 }
 
-void timeVoice (const char* name, const SynthSettings& settings, int note, int seconds)
+void timeVoice (const char* name, const SynthSettings& settings, int note, int seconds, bool blocks = false)
 {
     // The audio callback runs with denormals flushed; so does this.
     const juce::ScopedNoDenormals noDenormals;
@@ -76,6 +76,14 @@ void timeVoice (const char* name, const SynthSettings& settings, int note, int s
     int restarts = 0;
     voice->startNote (note, 0.85f, settings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
 
+    float unity[16], zeros[16];
+    for (int i = 0; i < 16; ++i)
+    {
+        unity[i] = 1.0f;
+        zeros[i] = 0.0f;
+    }
+
+    const double cpuStart = tyvbench::threadSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (int done = 0; done < samples; done += block)
     {
@@ -86,15 +94,30 @@ void timeVoice (const char* name, const SynthSettings& settings, int note, int s
             ++restarts;
         }
         voice->updateParameters (settings);
-        for (int i = 0; i < block; ++i)
-            acc += voice->renderSample (settings, 1.0f, 0.0f);
+        if (blocks)
+        {
+            // As the section renders it: spans of 16 samples, side by side.
+            for (int i = 0; i < block; i += 16)
+            {
+                float out[16];
+                voice->renderBlock (settings, unity, zeros, out, 16);
+                acc += out[3];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < block; ++i)
+                acc += voice->renderSample (settings, 1.0f, 0.0f);
+        }
     }
     const double elapsed = tyvbench::secondsSince (start);
+    const double cpu = tyvbench::threadSeconds() - cpuStart;
     sink = acc + (float) restarts;
 
     tyvbench::report (name, "samples per second", samples / elapsed / 1.0e6, "M/s");
     tyvbench::report (name, "real-time factor per voice at 44.1k", samples / elapsed / rate, "x");
     tyvbench::report (name, "CPU per voice at 44.1k", 100.0 * elapsed * rate / samples, "%");
+    tyvbench::report (name, "CPU per voice at 44.1k (CPU time)", 100.0 * cpu * rate / samples, "%");
 }
 } // namespace
 
@@ -119,4 +142,16 @@ TYV_BENCH ("synth-voice/tine-mid")
     SynthSettings s = defaultPatch();
     s.keyEngine = KeyModel::tine;
     timeVoice ("synth-voice/tine-mid", s, 60, 20);
+}
+
+TYV_BENCH ("synth-voice/default-2x-block")
+{
+    // One voice through the block render: lanes for a single voice, beside
+    // the one-sample render above.
+    timeVoice ("synth-voice/default-2x-block", defaultPatch(), 60, 20, true);
+}
+
+TYV_BENCH ("synth-voice/worst-case-4x-block")
+{
+    timeVoice ("synth-voice/worst-case-4x-block", worstCasePatch(), 48, 10, true);
 }

@@ -106,6 +106,23 @@ void BrassSection::updateVoices (const BrassSettings& settings) noexcept
     for (auto& v : voices)
         if (v.isSounding())
             v.updateParameters (settings);
+    cutoffKnob = settings.vcfCutoff;
+    resonanceKnob = settings.vcfResonance;
+}
+
+void BrassSection::followSmoothedSettings (const BrassSettings& settings) noexcept
+{
+    // Cutoff and resonance move per sample under the engine's smoothing;
+    // they reach the voices whenever they moved, and the voices' filters
+    // take them at their next coefficient update.
+    if (settings.vcfCutoff == cutoffKnob && settings.vcfResonance == resonanceKnob)
+        return;
+    cutoffKnob = settings.vcfCutoff;
+    resonanceKnob = settings.vcfResonance;
+
+    for (auto& v : voices)
+        if (v.isSounding())
+            v.followSmoothedSettings (settings);
 }
 
 void BrassSection::renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset,
@@ -114,9 +131,33 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     *outL = *outR = 0.0f;
 
     // Switched off, the voices stand still and resume where they stopped.
-    if (! settings.output || (! settings.scale16 && ! settings.scale8))
+    if (! renders (settings))
         return;
 
+    followSmoothedSettings (settings);
+    renderOne (settings, pitchFactor, semitoneOffset, settings.volume, outL, outR);
+}
+
+void BrassSection::renderBlock (const BrassSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                                const float* volume, float* outL, float* outR, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        outL[i] = outR[i] = 0.0f;
+    if (! renders (settings))
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % 16 == 0)
+            followSmoothedSettings (settings);
+        renderOne (settings, pitchFactor[i], semitoneOffset[i], volume != nullptr ? volume[i] : settings.volume,
+                   outL + i, outR + i);
+    }
+}
+
+void BrassSection::renderOne (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float volume,
+                              float* outL, float* outR) noexcept
+{
     // Every sounding voice runs up to its filter, the filters run side by
     // side, and each voice finishes its sample: the same samples as rendering
     // the voices one by one.
@@ -152,12 +193,19 @@ void BrassSection::renderSample (const BrassSettings& settings, float pitchFacto
     if (! rendered)
         return;
 
-    const float level = settings.volume / 10.0f * 0.35f;
+    const float level = volume / 10.0f * 0.35f;
     left *= level;
     right *= level;
     chorus.process (left, right, settings.chorusMode);
     *outL = left;
     *outR = right;
+}
+
+void BrassSection::stopReleasedVoices() noexcept
+{
+    for (auto& v : voices)
+        if (v.isSounding() && ! v.gate)
+            v.reset();
 }
 
 bool BrassSection::hasSoundingVoice() const noexcept

@@ -48,5 +48,33 @@ struct BrassSection
     void renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float* outL,
                        float* outR) noexcept;
 
+    // n samples, as n calls of renderSample with one settings block would
+    // give them; pitchFactor and semitoneOffset hold a value per sample,
+    // volume (when given) the section volume per sample. The voices take the
+    // settings' cutoff and resonance at least every 16 samples.
+    void renderBlock (const BrassSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                      const float* volume, float* outL, float* outR, int n) noexcept;
+
     bool hasSoundingVoice() const noexcept;
+
+    // Whether renderSample plays anything with these settings; otherwise
+    // the voices stand still.
+    static bool renders (const BrassSettings& settings) noexcept
+    {
+        return settings.output && (settings.scale16 || settings.scale8);
+    }
+
+    // Voices whose key is up fall silent at once (see SynthSection).
+    void stopReleasedVoices() noexcept;
+
+    // Cutoff and resonance of the settings into the sounding voices, when
+    // they moved since the last call.
+    void followSmoothedSettings (const BrassSettings& settings) noexcept;
+
+    // One sample of a section that renders, at a volume.
+    void renderOne (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float volume, float* outL,
+                    float* outR) noexcept;
+
+    // The cutoff and resonance knob values the voices last took.
+    float cutoffKnob = 0.0f, resonanceKnob = 0.0f;
 };

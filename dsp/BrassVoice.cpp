@@ -86,14 +86,19 @@ void BrassVoice::updateParameters (const BrassSettings& settings) noexcept
     ageFactor = circuitAgeFactor (settings.circuitAge);
     cutoffScaleNow = std::max ((variation.cutoffScale - 1.0f) * ageFactor + 1.0f, 0.1f);
     resonanceScaleNow = std::max ((variation.resonanceScale - 1.0f) * ageFactor + 1.0f, 0.2f);
-    resonance = std::clamp (settings.vcfResonance / 10.0f * resonanceScaleNow, 0.0f, 0.95f);
-    const float c = std::clamp (settings.vcfCutoff / 10.0f, 0.0f, 1.0f);
-    baseCutoff = 25.0f * std::exp2 (8.965784f * c); // 25 Hz .. 12.5 kHz
+    followSmoothedSettings (settings);
     for (auto* osc : { &osc16, &osc8 })
     {
         osc->type = oscSaw;
         osc->shape = 0;
     }
+}
+
+void BrassVoice::followSmoothedSettings (const BrassSettings& settings) noexcept
+{
+    resonance = std::clamp (settings.vcfResonance / 10.0f * resonanceScaleNow, 0.0f, 0.95f);
+    const float c = std::clamp (settings.vcfCutoff / 10.0f, 0.0f, 1.0f);
+    baseCutoff = 25.0f * std::exp2 (8.965784f * c); // 25 Hz .. 12.5 kHz
 }
 
 void BrassVoice::startNote (int newNote, float newVelocity, const BrassSettings& settings, bool retrigger,

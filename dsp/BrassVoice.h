@@ -89,6 +89,10 @@ struct BrassVoice
     // used on its own calls it after startNote to sound as the section plays it.
     void updateParameters (const BrassSettings& settings) noexcept;
 
+    // Cutoff and resonance from the settings, which the engine smooths per
+    // sample: the owner passes them on at least every 16 samples.
+    void followSmoothedSettings (const BrassSettings& settings) noexcept;
+
     float renderSample (const BrassSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
 
     // renderSample in three steps, so that an owner of several voices can run

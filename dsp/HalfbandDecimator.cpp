@@ -4,14 +4,6 @@
 
 namespace
 {
-constexpr float branchA[HalfbandDecimator::sectionsPerBranch] = {
-    0.01511053f, 0.10013467f, 0.28185943f, 0.51887596f, 0.73831207f, 0.9068273f,
-};
-
-constexpr float branchB[HalfbandDecimator::sectionsPerBranch] = {
-    0.050445892f, 0.1817368f, 0.39252353f, 0.6349173f, 0.8316767f, 0.9698592f,
-};
-
 float runBranch (const float* coefficients, float* states, float x) noexcept
 {
     for (int i = 0; i < HalfbandDecimator::sectionsPerBranch; ++i)
@@ -33,8 +25,8 @@ void HalfbandDecimator::reset() noexcept
 
 float HalfbandDecimator::process (float even, float odd) noexcept
 {
-    const float a = runBranch (branchA, stateA, even);
-    const float b = runBranch (branchB, stateB, delayedOdd);
+    const float a = runBranch (HalfbandDecimator::branchA, stateA, even);
+    const float b = runBranch (HalfbandDecimator::branchB, stateB, delayedOdd);
     delayedOdd = odd;
 
     const float y = (a + b) * 0.5f;

@@ -105,8 +105,10 @@ void KeyEngine::startTine (double frequency, float strike, float bark, float ton
     pruneThreshold = 0.00002f;
     levelNorm = (float) (1.0 / std::max (g, 0.05));
 
+    // The hammer's thump dies away in 18 ms however hard the strike; the
+    // strike only sets how loud and how bright it is.
     noise.silence();
-    noise.trigger ((float) (std::pow (v, 1.4) * 0.06 * (s + 0.3)), (float) (0.018 * s), (float) (120.0 * x + 160.0),
+    noise.trigger ((float) (std::pow (v, 1.4) * 0.06 * (s + 0.3)), 0.018, (float) (120.0 * x + 160.0),
                    1.4f, 2400.0f, 0.9f, (float) (0.4 * s + 0.35), sampleRate);
 }
 

@@ -15,12 +15,6 @@ constexpr double twoPi = 6.283185307179586;
 using voicenoise::signedUnit;
 using voicenoise::xorshiftRight;
 
-// The six one-pole stages of the drift noise, slow to fast, summed into a
-// pink-ish wander.
-constexpr float driftPoles[6][2] = {
-    { 0.997f, 0.029591f }, { 0.985f, 0.032534f }, { 0.95f, 0.048056f },
-    { 0.85f, 0.079097f },  { 0.62f, 0.14122f },   { 0.25f, 0.21318f },
-};
 } // namespace
 
 float blepResidual (double t, double dt) noexcept
@@ -94,9 +88,9 @@ int Oscillator::wavetableLevel (double hz, double rate) noexcept
     return WavetableBank::numLevels - 1;
 }
 
-float Oscillator::shapeValue (double atPhase) const noexcept
+float oscillatorShapeValue (int shape, int type, float currentPulseWidth, double atPhase) noexcept
 {
-    if (isWavetableShape (shape))
+    if (Oscillator::isWavetableShape (shape))
         return WavetableBank::read (WavetableBank::get(), shape, atPhase);
 
     const double s = 2.0 * atPhase - 1.0;
@@ -109,6 +103,11 @@ float Oscillator::shapeValue (double atPhase) const noexcept
         case oscSine: return (float) fastmath::sinTwoPi (atPhase);
         default: return 0.0f;
     }
+}
+
+float Oscillator::shapeValue (double atPhase) const noexcept
+{
+    return oscillatorShapeValue (shape, type, currentPulseWidth, atPhase);
 }
 
 void Oscillator::clear() noexcept
@@ -246,8 +245,9 @@ float Oscillator::tick (bool syncReset, double syncFraction, bool* wrapped, doub
         // 6. Free run with the slow drift.
         if (driftDepth > 0.001f)
         {
-            // Only the count modulo 8 matters; keeping it small lets it run forever.
-            driftCounter = driftCounter >= 7 ? 0 : driftCounter + 1;
+            // Only the count modulo the interval matters; keeping it small
+            // lets it run forever.
+            driftCounter = driftCounter >= driftInterval - 1 ? 0 : driftCounter + 1;
             if (driftCounter == 0)
             {
                 driftSeed = xorshiftRight (driftSeed);

@@ -48,6 +48,14 @@ struct Oscillator
     float driftDepth = 1.0f;
     float driftValue = 0.0f;       // relative frequency offset
     int32_t driftCounter = 0;
+    int32_t driftInterval = 8;     // ticks between drift noise updates; owners that oversample set it
+
+    // The six one-pole stages of the drift noise (pole, gain), slow to fast,
+    // summed into a pink-ish wander.
+    static constexpr float driftPoles[6][2] = {
+        { 0.997f, 0.029591f }, { 0.985f, 0.032534f }, { 0.95f, 0.048056f },
+        { 0.85f, 0.079097f },  { 0.62f, 0.14122f },   { 0.25f, 0.21318f },
+    };
 
     void prepare (double newSampleRate) noexcept;
 
@@ -70,6 +78,10 @@ struct Oscillator
 
     static bool isWavetableShape (int shape) noexcept { return shape >= 6 && shape <= 47; }
 };
+
+// The naive value of a shape at a phase, for an oscillator's shape, type and
+// current pulse width (Oscillator::shapeValue).
+float oscillatorShapeValue (int shape, int type, float currentPulseWidth, double atPhase) noexcept;
 
 // Step residual of a falling jump of 2 at phase 0 (a naive saw's reset), for a
 // phase t and increment dt.

@@ -190,13 +190,18 @@ void StepSequencer::setFilter (float cutoff, float resonance)
 
 void StepSequencer::process (float& left, float& right)
 {
-    if (gain < 0.0001f && ! on)
+    process (left, right, currentValue, gain);
+}
+
+void StepSequencer::process (float& left, float& right, float value, float fadeGain)
+{
+    if (fadeGain < 0.0001f && ! on)
         return;
 
     if (triggerMode == TriggerMode::noteRetrig && ! keysActive && ! holdActive)
         return;
 
-    const float v = currentValue;
+    const float v = value;
     float wetL = left, wetR = right;
 
     const float vol = finiteOr (volDepth, 0.0f);
@@ -241,8 +246,8 @@ void StepSequencer::process (float& left, float& right)
     }
 
     const float wet = std::clamp (finiteOr (mix, 1.0f), 0.0f, 1.0f);
-    left = ((1.0f - wet) * left + wet * wetL) * gain + (1.0f - gain) * left;
-    right = ((1.0f - wet) * right + wet * wetR) * gain + (1.0f - gain) * right;
+    left = ((1.0f - wet) * left + wet * wetL) * fadeGain + (1.0f - fadeGain) * left;
+    right = ((1.0f - wet) * right + wet * wetR) * fadeGain + (1.0f - fadeGain) * right;
 }
 
 void StepSequencer::loadPattern (int index)

@@ -49,6 +49,10 @@ public:
     // One sample of modulation applied to the section mix.
     void process (float& left, float& right);
 
+    // The same with the value and fade gain a tick() left (an owner that runs
+    // the clock ahead of the audio keeps them per sample).
+    void process (float& left, float& right, float value, float fadeGain);
+
     // Step length in beats for rateIndex.
     double rateBeats() const noexcept;
 

@@ -277,9 +277,27 @@ void StringsSection::renderSample (const StringsSettings& settings, float pitchF
                                    float* outL, float* outR) noexcept
 {
     *outL = *outR = 0.0f;
-    if (! settings.output || (! settings.scale16 && ! settings.scale8 && ! settings.scale4))
+    if (! renders (settings))
         return;
+    renderOne (settings, pitchFactor, semitoneOffset, settings.volume, outL, outR);
+}
 
+void StringsSection::renderBlock (const StringsSettings& settings, const float* pitchFactor,
+                                  const float* semitoneOffset, const float* volume, float* outL, float* outR,
+                                  int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        outL[i] = outR[i] = 0.0f;
+    if (! renders (settings))
+        return;
+    for (int i = 0; i < n; ++i)
+        renderOne (settings, pitchFactor[i], semitoneOffset[i], volume != nullptr ? volume[i] : settings.volume,
+                   outL + i, outR + i);
+}
+
+void StringsSection::renderOne (const StringsSettings& settings, float pitchFactor, float semitoneOffset,
+                                float volume, float* outL, float* outR) noexcept
+{
     double vibrato = 0.0;
     if (! settings.vibratoOff && settings.vibratoIntensity > 0.001f)
     {
@@ -299,7 +317,7 @@ void StringsSection::renderSample (const StringsSettings& settings, float pitchF
     if (! any)
         return;
 
-    const float m = sum * settings.volume / 10.0f * 0.16f;
+    const float m = sum * volume / 10.0f * 0.16f;
 
     // Two-band tone control: a shelf below 180 Hz and one above 3.5 kHz,
     // each up to 12.5 dB either way.
@@ -326,6 +344,13 @@ void StringsSection::renderSample (const StringsSettings& settings, float pitchF
 
     ensemble.on = ! settings.ensembleOff;
     ensemble.process (y, y, outL, outR);
+}
+
+void StringsSection::stopReleasedVoices() noexcept
+{
+    for (auto& v : voices)
+        if (v.isSounding() && ! v.gate)
+            v.reset();
 }
 
 bool StringsSection::hasSoundingVoice() const noexcept

@@ -94,5 +94,26 @@ struct StringsSection
     void renderSample (const StringsSettings& settings, float pitchFactor, float semitoneOffset, float* outL,
                        float* outR) noexcept;
 
+    // n samples, as n calls of renderSample with one settings block would
+    // give them; pitchFactor and semitoneOffset hold a value per sample,
+    // volume (when given) the section volume per sample.
+    void renderBlock (const StringsSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                      const float* volume, float* outL, float* outR, int n) noexcept;
+
     bool hasSoundingVoice() const noexcept;
+
+    // Whether renderSample plays anything with these settings; otherwise
+    // the voices stand still.
+    static bool renders (const StringsSettings& settings) noexcept
+    {
+        return settings.output && (settings.scale16 || settings.scale8 || settings.scale4);
+    }
+
+    // Voices whose key is up fall silent at once (see SynthSection).
+    void stopReleasedVoices() noexcept;
+
+private:
+    // One sample of a section that renders, at a volume.
+    void renderOne (const StringsSettings& settings, float pitchFactor, float semitoneOffset, float volume,
+                    float* outL, float* outR) noexcept;
 };

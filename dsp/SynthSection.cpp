@@ -2,6 +2,7 @@
 
 #include "dsp/FilterJobs.h"
 #include "dsp/KeyEngine.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "dsp/SynthVoicePaths.h"
 #include "dsp/WaveWarp.h"
 #include "dsp/settings/SettingsConversions.h"
@@ -105,6 +106,13 @@ void SynthSection::runVoiceFilters (const bool* waiting) noexcept
     runFilterJobs (jobs, count);
 }
 
+void SynthSection::stopReleasedVoices() noexcept
+{
+    for (SynthVoice& v : voices)
+        if (v.active && ! v.gate)
+            v.reset();
+}
+
 bool SynthSection::hasActiveVoice() const noexcept
 {
     for (const SynthVoice& v : voices)
@@ -155,12 +163,9 @@ void SynthSection::refreshDisplay (const SynthSettings& settings) noexcept
     pitchRouteDisplay = clampDisplay (route.pitch / 12.0f * 0.5f);
 }
 
-void SynthSection::renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset,
-                                 float* outL, float* outR, double bpm, double ppqPosition,
-                                 bool hostPlaying) noexcept
+void SynthSection::advanceDisplay (const SynthSettings& settings, double bpm, double ppqPosition,
+                                   bool hostPlaying) noexcept
 {
-    *outL = *outR = 0.0f;
-
     lfo1.tick (settings.lfo1(), bpm, ppqPosition, hostPlaying);
     lfo2.tick (settings.lfo2(), bpm, ppqPosition, hostPlaying);
 
@@ -168,6 +173,14 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
         refreshDisplay (settings);
     if (++renderCounter >= renderCounterWrap)
         renderCounter -= renderCounterWrap;
+}
+
+void SynthSection::renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset,
+                                 float* outL, float* outR, double bpm, double ppqPosition,
+                                 bool hostPlaying) noexcept
+{
+    *outL = *outR = 0.0f;
+    advanceDisplay (settings, bpm, ppqPosition, hostPlaying);
 
     // Output off freezes the voices where they stand.
     if (! settings.output)
@@ -181,7 +194,10 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
     float ready[numVoices];
     for (int i = 0; i < numVoices; ++i)
     {
+        voices[i].tempo = bpm;
         sounding[i] = voices[i].isActive();
+        if (sounding[i])
+            voices[i].followSmoothedSettings (settings);
         waiting[i] = sounding[i] && voices[i].beginSample (settings, pitchFactor, semitoneOffset, ready[i]);
     }
     runVoiceFilters (waiting);
@@ -213,4 +229,134 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
     // The chorus takes a non-finite sample (a broken volume) as silence and
     // always gives a finite one.
     chorus.process (*outL, *outR, settings.chorusMode);
+}
+
+void SynthSection::renderBlock (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                                const float* volume, float* outL, float* outR, int n, double bpm,
+                                double ppqPosition, bool hostPlaying) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        outL[i] = outR[i] = 0.0f;
+        advanceDisplay (settings, bpm, ppqPosition, hostPlaying);
+    }
+
+    // Output off freezes the voices where they stand.
+    if (! settings.output)
+        return;
+
+    for (SynthVoice& v : voices)
+        v.tempo = bpm;
+
+    for (int done = 0; done < n; done += synthlanes::maxSpan)
+    {
+        const int span = std::min (n - done, synthlanes::maxSpan);
+        renderSpan (settings, pitchFactor + done, semitoneOffset + done, volume != nullptr ? volume + done : nullptr,
+                    outL + done, outR + done, span);
+    }
+}
+
+void SynthSection::renderSpan (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                               const float* volume, float* outL, float* outR, int n) noexcept
+{
+    // Broken modulation inputs must not reach the oscillators' phases.
+    float pitch[synthlanes::maxSpan], semitones[synthlanes::maxSpan];
+    for (int j = 0; j < n; ++j)
+    {
+        pitch[j] = pitchFactor[j] > 0.0f && std::isfinite (pitchFactor[j]) ? pitchFactor[j] : 1.0f;
+        semitones[j] = std::isfinite (semitoneOffset[j]) ? semitoneOffset[j] : 0.0f;
+    }
+
+    // Who sounds, and who can run side by side with whom.
+    bool sounding[numVoices], together[numVoices];
+    for (int i = 0; i < numVoices; ++i)
+    {
+        SynthVoice& v = voices[i];
+        sounding[i] = v.isActive();
+        together[i] = false;
+        if (! sounding[i])
+            continue;
+        v.followSmoothedSettings (settings);
+        v.followOversampling (settings);
+        together[i] = synthlanes::canRender (v, settings);
+    }
+
+    float rendered[numVoices][synthlanes::maxSpan];
+    int lastPlayed[numVoices]; // the last sample a voice sounded at (it renders that one)
+    bool grouped[numVoices] {};
+    for (int first = 0; first < numVoices; ++first)
+    {
+        if (! together[first] || grouped[first])
+            continue;
+        SynthVoice* group[synthlanes::maxVoices];
+        float* out[synthlanes::maxVoices];
+        int* stops[synthlanes::maxVoices];
+        int count = 0;
+        for (int i = first; i < numVoices && count < synthlanes::maxVoices; ++i)
+        {
+            if (together[i] && ! grouped[i] && synthlanes::canShareGroup (voices[first], voices[i]))
+            {
+                grouped[i] = true;
+                group[count] = &voices[i];
+                stops[count] = &lastPlayed[i];
+                out[count++] = rendered[i];
+            }
+        }
+        int stoppedAt[synthlanes::maxVoices];
+        synthlanes::render (group, count, settings, pitch, semitones, n, out, stoppedAt);
+        for (int k = 0; k < count; ++k)
+            *stops[k] = std::min (stoppedAt[k], n - 1);
+    }
+
+    // Everything else (the key engines, and voices in an unusual state)
+    // renders one sample at a time.
+    float side[numVoices][synthlanes::maxSpan];
+    for (int i = 0; i < numVoices; ++i)
+    {
+        SynthVoice& v = voices[i];
+        if (together[i] || ! sounding[i])
+        {
+            if (! together[i])
+                lastPlayed[i] = -1;
+            for (int j = 0; j < n; ++j)
+                side[i][j] = 0.0f;
+            continue;
+        }
+        lastPlayed[i] = -1;
+        for (int j = 0; j < n; ++j)
+        {
+            if (! v.isActive())
+                break;
+            rendered[i][j] = v.renderSample (settings, pitch[j], semitones[j]);
+            side[i][j] = v.sideOut;
+            lastPlayed[i] = j;
+        }
+    }
+
+    // The stereo sum in voice order, the volume and the chorus, per sample.
+    for (int j = 0; j < n; ++j)
+    {
+        float left = 0.0f, right = 0.0f, sideSum = 0.0f;
+        bool any = false;
+        for (int i = 0; i < numVoices; ++i)
+        {
+            if (j > lastPlayed[i])
+                continue;
+            const SynthVoice& v = voices[i];
+            const float s = rendered[i][j];
+            any = true;
+            left += s * v.unisonGain * v.gainL;
+            right += s * v.unisonGain * v.gainR;
+            sideSum += side[i][j] * v.unisonGain * sideGain;
+        }
+
+        // Without a voice the chorus stands still and keeps its lines.
+        if (! any)
+            continue;
+
+        const float level = (volume != nullptr ? volume[j] : settings.volume) / 10.0f * 0.35f;
+        outL[j] = (left + sideSum) * level;
+        outR[j] = (right - sideSum) * level;
+        chorus.process (outL[j], outR[j], settings.chorusMode);
+    }
 }

@@ -63,12 +63,32 @@ struct SynthSection
     // The per-block settings refresh of every sounding voice.
     void updateVoices (const SynthSettings& settings) noexcept;
 
-    // One stereo sample of the section, always finite.
+    // One stereo sample of the section, always finite. Renders its voices one
+    // by one: the reference that renderBlock is held to.
     void renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset, float* outL,
                        float* outR, double bpm, double ppqPosition, bool hostPlaying) noexcept;
 
+    // n samples of the section, as n calls of renderSample with one settings
+    // block would give them, with the analog voices rendered side by side.
+    // pitchFactor and semitoneOffset hold a value per sample; volume, when
+    // given, holds the section volume per sample (else the settings' one).
+    // The voices take the settings' cutoffs and drive at least every 16
+    // samples.
+    void renderBlock (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                      const float* volume, float* outL, float* outR, int n, double bpm, double ppqPosition,
+                      bool hostPlaying) noexcept;
+
     // Any voice sounding.
     bool hasActiveVoice() const noexcept;
+
+    // Whether renderSample plays anything with these settings; otherwise
+    // the voices stand still.
+    static bool renders (const SynthSettings& settings) noexcept { return settings.output; }
+
+    // Voices whose key is up fall silent at once: for a section that is not
+    // rendered, whose released notes would otherwise wait, frozen, to ring
+    // out whenever it comes back.
+    void stopReleasedVoices() noexcept;
 
     // SYNTH_UNISON_MODE: how many voices a note takes and whether the mode
     // plays mono on voices 0..n-1.
@@ -93,4 +113,9 @@ private:
     void refreshDisplay (const SynthSettings& settings) noexcept;
     // The filters of the voices waiting between beginSample and finishSample.
     void runVoiceFilters (const bool* waiting) noexcept;
+    // The global LFOs and the display for one sample.
+    void advanceDisplay (const SynthSettings& settings, double bpm, double ppqPosition, bool hostPlaying) noexcept;
+    // Up to 16 samples of renderBlock.
+    void renderSpan (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                     const float* volume, float* outL, float* outR, int n) noexcept;
 };

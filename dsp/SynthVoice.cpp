@@ -89,8 +89,15 @@ void SynthVoice::setOversampling (int index) noexcept
     const double rate = usableRate (sampleRate);
     const double runningRate = rate * factor;
 
+    // The oscillators' drift noise moves at the same pace in seconds at any
+    // factor: every 8th sample of the base rate. Updated every 8th tick of the
+    // oversampled rate it wandered 2 or 4 times as fast, a noise skirt round
+    // every harmonic that made 4x sound worse than 2x.
     for (Oscillator* osc : { &vco1, &vco2, &vco3, &subOsc })
+    {
         osc->prepare (runningRate);
+        osc->driftInterval = 8 * factor;
+    }
 
     for (VoiceFilter* f : { &filter1, &filter2, &filter3 })
     {
@@ -243,19 +250,20 @@ void SynthVoice::startNote (int newNote, float newVelocity, const SynthSettings&
     }
 
     if (keyEngineModel != KeyModel::analog)
-    {
-        const double t = temperamentOffset (note, settings.temperament);
-        const double rate = sampleRate > 1000.0 ? sampleRate : 44100.0;
-        keyEngine.startNote (keyEngineModel, 440.0 * std::exp2 ((t + note - 69.0) / 12.0), settings.hammerStrike,
-                             settings.tineBark, settings.keyTone, settings.keyDecay, settings.keyUnison,
-                             std::clamp (velocity, 0.0f, 1.0f), note, rate);
-    }
+        strikeKeyEngine (settings);
     else
-    {
         keyEngine.clear();
-    }
 
     updateParameters (settings);
+}
+
+void SynthVoice::strikeKeyEngine (const SynthSettings& settings) noexcept
+{
+    const double t = temperamentOffset (note, settings.temperament);
+    const double rate = sampleRate > 1000.0 ? sampleRate : 44100.0;
+    keyEngine.startNote (keyEngineModel, 440.0 * std::exp2 ((t + note - 69.0) / 12.0), settings.hammerStrike,
+                         settings.tineBark, settings.keyTone, settings.keyDecay, settings.keyUnison,
+                         std::clamp (velocity, 0.0f, 1.0f), note, rate);
 }
 
 void SynthVoice::retrigger (int newNote, const SynthSettings& settings, float newVelocity) noexcept
@@ -269,6 +277,16 @@ void SynthVoice::returnToNote (int newNote, const SynthSettings& settings) noexc
 {
     note = newNote;
     gate = true;
+
+    // A struck key has no pitch to glide: its modes belong to the old key,
+    // so a move to another key strikes that key, joined by the de-click.
+    if (keyEngineModel != KeyModel::analog)
+    {
+        strikeKeyEngine (settings);
+        active = true;
+        declickPending = true;
+    }
+
     if (! (settings.portamentoTime >= 0.002f))
         glideFrequency = -1.0;
     sampleCounter = 1;
@@ -355,10 +373,6 @@ void SynthVoice::updateParameters (const SynthSettings& settings) noexcept
 
     driftCoeff = std::min (32.0f * driftRate / 0.05f * 0.00012f, 1.0f);
 
-    const float drive = settings.vcfDrive / 10.0f;
-    driveGain = 1.85f * drive + 0.65f;
-    driveMakeup = 1.0f / std::sqrt (std::max (0.85f * drive + 1.0f, 0.01f));
-
     subLevel = settings.subLevel / 10.0f;
 
     const int switchedOn = (settings.vco1On ? 1 : 0) + (settings.vco2On ? 1 : 0) + (settings.vco3On ? 1 : 0);
@@ -368,10 +382,7 @@ void SynthVoice::updateParameters (const SynthSettings& settings) noexcept
     squareAmount = settings.driveMode == 0 ? 0.012f + 0.01f * crossover : 0.04f + 0.03f * crossover;
     crossoverAmount = 0.045f * crossover;
 
-    // The fine control acts on filter 1 only.
-    baseCutoff1 = cutoffHz (settings.vcfCutoff + settings.cutoffFine);
-    baseCutoff2 = cutoffHz (paths[1].cutoff);
-    baseCutoff3 = cutoffHz (paths[2].cutoff);
+    followSmoothedSettings (settings);
 
     // Paths set alike share filter 1; the comparison is on the raw fields,
     // where an open (negative) value counts as alike.
@@ -433,6 +444,29 @@ void SynthVoice::updateParameters (const SynthSettings& settings) noexcept
             setFilterEnvelope (*filterEnvs[n], paths[n], attackScale, decayScale);
         if (! ampEnvs[n]->isIdle())
             setAmpEnvelope (*ampEnvs[n], paths[n], decayScale);
+    }
+}
+
+void SynthVoice::followSmoothedSettings (const SynthSettings& settings) noexcept
+{
+    // Each value is converted only when it moved; a NaN is converted every
+    // time and lands where the conversion puts it.
+    const float cutoff1 = settings.vcfCutoff + settings.cutoffFine; // the fine control acts on filter 1 only
+    const float cutoff2 = inherit (settings.vco2VcfCutoff, settings.vcfCutoff);
+    const float cutoff3 = inherit (settings.vco3VcfCutoff, settings.vcfCutoff);
+    if (! (cutoff1 == cutoffKnob1))
+        baseCutoff1 = cutoffHz (cutoffKnob1 = cutoff1);
+    if (! (cutoff2 == cutoffKnob2))
+        baseCutoff2 = cutoffHz (cutoffKnob2 = cutoff2);
+    if (! (cutoff3 == cutoffKnob3))
+        baseCutoff3 = cutoffHz (cutoffKnob3 = cutoff3);
+
+    if (! (settings.vcfDrive == driveKnob))
+    {
+        driveKnob = settings.vcfDrive;
+        const float drive = settings.vcfDrive / 10.0f;
+        driveGain = 1.85f * drive + 0.65f;
+        driveMakeup = 1.0f / std::sqrt (std::max (0.85f * drive + 1.0f, 0.01f));
     }
 }
 

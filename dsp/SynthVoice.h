@@ -6,11 +6,13 @@
 #include "dsp/KeyEngine.h"
 #include "dsp/Lfo.h"
 #include "dsp/Oscillator.h"
+#include "dsp/SynthVoiceControl.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/WaveWarp.h"
 #include "dsp/settings/SettingsBlocks.h"
 
 #include <cstdint>
+#include <limits>
 
 // SYNTH_VEL_CURVE: 0 "SOFT" v^1.45, 2 "HARD" v^0.65, otherwise linear; the
 // velocity is clamped to 0..1 first.
@@ -90,9 +92,18 @@ struct SynthVoice
     bool bark = false; // the pickup bark, set with the velocity
     float barkAmount = 0.0f, barkGain = 1.0f, barkNorm = 1.0f;
     float baseCutoff1 = 1000.0f, baseCutoff2 = 1000.0f, baseCutoff3 = 1000.0f;
+    // The knob values the base cutoffs and the drive were last derived from.
+    // NaN until the first derivation.
+    float cutoffKnob1 = std::numeric_limits<float>::quiet_NaN(), cutoffKnob2 = std::numeric_limits<float>::quiet_NaN();
+    float cutoffKnob3 = std::numeric_limits<float>::quiet_NaN(), driveKnob = std::numeric_limits<float>::quiet_NaN();
     bool sharedFilter = true;
     bool active = false;
     int32_t sampleCounter = 0;
+
+    // The host tempo the voice's tempo-synced LFOs run at; the owner passes
+    // the host's (a voice used alone keeps 120 BPM). The voice LFOs follow
+    // the tempo but never lock to the host position.
+    double tempo = 120.0;
 
     // The semitone offset of the last pitch refresh, so that a note started
     // between two refreshes begins at the pitch the others are playing at.
@@ -133,9 +144,20 @@ struct SynthVoice
     // the voice sounds.
     void updateParameters (const SynthSettings& settings) noexcept;
 
+    // The settings the engine smooths per sample that the voice derives
+    // values from (the cutoffs and the drive): the owner calls this at least
+    // every 16 samples, so that a knob move reaches the filters as a ramp.
+    void followSmoothedSettings (const SynthSettings& settings) noexcept;
+
     // One mono sample at the base rate. pitchFactor is a frequency ratio
     // applied every sample; semitoneOffset joins the note at the pitch refresh.
     float renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
+
+    // n samples of renderSample, in spans that run through the side-by-side
+    // renderer (the same samples, within its rounding). pitchFactor and
+    // semitoneOffset hold a value per sample.
+    void renderBlock (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset, float* out,
+                      int n) noexcept;
 
     // The key-engine path of renderSample.
     float renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitoneOffset) noexcept;
@@ -151,6 +173,27 @@ struct SynthVoice
     void runPendingFilters() noexcept;
     void runPendingFilter (int index) noexcept; // filter1 .. filter3 as 0 .. 2
     float finishSample() noexcept;
+
+    // The control of one analog base-rate sample after its envelopes (f,
+    // a: their values, a is shaped in place; idleAfterTick: all six went
+    // idle), up to its oscillators. False when the sample is silent: the
+    // voice has stopped (and reset itself when released).
+    bool analogControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths, float pitchFactor,
+                        float semitones, const float f[3], float a[3], bool idleAfterTick,
+                        synthvoice::AnalogControl& c) noexcept;
+
+    // A sounding analog voice takes the oversampling its settings ask for
+    // (renderSample does so at every sample).
+    void followOversampling (const SynthSettings& settings) noexcept;
+
+    // Filter n's cutoff in Hz for a refresh: octaves and drift as the
+    // control gave them, with the filter FM when live.
+    float filterCutoff (int n, const SynthSettings& settings, float octaves, float driftOctaves, bool fmLive,
+                        float modulator) const noexcept;
+
+    // A non-finite output: the filter chain starts again from silence and
+    // the next sample refreshes everything.
+    void recoverFromBrokenOutput() noexcept;
 
     // One base-rate sample's filter work between beginSample and finishSample.
     struct PendingFilters
@@ -183,6 +226,7 @@ struct SynthVoice
 
 private:
     void refreshTargetFrequency (const SynthSettings& settings) noexcept;
+    void strikeKeyEngine (const SynthSettings& settings) noexcept;
     bool beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;

@@ -53,51 +53,6 @@ bool isPulseShape (int wave) noexcept
     return wave == oscPulse || wave == oscPwm;
 }
 
-// The cutoff of one path in octaves above its base: envelope, keyboard,
-// velocity, (filter 1 only) aftertouch and timbre, LFO, filter FM and drift.
-struct FilterRefresh
-{
-    const SynthVoice& voice;
-    const SynthSettings& settings;
-    float thermal;
-
-    void apply (VoiceFilter& filter, float baseCutoff, const VcoPath& p, bool mainPath, float envelope,
-                float lfoOctaves, bool fmLive, float modulator) const noexcept
-    {
-        float e = p.egIntensity * envelope;
-
-        const float keyOctaves = ((float) voice.note - 60.0f) / 12.0f;
-        if (p.kbdTrack == 1) // "HALF"
-            e += keyOctaves * 0.5f;
-        else if (p.kbdTrack > 0)
-            e += keyOctaves;
-
-        if (p.velocityToFilter > 0.001f)
-            e += p.velocityToFilter / 10.0f * 3.3f * voice.velocity;
-
-        if (mainPath)
-        {
-            if (settings.atVcfCutoff > 0.001f && voice.pressure > 0.001f)
-                e += settings.atVcfCutoff / 10.0f * 4.0f * voice.pressure;
-            if (settings.mpeTimbreCutoff > 0.001f && voice.timbre > 0.001f)
-                e += settings.mpeTimbreCutoff / 10.0f * 3.5f * voice.timbre;
-        }
-
-        if (lfoOctaves != 0.0f)
-            e += lfoOctaves;
-        if (fmLive)
-            e += p.filterFm / 10.0f * 3.5f * modulator;
-
-        const float drift = settings.analogDrift / 10.0f;
-        if (drift > 0.001f)
-            e += drift * 0.22f * voice.driftNoise2;
-
-        const float sweep = std::abs (e) > 0.0001f ? std::exp2 (e) : 1.0f;
-        const float cutoff = baseCutoff * sweep * voice.cutoffScale * settings.sagCutoffFactor;
-        const float resonance = limit (p.resonance / 10.0f * voice.resonanceScale, 0.0f, 1.0f);
-        filter.set (cutoff, resonance, thermal);
-    }
-};
 } // namespace
 
 float SynthVoice::renderSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
@@ -136,8 +91,8 @@ bool SynthVoice::beginSample (const SynthSettings& settings, float pitchFactor, 
 float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
 {
     const LfoSettings lfoSettings1 = settings.lfo1(), lfoSettings2 = settings.lfo2();
-    lfo1.tick (lfoSettings1, 120.0, -1.0, false);
-    lfo2.tick (lfoSettings2, 120.0, -1.0, false);
+    lfo1.tick (lfoSettings1, tempo, -1.0, false);
+    lfo2.tick (lfoSettings2, tempo, -1.0, false);
 
     // The key engine follows VCO1's LFO route; a filter target has nothing to move.
     LfoAmounts mod;
@@ -181,6 +136,22 @@ float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFac
     return y;
 }
 
+synthvoice::AnalogSettings::AnalogSettings (const SynthSettings& s) noexcept
+    : paths { vcoPath (s, 1), vcoPath (s, 2), vcoPath (s, 3) }, lfo1 (s.lfo1()), lfo2 (s.lfo2())
+{
+    crossMod2 = limit (s.vco2CrossMod, 0.0f, 10.0f);
+    crossMod3 = limit (s.vco3CrossMod, 0.0f, 10.0f);
+    fmOn[0] = s.filterFm > 0.001f;
+    fmOn[1] = s.vco2FilterFm > 0.001f;
+    fmOn[2] = s.vco3FilterFm > 0.001f;
+    subOn = s.subLevel > 0.01f;
+    thermal = limit (s.vcfThermal / 10.0f, 0.0f, 1.0f);
+    drift = s.analogDrift / 10.0f;
+    warp = s.warpAmount > 0.001f;
+    warpMode = std::clamp (s.warpMode, 0, 2);
+    subDivision = s.subOctave == 1 ? 4 : 2; // "-2 OCT" or one octave down
+}
+
 bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
 {
     // 1. Nothing left to play: a released voice clears itself for its next note.
@@ -192,161 +163,63 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     }
 
     sideOut = 0.0f;
-    const int wantedOversampling = std::clamp (settings.voiceOversampling, 0, 2);
-    if (wantedOversampling != oversamplingIndex)
-    {
-        switchOversampling (wantedOversampling, settings);
-    }
+    followOversampling (settings);
 
     // 2. Envelopes and LFOs run at the base rate.
     const float f[3] = { filterEnv1.tick(), filterEnv2.tick(), filterEnv3.tick() };
     float a[3] = { ampEnv1.tick(), ampEnv2.tick(), ampEnv3.tick() };
 
-    const float peak = std::max ({ f[0], f[1], f[2], a[0], a[1], a[2] });
-    if (! gate && peak < silenceLevel)
-    {
-        reset();
-        return false;
-    }
-    if (! isActive())
+    const synthvoice::AnalogSettings paths (settings);
+    synthvoice::AnalogControl c;
+    if (! analogControl (settings, paths, pitchFactor, semitones, f, a, envelopesIdle(), c))
         return false;
 
-    const LfoSettings lfoSettings1 = settings.lfo1(), lfoSettings2 = settings.lfo2();
-    lfo1.tick (lfoSettings1, 120.0, -1.0, false);
-    lfo2.tick (lfoSettings2, 120.0, -1.0, false);
-    const LfoAmounts lfoByRoute[3] = { LfoAmounts {}, lfoAmounts (lfo1, lfoSettings1), lfoAmounts (lfo2, lfoSettings2) };
-
-    const VcoPath paths[3] = { vcoPath (settings, 1), vcoPath (settings, 2), vcoPath (settings, 3) };
-    LfoAmounts mod[3];
-    for (int n = 0; n < 3; ++n)
-        mod[n] = lfoByRoute[paths[n].route];
-
-    // 3. Pitch and drift, every 32 samples.
-    if ((sampleCounter & 31) == 0)
+    // 3. Filter coefficients: every 8 samples, every sample under live
+    //    filter FM, and on the first sample of a note or after a rate change.
+    const float modulators[3] = { lastVco2, lastVco3, lastVco1 };
+    for (int n = 0; n < (sharedFilter ? 1 : 3); ++n)
     {
-        driftSeed = voicenoise::xorshiftLeft (driftSeed);
-        const float r = voicenoise::signedUnit (driftSeed);
-        driftNoise1 += (r - driftNoise1) * driftCoeff;
-        driftNoise2 += (driftNoise1 - driftNoise2) * driftCoeff;
-        lastSemitoneOffset = semitones;
-        refreshTargetFrequency (settings);
+        const bool fmLive = synthvoice::filterFmLive (paths, n, modulators[n]);
+        if (fmLive || c.refreshDue[n])
+            filter (n).set (filterCutoff (n, settings, c.octaves[n], c.driftOctaves, fmLive, modulators[n]),
+                            c.resonance[n], paths.thermal);
     }
-    else if (noteRefreshPending && semitones != lastSemitoneOffset)
-    {
-        // A note's first sample takes the offset the others play at now.
-        lastSemitoneOffset = semitones;
-        refreshTargetFrequency (settings);
-    }
-    sampleCounter = (sampleCounter + 1) & counterMask;
-
-    // 4. Portamento, a one-pole in Hz.
-    if (! (glideFrequency > 0.0))
-        glideFrequency = targetFrequency;
-    if (settings.portamentoTime > 0.002f)
-        glideFrequency += (targetFrequency - glideFrequency) * (double) glideCoeff;
-    else
-        glideFrequency = targetFrequency;
-
-    // 5. Aftertouch vibrato; its phase stands while there is no pressure.
-    float bend = pitchOffset;
-    if (pressure > 0.001f && settings.atVibrato > 0.001f)
-    {
-        vibratoPhase += (float) (5.5 / (sampleRate > 0.0 ? sampleRate : 44100.0));
-        if (vibratoPhase >= 1.0f)
-            vibratoPhase -= 1.0f;
-        bend += std::sin ((float) twoPi * vibratoPhase) * settings.atVibrato / 10.0f * 1.5f * pressure;
-    }
-
-    const double base = (double) pitchFactor * glideFrequency;
-    double hz[3];
-    for (int n = 0; n < 3; ++n)
-    {
-        const float e = bend + mod[n].pitch;
-        if (n > 0 && e == bend + mod[n - 1].pitch)
-            hz[n] = hz[n - 1];
-        else
-            hz[n] = std::abs (e) <= 0.00001f ? base : base * std::exp2 ((double) e / 12.0);
-    }
-    const double ratio[3] = { scaleRatio1 * detuneRatio1, scaleRatio2 * detuneRatio2, scaleRatio3 * detuneRatio3 };
-    for (int n = 0; n < 3; ++n)
-        hz[n] *= ratio[n];
-
-    // 6. Cross-modulation ring (VCO2 -> VCO1, VCO3 -> VCO2, VCO1 -> VCO3) and who has to run.
-    const float x1 = limit (pressure * settings.atCrossMod + settings.crossMod, 0.0f, 10.0f);
-    const float x2 = limit (settings.vco2CrossMod, 0.0f, 10.0f);
-    const float x3 = limit (settings.vco3CrossMod, 0.0f, 10.0f);
-    const bool fmOn[3] = { settings.filterFm > 0.001f, settings.vco2FilterFm > 0.001f, settings.vco3FilterFm > 0.001f };
-    const bool subOn = settings.subLevel > 0.01f;
-    const bool vco2Runs = settings.vco2On || x1 > 0.001f || fmOn[0];
-    const bool vco3Runs = settings.vco3On || x2 > 0.001f || fmOn[1];
-    const bool sync = settings.hardSync && vco2Runs;
-    const bool vco1Runs = settings.vco1On || sync || subOn || x3 > 0.001f || fmOn[2];
 
     // Cross-modulation moves the widths sample by sample; without it they
     // go back to the set ones.
     vco1.pulseWidth = pulseWidth1;
-    if (vco2Runs)
+    if (c.runs[1])
         vco2.pulseWidth = pulseWidth2;
-    if (vco3Runs)
+    if (c.runs[2])
         vco3.pulseWidth = pulseWidth3;
 
-    // 7. Filter coefficients: every 8 samples, every sample under filter FM,
-    //    and on the first sample of a note or after a rate change.
-    const float thermal = limit (settings.vcfThermal / 10.0f, 0.0f, 1.0f);
-    const FilterRefresh refresh { *this, settings, thermal };
-    const bool onCadence = (sampleCounter & 7) == 1;
-    const bool firstSample = noteRefreshPending;
-    noteRefreshPending = false;
-
-    const bool fmLive1 = fmOn[0] && lastVco2 != 0.0f;
-    if (fmLive1 || onCadence || firstSample)
-        refresh.apply (filter1, baseCutoff1, paths[0], true, f[0], mod[0].filter, fmLive1, lastVco2);
-    if (! sharedFilter)
-    {
-        const bool fmLive2 = fmOn[1] && lastVco3 != 0.0f;
-        if (fmLive2 || (vco2Runs && (onCadence || firstSample)))
-            refresh.apply (filter2, baseCutoff2, paths[1], false, f[1], mod[1].filter, fmLive2, lastVco3);
-        const bool fmLive3 = fmOn[2] && lastVco1 != 0.0f;
-        if (fmLive3 || (vco3Runs && (onCadence || firstSample)))
-            refresh.apply (filter3, baseCutoff3, paths[2], false, f[2], mod[2].filter, fmLive3, lastVco1);
-    }
-
-    // 8. "Envelope" amplitude follows a shaped copy of the filter envelope;
-    //    "Gate" keeps the 1.5 ms gate.
-    for (int n = 0; n < 3; ++n)
-        if (paths[n].vcaEgMode != 1)
-            a[n] = (0.72f * f[n] + 0.28f) * f[n];
-
+    const float x1 = c.crossMod[0], x2 = c.crossMod[1], x3 = c.crossMod[2];
     if (x1 <= 0.001f)
-        vco1.setFrequency (hz[0]);
-    if (x2 <= 0.001f && vco2Runs)
-        vco2.setFrequency (hz[1]);
-    if (x3 <= 0.001f && vco3Runs)
-        vco3.setFrequency (hz[2]);
+        vco1.setFrequency (c.hz[0]);
+    if (x2 <= 0.001f && c.runs[1])
+        vco2.setFrequency (c.hz[1]);
+    if (x3 <= 0.001f && c.runs[2])
+        vco3.setFrequency (c.hz[2]);
 
     // Per-sample constants of the oversampled loop.
     const int factor = 1 << oversamplingIndex;
-    const bool warp = settings.warpAmount > 0.001f;
-    const int warpMode = std::clamp (settings.warpMode, 0, 2);
-    const int subDivision = settings.subOctave == 1 ? 4 : 2; // "-2 OCT" or one octave down
-    const bool runPath1 = settings.vco1On || subOn;
+    const bool runPath1 = settings.vco1On || paths.subOn;
 
     PendingFilters& job = pending;
     job.samples = factor;
     job.shared = sharedFilter;
-    job.thermal = thermal;
+    job.thermal = paths.thermal;
     job.mode[0] = settings.vcfMode;
-    job.mode[1] = paths[1].vcfMode;
-    job.mode[2] = paths[2].vcfMode;
+    job.mode[1] = paths.paths[1].vcfMode;
+    job.mode[2] = paths.paths[2].vcfMode;
     job.run[0] = sharedFilter || runPath1;
     job.run[1] = ! sharedFilter && settings.vco2On;
     job.run[2] = ! sharedFilter && settings.vco3On;
-    job.gain[0] = a[0] * mod[0].gain;
-    job.gain[1] = a[1] * mod[1].gain;
-    job.gain[2] = a[2] * mod[2].gain;
-    job.highPass[0] = settings.hpfCutoff > 16.0f;
-    job.highPass[1] = paths[1].hpfCutoff > 16.0f;
-    job.highPass[2] = paths[2].hpfCutoff > 16.0f;
+    for (int n = 0; n < 3; ++n)
+    {
+        job.gain[n] = c.gain[n];
+        job.highPass[n] = paths.paths[n].hpfCutoff > 16.0f;
+    }
     job.level = oscNorm * velocity;
     job.strike = settings.hammerStrike > 0.001f;
 
@@ -354,20 +227,20 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     {
         if (x1 > 0.001f)
         {
-            vco1.setFrequency (hz[0] * (double) std::exp2 (x1 / 10.0f * 3.5f * lastVco2));
-            if (isPulseShape (paths[0].wave))
+            vco1.setFrequency (c.hz[0] * (double) std::exp2 (x1 / 10.0f * 3.5f * lastVco2));
+            if (isPulseShape (paths.paths[0].wave))
                 vco1.pulseWidth = pulseWidthUnderCrossMod (x1, lastVco2, pulseWidth1);
         }
         if (x2 > 0.001f)
         {
-            vco2.setFrequency (hz[1] * (double) std::exp2 (x2 / 10.0f * 3.5f * lastVco3));
-            if (isPulseShape (paths[1].wave))
+            vco2.setFrequency (c.hz[1] * (double) std::exp2 (x2 / 10.0f * 3.5f * lastVco3));
+            if (isPulseShape (paths.paths[1].wave))
                 vco2.pulseWidth = pulseWidthUnderCrossMod (x2, lastVco3, pulseWidth2);
         }
         if (x3 > 0.001f)
         {
-            vco3.setFrequency (hz[2] * (double) std::exp2 (x3 / 10.0f * 3.5f * lastVco1));
-            if (isPulseShape (paths[2].wave))
+            vco3.setFrequency (c.hz[2] * (double) std::exp2 (x3 / 10.0f * 3.5f * lastVco1));
+            if (isPulseShape (paths.paths[2].wave))
                 vco3.pulseWidth = pulseWidthUnderCrossMod (x3, lastVco1, pulseWidth3);
         }
 
@@ -376,13 +249,14 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
         double wrapFraction = 0.0;
         const double phaseBefore = vco1.phase;
         const double incrementBefore = vco1.phaseIncrement;
-        if (vco1Runs)
+        if (c.runs[0])
             h = vco1.tick (false, 0.0, &wrapped, &wrapFraction);
-        if (warp)
-            h = waveWarp (warpState, h, settings.warpAmount, warpMode);
+        if (paths.warp)
+            h = waveWarp (warpState, h, settings.warpAmount, paths.warpMode);
 
-        const float l = vco2Runs ? vco2.tick (sync && wrapped, sync ? wrapFraction : 0.0, nullptr, nullptr) : 0.0f;
-        const float m = vco3Runs ? vco3.tick (false, 0.0, nullptr, nullptr) : 0.0f;
+        const bool sync = c.sync;
+        const float l = c.runs[1] ? vco2.tick (sync && wrapped, sync ? wrapFraction : 0.0, nullptr, nullptr) : 0.0f;
+        const float m = c.runs[2] ? vco3.tick (false, 0.0, nullptr, nullptr) : 0.0f;
         lastVco1 = h;
         lastVco2 = l;
         lastVco3 = m;
@@ -390,8 +264,9 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
         // The sub-oscillator is phase-locked one or two octaves below VCO1,
         // so it follows VCO1's sync and cross-modulation.
         float o = 0.0f;
-        if (subOn)
+        if (paths.subOn)
         {
+            const int subDivision = paths.subDivision;
             if (subCycle >= subDivision)
                 subCycle %= subDivision;
             const double p = ((double) subCycle + phaseBefore) / subDivision;
@@ -417,6 +292,165 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     }
 
     return true;
+}
+
+void SynthVoice::followOversampling (const SynthSettings& settings) noexcept
+{
+    const int wanted = std::clamp (settings.voiceOversampling, 0, 2);
+    if (wanted != oversamplingIndex && active && keyEngineModel == KeyModel::analog && ! envelopesIdle())
+        switchOversampling (wanted, settings);
+}
+
+bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                float pitchFactor, float semitones, const float f[3], float a[3],
+                                bool idleAfterTick, synthvoice::AnalogControl& c) noexcept
+{
+    const float peak = std::max ({ f[0], f[1], f[2], a[0], a[1], a[2] });
+    if (! gate && peak < silenceLevel)
+    {
+        reset();
+        return false;
+    }
+    if (! active || idleAfterTick)
+        return false;
+
+    lfo1.tick (paths.lfo1, tempo, -1.0, false);
+    lfo2.tick (paths.lfo2, tempo, -1.0, false);
+    const LfoAmounts lfoByRoute[3] = { LfoAmounts {}, lfoAmounts (lfo1, paths.lfo1), lfoAmounts (lfo2, paths.lfo2) };
+    LfoAmounts mod[3];
+    for (int n = 0; n < 3; ++n)
+        mod[n] = lfoByRoute[paths.paths[n].route];
+
+    // Pitch and drift, every 32 samples.
+    if ((sampleCounter & 31) == 0)
+    {
+        driftSeed = voicenoise::xorshiftLeft (driftSeed);
+        const float r = voicenoise::signedUnit (driftSeed);
+        driftNoise1 += (r - driftNoise1) * driftCoeff;
+        driftNoise2 += (driftNoise1 - driftNoise2) * driftCoeff;
+        lastSemitoneOffset = semitones;
+        refreshTargetFrequency (settings);
+    }
+    else if (noteRefreshPending && semitones != lastSemitoneOffset)
+    {
+        // A note's first sample takes the offset the others play at now.
+        lastSemitoneOffset = semitones;
+        refreshTargetFrequency (settings);
+    }
+    sampleCounter = (sampleCounter + 1) & counterMask;
+
+    // Portamento, a one-pole in Hz.
+    if (! (glideFrequency > 0.0))
+        glideFrequency = targetFrequency;
+    if (settings.portamentoTime > 0.002f)
+        glideFrequency += (targetFrequency - glideFrequency) * (double) glideCoeff;
+    else
+        glideFrequency = targetFrequency;
+
+    // Aftertouch vibrato; its phase stands while there is no pressure.
+    float bend = pitchOffset;
+    if (pressure > 0.001f && settings.atVibrato > 0.001f)
+    {
+        vibratoPhase += (float) (5.5 / (sampleRate > 0.0 ? sampleRate : 44100.0));
+        if (vibratoPhase >= 1.0f)
+            vibratoPhase -= 1.0f;
+        bend += std::sin ((float) twoPi * vibratoPhase) * settings.atVibrato / 10.0f * 1.5f * pressure;
+    }
+
+    const double base = (double) pitchFactor * glideFrequency;
+    for (int n = 0; n < 3; ++n)
+    {
+        const float e = bend + mod[n].pitch;
+        if (n > 0 && e == bend + mod[n - 1].pitch)
+            c.hz[n] = c.hz[n - 1];
+        else
+            c.hz[n] = std::abs (e) <= 0.00001f ? base : base * std::exp2 ((double) e / 12.0);
+    }
+    const double ratio[3] = { scaleRatio1 * detuneRatio1, scaleRatio2 * detuneRatio2, scaleRatio3 * detuneRatio3 };
+    for (int n = 0; n < 3; ++n)
+        c.hz[n] *= ratio[n];
+
+    // Cross-modulation ring (VCO2 -> VCO1, VCO3 -> VCO2, VCO1 -> VCO3) and who has to run.
+    const float x1 = limit (pressure * settings.atCrossMod + settings.crossMod, 0.0f, 10.0f);
+    c.crossMod[0] = x1;
+    c.crossMod[1] = paths.crossMod2;
+    c.crossMod[2] = paths.crossMod3;
+    c.runs[1] = settings.vco2On || x1 > 0.001f || paths.fmOn[0];
+    c.runs[2] = settings.vco3On || paths.crossMod2 > 0.001f || paths.fmOn[1];
+    c.sync = settings.hardSync && c.runs[1];
+    c.runs[0] = settings.vco1On || c.sync || paths.subOn || paths.crossMod3 > 0.001f || paths.fmOn[2];
+
+    // Filter refreshes by the cadence and at a note start; filter FM adds
+    // more once the modulators are known. The cutoff is summed in octaves:
+    // envelope, keyboard, velocity, (filter 1 only) aftertouch and timbre,
+    // LFO, then filter FM and drift.
+    const bool onCadence = (sampleCounter & 7) == 1;
+    const bool firstSample = noteRefreshPending;
+    noteRefreshPending = false;
+    const bool due = onCadence || firstSample;
+    c.driftOctaves = paths.drift > 0.001f ? paths.drift * 0.22f * driftNoise2 : 0.0f;
+
+    const float keyOctaves = ((float) note - 60.0f) / 12.0f;
+    for (int n = 0; n < (sharedFilter ? 1 : 3); ++n)
+    {
+        c.refreshDue[n] = n == 0 ? due : (c.runs[n] && due);
+        if (! (c.refreshDue[n] || paths.fmOn[n]))
+            continue;
+
+        const VcoPath& p = paths.paths[n];
+        float e = p.egIntensity * f[n];
+        if (p.kbdTrack == 1) // "HALF"
+            e += keyOctaves * 0.5f;
+        else if (p.kbdTrack > 0)
+            e += keyOctaves;
+        if (p.velocityToFilter > 0.001f)
+            e += p.velocityToFilter / 10.0f * 3.3f * velocity;
+        if (n == 0)
+        {
+            if (settings.atVcfCutoff > 0.001f && pressure > 0.001f)
+                e += settings.atVcfCutoff / 10.0f * 4.0f * pressure;
+            if (settings.mpeTimbreCutoff > 0.001f && timbre > 0.001f)
+                e += settings.mpeTimbreCutoff / 10.0f * 3.5f * timbre;
+        }
+        if (mod[n].filter != 0.0f)
+            e += mod[n].filter;
+        c.octaves[n] = e;
+        c.resonance[n] = limit (p.resonance / 10.0f * resonanceScale, 0.0f, 1.0f);
+    }
+
+    // "Envelope" amplitude follows a shaped copy of the filter envelope;
+    // "Gate" keeps the 1.5 ms gate.
+    for (int n = 0; n < 3; ++n)
+    {
+        if (paths.paths[n].vcaEgMode != 1)
+            a[n] = (0.72f * f[n] + 0.28f) * f[n];
+        c.gain[n] = a[n] * mod[n].gain;
+    }
+    return true;
+}
+
+float SynthVoice::filterCutoff (int n, const SynthSettings& settings, float octaves, float driftOctaves, bool fmLive,
+                                float modulator) const noexcept
+{
+    float e = octaves;
+    if (fmLive)
+    {
+        const float fm = n == 0 ? settings.filterFm : (n == 1 ? settings.vco2FilterFm : settings.vco3FilterFm);
+        e += fm / 10.0f * 3.5f * modulator;
+    }
+    if (settings.analogDrift / 10.0f > 0.001f)
+        e += driftOctaves;
+
+    const float sweep = std::abs (e) > 0.0001f ? std::exp2 (e) : 1.0f;
+    const float base = n == 0 ? baseCutoff1 : (n == 1 ? baseCutoff2 : baseCutoff3);
+    return base * sweep * cutoffScale * settings.sagCutoffFactor;
+}
+
+void SynthVoice::recoverFromBrokenOutput() noexcept
+{
+    clearFilterChain();
+    noteRefreshPending = true;
+    declickOffset = 0.0f;
 }
 
 void SynthVoice::runPendingFilters() noexcept
@@ -522,9 +556,7 @@ float SynthVoice::finishSample() noexcept
     // A state broken beyond the filters' own repair starts again from silence.
     if (! std::isfinite (r))
     {
-        clearFilterChain();
-        noteRefreshPending = true;
-        declickOffset = 0.0f;
+        recoverFromBrokenOutput();
         r = 0.0f;
     }
 

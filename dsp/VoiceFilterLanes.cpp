@@ -1,280 +1,38 @@
 #include "dsp/VoiceFilter.h"
 
-#include "dsp/FloatLanes.h"
+#include "dsp/VoiceFilterLaneKernels.h"
 
-// Voice filters run side by side, one per lane. Every lane repeats the
-// scalar process() operation for operation, so each filter ends up exactly
-// where it would have been alone. Running several at once shares the
-// instructions and, above all, overlaps their long chains of divisions,
-// which is what one filter alone mostly waits on.
-
-using namespace lanes;
+using namespace filterlanes;
 
 namespace
 {
 constexpr int frameWidth = VoiceFilter::sideBySideLanes;
 
 template <typename V>
-V splat (float x) noexcept
+V readFrame (const float* frame, int count) noexcept
 {
-    return Pack<V>::splat (x);
+    float raw[(size_t) Pack<V>::width];
+    for (int i = 0; i < Pack<V>::width; ++i)
+        raw[i] = i < count ? frame[i] : 0.0f;
+    return Pack<V>::make (raw);
 }
 
 template <typename V>
-V finiteOrZero (V x) noexcept
+void writeFrame (V y, float* frame, int count) noexcept
 {
-    return select (isFinite (x), x, splat<V> (0.0f));
+    float v[(size_t) Pack<V>::width];
+    Pack<V>::store (softLimit (y), v);
+    for (int i = 0; i < count; ++i)
+        frame[i] = v[i];
 }
 
-// A state clamped to +-6 after a non-finite value became 0.
-template <typename V>
-V cleanState (V x) noexcept
+template <typename V, typename Path>
+void runPath (Path& path, const Group<V>& group, const float* input, float* output, int samples, int mode) noexcept
 {
-    return minOf (splat<V> (6.0f), maxOf (splat<V> (-6.0f), finiteOrZero (x)));
-}
-
-// Lower bound first, then the upper one; a NaN takes the lower bound.
-template <typename V>
-V limit (V x, float lo, float hi) noexcept
-{
-    return minOf (maxOf (x, splat<V> (lo)), splat<V> (hi));
-}
-
-template <typename V>
-V stageSlope (V lastOut, V r, V oGain) noexcept
-{
-    const V z = r * lastOut;
-    const V z2 = z * z;
-    const V a = abs (z);
-    const V secant = select (a > splat<V> (3.0f), splat<V> (1.0f) / a,
-                             (z2 + splat<V> (27.0f)) / (splat<V> (9.0f) * z2 + splat<V> (27.0f)));
-    const V linear = oGain * r;
-    return select (z2 < splat<V> (0.005f), linear, linear * secant);
-}
-
-template <typename V>
-V softLimit (V y) noexcept
-{
-    const V a = abs (y);
-    const V limited = splat<V> (2.0f) + rationalTanh (a - splat<V> (2.0f));
-    const V limitedOrPassed = select (a <= splat<V> (2.0f), y, withSignOf (y, limited));
-    return select (isFinite (y), limitedOrPassed, splat<V> (0.0f));
-}
-
-// The lanes of one group of filters; lanes past the last filter repeat the
-// first filter's fields and read silence, and are never written back.
-template <typename V>
-struct Group
-{
-    static constexpr int width = Pack<V>::width;
-    VoiceFilter* const* filters;
-    int count;
-
-    VoiceFilter& at (int i) const noexcept { return *filters[i < count ? i : 0]; }
-
-    template <typename Field>
-    V gather (Field field) const noexcept
-    {
-        float v[(size_t) width];
-        for (int i = 0; i < width; ++i)
-            v[i] = at (i).*field;
-        return Pack<V>::make (v);
-    }
-
-    template <typename Field>
-    void scatter (Field field, V x) const noexcept
-    {
-        float v[(size_t) width];
-        Pack<V>::store (x, v);
-        for (int i = 0; i < count; ++i)
-            filters[i]->*field = v[i];
-    }
-
-    // The common input stage of process().
-    V inputStage (const float* frame) const noexcept
-    {
-        float raw[(size_t) width];
-        for (int i = 0; i < width; ++i)
-            raw[i] = i < count ? frame[i] : 0.0f;
-        const V x0 = Pack<V>::make (raw);
-        const V x = splat<V> (0.95f) * x0 + splat<V> (0.035f) * x0 * abs (x0);
-        return rationalTanh (x) * splat<V> (1.05f);
-    }
-
-    void output (V y, float* frame) const noexcept
-    {
-        float v[(size_t) width];
-        Pack<V>::store (softLimit (y), v);
-        for (int i = 0; i < count; ++i)
-            frame[i] = v[i];
-    }
-};
-
-template <typename V>
-void runLadder (const Group<V>& group, const float* input, float* output, int samples, int mode, float thermal) noexcept
-{
-    using Mask = typename Pack<V>::Mask;
-    constexpr int width = Group<V>::width;
-
-    V s1 = group.gather (&VoiceFilter::stage1), s2 = group.gather (&VoiceFilter::stage2);
-    V s3 = group.gather (&VoiceFilter::stage3), s4 = group.gather (&VoiceFilter::stage4);
-    V last1 = group.gather (&VoiceFilter::lastOut1), last2 = group.gather (&VoiceFilter::lastOut2);
-    V last3 = group.gather (&VoiceFilter::lastOut3), last4 = group.gather (&VoiceFilter::lastOut4);
-    V heat = group.gather (&VoiceFilter::heat);
-    const V feedback = group.gather (&VoiceFilter::feedback);
-    const V heatCoefficient = group.gather (&VoiceFilter::heatCoefficient);
-    const V G = group.gather (&VoiceFilter::G), A = group.gather (&VoiceFilter::A);
-    const V compensation = group.gather (&VoiceFilter::compensation);
-
-    unsigned counter[(size_t) width];
-    for (int i = 0; i < width; ++i)
-        counter[i] = group.at (i).counter;
-
-    const Mask noFeedback = feedback < splat<V> (0.02f);
-    const bool linearOnly = all (noFeedback);
-    const bool newtonOnly = ! any (noFeedback);
-
-    // The stage drive and gain follow the heat, which moves every 16 samples.
-    const V thermalShare = splat<V> (thermal * 0.05f);
-    V o = splat<V> (1.0f) + thermalShare * heat;
-    V r = splat<V> (0.96f) / o;
-    V oGain = splat<V> (1.04f) * o;
-
     for (int k = 0; k < samples; ++k)
-    {
-        const V in = group.inputStage (input + frameWidth * k);
-
-        s1 = cleanState (s1);
-        s2 = cleanState (s2);
-        s3 = cleanState (s3);
-        s4 = cleanState (s4);
-
-        V u;
-        const V linearU = newtonOnly ? splat<V> (0.0f) : splat<V> (1.06f) * rationalTanh (splat<V> (0.94f) * in);
-        if (linearOnly)
-        {
-            u = linearU;
-        }
-        else
-        {
-            // One Newton step on u + k y4(u) = in, each stage linearised around its previous output.
-            const V c1 = stageSlope (last1, r, oGain);
-            const V c2 = stageSlope (last2, r, oGain);
-            const V c3 = stageSlope (last3, r, oGain);
-            const V c4 = stageSlope (last4, r, oGain);
-
-            const V P1 = G * c1;
-            const V S1 = c1 * A * s1;
-            const V P2 = P1 * G * c2;
-            const V S2 = c2 * (G * S1 + A * s2);
-            const V P3 = P2 * G * c3;
-            const V S3 = c3 * (G * S2 + A * s3);
-            const V P4 = P3 * G * c4;
-            const V S4 = c4 * (G * S3 + A * s4);
-
-            const V u0 = limit ((in - feedback * S4) / (splat<V> (1.0f) + feedback * P4), -5.0f, 5.0f);
-            const V t = rationalTanh (splat<V> (0.94f) * u0);
-            const V F = feedback * (splat<V> (1.06f) * P4 * t + S4) + u0 - in;
-            const V dF = maxOf (splat<V> (0.01f),
-                                splat<V> (1.0f) + (splat<V> (1.0f) - t * t) * feedback * P4 * splat<V> (0.94f) * splat<V> (1.06f));
-            const V u1 = u0 - F / dF;
-            const V newtonU = splat<V> (1.06f) * rationalTanh (splat<V> (0.94f) * u1);
-            u = newtonOnly ? newtonU : select (noFeedback, linearU, newtonU);
-        }
-
-        const auto stage = [&G, &r, &oGain] (V x, V& s, V& last) noexcept {
-            const V v = (x - s) * G;
-            const V y = s + v;
-            s = y + v;
-            last = finiteOrZero (y);
-            return rationalTanh (y * r) * oGain;
-        };
-
-        const V w1 = stage (u, s1, last1);
-        const V w2 = stage (w1, s2, last2);
-        const V w3 = stage (w2, s3, last3);
-        const V w4 = stage (w3, s4, last4);
-
-        const V out = w4 + splat<V> (0.00055f) * w2;
-
-        V result;
-        switch (mode)
-        {
-            case VoiceFilter::bandPass:
-                result = splat<V> (4.0f) * w2 - splat<V> (8.0f) * w3 + splat<V> (4.0f) * out;
-                break;
-            case VoiceFilter::highPass:
-                result = u - splat<V> (4.0f) * w1 + splat<V> (6.0f) * w2 - splat<V> (4.0f) * w3 + out;
-                break;
-            case VoiceFilter::lowPass18: result = w3 * compensation; break;
-            default: result = out * compensation; break;
-        }
-
-        // Each filter's heat moves on its own 16-sample cadence.
-        bool due[(size_t) width];
-        bool anyDue = false;
-        for (int i = 0; i < width; ++i)
-        {
-            due[i] = counter[i] % 16 == 0;
-            anyDue = anyDue || due[i];
-            counter[i] = (counter[i] + 1) & 0xffu;
-        }
-        if (anyDue)
-        {
-            const V power = splat<V> (0.25f) * (w1 * w1 + w2 * w2 + w3 * w3 + out * out)
-                            + splat<V> (0.125f) * feedback * out * out;
-            V moved = heat + (minOf (splat<V> (1.5f), power) - heat) * splat<V> (16.0f) * heatCoefficient;
-            moved = select (isFinite (moved) & (moved >= splat<V> (0.0f)), moved, splat<V> (0.0f));
-            heat = select (Pack<V>::mask (due), moved, heat);
-            o = splat<V> (1.0f) + thermalShare * heat;
-            r = splat<V> (0.96f) / o;
-            oGain = splat<V> (1.04f) * o;
-        }
-
-        group.output (result, output + frameWidth * k);
-    }
-
-    group.scatter (&VoiceFilter::stage1, s1);
-    group.scatter (&VoiceFilter::stage2, s2);
-    group.scatter (&VoiceFilter::stage3, s3);
-    group.scatter (&VoiceFilter::stage4, s4);
-    group.scatter (&VoiceFilter::lastOut1, last1);
-    group.scatter (&VoiceFilter::lastOut2, last2);
-    group.scatter (&VoiceFilter::lastOut3, last3);
-    group.scatter (&VoiceFilter::lastOut4, last4);
-    group.scatter (&VoiceFilter::heat, heat);
-    for (int i = 0; i < group.count; ++i)
-        group.filters[i]->counter = (uint8_t) counter[i];
-}
-
-template <typename V>
-void runStateVariable (const Group<V>& group, const float* input, float* output, int samples, int mode) noexcept
-{
-    V s1 = group.gather (&VoiceFilter::svfState1), s2 = group.gather (&VoiceFilter::svfState2);
-    const V g = group.gather (&VoiceFilter::g), twoR = group.gather (&VoiceFilter::twoR);
-    const V svfNorm = group.gather (&VoiceFilter::svfNorm);
-    const V compensation = group.gather (&VoiceFilter::compensation);
-
-    for (int k = 0; k < samples; ++k)
-    {
-        const V in = group.inputStage (input + frameWidth * k);
-
-        s1 = finiteOrZero (s1);
-        s2 = finiteOrZero (s2);
-
-        const V hp = (in - twoR * s1 - g * s1 - s2) * svfNorm;
-        V v = g * rationalTanh (hp);
-        const V bp = s1 + v;
-        s1 = bp + v;
-        v = g * rationalTanh (bp);
-        const V lp = s2 + v;
-        s2 = lp + v;
-
-        group.output (mode == VoiceFilter::notch ? lp + hp : lp * compensation, output + frameWidth * k);
-    }
-
-    group.scatter (&VoiceFilter::svfState1, s1);
-    group.scatter (&VoiceFilter::svfState2, s2);
+        writeFrame (path.step (inputStage (readFrame<V> (input + frameWidth * k, group.count)), mode),
+                    output + frameWidth * k, group.count);
+    path.store (group);
 }
 
 template <typename V>
@@ -282,10 +40,18 @@ void run (VoiceFilter* const* filters, int count, const float* input, float* out
           float thermal) noexcept
 {
     const Group<V> group { filters, count };
-    if (mode == VoiceFilter::lowPass12 || mode == VoiceFilter::notch)
-        runStateVariable (group, input, output, samples, mode);
+    if (usesStateVariable (mode))
+    {
+        StateVariable<V> path;
+        path.load (group);
+        runPath (path, group, input, output, samples, mode);
+    }
     else
-        runLadder (group, input, output, samples, mode, thermal);
+    {
+        Ladder<V> path;
+        path.load (group, thermal);
+        runPath (path, group, input, output, samples, mode);
+    }
 }
 } // namespace
 

@@ -95,7 +95,10 @@ void TyvAudioProcessor::readBlockValues (BlockValues& v) const noexcept
 
 bool TyvAudioProcessor::blockIsQuiet (bool hostMidi, bool uiNotesHandled, bool hold) const noexcept
 {
-    if (synthSection.hasActiveVoice() || brassSection.hasSoundingVoice() || stringsSection.hasSoundingVoice())
+    // Voices of a section that is not rendered make no sound.
+    if ((SynthSection::renders (synthSettings) && synthSection.hasActiveVoice())
+        || (BrassSection::renders (brassSettings) && brassSection.hasSoundingVoice())
+        || (StringsSection::renders (stringsSettings) && stringsSection.hasSoundingVoice()))
         return false;
 
     const bool arpHasNotes = arpSettings.on
@@ -212,6 +215,16 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (size_t k = 0; k < fields.size(); ++k)
         smoothers[k].target = *fields[k];
 
+    // A section that is not rendered stands still. Its released notes would
+    // wait there to ring out, stale, whenever it comes back, and would keep
+    // the engine awake meanwhile: they stop at once. Held keys wait.
+    if (! SynthSection::renders (synthSettings))
+        synthSection.stopReleasedVoices();
+    if (! BrassSection::renders (brassSettings))
+        brassSection.stopReleasedVoices();
+    if (! StringsSection::renders (stringsSettings))
+        stringsSection.stopReleasedVoices();
+
     synthSection.updateVoices (synthSettings);
     brassSection.updateVoices (brassSettings);
     stringsSection.updateVoices (stringsSettings);
@@ -263,24 +276,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     bool renderBrass = brassSettings.output && brassSection.hasSoundingVoice();
     bool renderStrings = stringsSettings.output && stringsSection.hasSoundingVoice();
 
-    const auto fields = smoothedFields();
-    const double rate = v.rate;
-    auto event = midi.cbegin();
-    const auto lastEvent = midi.cend();
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (; event != lastEvent && (*event).samplePosition <= i; ++event)
-        {
-            handleHostEvent (*event, context);
-            renderSynth = synthSettings.output;
-            renderBrass = brassSettings.output;
-            renderStrings = stringsSettings.output;
-        }
-
-        // The arpeggiator runs even while off, to release what it still sounds.
-        arpEvents.clear();
-        arpeggiator.process (arpSettings, v.bpm, v.ppq, v.playing, arpEvents);
+    const auto routeArpEvents = [&] {
         for (const auto& e : arpEvents)
         {
             if (e.type == 0)
@@ -311,77 +307,168 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                     stringsSection.releaseNote (e.note, -1);
             }
         }
+        arpEvents.clear();
+    };
 
-        for (size_t k = 0; k < fields.size(); ++k)
-            *fields[k] = smoothers[k].step();
+    const auto fields = smoothedFields();
+    const double rate = v.rate;
+    auto event = midi.cbegin();
+    const auto lastEvent = midi.cend();
 
-        joystickPhase += v.joystickSpeed / rate;
-        if (joystickPhase >= 1.0)
-            joystickPhase -= std::floor (joystickPhase);
+    // The block goes in spans of up to 16 samples that end at every MIDI
+    // event, every arpeggiator event and every 16th sample (where the supply
+    // sag moves). Within a span the per-sample modulation is worked out
+    // first, then the sections render the span, then the mix and the
+    // effects run sample by sample.
+    constexpr int spanLength = 16;
+    float pitchFactor[spanLength], semitoneOffset[spanLength];
+    float volumes[3][spanLength]; // the synth, brass and strings volumes as they glide
+    float sequencerValue[spanLength], sequencerGain[spanLength];
+    float synthL[spanLength], synthR[spanLength], brassL[spanLength], brassR[spanLength];
+    float stringsL[spanLength], stringsR[spanLength];
+    constexpr size_t synthVolume = 5, brassVolume = 10, stringsVolume = 11;
+    bool arpAhead = false; // the arpeggiator has already run for the span's first sample
 
-        const float depth = modWheel * 0.6f
-                            + (v.joystickY > 0.01f ? v.joystickY * v.joystickIntensity * 1.5f : 0.0f);
-        float vibrato = depth > 0.0f ? (float) fastmath::sinTwoPi (joystickPhase) * depth : 0.0f;
-
-        // Pulling the joystick down trills upwards.
-        if (v.joystickY < -0.01f)
+    int i = 0;
+    while (i < numSamples)
+    {
+        for (; event != lastEvent && (*event).samplePosition <= i; ++event)
         {
-            const float square = joystickPhase < 0.5 ? 0.0f : 1.0f;
-            joystickTrill += (square - joystickTrill) * v.trillCoefficient;
-            vibrato -= v.joystickY * v.joystickIntensity * 2.0f * joystickTrill;
+            handleHostEvent (*event, context);
+            renderSynth = synthSettings.output;
+            renderBrass = brassSettings.output;
+            renderStrings = stringsSettings.output;
         }
 
-        float delayedVibrato = 0.0f;
-        if (v.delayVibratoOn)
+        int end = std::min (numSamples, (i / spanLength + 1) * spanLength);
+        if (event != lastEvent)
+            end = std::min (end, (*event).samplePosition);
+
+        int n = 0;
+        for (int k = i; k < end; ++k, ++n)
         {
-            vibratoDelayTime += 1.0 / rate;
-            if (vibratoDelayTime > v.delayVibratoOnset)
+            // The arpeggiator runs every sample, even while off, to release
+            // what it still sounds. Its events start a span of their own.
+            if (! (k == i && arpAhead))
             {
-                const double fade = juce::jmin (2.0 * (vibratoDelayTime - v.delayVibratoOnset), 1.0);
-                vibratoDelayPhase += v.delayVibratoSpeed / rate;
-                if (vibratoDelayPhase >= 1.0)
-                    vibratoDelayPhase -= std::floor (vibratoDelayPhase);
-                delayedVibrato = (float) (fastmath::sinTwoPi (vibratoDelayPhase) * fade) * v.delayVibratoDepth * 0.8f;
+                arpEvents.clear();
+                arpeggiator.process (arpSettings, v.bpm, v.ppq, v.playing, arpEvents);
+                if (! arpEvents.empty())
+                {
+                    if (k > i)
+                    {
+                        arpAhead = true;
+                        break;
+                    }
+                    routeArpEvents();
+                }
+            }
+            arpAhead = false;
+
+            for (size_t f = 0; f < fields.size(); ++f)
+            {
+                const float value = smoothers[f].step();
+                if (k == i)
+                    *fields[f] = value;
+                if (f == synthVolume)
+                    volumes[0][n] = value;
+                else if (f == brassVolume)
+                    volumes[1][n] = value;
+                else if (f == stringsVolume)
+                    volumes[2][n] = value;
+            }
+
+            joystickPhase += v.joystickSpeed / rate;
+            if (joystickPhase >= 1.0)
+                joystickPhase -= std::floor (joystickPhase);
+
+            const float depth = modWheel * 0.6f
+                                + (v.joystickY > 0.01f ? v.joystickY * v.joystickIntensity * 1.5f : 0.0f);
+            float vibrato = depth > 0.0f ? (float) fastmath::sinTwoPi (joystickPhase) * depth : 0.0f;
+
+            // Pulling the joystick down trills upwards.
+            if (v.joystickY < -0.01f)
+            {
+                const float square = joystickPhase < 0.5 ? 0.0f : 1.0f;
+                joystickTrill += (square - joystickTrill) * v.trillCoefficient;
+                vibrato -= v.joystickY * v.joystickIntensity * 2.0f * joystickTrill;
+            }
+
+            float delayedVibrato = 0.0f;
+            if (v.delayVibratoOn)
+            {
+                vibratoDelayTime += 1.0 / rate;
+                if (vibratoDelayTime > v.delayVibratoOnset)
+                {
+                    const double fade = juce::jmin (2.0 * (vibratoDelayTime - v.delayVibratoOnset), 1.0);
+                    vibratoDelayPhase += v.delayVibratoSpeed / rate;
+                    if (vibratoDelayPhase >= 1.0)
+                        vibratoDelayPhase -= std::floor (vibratoDelayPhase);
+                    delayedVibrato = (float) (fastmath::sinTwoPi (vibratoDelayPhase) * fade) * v.delayVibratoDepth * 0.8f;
+                }
+            }
+
+            stepSequencer.tick (v.bpm, v.ppq + (double) k / v.samplesPerBeat, v.playing);
+            semitoneOffset[n] = stepSequencer.pitchOffset + v.masterPitch;
+            sequencerValue[n] = stepSequencer.currentValue;
+            sequencerGain[n] = stepSequencer.gain;
+
+            // The sag moves on the mix of the sample before; spans start on its ticks.
+            if ((k & 15) == 0)
+                advanceSupplySag();
+
+            const float semis = 0.2f * supplySag.wowValue - 0.06f * supplySag.level + v.bendRange * pitchBend
+                                + 2.0f * v.joystickX + vibrato + delayedVibrato;
+            pitchFactor[n] = std::abs (semis) > 0.0001f ? std::exp2 (semis / 12.0f) : 1.0f;
+        }
+
+        if (n > 0)
+        {
+            std::fill (synthL, synthL + n, 0.0f);
+            std::fill (synthR, synthR + n, 0.0f);
+            std::fill (brassL, brassL + n, 0.0f);
+            std::fill (brassR, brassR + n, 0.0f);
+            std::fill (stringsL, stringsL + n, 0.0f);
+            std::fill (stringsR, stringsR + n, 0.0f);
+            if (renderSynth)
+                synthSection.renderBlock (synthSettings, pitchFactor, semitoneOffset, volumes[0], synthL, synthR, n,
+                                          v.bpm, v.ppq, v.playing);
+            if (renderBrass)
+                brassSection.renderBlock (brassSettings, pitchFactor, semitoneOffset, volumes[1], brassL, brassR, n);
+            if (renderStrings)
+                stringsSection.renderBlock (stringsSettings, pitchFactor, semitoneOffset, volumes[2], stringsL,
+                                            stringsR, n);
+
+            const float g = v.sectionGain * (1.0f - 0.1f * supplySag.level);
+            for (int k = 0; k < n; ++k)
+            {
+                if (v.flangerOn)
+                    flanger.process (synthL[k], synthR[k], brassL[k], brassR[k], stringsL[k], stringsR[k]);
+
+                float outL = (synthL[k] + brassL[k] + stringsL[k]) * g;
+                float outR = (synthR[k] + brassR[k] + stringsR[k]) * g;
+                const float mixLevel = std::abs (outL) + std::abs (outR);
+                lastMixLevel = std::isfinite (mixLevel) ? mixLevel : 0.0f;
+
+                stepSequencer.process (outL, outR, sequencerValue[k], sequencerGain[k]);
+                stereoDelay.process (outL, outR);
+                plateReverb.process (outL, outR);
+
+                left[i + k] = outL;
+                if (right != nullptr)
+                    right[i + k] = outR;
             }
         }
 
-        stepSequencer.tick (v.bpm, v.ppq + (double) i / v.samplesPerBeat, v.playing);
-        const float semitoneOffset = stepSequencer.pitchOffset + v.masterPitch;
-
-        if ((i & 15) == 0)
-            advanceSupplySag();
-
-        const float level = supplySag.level;
-        const float semis = 0.2f * supplySag.wowValue - 0.06f * level + v.bendRange * pitchBend + 2.0f * v.joystickX
-                            + vibrato + delayedVibrato;
-        const float pitchFactor = std::abs (semis) > 0.0001f ? std::exp2 (semis / 12.0f) : 1.0f;
-
-        float synthL = 0.0f, synthR = 0.0f, brassL = 0.0f, brassR = 0.0f, stringsL = 0.0f, stringsR = 0.0f;
-        if (renderSynth)
-            synthSection.renderSample (synthSettings, pitchFactor, semitoneOffset, &synthL, &synthR, v.bpm, v.ppq,
-                                       v.playing);
-        if (renderBrass)
-            brassSection.renderSample (brassSettings, pitchFactor, semitoneOffset, &brassL, &brassR);
-        if (renderStrings)
-            stringsSection.renderSample (stringsSettings, pitchFactor, semitoneOffset, &stringsL, &stringsR);
-
-        if (v.flangerOn)
-            flanger.process (synthL, synthR, brassL, brassR, stringsL, stringsR);
-
-        const float g = v.sectionGain * (1.0f - 0.1f * level);
-        float outL = (synthL + brassL + stringsL) * g;
-        float outR = (synthR + brassR + stringsR) * g;
-        const float mixLevel = std::abs (outL) + std::abs (outR);
-        lastMixLevel = std::isfinite (mixLevel) ? mixLevel : 0.0f;
-
-        stepSequencer.process (outL, outR);
-        stereoDelay.process (outL, outR);
-        plateReverb.process (outL, outR);
-
-        left[i] = outL;
-        if (right != nullptr)
-            right[i] = outR;
+        // An arpeggiator event cut the span short: it starts the next one.
+        if (arpAhead)
+            routeArpEvents();
+        i += n;
     }
+
+    // The settings leave the block at the values their smoothing reached.
+    for (size_t f = 0; f < fields.size(); ++f)
+        *fields[f] = smoothers[f].current;
 
     // Events stamped past the block still count, after its last sample.
     for (; event != lastEvent; ++event)

@@ -308,6 +308,47 @@ TEST_F (BrassFixture, OutputSwitchFreezesAndResumesTheVoices)
     EXPECT_GT (std::abs (left[10]) + std::abs (left[20]) + std::abs (left[30]), 0.0f);
 }
 
+// A cutoff or resonance jump, smoothed per sample by the engine, reaches the
+// filters as a ramp even when the voices take their settings only once per
+// 512-sample block.
+TEST_F (BrassFixture, SmoothedCutoffAndResonanceReachTheFiltersWithoutSteps)
+{
+    const double coefficient = 1.0 - std::exp (-1.0 / (0.02 * rate));
+    for (bool cutoff : { true, false })
+    {
+        SCOPED_TRACE (cutoff ? "cutoff" : "resonance");
+        section->prepare (rate);
+        float BrassSettings::*knob = cutoff ? &BrassSettings::vcfCutoff : &BrassSettings::vcfResonance;
+        settings.*knob = 2.0f;
+        section->noteOn (48, 0.8f, settings, 1);
+        render (2048);
+
+        float value = 2.0f;
+        std::vector<float> seen;
+        for (int i = 0; i < 16384; ++i)
+        {
+            if (i % 512 == 0)
+                section->updateVoices (settings);
+            value += (8.0f - value) * (float) coefficient;
+            settings.*knob = value;
+            float l, r;
+            section->renderSample (settings, 1.0f, 0.0f, &l, &r);
+            const VoiceFilter& f = section->voices[0].filter;
+            seen.push_back (cutoff ? f.lastCutoff : f.lastResonance);
+        }
+
+        // The fastest move of the ramp over 16 samples, in octaves of cutoff
+        // (8.97 per ten knob units) or in resonance (0.1 per knob unit).
+        double largest = 0.0;
+        for (size_t i = 1; i < seen.size(); ++i)
+            largest = std::max (largest, cutoff ? std::abs (std::log2 ((double) seen[i] / seen[i - 1]))
+                                                : std::abs ((double) seen[i] - seen[i - 1]));
+        const double allowed = 6.0 * coefficient * 16.0 * (cutoff ? 0.8966 : 0.1) * 1.1;
+        EXPECT_LT (largest, allowed);
+        EXPECT_NE (seen.front(), seen.back());
+    }
+}
+
 // "Pristine" removes the fixed detune, so every voice plays the same pitch;
 // "Dusty Relic" spreads them by four times the tolerance row.
 TEST_F (BrassFixture, CircuitAgeSetsTheDetuneSpread)

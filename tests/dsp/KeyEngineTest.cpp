@@ -267,6 +267,27 @@ TEST (HammerStrike, DiesAwayWithinItsDecay)
     }
 }
 
+TEST (KeyEngine, TineHammerNoiseFadesOverEighteenMillisecondsAtAnyStrike)
+{
+    // The thump's level falls to 1/e in 18 ms; the strike knob only sets its
+    // loudness and colour, not its length.
+    for (float strike : { 1.0f, 5.0f, 10.0f })
+    {
+        KeyEngine engine;
+        engine.startNote (KeyModel::tine, noteHz (60), strike, 5.0f, 5.0f, 5.0f, 5.0f, 0.9f, 60, rate);
+        const float start = engine.noise.level;
+        ASSERT_GT (start, 0.0f) << "strike " << strike;
+
+        int samples = 0;
+        while (engine.noise.level > start / (float) std::exp (1.0) && samples < 44100)
+        {
+            engine.process (1.0);
+            ++samples;
+        }
+        EXPECT_NEAR (samples / rate, 0.018, 0.0005) << "strike " << strike;
+    }
+}
+
 TEST (KeyEngine, StaysFiniteAtExtremeSettings)
 {
     for (int model : { KeyModel::tine, KeyModel::grandPiano })

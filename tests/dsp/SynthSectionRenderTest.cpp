@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/KeyEngine.h"
+#include "dsp/OnePoleSmoother.h"
 #include "dsp/SynthSectionTools.h"
 #include "dsp/SynthVoiceTolerance.h"
 #include "support/AllocationCounter.h"
@@ -476,5 +477,83 @@ TEST (SynthSection, VoicesRenderedTogetherEqualTheVoicesRenderedAlone)
             ASSERT_EQ (l, (left + side) * volume) << c.what << " sample " << i;
             ASSERT_EQ (r, (right - side) * volume) << c.what << " sample " << i;
         }
+    }
+}
+
+namespace
+{
+// The engine's smoothing of a knob: a 20 ms one-pole, one step per sample.
+OnePoleSmoother knobRamp (float from, float to)
+{
+    OnePoleSmoother ramp;
+    ramp.current = from;
+    ramp.target = to;
+    ramp.coefficient = (float) (1.0 - std::exp (-1.0 / (0.02 * rate)));
+    return ramp;
+}
+
+// The largest move between two consecutive values, in octaves.
+double largestOctaveStep (const std::vector<float>& values)
+{
+    double largest = 0.0;
+    for (size_t i = 1; i < values.size(); ++i)
+        largest = std::max (largest, std::abs (std::log2 ((double) values[i] / values[i - 1])));
+    return largest;
+}
+} // namespace
+
+// A knob jump that the engine smooths per sample reaches the filters as a
+// ramp, not as one step per 512-sample block.
+TEST (SynthSection, SmoothedCutoffsAndDriveReachTheVoiceWithoutSteps)
+{
+    struct Case
+    {
+        const char* name;
+        float SynthSettings::*knob;
+        float from, to;
+        int filter; // 0..2, or -1 for the drive gain
+    };
+    const Case cases[] = {
+        { "cutoff", &SynthSettings::vcfCutoff, 2.0f, 8.0f, 0 },
+        { "fine cutoff", &SynthSettings::cutoffFine, -2.0f, 2.0f, 0 },
+        { "VCO2 cutoff", &SynthSettings::vco2VcfCutoff, 2.0f, 8.0f, 1 },
+        { "VCO3 cutoff", &SynthSettings::vco3VcfCutoff, 8.0f, 2.0f, 2 },
+        { "drive", &SynthSettings::vcfDrive, 0.0f, 10.0f, -1 },
+    };
+    // The ramp's fastest move over 16 samples, with a little room.
+    const double coefficient = 1.0 - std::exp (-1.0 / (0.02 * rate));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto section = makeSection();
+        SynthSettings s = resolvedSettings();
+        s.analogDrift = 0.0f;
+        s.circuitAge = 0;
+        s.vco3On = true;
+        s.vco2VcfCutoff = 4.0f; // own filters on every path
+        s.vco3VcfCutoff = 6.0f;
+        s.*(c.knob) = c.from;
+        section->noteOn (48, 0.8f, s, 1);
+        render (*section, s, 2048);
+
+        OnePoleSmoother ramp = knobRamp (c.from, c.to);
+        std::vector<float> seen;
+        for (int i = 0; i < 16384; ++i)
+        {
+            if (i % 512 == 0)
+                section->updateVoices (s);
+            s.*(c.knob) = ramp.step();
+            float l, r;
+            section->renderSample (s, 1.0f, 0.0f, &l, &r, 120.0, 0.0, false);
+            const SynthVoice& v = section->voices[0];
+            seen.push_back (c.filter < 0 ? v.driveGain : (c.filter == 0 ? v.filter1 : (c.filter == 1 ? v.filter2 : v.filter3)).lastCutoff);
+        }
+
+        // Octaves per knob unit: 1 for a cutoff; the drive gain is linear in the knob.
+        const double perUnit = c.filter < 0 ? std::log2 (1.0 + 0.185 / 0.65) : 0.9966;
+        const double allowed = std::abs (c.to - c.from) * coefficient * 16.0 * perUnit * 1.1;
+        EXPECT_LT (largestOctaveStep (seen), allowed);
+        EXPECT_NE (seen.front(), seen.back());
     }
 }

@@ -470,6 +470,67 @@ TEST (SynthSection, LegatoOntoASilentGroupStartsTheNote)
     EXPECT_GT (rms (mid (out), 4096, 8192), 0.01);
 }
 
+// A struck key cannot glide: a legato move of a key-engine group strikes
+// the new key, and a return to a held key strikes that one.
+TEST (SynthSection, KeyEngineLegatoMovesStrikeTheNewKey)
+{
+    for (int model : { KeyModel::tine, KeyModel::grandPiano })
+    {
+        SCOPED_TRACE (model == KeyModel::tine ? "TINE EP" : "GRAND PIANO");
+        auto section = makeSection();
+        SynthSettings s = monoSettings (true);
+        s.keyEngine = model;
+        s.unisonDetune = 0.0f;
+
+        struct Step
+        {
+            NoteEvent event;
+            int sounding;
+        };
+        for (const Step& step : { Step { { true, 57 }, 57 }, Step { { true, 64 }, 64 }, Step { { false, 64 }, 57 } })
+        {
+            play (*section, s, { step.event });
+            const auto m = mid (render (*section, s, 16384));
+            EXPECT_GT (rms (m, 0, 4096), 0.01) << "key " << step.sounding;
+            EXPECT_NEAR (cents (spectralFundamental (m, rate, 16384), noteHz (step.sounding)), 0.0, 15.0)
+                << "key " << step.sounding;
+        }
+    }
+}
+
+TEST (SynthSection, TempoSyncedVoiceLfosFollowTheHostTempo)
+{
+    for (double bpm : { 60.0, 90.0, 150.0 })
+    {
+        auto section = makeSection();
+        SynthSettings s = sineSection();
+        s.lfo1On = true;
+        s.lfo1Sync = true;
+        s.lfo1SyncRate = 8; // "1/4": one cycle per beat
+        s.lfo1Target = 0;
+        s.lfo1Depth = 5.0f;
+        s.lfo1FadeTime = 0.0f;
+        section->noteOn (60, 0.8f, s, 1);
+
+        // Upward zero crossings of the voice's own LFO over four seconds.
+        int crossings = 0;
+        float previous = 0.0f;
+        const int samples = (int) (4.0 * rate);
+        for (int i = 0; i < samples; ++i)
+        {
+            if (i % 512 == 0)
+                section->updateVoices (s);
+            float l, r;
+            section->renderSample (s, 1.0f, 0.0f, &l, &r, bpm, 0.0, false);
+            const float now = section->voices[0].lfo1.output;
+            if (previous < 0.0f && now >= 0.0f)
+                ++crossings;
+            previous = now;
+        }
+        EXPECT_NEAR (crossings, 4.0 * bpm / 60.0, 1.0) << bpm << " BPM";
+    }
+}
+
 TEST (SynthSection, MonoStackKeepsTheFirst32KeysReturnable)
 {
     auto section = makeSection();

@@ -153,6 +153,37 @@ TEST_F (ProcessBlockTest, ANoteKeepsTheEngineAwakeUntilItsTailHasDied)
     EXPECT_EQ (asleep.peak(), 0.0f);
 }
 
+// A section that is switched off renders nothing. The notes it was given
+// must neither keep the engine awake nor ring out, stale, when it comes back.
+TEST_F (ProcessBlockTest, ASectionThatIsOffNeitherKeepsTheEngineAwakeNorSoundsStaleLater)
+{
+    using tyvtest::Section;
+    for (Section off : { Section::synth, Section::brass, Section::strings })
+    {
+        SCOPED_TRACE (tyvtest::sectionName (off));
+        freshProcessor();
+        start (44100.0, 256);
+        sectionsOn (off != Section::synth, off != Section::brass, off != Section::strings);
+
+        noteOn (60);
+        renderSeconds (0.3);
+        noteOff (60);
+
+        int blocks = 0;
+        while (! processor->sleeping && blocks < 3000)
+        {
+            host->render (256);
+            ++blocks;
+        }
+        EXPECT_TRUE (processor->sleeping);
+
+        // Only that section on again, woken by a controller: nothing left to hear.
+        sectionsOn (off == Section::synth, off == Section::brass, off == Section::strings);
+        cc (1, 10);
+        EXPECT_LT (renderSeconds (0.5).peak(), 1.0e-4f);
+    }
+}
+
 TEST_F (ProcessBlockTest, ProgramChangeFadesOutResetsAndFadesIn)
 {
     struct Case

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "dsp/WaveWarp.h"
+#include "dsp/WideLanes.h"
+
+#include <cmath>
+#include <cstddef>
+
+// Side-by-side forms of the small per-sample blocks the voices share: W
+// lanes that repeat the scalar block operation for operation. Lanes are
+// loaded from and stored back to the scalar objects, which stay the voices'
+// real state.
+namespace voicelanes
+{
+// AdaaTanh, lane by lane. The antiderivative takes its logarithm from
+// lanes::log1p, which rounds like the library's to the last bit or one
+// next to it.
+template <int W>
+struct AdaaLanes
+{
+    bool primed[(std::size_t) W];
+    float lastInput[(std::size_t) W];
+    float lastAntiderivative[(std::size_t) W];
+
+    template <typename Get>
+    void load (Get&& at, int count) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            const AdaaTanh& s = at (i < count ? i : 0);
+            primed[i] = s.primed;
+            lastInput[i] = s.lastInput;
+            lastAntiderivative[i] = s.lastAntiderivative;
+        }
+    }
+
+    template <typename Get>
+    void store (Get&& at, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            AdaaTanh& s = at (i);
+            s.primed = primed[i];
+            s.lastInput = lastInput[i];
+            s.lastAntiderivative = lastAntiderivative[i];
+        }
+    }
+
+    void reset() noexcept
+    {
+        for (int i = 0; i < W; ++i)
+            primed[i] = false;
+    }
+
+    void process (const float* in, float* out) noexcept
+    {
+        using namespace lanes;
+        using V = typename LanesOf<W>::V;
+        using L = Wide<V>;
+        using D = typename L::D;
+
+        V x = L::load (in);
+        // A NaN or infinite input is held to something the clipper can pass.
+        const V big = L::splat (1.0e6f), zero = L::splat (0.0f);
+        x = select (abs (x) <= big, x, select (x > zero, big, select (x < zero, neg (big), zero)));
+
+        // The antiderivative of the rational tanh, in double.
+        const D xd = toDouble (x);
+        const D a = absD (xd);
+        const D a2 = a * a;
+        const D inner = L::splatD (4.0 / 3.0) * log1p (a2 / L::splatD (3.0)) + a2 / L::splatD (18.0);
+        const D antiderivativeNow = select (a <= L::splatD (3.0), inner, a - L::splatD (3.0) + L::splatD (2.3483925));
+
+        const V last = L::load (lastInput);
+        const V dx = x - last;
+        const V quotient = toFloat ((antiderivativeNow - toDouble (L::load (lastAntiderivative))) / toDouble (dx));
+        const V middle = rationalTanh ((last + x) * L::splat (0.5f));
+        const V primedOut = select (abs (dx) > L::splat (0.0001f), quotient, middle);
+        L::store (select (L::mask (primed), primedOut, rationalTanh (x)), out);
+
+        for (int i = 0; i < W; ++i)
+            primed[i] = true;
+        L::store (x, lastInput);
+        L::store (toFloat (antiderivativeNow), lastAntiderivative);
+    }
+};
+} // namespace voicelanes

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "dsp/KeyEngine.h"
+#include "dsp/SynthSectionTools.h"
+#include "support/AllocationCounter.h"
+#include "support/TestNames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace tyvtest;
+
+// The section's block render runs its analog voices side by side; the
+// one-sample render runs them one by one and is the reference. Both must
+// give the same sound: the same samples apart from a last-bit rounding now
+// and then, far below -120 dB.
+namespace
+{
+struct Patch
+{
+    const char* name;
+    std::function<void (SynthSettings&)> edit;
+};
+
+void PrintTo (const Patch& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+const Patch patches[] = {
+    { "default 2x", [] (SynthSettings&) {} },
+    { "default 1x", [] (SynthSettings& s) { s.voiceOversampling = 0; } },
+    { "default 4x", [] (SynthSettings& s) { s.voiceOversampling = 2; } },
+    { "resonant sweep", [] (SynthSettings& s) { s.vcfResonance = 7.5f; s.vcfEgIntensity = 3.0f; s.egDecay = 0.2f; } },
+    { "pulse and pwm", [] (SynthSettings& s) { s.vco1Wave = 1; s.vco2Wave = 2; s.vco2PulseWidth = 0.3f; } },
+    { "triangle and sine", [] (SynthSettings& s) { s.vco1Wave = 4; s.vco2Wave = 5; } },
+    { "noise", [] (SynthSettings& s) { s.vco1Wave = 3; s.noiseColor = 0.4f; s.vco2On = false; } },
+    { "wavetables", [] (SynthSettings& s) { s.vco1Wave = 20; s.vco2Wave = 41; s.voiceOversampling = 2; } },
+    { "hard sync", [] (SynthSettings& s) { s.hardSync = true; s.vco2Scale = 2; s.vco2Detune = 0.3f; } },
+    { "cross modulation", [] (SynthSettings& s) {
+          s.crossMod = 4.0f; s.vco3On = true; s.vco2CrossMod = 2.0f; s.vco3CrossMod = 3.0f;
+          s.vco1Wave = 1; s.vco2Wave = 2; s.vco3Wave = 1; s.voiceOversampling = 2; } },
+    { "filter fm everywhere", [] (SynthSettings& s) {
+          s.filterFm = 3.0f; s.vco3On = true; s.vco2FilterFm = 2.0f; s.vco3FilterFm = 4.0f;
+          s.vco2VcfMode = 1; s.vco3VcfMode = 4; } },
+    { "own filters and high-passes", [] (SynthSettings& s) {
+          s.vco3On = true; s.vco2VcfCutoff = 3.0f; s.vco3VcfCutoff = 8.0f; s.vco3VcfMode = 2; s.vcfMode = 5;
+          s.hpfCutoff = 90.0f; s.vco2HpfCutoff = 200.0f; s.vco2VcaEgMode = 1; s.vco3EgAttack = 0.3f; } },
+    { "band and high pass", [] (SynthSettings& s) { s.vcfMode = 2; s.vcfResonance = 4.0f; s.hpfCutoff = 120.0f; } },
+    { "fold warp and sub", [] (SynthSettings& s) {
+          s.warpAmount = 5.0f; s.subLevel = 6.0f; s.subWave = 2; s.voiceOversampling = 2; } },
+    { "phase distortion warp", [] (SynthSettings& s) { s.warpAmount = 7.0f; s.warpMode = 1; } },
+    { "sine sub two octaves down alone", [] (SynthSettings& s) {
+          s.subLevel = 6.0f; s.subWave = 1; s.subOctave = 1; s.vco1On = false; s.vco2On = false; } },
+    { "strike and bark", [] (SynthSettings& s) { s.hammerStrike = 6.0f; s.tineBark = 6.0f; s.vco1Wave = 12; } },
+    { "lfos on every target", [] (SynthSettings& s) {
+          s.lfo1On = true; s.lfo1Depth = 6.0f; s.lfo1Target = 1; s.lfo2On = true; s.lfo2Depth = 4.0f;
+          s.lfo2Wave = 3; s.vco2LfoRoute = 2; s.vco3On = true; s.vco3LfoRoute = 0; s.lfo1Delay = 0.05f; } },
+    { "vca lfo", [] (SynthSettings& s) { s.lfo1On = true; s.lfo1Depth = 8.0f; s.lfo1Target = 2; s.lfo1Wave = 1; } },
+    { "portamento drift and age", [] (SynthSettings& s) {
+          s.portamentoTime = 0.2f; s.analogDrift = 8.0f; s.circuitAge = 3; s.temperament = 1; } },
+    { "clean drive with crossover", [] (SynthSettings& s) {
+          s.driveMode = 0; s.vcaCrossover = 9.0f; s.vcfDrive = 9.0f; s.vcaEgMode = 1; s.egAttack = 0.05f; } },
+    { "poly 4 unison", [] (SynthSettings& s) { s.unisonMode = 2; s.unisonDetune = 5.0f; } },
+    { "mono 8 legato glide", [] (SynthSettings& s) { s.unisonMode = 4; s.portamentoTime = 0.05f; } },
+    { "grand piano", [] (SynthSettings& s) { s.keyEngine = KeyModel::grandPiano; } },
+    { "short release", [] (SynthSettings& s) { s.egRelease = 0.01f; s.egSustain = 0.2f; } },
+};
+
+// Chords that start, overlap and stop (some mid-span), with pressure and a
+// pitch bend per channel on some voices, the modulation inputs moving every
+// sample, and the settings refreshed every 64 samples as the audio block does.
+struct Performance
+{
+    SynthSettings settings;
+
+    void before (SynthSection& section, int i) const
+    {
+        if (i % 2400 == 0 && i < 16800)
+            for (int k = 0; k < 3; ++k)
+                section.noteOn (40 + (i / 2400) * 5 + k * 7, 0.45f + 0.15f * (float) k, settings, 1 + k);
+        if (i % 2400 == 1213 && i < 19000)
+            for (int k = 0; k < 3; ++k)
+                section.noteOff (40 + (i / 2400) * 5 + k * 7, settings, -1);
+        if (i % 1000 == 500)
+            for (auto& v : section.voices)
+                if (v.channel == 2)
+                {
+                    v.pressure = (float) (i % 3000) / 3000.0f;
+                    v.pitchOffset = 0.25f;
+                    v.timbre = 0.5f;
+                }
+        if (i % 64 == 0)
+            section.updateVoices (settings);
+    }
+
+    static float pitchFactor (int i) { return (float) std::exp2 (0.03 * std::sin (i * 0.0011)); }
+    static float semitones (int i) { return (i / 3000) % 3 == 1 ? 2.0f : 0.0f; }
+};
+
+constexpr int length = 24000;
+
+Stereo renderReference (const Performance& p)
+{
+    auto section = makeSection();
+    Stereo out;
+    out.left.resize (length);
+    out.right.resize (length);
+    for (int i = 0; i < length; ++i)
+    {
+        p.before (*section, i);
+        section->renderSample (p.settings, Performance::pitchFactor (i), Performance::semitones (i), &out.left[(size_t) i],
+                               &out.right[(size_t) i], 120.0, 0.0, false);
+    }
+    return out;
+}
+
+// Blocks of uneven lengths between the events, as the audio block cuts them.
+Stereo renderBlocks (const Performance& p)
+{
+    auto section = makeSection();
+    Stereo out;
+    out.left.resize (length);
+    out.right.resize (length);
+    std::vector<float> pitch (length), semis (length);
+    for (int i = 0; i < length; ++i)
+    {
+        pitch[(size_t) i] = Performance::pitchFactor (i);
+        semis[(size_t) i] = Performance::semitones (i);
+    }
+
+    int i = 0;
+    int step = 0;
+    while (i < length)
+    {
+        p.before (*section, i);
+        // Up to the next sample where an event may happen (every sample
+        // that is a multiple of 8 or 13 off the events' grid), at most 37.
+        int n = 1 + (step++ * 7) % 37;
+        for (int k = 1; k < n; ++k)
+            if ((i + k) % 2400 == 0 || (i + k) % 2400 == 1213 || (i + k) % 1000 == 500 || (i + k) % 64 == 0)
+            {
+                n = k;
+                break;
+            }
+        n = std::min (n, length - i);
+        section->renderBlock (p.settings, pitch.data() + i, semis.data() + i, nullptr, out.left.data() + i,
+                              out.right.data() + i, n, 120.0, 0.0, false);
+        i += n;
+    }
+    return out;
+}
+
+class SideBySide : public testing::TestWithParam<Patch>
+{
+};
+} // namespace
+
+TEST_P (SideBySide, BlockRenderGivesTheReferenceSound)
+{
+    Performance p;
+    p.settings = resolvedSettings();
+    GetParam().edit (p.settings);
+    p.settings.resolveInheritedVoiceSettings();
+
+    const Stereo reference = renderReference (p);
+    const Stereo blocks = renderBlocks (p);
+
+    double signal = 0.0, error = 0.0, largest = 0.0;
+    int firstDifference = -1;
+    for (size_t i = 0; i < reference.left.size(); ++i)
+    {
+        for (const auto* pair : { &reference.left, &reference.right })
+        {
+            const std::vector<float>& other = pair == &reference.left ? blocks.left : blocks.right;
+            const double d = (double) (*pair)[i] - other[i];
+            signal += (double) (*pair)[i] * (*pair)[i];
+            error += d * d;
+            largest = std::max (largest, std::abs (d));
+            if (d != 0.0 && firstDifference < 0)
+                firstDifference = (int) i;
+        }
+    }
+
+    ASSERT_GT (signal, 1.0); // the performance is heard
+    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0)
+        << "first difference at sample " << firstDifference << ", largest " << largest;
+}
+
+INSTANTIATE_TEST_SUITE_P (Patches, SideBySide, testing::ValuesIn (patches),
+                          [] (const testing::TestParamInfo<Patch>& param) {
+                              return identifierWords (param.param.name, false);
+                          });
+
+// A voice alone (as the sample matcher drives it): its block render, in
+// uneven pieces and released mid-piece, against renderSample.
+TEST_P (SideBySide, OneVoiceBlockRenderGivesItsSamples)
+{
+    SynthSettings s = resolvedSettings();
+    GetParam().edit (s);
+    s.resolveInheritedVoiceSettings();
+
+    auto reference = makeVoice (44100.0, s.voiceOversampling);
+    auto blocks = makeVoice (44100.0, s.voiceOversampling);
+    constexpr int n = 12000, releaseAt = 7001;
+    std::vector<float> a (n), b (n), pitch (n), semis (n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        pitch[(size_t) i] = Performance::pitchFactor (i);
+
+    playNote (*reference, 52, 0.8f, s);
+    for (int i = 0; i < n; ++i)
+    {
+        if (i == releaseAt)
+            reference->stopNote (true);
+        a[(size_t) i] = reference->renderSample (s, pitch[(size_t) i], 0.0f);
+    }
+
+    playNote (*blocks, 52, 0.8f, s);
+    for (int i = 0, piece = 0; i < n; ++piece)
+    {
+        if (i == releaseAt)
+            blocks->stopNote (true);
+        int end = std::min (n, i + 5 + (piece * 7) % 40);
+        if (i < releaseAt && end > releaseAt)
+            end = releaseAt;
+        blocks->renderBlock (s, pitch.data() + i, semis.data() + i, b.data() + i, end - i);
+        i = end;
+    }
+
+    double signal = 0.0, error = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = (double) a[(size_t) i] - b[(size_t) i];
+        signal += (double) a[(size_t) i] * a[(size_t) i];
+        error += d * d;
+    }
+    ASSERT_GT (signal, 1.0);
+    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+}
+
+TEST (SynthSection, BlockRenderAllocatesNothing)
+{
+    Performance p;
+    p.settings = resolvedSettings();
+    p.settings.voiceOversampling = 2;
+    p.settings.vco3On = true;
+    p.settings.filterFm = 2.0f;
+    p.settings.subLevel = 4.0f;
+    auto section = makeSection();
+    std::vector<float> pitch (64, 1.0f), semis (64, 0.0f), left (64), right (64);
+    for (int k = 0; k < 16; ++k)
+        section->noteOn (36 + 3 * k, 0.8f, p.settings, 1);
+
+    AllocationCounter counter;
+    for (int b = 0; b < 50; ++b)
+        section->renderBlock (p.settings, pitch.data(), semis.data(), nullptr, left.data(), right.data(), 64, 120.0,
+                              0.0, false);
+    EXPECT_EQ (counter.count(), 0u);
+}
