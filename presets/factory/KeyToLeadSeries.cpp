@@ -5,19 +5,18 @@
 const std::array<CodeBuiltSeries, 6>& keyToLeadSeries()
 {
     static const std::array<CodeBuiltSeries, 6> series { {
-        { "KEY", 50, keySeriesRecords, finishKeys },
-        { "PAD", 86, padSeriesRecords, finishPad },
-        { "BAS", 116, bassSeriesRecords, finishBass },
-        { "BRS", 168, brassSeriesRecords, finishBrass },
-        { "ARP", 198, arpSeriesRecords, finishArp },
-        { "LED", 228, leadSeriesRecords, finishLead },
+        { "KEY", 50, keySeriesRecords, finishPresetAlone<finishKeys> },
+        { "PAD", 86, padSeriesRecords, finishPresetAlone<finishPad> },
+        { "BAS", 116, bassSeriesRecords, finishPresetAlone<finishBass> },
+        { "BRS", 168, brassSeriesRecords, finishPresetAlone<finishBrass> },
+        { "ARP", 198, arpSeriesRecords, finishPresetAlone<finishArp> },
+        { "LED", 228, leadSeriesRecords, finishPresetAlone<finishLead> },
     } };
     return series;
 }
 
 void appendKeyToLeadSeries (std::vector<Preset>& presets, const FactoryTemplates& templates)
 {
-    for (const auto& series : keyToLeadSeries())
-        for (const auto& record : series.records)
-            series.finish (presets, buildSeriesPreset (series.prefix, record, templates));
+    const auto& series = keyToLeadSeries();
+    appendCodeBuiltSeries (presets, series.data(), series.data() + series.size(), templates);
 }

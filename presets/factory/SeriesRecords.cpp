@@ -1,4 +1,4 @@
-#include "presets/factory/SeriesRecords.h"
+#include "presets/factory/CodeBuiltSeries.h"
 
 #include <cstdio>
 
@@ -26,4 +26,20 @@ Preset buildSeriesPreset (const char* prefix, const SeriesRecord& record, const 
     for (const auto& s : record.slots)
         setPresetFxSlot (preset, s.slot, s.type, s.knobs[0], s.knobs[1], s.knobs[2], s.knobs[3], s.knobs[4], s.parallel);
     return preset;
+}
+
+Preset buildSeriesMember (const CodeBuiltSeries& series, const SeriesRecord& record, const FactoryTemplates& templates)
+{
+    auto preset = buildSeriesPreset (series.prefix, record, templates);
+    if (series.buildCategories != nullptr && record.number >= 1 && (size_t) record.number <= series.records.size())
+        preset.category = series.buildCategories[record.number - 1];
+    return preset;
+}
+
+void appendCodeBuiltSeries (std::vector<Preset>& presets, const CodeBuiltSeries* first, const CodeBuiltSeries* last,
+                            const FactoryTemplates& templates)
+{
+    for (auto* series = first; series != last; ++series)
+        for (const auto& record : series->records)
+            series->finish (presets, buildSeriesMember (*series, record, templates), record.number);
 }

@@ -30,6 +30,8 @@ TYV_BUILD_FIELD (vco1Scale, synth.vco1Scale)
 TYV_BUILD_FIELD (vco1Wave, synth.vco1Wave)
 TYV_BUILD_FIELD (vco1PulseWidth, synth.vco1PulseWidth) // 0..1
 TYV_BUILD_FIELD (vco1PwmSpeed, synth.vco1PwmSpeed)     // Hz
+TYV_BUILD_FIELD (noiseColor, synth.noiseColor)         // VCO 1's noise wave: 0 bright .. 1 dark
+TYV_BUILD_FIELD (wavefold, synth.warpAmount)           // VCO 1's wavefolder
 TYV_BUILD_FIELD (vco2Scale, synth.vco2Scale)
 TYV_BUILD_FIELD (vco2Wave, synth.vco2Wave)
 TYV_BUILD_FIELD (vco2Detune, synth.vco2Detune) // a fifth of the knob: 1 = 50 cents
@@ -47,6 +49,8 @@ TYV_BUILD_FIELD (temperament, synth.temperament)
 TYV_BUILD_FIELD (unisonMode, synth.unisonMode)
 TYV_BUILD_FIELD (unisonDetune, synth.unisonDetune)
 TYV_BUILD_FIELD (unisonSpread, synth.unisonSpread)
+TYV_BUILD_FIELD (crossMod, synth.crossMod)
+TYV_BUILD_FIELD (filterFm, synth.filterFm)
 
 // Synth section: filter, envelope and voicing.
 TYV_BUILD_FIELD (vcfCutoff, synth.vcfCutoff)
@@ -64,6 +68,7 @@ TYV_BUILD_FIELD (egSustain, synth.egSustain) // 0..1
 TYV_BUILD_FIELD (egRelease, synth.egRelease) // seconds
 TYV_BUILD_FIELD (assignMode, synth.assignMode)
 TYV_BUILD_FIELD (portamentoTime, synth.portamentoTime)
+TYV_BUILD_FIELD (split, synth.split) // 0 the keys below middle C, 1 all, 2 middle C up
 TYV_BUILD_FIELD (volume, synth.volume)
 TYV_BUILD_FIELD (output, synth.output)
 TYV_BUILD_FIELD (chorusMode, synth.chorusMode)
@@ -81,6 +86,7 @@ TYV_BUILD_FIELD (lfo2Target, synth.lfo2Target)
 TYV_BUILD_FIELD (lfo2Speed, synth.lfo2Speed)
 TYV_BUILD_FIELD (lfo2Depth, synth.lfo2Depth)
 TYV_BUILD_FIELD (lfo2Delay, synth.lfo2Delay)
+TYV_BUILD_FIELD (vco1LfoRoute, synth.vco1LfoRoute)
 TYV_BUILD_FIELD (vco2LfoRoute, synth.vco2LfoRoute)
 
 // Synth section: the key engine (tine and grand models).
@@ -102,6 +108,7 @@ TYV_BUILD_FIELD (brassEgDecay, brass.egDecay)     // seconds
 TYV_BUILD_FIELD (brassEgSustain, brass.egSustain) // 0..1
 TYV_BUILD_FIELD (brassEgRelease, brass.egRelease) // seconds
 TYV_BUILD_FIELD (brassMultiTrigger, brass.multiTrigger)
+TYV_BUILD_FIELD (brassSplit, brass.split)
 TYV_BUILD_FIELD (brassVolume, brass.volume)
 TYV_BUILD_FIELD (brassOutput, brass.output)
 
@@ -115,10 +122,12 @@ TYV_BUILD_FIELD (stringsEnsembleOff, strings.ensembleOff)
 TYV_BUILD_FIELD (stringsSpareSwitch, strings.reservedFlag)
 TYV_BUILD_FIELD (stringsSpareLevelA, strings.reservedA)
 TYV_BUILD_FIELD (stringsSpareLevelB, strings.reservedB)
+TYV_BUILD_FIELD (stringsSplit, strings.split)
 TYV_BUILD_FIELD (stringsVolume, strings.volume)
 TYV_BUILD_FIELD (stringsOutput, strings.output)
 
-// The preset's own fields: flanger, delay vibrato, arpeggiator, delay, reverb.
+// The preset's own fields: flanger, delay vibrato, arpeggiator, delay, reverb,
+// step sequencer.
 TYV_BUILD_FIELD (flangerSpeed, flangerSpeed)
 TYV_BUILD_FIELD (flangerIntensity, flangerIntensity)
 TYV_BUILD_FIELD (flangerFeedback, flangerFeedback)
@@ -129,20 +138,26 @@ TYV_BUILD_FIELD (flangerRouteStrings, flangerRouteStrings)
 TYV_BUILD_FIELD (delayVibratoOn, delayVibratoOn)
 TYV_BUILD_FIELD (delayVibratoIntensity, delayVibratoIntensity)
 TYV_BUILD_FIELD (arpOn, arpOn)
+TYV_BUILD_FIELD (arpSync, arpSync)
 TYV_BUILD_FIELD (arpRateSync, arpRateSync)
 TYV_BUILD_FIELD (arpMode, arpMode)
 TYV_BUILD_FIELD (arpOctave, arpOctave)
 TYV_BUILD_FIELD (arpGate, arpGate)
 TYV_BUILD_FIELD (arpSwing, arpSwing)
+TYV_BUILD_FIELD (arpRatchet, arpRatchet)
 TYV_BUILD_FIELD (arpRouteSynth, arpRouteSynth)
 TYV_BUILD_FIELD (arpRouteBrass, arpRouteBrass)
 TYV_BUILD_FIELD (arpRouteStrings, arpRouteStrings)
 TYV_BUILD_FIELD (delayTime, delayTime) // milliseconds
 TYV_BUILD_FIELD (delayFeedback, delayFeedback)
+TYV_BUILD_FIELD (delayDamp, delayDamp)
 TYV_BUILD_FIELD (delayMix, delayMix)
+TYV_BUILD_FIELD (delayPingPong, delayPingPong)
 TYV_BUILD_FIELD (reverbSize, reverbSize)
 TYV_BUILD_FIELD (reverbDamp, reverbDamp)
 TYV_BUILD_FIELD (reverbMix, reverbMix)
+TYV_BUILD_FIELD (seqOn, seqOn)
+TYV_BUILD_FIELD (seqPattern, seqPattern) // factory step pattern
 
 #undef TYV_BUILD_FIELD
 

@@ -1,76 +1,24 @@
 #include <gtest/gtest.h>
 
 #include "presets/factory/EmbeddedPresets.h"
-#include "presets/factory/FactoryNames.h"
-#include "presets/factory/LegacyPresetNames.h"
-#include "KeyToLeadTestTools.h"
+#include "CodeBuiltTestTools.h"
 
 #include <array>
 #include <map>
 #include <ostream>
 #include <string>
 
-// The keyboard-to-lead series as their finishing rules receive them: where
-// each lands in the list, the templates and the presets written out in full,
-// the key-engine and FX-rack settings the builder gives.
+// The keyboard-to-lead series as their finishing rules receive them: the
+// templates and the presets written out in full, the key-engine and FX-rack
+// settings the builder gives.
 namespace
 {
 using tyvtest::beforeItsRule;
+using tyvtest::GivenPresets;
 using tyvtest::builtTemplates;
 using tyvtest::differences;
 using tyvtest::joined;
 using tyvtest::seriesNamed;
-
-struct Landing
-{
-    const char* prefix;
-    int firstEntry;
-    int count;
-    int renamed; // build-time names that are older names of their final names
-};
-
-void PrintTo (const Landing& l, std::ostream* os) { *os << l.prefix; }
-
-const Landing landings[] = {
-    { "KEY", 50, 36, 0 }, { "PAD", 86, 30, 3 }, { "BAS", 116, 52, 2 },
-    { "BRS", 168, 30, 3 }, { "ARP", 198, 30, 4 }, { "LED", 228, 28, 6 },
-};
-
-class SeriesLanding : public testing::TestWithParam<Landing>
-{
-};
-
-TEST_P (SeriesLanding, EveryRecordLandsAtItsEntryUnderItsFinalOrOlderName)
-{
-    const auto& landing = GetParam();
-    const auto& series = seriesNamed (landing.prefix);
-    const auto list = tyvtest::builtKeyToLeadList();
-    ASSERT_EQ (list.size(), 256u) << "entries 50 to 255";
-
-    ASSERT_EQ ((int) series.records.size(), landing.count);
-    EXPECT_EQ (series.firstEntry, landing.firstEntry);
-    int renamed = 0;
-    for (const auto& record : series.records)
-    {
-        const int entry = landing.firstEntry + record.number - 1;
-        const auto& preset = list[(size_t) entry];
-        EXPECT_EQ (preset.name, buildTimeName (landing.prefix, record.number, record.title)) << "entry " << entry;
-
-        // The title the rules test is the one the entry ends up with, or the
-        // older name that still finds it.
-        const std::string finalName = factoryPresetNames[(size_t) entry].name;
-        if (preset.name != finalName)
-        {
-            ++renamed;
-            EXPECT_EQ (currentPresetName (preset.name).value_or ("(no newer name)"), finalName)
-                << "entry " << entry << " is built as \"" << preset.name << "\"";
-        }
-    }
-    EXPECT_EQ (renamed, landing.renamed);
-}
-
-INSTANTIATE_TEST_SUITE_P (KeyToLead, SeriesLanding, testing::ValuesIn (landings),
-                          [] (const testing::TestParamInfo<Landing>& row) { return std::string (row.param.prefix); });
 
 TEST (KeyToLeadSeries, BuildingLeavesTheEntriesBeforeItAndEndsWithLed28)
 {
@@ -253,15 +201,6 @@ TEST (FactoryTemplates, TheirKeyboardCopiesReachTheRuleAsTheTemplateItself)
     EXPECT_EQ (joined (differences (beforeItsRule (key, 3), t[0])), "s_tmp 2.000000 != 0.000000\n");
 }
 
-struct GivenPreset
-{
-    const char* prefix;
-    int number;
-    Preset (*expected)();
-};
-
-void PrintTo (const GivenPreset& g, std::ostream* os) { *os << g.prefix << " " << g.number; }
-
 Preset concertGrandInTemperament2()
 {
     auto p = concertGrand();
@@ -269,27 +208,14 @@ Preset concertGrandInTemperament2()
     return p;
 }
 
-const GivenPreset givenPresets[] = {
+const tyvtest::GivenPreset givenPresets[] = {
     { "KEY", 1, dynoTine },       { "KEY", 3, concertGrandInTemperament2 }, { "KEY", 4, funkyClavinet },
     { "KEY", 7, key07 },          { "KEY", 31, key31 },                     { "PAD", 6, pad06 },
     { "BAS", 1, bas01 },          { "BRS", 1, brs01 },                      { "ARP", 2, arp02 },
     { "LED", 4, led04 },
 };
 
-class GivenPresets : public testing::TestWithParam<GivenPreset>
-{
-};
-
-TEST_P (GivenPresets, ReachTheirRuleExactlyAsWritten)
-{
-    const auto& g = GetParam();
-    EXPECT_EQ (joined (differences (beforeItsRule (seriesNamed (g.prefix), g.number), g.expected())), "");
-}
-
-INSTANTIATE_TEST_SUITE_P (KeyToLead, GivenPresets, testing::ValuesIn (givenPresets),
-                          [] (const testing::TestParamInfo<GivenPreset>& row) {
-                              return std::string (row.param.prefix) + std::to_string (row.param.number);
-                          });
+INSTANTIATE_TEST_SUITE_P (KeyToLead, GivenPresets, testing::ValuesIn (givenPresets), tyvtest::givenPresetName);
 
 TEST (KeyToLeadSeries, AFieldLeftOutReachesTheRuleAsItsDefaultAndIsKept)
 {
@@ -407,22 +333,4 @@ TEST (KeyToLeadSeries, OnlyTheTabledKeyboardsReachTheirRuleWithTheRackOn)
         }
 }
 
-// Presets of one series that differ only in name would be one sound twice.
-TEST (KeyToLeadSeries, NoTwoPresetsOfASeriesAreTheSameSound)
-{
-    const auto list = tyvtest::builtKeyToLeadList();
-    for (const auto& series : keyToLeadSeries())
-    {
-        const auto first = (size_t) series.firstEntry, end = first + series.records.size();
-        for (size_t a = first; a < end; ++a)
-            for (size_t b = a + 1; b < end; ++b)
-            {
-                auto other = list[b];
-                other.name = list[a].name;
-                other.tags = list[a].tags;
-                other.category = list[a].category;
-                EXPECT_FALSE (differences (list[a], other).empty()) << list[a].name << " and " << list[b].name;
-            }
-    }
-}
 } // namespace

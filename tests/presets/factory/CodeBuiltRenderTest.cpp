@@ -2,7 +2,7 @@
 
 #include "support/OfflineRender.h"
 #include "support/ProcessorFixture.h"
-#include "KeyToLeadTestTools.h"
+#include "CodeBuiltTestTools.h"
 
 #include <cmath>
 #include <ostream>
@@ -19,13 +19,18 @@ struct SeriesPlay
     const char* prefix;
     int note;
     double holdSeconds; // long enough for the slowest attack of the series to speak
+    const char* zone = ""; // for the splits: which side of middle C the note falls on
+
+    std::string name() const { return std::string (prefix) + zone; }
 };
 
-void PrintTo (const SeriesPlay& s, std::ostream* os) { *os << s.prefix; }
+void PrintTo (const SeriesPlay& s, std::ostream* os) { *os << s.name(); }
 
 const SeriesPlay plays[] = {
     { "KEY", 60, 0.6 }, { "PAD", 60, 1.5 }, { "BAS", 45, 0.6 },
     { "BRS", 60, 0.6 }, { "ARP", 60, 0.6 }, { "LED", 67, 0.6 },
+    { "EXP", 60, 1.0 }, { "ARC", 48, 1.0 }, { "AST", 60, 1.0 }, { "SEQ", 48, 0.6 },
+    { "SPL", 48, 0.6, "Low" }, { "SPL", 72, 1.0, "High" }, { "MOD", 60, 0.8 },
 };
 
 constexpr double rate = 44100.0;
@@ -40,7 +45,7 @@ TEST_P (SeriesRender, EveryPresetPlaysAHeldNoteAudiblyFiniteAndUnclipped)
 {
     const auto& play = GetParam();
     const auto& series = tyvtest::seriesNamed (play.prefix);
-    const auto list = tyvtest::builtKeyToLeadList();
+    const auto list = tyvtest::builtListHolding (series);
 
     prepare (rate, 512);
     tyvtest::OfflineRender host (*processor, 512);
@@ -76,6 +81,6 @@ TEST_P (SeriesRender, EveryPresetPlaysAHeldNoteAudiblyFiniteAndUnclipped)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (KeyToLead, SeriesRender, testing::ValuesIn (plays),
-                          [] (const testing::TestParamInfo<SeriesPlay>& row) { return std::string (row.param.prefix); });
+INSTANTIATE_TEST_SUITE_P (CodeBuilt, SeriesRender, testing::ValuesIn (plays),
+                          [] (const testing::TestParamInfo<SeriesPlay>& row) { return row.param.name(); });
 } // namespace

@@ -5,14 +5,16 @@
 #include "presets/PresetAttributes.h"
 #include "presets/factory/CodeBuiltSeries.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace tyvtest
 {
-// The 50 entries before the keyboard series stand in as default presets, so
-// every finished preset of the six series lands at its own list entry.
+// The entries before a run of series stand in as default presets, so every
+// finished preset lands at its own list entry.
 constexpr int entriesBeforeKeys = 50;
+constexpr int entriesBeforeExperimental = 256;
 
 inline const FactoryTemplates& builtTemplates()
 {
@@ -31,23 +33,48 @@ inline std::vector<Preset> builtKeyToLeadList()
     return list;
 }
 
+inline std::vector<Preset> builtExpToModList()
+{
+    std::vector<Preset> list ((size_t) entriesBeforeExperimental);
+    appendExpToModSeries (list, builtTemplates());
+    return list;
+}
+
 // What a record's preset looks like when its rule receives it.
 inline Preset beforeItsRule (const CodeBuiltSeries& series, int number)
 {
     for (const auto& record : series.records)
         if (record.number == number)
-            return buildSeriesPreset (series.prefix, record, builtTemplates());
+            return buildSeriesMember (series, record, builtTemplates());
     ADD_FAILURE() << series.prefix << " has no record " << number;
     return {};
 }
 
+// Every code-built series, in list order.
+inline std::vector<const CodeBuiltSeries*> allCodeBuiltSeries()
+{
+    std::vector<const CodeBuiltSeries*> all;
+    for (const auto& s : keyToLeadSeries())
+        all.push_back (&s);
+    for (const auto& s : expToModSeries())
+        all.push_back (&s);
+    return all;
+}
+
 inline const CodeBuiltSeries& seriesNamed (const std::string& prefix)
 {
-    for (const auto& s : keyToLeadSeries())
-        if (prefix == s.prefix)
-            return s;
+    for (const auto* s : allCodeBuiltSeries())
+        if (prefix == s->prefix)
+            return *s;
     ADD_FAILURE() << "no series " << prefix;
     return keyToLeadSeries()[0];
+}
+
+// The finished list a series' presets are appended to: the keyboard-to-lead
+// run, or the run from EXP on.
+inline std::vector<Preset> builtListHolding (const CodeBuiltSeries& series)
+{
+    return series.firstEntry < entriesBeforeExperimental ? builtKeyToLeadList() : builtExpToModList();
 }
 
 // Every field where two presets differ, by its element key, with both values
@@ -93,4 +120,23 @@ inline std::string joined (const std::vector<std::string>& lines)
         s += line + "\n";
     return s;
 }
+// A preset written out here field by field, as its rule must receive it.
+struct GivenPreset
+{
+    const char* prefix;
+    int number;
+    Preset (*expected)();
+};
+
+inline void PrintTo (const GivenPreset& g, std::ostream* os) { *os << g.prefix << " " << g.number; }
+
+inline std::string givenPresetName (const testing::TestParamInfo<GivenPreset>& row)
+{
+    return std::string (row.param.prefix) + std::to_string (row.param.number);
+}
+
+// Each run of series instantiates this with its own presets.
+class GivenPresets : public testing::TestWithParam<GivenPreset>
+{
+};
 } // namespace tyvtest
