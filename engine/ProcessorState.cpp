@@ -302,6 +302,7 @@ void TyvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         const RestoringScope restoring (restoringState);
 
         parameters.replaceState (plan->tree);
+        userEdits.invalidate(); // undo steps from before the restore no longer apply
         for (const auto& w : plan->writes)
             w.parameter->setValueNotifyingHost (w.normalised);
 
