@@ -62,6 +62,7 @@ TyvAudioProcessor::TyvAudioProcessor()
     performPads.attach (parameters);
     for (auto* id : performPadParameterIds)
         parameters.addParameterListener (id, this);
+    padTimer.startTimerHz (60);
 }
 
 TyvAudioProcessor::~TyvAudioProcessor()
@@ -72,6 +73,7 @@ TyvAudioProcessor::~TyvAudioProcessor()
     for (auto* id : performPadParameterIds)
         parameters.removeParameterListener (id, this);
 
+    padTimer.stopTimer();
     stopTimer();
 }
 

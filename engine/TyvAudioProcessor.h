@@ -173,9 +173,12 @@ public:
     void endUserEdit (const juce::String& parameterId);
 
     // Perform pads 0..3: moving a pad parameter drives the parameter its axis
-    // targets (parameterChanged, on the thread that moved the pad). Applying a
-    // configuration sets all four pads' targets; the caller stores the string
-    // in performXYConfig itself.
+    // targets. parameterChanged only records the move (on the thread that
+    // moved the pad); forwardPadMoves writes the targets, on the message
+    // thread, where the pad timer calls it at 60 Hz. Applying a configuration
+    // sets all four pads' targets; the caller stores the string in
+    // performXYConfig itself.
+    void forwardPadMoves();
     void applyPerformXYConfig (const juce::String& config);
     void setPerformPadTarget (int pad, bool isX, const juce::String& paramId);
     PerformPadTargets getPerformPadTargets (int pad) const;
@@ -208,6 +211,7 @@ public:
     MidiLearnTable midiLearn;
     MasterEqualizer masterEq;
     PerformPadRouting performPads;
+    PendingPadMoves padMoves;
     // The editor's saved pad configuration; empty until the editor stores one.
     SharedString performXYConfig;
 
@@ -349,6 +353,16 @@ private:
         void componentBeingDeleted (juce::Component&) override { count.fetch_sub (1, std::memory_order_release); }
     };
     EditorPresence editorPresence;
+
+    // Forwards the recorded pad moves; often enough that a dragged pad moves
+    // its target smoothly.
+    struct PadTimer : juce::Timer
+    {
+        explicit PadTimer (TyvAudioProcessor& p) : owner (p) {}
+        void timerCallback() override { owner.forwardPadMoves(); }
+        TyvAudioProcessor& owner;
+    };
+    PadTimer padTimer { *this };
 
     // The settings fields that smoothers 0..11 move, in smoother order.
     std::array<float*, 12> smoothedFields() noexcept;
