@@ -496,5 +496,8 @@ void TyvAudioProcessor::writeScope (const float* left, const float* right, int n
         scopeBuffer[1][index] = right != nullptr ? right[i] : left[i];
         index = (index + 1) & (scopeSize - 1);
     }
+    // Publishes the block's samples with the index: a reader that loads the
+    // index and then fences with acquire sees every sample before it.
+    std::atomic_thread_fence (std::memory_order_release);
     scopeWriteIndex = index;
 }
