@@ -108,4 +108,5 @@ void TyvAudioProcessorEditor::createTopBarButtons()
 // keyboard visible).
 void TyvAudioProcessorEditor::createPages()
 {
+    createPresetBrowser();
 }

@@ -242,13 +242,3 @@ void TyvAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
         content.repaint();
     }
 }
-
-//==============================================================================
-bool TyvAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-
-void TyvAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int) {}
-void TyvAudioProcessorEditor::fileDragExit (const juce::StringArray&) {}
-void TyvAudioProcessorEditor::filesDropped (const juce::StringArray&, int, int) {}

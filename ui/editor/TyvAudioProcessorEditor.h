@@ -12,6 +12,7 @@
 #include "ui/editor/FaceplateArt.h"
 #include "ui/editor/MainContentComponent.h"
 #include "ui/editor/OverlayPage.h"
+#include "ui/editor/PresetBrowser.h"
 
 #include <memory>
 #include <vector>
@@ -89,6 +90,11 @@ public:
     // The engine's report of a finished sample analysis.
     void handleSampleAnalysis (const TyvDSP::SampleAnalysisResult& result);
 
+    // The preset browser (null until the pages are built), and what the
+    // editor shows after presets came in: the bar, then the browser's list.
+    TyvUI::PresetBrowserComponent* getPresetBrowser() const noexcept;
+    void refreshPresetViews();
+
     // The stored window size clamped to the limits, each side on its own.
     static juce::Point<int> clampedSize (int width, int height) noexcept;
 
@@ -151,6 +157,11 @@ private:
     void createSectionControls();
     void createTopBarButtons();
     void createPages();
+    void createPresetBrowser();
+
+    // A dropped audio file, folder, or preset or bank file.
+    void dropAudioFile (const juce::File& file);
+    void dropPresetFile (const juce::File& file);
 
     // Opening a page closes the others and the browser; a page is known by
     // its open flag.
