@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "support/MessageQueue.h"
 #include "support/TestEnvironment.h"
 
 #include <algorithm>
@@ -11,26 +12,13 @@
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own dispatcher of one pending message (its plug-in wrappers use it
-// the same way); modal loops, which would offer a public form, are off.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 // Audio made in the test for sample matching: tones with a known pitch and
 // envelope, written as real files through JUCE's own writers.
 namespace tyvtest::samples
 {
 constexpr double twoPi = 6.283185307179586;
 
-// Runs every message waiting on the message thread's queue.
-inline void drainMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
+using tyvtest::drainMessages;
 
 // A level contour: 0..1 at a time in seconds.
 using Envelope = std::function<double (double seconds)>;

@@ -74,12 +74,6 @@ void TyvAudioProcessorEditor::createOscillatorSection()
     }
 }
 
-// The bound knobs, switches, toggles, latching buttons and choice boxes of
-// every section, each with its "paramID" and attachment.
-void TyvAudioProcessorEditor::createSectionControls()
-{
-}
-
 void TyvAudioProcessorEditor::createTopBarButtons()
 {
     content.addAndMakeVisible (menuPageButton);

@@ -126,9 +126,7 @@ void TyvAudioProcessorEditor::updatePanelVisibility()
     setShown (content, PanelControlIds::keyAssignFlangerArp, panel);
     if (joystick != nullptr)
         joystick->setVisible (panel);
-    const bool arpSynced = isOn (content, "ARP_SYNC");
-    setShown (content, "ARP_RATE_SYNC", panel && arpSynced);
-    setShown (content, "ARP_RATE_FREE", panel && ! arpSynced);
+    updateArpRateVisibility();
 
     updateOscSectionVisibility();
     setShown (content, PanelControlIds::synthVoice, panel);

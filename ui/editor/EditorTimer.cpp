@@ -15,6 +15,7 @@ void TyvAudioProcessorEditor::timerCallback()
     mirrorLfoRoutes();
     mirrorModulationArcs();
     mirrorLfoRatePairs();
+    mirrorArpRatePair();
 
     if (processor.midiLearn.isLearnArmed())
         repaint();
@@ -89,6 +90,23 @@ void TyvAudioProcessorEditor::mirrorLfoRatePairs()
         if (auto* syncRate = content.findControl (PanelControlIds::lfoSyncRate[k]))
             syncRate->setVisible (shown && sync->getToggleState());
     }
+}
+
+// The arpeggiator's rate knobs follow ARP_SYNC itself, so that a preset or
+// automation that changes it switches them too, and not only a click.
+void TyvAudioProcessorEditor::mirrorArpRatePair()
+{
+    auto* raw = processor.parameters.getRawParameterValue ("ARP_SYNC");
+    auto* synced = content.findControl ("ARP_RATE_SYNC");
+    auto* free = content.findControl ("ARP_RATE_FREE");
+    if (raw == nullptr || synced == nullptr || free == nullptr)
+        return;
+    const bool sync = raw->load() >= 0.5f;
+    const bool panel = isPanelVisible();
+    if (synced->isVisible() != (panel && sync))
+        synced->setVisible (panel && sync);
+    if (free->isVisible() != (panel && ! sync))
+        free->setVisible (panel && ! sync);
 }
 
 void TyvAudioProcessorEditor::tickValueBubble()

@@ -18,6 +18,11 @@
 #include <vector>
 
 class TyvAudioProcessor;
+namespace PanelControlTable
+{
+struct Row;
+struct Section;
+} // namespace PanelControlTable
 
 // The instrument's window, in the standalone program and in a host alike.
 // It owns everything the user sees, scales the 1560 x 720 faceplate to the
@@ -73,6 +78,8 @@ public:
     void selectLfoTab (int index);
     void updateOscSectionVisibility();
     void updateLfoSectionVisibility();
+    // The arpeggiator shows its synced or its free rate knob, as ARP_SYNC says.
+    void updateArpRateVisibility();
 
     // True while no overlay page covers the faceplate's sections.
     bool isPanelVisible() const noexcept;
@@ -131,6 +138,13 @@ public:
     bool performPageOpen = false;
     TyvUI::MenuPageButton menuPageButton;
 
+    // The bound controls, in creation order. Declared before the MPE drawer,
+    // which re-hosts six of them and must go first.
+    std::vector<std::unique_ptr<juce::Component>> panelControls;
+    // The bound control of a parameter, wherever it is parented; null when
+    // the panel has none.
+    juce::Component* panelControl (const juce::String& paramId) const;
+
     std::unique_ptr<juce::Component> mpeDrawer, joystick, keyboard;
 
     TyvUI::OscTabButton oscTabs[3] { TyvUI::OscTabButton ("OSC 1"), TyvUI::OscTabButton ("OSC 2"), TyvUI::OscTabButton ("OSC 3") };
@@ -163,6 +177,14 @@ private:
     void dropAudioFile (const juce::File& file);
     void dropPresetFile (const juce::File& file);
 
+    // Set-up and binding of the bound controls, row by row.
+    void createBoundControls (const PanelControlTable::Section& rows);
+    void createGlobalBox (const PanelControlTable::Row& row);
+    void createMpeDrawer();
+    void attachSlider (const juce::String& paramId, juce::Slider& slider);
+    void attachButton (const juce::String& paramId, juce::Button& button);
+    void attachComboBox (const juce::String& paramId, juce::ComboBox& box);
+
     // Opening a page closes the others and the browser; a page is known by
     // its open flag.
     void setPageVisible (std::unique_ptr<OverlayPage>& page, bool& open, juce::Button& button, bool show);
@@ -179,6 +201,7 @@ private:
     void mirrorLfoRoutes();
     void mirrorModulationArcs();
     void mirrorLfoRatePairs();
+    void mirrorArpRatePair();
     void tickValueBubble();
     void tickStatusBanner();
 

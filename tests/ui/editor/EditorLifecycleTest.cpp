@@ -1,5 +1,6 @@
 #include "ui/editor/EditorTestSupport.h"
 
+#include "support/MessageQueue.h"
 #include "support/ProcessorFixture.h"
 #include "ui/editor/DefaultLookAndFeel.h"
 
@@ -31,6 +32,9 @@ protected:
         snapshot();
         editor->timerCallback();
         close();
+        // The controls' value updates, posted while they lived, are
+        // dropped here as the running message loop would.
+        tyvtest::drainMessages();
     }
 };
 
@@ -58,6 +62,7 @@ TEST_F (EditorLifecycleTest, OpeningAndClosingFiftyTimesLeavesNothingBehind)
         snapshot();
         e.timerCallback();
         close();
+        tyvtest::drainMessages();
 
         ASSERT_FALSE (processor->hasLiveEditor());
         ASSERT_EQ (processor->onSampleAnalyzed, nullptr) << "the engine could still call a closed editor";

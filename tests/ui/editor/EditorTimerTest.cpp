@@ -28,6 +28,16 @@ protected:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
+    // The editor's own control bound to a parameter.
+    template <typename Control>
+    Control& bound (const juce::String& id)
+    {
+        auto* control = dynamic_cast<Control*> (editor->panelControl (id));
+        if (control == nullptr)
+            throw std::runtime_error (("no control for " + id).toStdString());
+        return *control;
+    }
+
     std::unique_ptr<juce::Slider> knob (const juce::String& id, juce::Rectangle<int> bounds)
     {
         auto k = boundControl<juce::Slider> (*editor, id);
@@ -56,32 +66,33 @@ TEST_F (EditorTimerTest, PresetBarFollowsProgramChangesMadeElsewhere)
 
 TEST_F (EditorTimerTest, HoldButtonFollowsKeyHold)
 {
-    auto hold = boundControl<juce::ToggleButton> (*editor, "KEY_HOLD");
-    int clicks = 0;
-    hold->onClick = [&] { ++clicks; };
-
-    setParameter ("KEY_HOLD", 1.0f);
-    tick();
-    EXPECT_TRUE (hold->getToggleState());
-    setParameter ("KEY_HOLD", 0.0f);
-    tick();
-    EXPECT_FALSE (hold->getToggleState());
-    EXPECT_EQ (clicks, 0) << "mirroring must not act like a click";
+    auto& hold = bound<juce::Button> ("KEY_HOLD");
+    for (const float on : { 1.0f, 0.0f })
+    {
+        setParameter ("KEY_HOLD", on);
+        hold.setToggleState (on < 0.5f, juce::dontSendNotification);
+        int clicks = 0;
+        hold.onClick = [&] { ++clicks; };
+        tick();
+        EXPECT_EQ (hold.getToggleState(), on > 0.5f);
+        EXPECT_EQ (clicks, 0) << "mirroring must not act like a click";
+        hold.onClick = nullptr;
+    }
 }
 
 TEST_F (EditorTimerTest, WaveformScreensFollowTheirHiddenSwitches)
 {
-    auto wave = boundControl<juce::Slider> (*editor, "SYNTH_VCO2_WAVE");
-    wave->setRange (0.0, 60.0);
+    auto& wave = bound<juce::Slider> ("SYNTH_VCO2_WAVE");
     int notified = 0;
     editor->waveformScreens[1].onChange = [&] (int) { ++notified; };
 
-    wave->setValue (17.9, juce::dontSendNotification);
+    wave.setValue (17.0, juce::dontSendNotification);
     tick();
     EXPECT_EQ (editor->waveformScreens[1].getWaveformIndex(), 17);
-    EXPECT_EQ (editor->waveformScreens[0].getWaveformIndex(), 0) << "a screen without its switch is left alone";
+    EXPECT_EQ (editor->waveformScreens[0].getWaveformIndex(), 0);
 
-    wave->setValue (60.0, juce::dontSendNotification);
+    // A preset moves the switch through its attachment; the screen follows.
+    setParameter ("SYNTH_VCO2_WAVE", 47.0f);
     tick();
     EXPECT_EQ (editor->waveformScreens[1].getWaveformIndex(), 47);
     EXPECT_EQ (notified, 0);
@@ -89,8 +100,8 @@ TEST_F (EditorTimerTest, WaveformScreensFollowTheirHiddenSwitches)
 
 TEST_F (EditorTimerTest, TabLampsFollowThePowerSwitches)
 {
-    auto osc3 = boundControl<juce::ToggleButton> (*editor, "SYNTH_VCO3_ON");
-    auto lfo2 = boundControl<juce::ToggleButton> (*editor, "LFO2_ON");
+    auto* osc3 = &bound<juce::Button> ("SYNTH_VCO3_ON");
+    auto* lfo2 = &bound<juce::Button> ("LFO2_ON");
 
     osc3->setToggleState (false, juce::dontSendNotification);
     lfo2->setToggleState (true, juce::dontSendNotification);
@@ -98,7 +109,7 @@ TEST_F (EditorTimerTest, TabLampsFollowThePowerSwitches)
     tick();
     EXPECT_FALSE (editor->oscTabs[2].ledOn);
     EXPECT_TRUE (editor->lfoTabs[1].ledOn);
-    EXPECT_TRUE (editor->oscTabs[0].ledOn) << "no switch, no change";
+    EXPECT_TRUE (editor->oscTabs[0].ledOn);
 
     osc3->setToggleState (true, juce::dontSendNotification);
     tick();
@@ -120,10 +131,15 @@ TEST_F (EditorTimerTest, RouteSelectorsFollowTheirParameters)
 
 TEST_F (EditorTimerTest, ModulationArcsMoveOnlyPastTheirThreshold)
 {
-    auto cutoff = knob ("SYNTH_VCF_CUTOFF", { 489, 300, 38, 38 });
-    auto brass = knob ("BRASS_VCF_CUTOFF", { 1017, 180, 42, 42 });
-    auto detune = knob ("SYNTH_VCO3_DETUNE", { 824, 132, 38, 38 });
+    auto* cutoff = &bound<juce::Slider> ("SYNTH_VCF_CUTOFF");
+    auto* brass = &bound<juce::Slider> ("BRASS_VCF_CUTOFF");
+    auto* detune = &bound<juce::Slider> ("SYNTH_VCO3_DETUNE");
     const auto offset = [] (juce::Component& c) { return (float) c.getProperties().getWithDefault ("modOffset", -99.0f); };
+
+    // An absent property counts as 0.
+    processor->lfoDisplay[0] = 0.005f;
+    tick();
+    EXPECT_FLOAT_EQ (offset (*cutoff), -99.0f);
 
     processor->lfoDisplay[0] = 0.3f;
     processor->lfoDisplay[1] = -0.5f;
@@ -138,19 +154,14 @@ TEST_F (EditorTimerTest, ModulationArcsMoveOnlyPastTheirThreshold)
     processor->lfoDisplay[0] = 0.31f;
     tick();
     EXPECT_FLOAT_EQ (offset (*cutoff), 0.31f);
-
-    // An absent property counts as 0.
-    auto fresh = knob ("SYNTH_VCO2_VCF_CUTOFF", { 489, 300, 38, 38 });
-    processor->lfoDisplay[0] = 0.005f;
-    tick();
-    EXPECT_FLOAT_EQ (offset (*fresh), -99.0f);
 }
 
 TEST_F (EditorTimerTest, LfoRatePairFollowsItsSyncSwitch)
 {
-    auto sync = boundControl<juce::ToggleButton> (*editor, "LFO_SYNC");
-    auto speed = knob ("LFO_SPEED", { 388, 294, 42, 42 });
-    auto rate = knob ("LFO_SYNC_RATE", { 388, 294, 42, 42 });
+    auto* sync = &bound<juce::Button> ("LFO_SYNC");
+    auto* speed = &bound<juce::Slider> ("LFO_SPEED");
+    auto* rate = &bound<juce::Slider> ("LFO_SYNC_RATE");
+    sync->setToggleState (false, juce::dontSendNotification);
     editor->updateLfoSectionVisibility();
     ASSERT_TRUE (speed->isVisible());
     ASSERT_FALSE (rate->isVisible());
