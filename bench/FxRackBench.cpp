@@ -7,6 +7,30 @@
 #include <cmath>
 #include <string>
 
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+constexpr int blocks = 400;
+
+void prepare (TyvAudioProcessor& processor)
+{
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+}
+
+// Block b of a steady tone, opposite in the two channels.
+void fillTone (juce::AudioBuffer<float>& buffer, int b)
+{
+    for (int i = 0; i < block; ++i)
+    {
+        const float x = 0.3f * (float) std::sin (0.031 * (b * block + i));
+        buffer.setSample (0, i, x);
+        buffer.setSample (1, i, -x);
+    }
+}
+} // namespace
+
 // The rack pass at 8x with all six slots holding the modules with the longest
 // buffers. Every eighth block switches the rack back on (which clears every
 // module and the oversampler inside the pass) and every other eighth block
@@ -16,10 +40,7 @@ TYV_BENCH ("fxrack/8x-six-slots-with-resets")
 {
     const std::string name = "fxrack/8x-six-slots-with-resets";
     TyvAudioProcessor processor;
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
-    processor.setRateAndBufferSizeDetails (rate, block);
-    processor.prepareToPlay (rate, block);
+    prepare (processor);
 
     tyvbench::setUpHeavyRack (processor, [&processor] (int n) {
         tyvbench::setParameter (processor, tyvbench::fxSlotParameterId (n, "PARALLEL"), n % 2 == 0 ? 0.0f : 1.0f);
@@ -28,18 +49,12 @@ TYV_BENCH ("fxrack/8x-six-slots-with-resets")
     processor.updateEngineSettings();
 
     juce::AudioBuffer<float> buffer (2, block);
-    constexpr int blocks = 400;
     double worstPlain = 0.0, worstReset = 0.0, total = 0.0;
     int resets = 0;
 
     for (int b = 0; b < blocks; ++b)
     {
-        for (int i = 0; i < block; ++i)
-        {
-            const float x = 0.3f * (float) std::sin (0.031 * (b * block + i));
-            buffer.setSample (0, i, x);
-            buffer.setSample (1, i, -x);
-        }
+        fillTone (buffer, b);
 
         const bool switchOn = b % 8 == 0;
         const bool programReset = b % 8 == 4;
@@ -74,4 +89,56 @@ TYV_BENCH ("fxrack/8x-six-slots-with-resets")
     tyvbench::report (name, "worst block time", worstPlain * 1.0e6, "us");
     tyvbench::report (name, "worst block time with reset", worstReset * 1.0e6, "us");
     tyvbench::report (name, "blocks with reset", (double) resets, "");
+}
+
+// Hand-overs at 8x with the heavy modules: every twentieth block the engine
+// timer (untimed here, it runs on the message thread) prepares a new module
+// for slot 2 or a new oversampling factor. The audio thread's blocks during a
+// slot's fade and during the whole rack's crossfade, when the old and the new
+// bank both play, are what a host would hear as a dropout.
+TYV_BENCH ("fxrack/8x-hand-overs")
+{
+    const std::string name = "fxrack/8x-hand-overs";
+    TyvAudioProcessor processor;
+    prepare (processor);
+    tyvbench::setUpHeavyRack (processor, [] (int) {});
+    processor.timerCallback();
+
+    juce::AudioBuffer<float> buffer (2, block);
+    double worstPlain = 0.0, worstCrossfade = 0.0, worstTick = 0.0, total = 0.0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b % 20 == 10)
+        {
+            const int change = b / 20;
+            if (change % 2 == 0)
+                tyvbench::setParameter (processor, tyvbench::fxSlotParameterId (2, "TYPE"), change % 4 == 0 ? 13.0f : 22.0f);
+            else
+                tyvbench::setParameter (processor, "OVERSAMPLING", change % 4 == 1 ? 2.0f : 3.0f);
+            const auto tick = std::chrono::steady_clock::now();
+            processor.timerCallback();
+            worstTick = std::max (worstTick, tyvbench::secondsSince (tick));
+        }
+
+        fillTone (buffer, b);
+
+        processor.updateEngineSettings();
+        const bool crossfading = processor.fxRack.isCrossfading() || b % 20 == 10;
+        const auto start = std::chrono::steady_clock::now();
+        processor.runFxRack (buffer, block);
+        const double seconds = tyvbench::secondsSince (start);
+
+        total += seconds;
+        if (crossfading)
+            worstCrossfade = std::max (worstCrossfade, seconds);
+        else
+            worstPlain = std::max (worstPlain, seconds);
+    }
+
+    tyvbench::report (name, "block length", block / rate * 1.0e6, "us");
+    tyvbench::report (name, "mean block time", total / blocks * 1.0e6, "us");
+    tyvbench::report (name, "worst block time", worstPlain * 1.0e6, "us");
+    tyvbench::report (name, "worst block time in a hand-over", worstCrossfade * 1.0e6, "us");
+    tyvbench::report (name, "worst engine-timer tick", worstTick * 1.0e6, "us");
 }

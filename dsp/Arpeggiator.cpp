@@ -208,7 +208,7 @@ void Arpeggiator::process (const ArpSettings& newSettings, double bpm, double /*
             if (heldNotes.empty())
             {
                 noteOrder.clear();
-                releaseAll (events);
+                releaseSoundingNotes (events);
                 return;
             }
         }
@@ -227,7 +227,7 @@ void Arpeggiator::process (const ArpSettings& newSettings, double bpm, double /*
 
     if (! settings.on)
     {
-        releaseAll (events);
+        releaseSoundingNotes (events);
         return;
     }
 
@@ -235,13 +235,13 @@ void Arpeggiator::process (const ArpSettings& newSettings, double bpm, double /*
     {
         // The counters keep running from where they were, so the next step
         // lands where the interrupted one would have ended.
-        releaseAll (events);
+        releaseSoundingNotes (events);
         stepIndex = 0;
         return;
     }
 
     if (notesSounding && sampleCounter >= gateSamples)
-        releaseAll (events);
+        releaseSoundingNotes (events);
 
     ++sampleCounter;
     if (sampleCounter < subStepSamples && subStepSamples > 0)
@@ -385,7 +385,7 @@ void Arpeggiator::advanceStep() noexcept
     }
 }
 
-void Arpeggiator::releaseAll (std::vector<ArpNoteEvent>& events)
+void Arpeggiator::releaseSoundingNotes (std::vector<ArpNoteEvent>& events)
 {
     if (! notesSounding)
         return;

@@ -73,8 +73,12 @@ public:
 
     void rebuildNoteOrder();
 
-    // Forgets every key and sounding note without emitting events.
+    // Forgets every key and sounding note without emitting events; an owner
+    // that routed the sounding notes releases them first.
     void reset();
+
+    // Appends a note-off for every note it sounds now and forgets them.
+    void releaseSoundingNotes (std::vector<ArpNoteEvent>& events);
 
     //==========================================================================
     double sampleRate = 44100.0;
@@ -105,7 +109,6 @@ private:
     void playStep (std::vector<ArpNoteEvent>& events);
     void playRatchet (std::vector<ArpNoteEvent>& events);
     void advanceStep() noexcept;
-    void releaseAll (std::vector<ArpNoteEvent>& events);
     void sound (int note, float velocity, std::vector<ArpNoteEvent>& events);
     int randomIndex (int size);
 

@@ -50,13 +50,48 @@ FxRack::~FxRack() = default;
 void FxRack::prepareSlotModule (int slot, int type, double rate)
 {
     if (validSlot (slot) && isModuleType (type))
-        dispatch.prepare[type](states, slot, rate);
+        dispatch.prepare[type](states[validBank (preparedBank)], slot, rate);
 }
 
 void FxRack::resetSlotModule (int slot, int type) noexcept
 {
+    resetInBank (preparedBank, slot, type);
+}
+
+void FxRack::resetInBank (int bank, int slot, int type) noexcept
+{
     if (validSlot (slot) && isModuleType (type))
-        dispatch.reset[type](states, slot);
+        dispatch.reset[type](states[validBank (bank)], slot);
+}
+
+void FxRack::startBank (int bank, double rate) noexcept
+{
+    bank = validBank (bank);
+    bankRates[bank] = rate;
+    for (auto& prepared : bankPrepared[bank])
+        prepared = 0;
+}
+
+bool FxRack::isPreparedInBank (int bank, int slot, int type) const noexcept
+{
+    return validSlot (slot) && isModuleType (type) && (bankPrepared[validBank (bank)][slot] >> type & 1u) != 0;
+}
+
+void FxRack::prepareInBank (int bank, int slot, int type)
+{
+    if (! validSlot (slot) || ! isModuleType (type) || isPreparedInBank (bank, slot, type))
+        return;
+
+    bank = validBank (bank);
+    dispatch.prepare[type](states[bank], slot, bankRates[bank]);
+    dispatch.reset[type](states[bank], slot);
+    bankPrepared[bank][slot] |= (uint64_t) 1 << type;
+}
+
+void FxRack::forgetBanks() noexcept
+{
+    for (int bank = 0; bank < numFxRackBanks; ++bank)
+        startBank (bank, 0.0);
 }
 
 void FxRack::resetAllSlots() noexcept
@@ -127,8 +162,8 @@ bool FxRack::isSlotRunning (int slot) const noexcept
 
 namespace
 {
-// The rack's own slot runner: the module of the slot's type. The chain has
-// already checked that the slot holds a prepared module.
+// The rack's own slot runner: the module of the slot's type in one bank. The
+// chain has already checked that the slot holds a prepared module.
 struct ModuleRunner
 {
     FxModuleStates& states;
@@ -142,7 +177,45 @@ struct ModuleRunner
 
 void FxRack::processSamples (float* left, float* right, int numSamples) noexcept
 {
-    processSamplesWith (left, right, numSamples, ModuleRunner { states });
+    processSamplesWith (left, right, numSamples, ModuleRunner { states[validBank (preparedBank)] });
+}
+
+void FxRack::processSamplesIn (FxChainView& view, float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr)
+        return;
+
+    auto& bank = states[validBank (view.bank)];
+    const ModuleRunner runner { bank };
+    // A module that fades in starts from silence, whatever it played before.
+    const auto start = [&bank] (int slot, int type) noexcept { dispatch.reset[type](bank, slot); };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = left[i];
+        float r = right != nullptr ? right[i] : l;
+        processFrameIn (view, l, r, runner, start);
+        left[i] = l;
+        if (right != nullptr)
+            right[i] = r;
+    }
+}
+
+void FxRack::snapView (FxChainView& view) noexcept
+{
+    for (int s = 0; s < numFxRackSlots; ++s)
+    {
+        const int type = runningType (s, view.types[s]);
+        view.fades[s] = { type, type >= 0 ? 1.0f : 0.0f };
+    }
+}
+
+void FxRack::restartView (FxChainView& view) noexcept
+{
+    snapView (view);
+    for (int s = 0; s < numFxRackSlots; ++s)
+        if (view.fades[s].audible >= 0)
+            resetInBank (view.bank, s, view.fades[s].audible);
 }
 
 int FxRack::firstSlotOnWithType (std::initializer_list<int> types) const noexcept

@@ -15,13 +15,17 @@
 #include <utility>
 
 // The six-slot modular effects stage that follows the delay and the plate
-// reverb. Every module type keeps six states (one per slot) inside the rack
-// from construction on, so choosing another module never allocates on the
-// audio thread; buffers are sized only by prepareSlotModule on the message
-// thread, under the processor's FX spin flag.
+// reverb. Every module type keeps six states (one per slot) in each of two
+// banks inside the rack from construction on, so choosing another module
+// never allocates on the audio thread; buffers are sized only on the thread
+// that prepares the rack, and only in states the audio thread does not play.
+// A new module joins the bank the audio thread plays; a new rack rate (another
+// oversampling factor) is prepared in the other bank while the first one keeps
+// sounding, and the audio thread crossfades from one to the other.
 
 constexpr int numFxRackSlots = 6;
 constexpr int numFxKnobs = 5;
+constexpr int numFxRackBanks = 2;
 
 template <int Type>
 using FxModuleType = typename FxModuleOf<Type>::type;
@@ -53,6 +57,27 @@ struct FxRackSlot
     int type = fxTypeEmpty;
     float params[numFxKnobs] { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f };
     bool parallel = false;
+};
+
+// How one slot of a playing chain moves between modules. A slot that stops
+// running (switched off, given another type, waiting for its new module)
+// fades the module it played out; a module that starts running fades in from
+// a cleared state. With a step of 1 every change takes effect at once.
+struct FxSlotFade
+{
+    int audible = -1;   // the module type heard now; -1 none
+    float gain = 0.0f;  // 0..1
+};
+
+// What one chain pass plays: a bank of module states at one rack rate, each
+// slot's handed-over module type and each slot's fade.
+struct FxChainView
+{
+    int bank = 0;
+    int oversampling = 0; // 0 off, 1 2x, 2 4x, 3 8x
+    int types[numFxRackSlots] { -1, -1, -1, -1, -1, -1 };
+    FxSlotFade fades[numFxRackSlots];
+    float fadeStep = 1.0f; // gain change per frame at the rack rate
 };
 
 // A slot's type parameter value as a type number: nearest integer (halves
@@ -104,8 +129,11 @@ public:
     float clipMeter = 0.0f;                        // audio thread's smoothed overshoot, 0..1.5
     std::atomic<float> clipMeterDisplay { 0.0f };  // the same, for the editor
 
-    double sampleRate = 44100.0; // the rack rate: host rate times the oversampling factor
+    // What the preparing thread last made ready: the bank, its rack rate (host
+    // rate times the oversampling factor) and each slot's module type.
+    double sampleRate = 44100.0;
     int preparedType[numFxRackSlots] { -1, -1, -1, -1, -1, -1 };
+    int preparedBank = 0;
     FxRackSlot slots[numFxRackSlots];
 
     int order[numFxRackSlots] { 0, 1, 2, 3, 4, 5 };      // slot index at each chain position
@@ -113,8 +141,9 @@ public:
     std::atomic<uint64_t> packedOrder { 0x543210u };     // order entry i in bits 4i..4i+3
 
     //==========================================================================
-    // Message thread, under the FX spin flag: sizes the state's buffers for
-    // `rate` (the only place the rack allocates) and clears it.
+    // Preparing thread, on a state of the prepared bank that the audio thread
+    // does not play: sizes its buffers for `rate` (with prepareInBank the only
+    // place the rack allocates) and clears it.
     void prepareSlotModule (int slot, int type, double rate);
 
     // Clears the state without freeing or resizing anything.
@@ -126,6 +155,17 @@ public:
     // A new rack rate (44100 when not positive); every slot becomes unprepared.
     void setSampleRate (double rate) noexcept;
 
+    // The banks' records: each bank holds states prepared at its own rate.
+    // startBank gives a bank a new rate with nothing prepared in it;
+    // prepareInBank sizes and clears a state unless it was prepared at the
+    // bank's rate already; forgetBanks leaves both banks without a rate.
+    void startBank (int bank, double rate) noexcept;
+    void prepareInBank (int bank, int slot, int type);
+    void resetInBank (int bank, int slot, int type) noexcept;
+    bool isPreparedInBank (int bank, int slot, int type) const noexcept;
+    double bankRate (int bank) const noexcept { return bankRates[validBank (bank)]; }
+    void forgetBanks() noexcept;
+
     // Takes the order only when it is a permutation of 0..5; the audio thread
     // sees it at its next pass. Returns whether it was taken.
     bool setSlotOrder (const int newOrder[numFxRackSlots]) noexcept;
@@ -134,10 +174,18 @@ public:
     void unpackOrder() noexcept;
 
     //==========================================================================
-    // The per-frame chain: parallel slots take the rack input, serial slots
-    // run in chain order, and their sum passes the output gain and the soft
-    // clip. `runSlot (slot, type, left, right, knobs)` processes one slot
-    // (knob values on 0..10); processSamples passes the slot's module.
+    // The per-frame chain of a view: parallel slots take the rack input,
+    // serial slots run in chain order, and their sum passes the output gain
+    // and the soft clip. A slot runs while it is on and holds the module type
+    // the view was handed for it; its fade blends the module in and out.
+    // `runSlot (slot, type, left, right, knobs)` processes one slot (knob
+    // values on 0..10); `startSlot (slot, type)` is told when a module starts
+    // fading in.
+    template <typename SlotRunner, typename SlotStarter>
+    void processFrameIn (FxChainView& view, float& left, float& right, SlotRunner&& runSlot,
+                         SlotStarter&& startSlot) noexcept;
+
+    // The chain as prepared (preparedType), every change at once.
     template <typename SlotRunner>
     void processFrameWith (float& left, float& right, SlotRunner&& runSlot) noexcept;
 
@@ -147,24 +195,52 @@ public:
     template <typename SlotRunner>
     void processSamplesWith (float* left, float* right, int numSamples, SlotRunner&& runSlot) noexcept;
 
+    // The same with the rack's own modules: of the prepared bank, or of a
+    // view's bank, clearing each module as it starts to fade in.
     void processSamples (float* left, float* right, int numSamples) noexcept;
+    void processSamplesIn (FxChainView& view, float* left, float* right, int numSamples) noexcept;
 
-    // Whether the chain runs this slot now: on, holding a module, and
-    // prepared for the type it holds.
+    // Whether the prepared chain runs this slot now: on, holding a module,
+    // and prepared for the type it holds.
     bool isSlotRunning (int slot) const noexcept;
 
     //==========================================================================
-    // The module states, for the editor's meters and for tests.
+    // The audio thread's side: the view it plays, and the view it still plays
+    // while crossfading to another bank (crossfadeRemaining of
+    // crossfadeLength host samples left).
+    FxChainView live;
+    FxChainView outgoing;
+    bool hasLive = false;
+    int crossfadeLength = 0;
+    int crossfadeRemaining = 0;
+    std::atomic<int> liveBank { 0 }; // for the editor's meters
+
+    // Every slot of the view at its settled state: full gain for the modules
+    // that run, nothing for the rest.
+    void snapView (FxChainView& view) noexcept;
+    // snapView, then every module the view plays is cleared.
+    void restartView (FxChainView& view) noexcept;
+    bool isCrossfading() const noexcept { return crossfadeRemaining > 0; }
+
+    //==========================================================================
+    // The module states of the prepared bank, for tests, and of the bank the
+    // audio thread plays, for the editor's meters.
     template <int Type>
     const FxModuleType<Type>& module (int slot) const noexcept
     {
-        return std::get<Type> (states)[(size_t) clampSlot (slot)];
+        return std::get<Type> (states[validBank (preparedBank)])[(size_t) clampSlot (slot)];
     }
 
     template <int Type>
     FxModuleType<Type>& module (int slot) noexcept
     {
-        return std::get<Type> (states)[(size_t) clampSlot (slot)];
+        return std::get<Type> (states[validBank (preparedBank)])[(size_t) clampSlot (slot)];
+    }
+
+    template <int Type>
+    const FxModuleType<Type>& heardModule (int slot) const noexcept
+    {
+        return std::get<Type> (states[validBank (liveBank.load (std::memory_order_relaxed))])[(size_t) clampSlot (slot)];
     }
 
     // The lowest slot index that is on with one of the given types, or -1;
@@ -177,14 +253,58 @@ public:
 
 private:
     static int clampSlot (int slot) noexcept { return slot < 0 ? 0 : (slot >= numFxRackSlots ? numFxRackSlots - 1 : slot); }
+    static int validBank (int bank) noexcept { return bank == 1 ? 1 : 0; }
     static bool isModuleType (int type) noexcept { return type >= 0 && type < numFxTypes && type != fxTypeEmpty; }
 
-    FxModuleStates states;
+    // The type a slot plays in a chain handed `handedType` for it, or -1.
+    int runningType (int slot, int handedType) const noexcept
+    {
+        const auto& s = slots[slot];
+        return (s.on && isModuleType (s.type) && s.type == handedType) ? s.type : -1;
+    }
+
+    // One frame's step of a slot's fade towards playing `want` (-1 nothing);
+    // returns the gain of the module then audible (fade.audible).
+    template <typename Starter>
+    static float advanceFade (FxSlotFade& fade, int want, float step, Starter&& start) noexcept;
+
+    FxModuleStates states[numFxRackBanks];
+    double bankRates[numFxRackBanks] { 0.0, 0.0 };
+    uint64_t bankPrepared[numFxRackBanks][numFxRackSlots] {}; // bit t: type t prepared at the bank's rate
+    FxChainView directView;
 };
 
 //==============================================================================
-template <typename SlotRunner>
-void FxRack::processFrameWith (float& left, float& right, SlotRunner&& runSlot) noexcept
+template <typename Starter>
+float FxRack::advanceFade (FxSlotFade& fade, int want, float step, Starter&& start) noexcept
+{
+    if (fade.audible != want)
+    {
+        // The module heard so far goes first; the new one starts from silence.
+        if (fade.audible >= 0)
+        {
+            fade.gain -= step;
+            if (fade.gain > 0.0f)
+                return fade.gain;
+            fade.audible = -1;
+            fade.gain = 0.0f;
+        }
+        if (want < 0)
+            return 0.0f;
+        fade.audible = want;
+        fade.gain = 0.0f;
+        start (want);
+    }
+
+    if (fade.audible < 0)
+        return 0.0f;
+    fade.gain = fade.gain + step < 1.0f ? fade.gain + step : 1.0f;
+    return fade.gain;
+}
+
+template <typename SlotRunner, typename SlotStarter>
+void FxRack::processFrameIn (FxChainView& view, float& left, float& right, SlotRunner&& runSlot,
+                             SlotStarter&& startSlot) noexcept
 {
     if (! on)
         return;
@@ -196,20 +316,34 @@ void FxRack::processFrameWith (float& left, float& right, SlotRunner&& runSlot) 
     for (int position = 0; position < numFxRackSlots; ++position)
     {
         const int s = audioOrder[position];
-        if (! isSlotRunning (s))
+        if (s < 0 || s >= numFxRackSlots)
+            continue;
+
+        auto& fade = view.fades[s];
+        const float gain = advanceFade (fade, runningType (s, view.types[s]), view.fadeStep,
+                                        [&] (int type) { startSlot (s, type); });
+        if (! (gain > 0.0f))
             continue;
 
         const auto& slot = slots[s];
         if (slot.parallel)
         {
             float pL = inL, pR = inR;
-            runSlot (s, slot.type, pL, pR, slot.params);
-            busL += pL;
-            busR += pR;
+            runSlot (s, fade.audible, pL, pR, slot.params);
+            busL += gain * pL;
+            busR += gain * pR;
         }
         else
         {
-            runSlot (s, slot.type, serialL, serialR, slot.params);
+            float wL = serialL, wR = serialR;
+            runSlot (s, fade.audible, wL, wR, slot.params);
+            if (gain < 1.0f)
+            {
+                wL = serialL + gain * (wL - serialL);
+                wR = serialR + gain * (wR - serialR);
+            }
+            serialL = wL;
+            serialR = wR;
         }
     }
 
@@ -231,6 +365,16 @@ void FxRack::processFrameWith (float& left, float& right, SlotRunner&& runSlot) 
 
     left = outL;
     right = outR;
+}
+
+template <typename SlotRunner>
+void FxRack::processFrameWith (float& left, float& right, SlotRunner&& runSlot) noexcept
+{
+    directView.bank = preparedBank;
+    for (int n = 0; n < numFxRackSlots; ++n)
+        directView.types[n] = preparedType[n];
+    directView.fadeStep = 1.0f;
+    processFrameIn (directView, left, right, runSlot, [] (int, int) noexcept {});
 }
 
 template <typename SlotRunner>

@@ -204,7 +204,7 @@ MasterEqualizer::MasterEqualizer()
     for (int b = 0; b < numBands; ++b)
     {
         currentCoeffs[b] = liveTargets[b] = targetCoeffs[b];
-        liveFlags[b] = targetFlags[b];
+        liveFlags[b] = { published[b].active, published[b].audible };
     }
 }
 
@@ -216,7 +216,7 @@ void MasterEqualizer::prepare (double rate) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         currentCoeffs[b] = liveTargets[b] = targetCoeffs[b];
-        liveFlags[b] = targetFlags[b];
+        liveFlags[b] = { published[b].active, published[b].audible };
         pendingJump[b].store (0, std::memory_order_relaxed);
     }
 }
@@ -269,11 +269,21 @@ bool MasterEqualizer::isAudible (int b) const noexcept
 //==============================================================================
 void MasterEqualizer::publishTarget (int b, const BiquadCoefficients& c, BandFlags flags) noexcept
 {
+    targetCoeffs[b] = c;
+
     const auto sequence = targetSequence[b].load (std::memory_order_relaxed);
     targetSequence[b].store (sequence + 1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
-    targetCoeffs[b] = c;
-    targetFlags[b] = flags;
+
+    auto& p = published[b];
+    p.b0 = c.b0;
+    p.b1 = c.b1;
+    p.b2 = c.b2;
+    p.a1 = c.a1;
+    p.a2 = c.a2;
+    p.active = flags.active;
+    p.audible = flags.audible;
+
     targetSequence[b].store (sequence + 2, std::memory_order_release);
 }
 
@@ -282,11 +292,15 @@ bool MasterEqualizer::readTarget (int b, BiquadCoefficients& out, BandFlags& fla
     const auto before = targetSequence[b].load (std::memory_order_acquire);
     if ((before & 1u) != 0)
         return false;
-    const BiquadCoefficients copy = targetCoeffs[b];
-    const BandFlags flagsCopy = targetFlags[b];
+
+    const auto& p = published[b];
+    const BiquadCoefficients copy { p.b0, p.b1, p.b2, p.a1, p.a2 };
+    const BandFlags flagsCopy { p.active, p.audible };
+
     std::atomic_thread_fence (std::memory_order_acquire);
     if (targetSequence[b].load (std::memory_order_relaxed) != before)
         return false;
+
     out = copy;
     flags = flagsCopy;
     return true;

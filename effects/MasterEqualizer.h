@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/RelaxedAtomic.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -109,7 +111,7 @@ public:
 
     double sampleRate = 44100.0;
     MasterEqBand bands[numBands];
-    BiquadCoefficients targetCoeffs[numBands];  // published by the message thread
+    BiquadCoefficients targetCoeffs[numBands];  // the editing thread's copy of what it published
     BiquadCoefficients currentCoeffs[numBands]; // in use, audio thread
     float z1Left[numBands] {}, z2Left[numBands] {}, z1Right[numBands] {}, z2Right[numBands] {};
 
@@ -127,9 +129,19 @@ private:
     void takeTargets() noexcept;
     void clearState (int band) noexcept;
 
+    // A band's target as the audio thread reads it: each field a single
+    // relaxed atomic word, read between two loads of the band's sequence
+    // counter, so a read that overlaps a write is noticed and retried at the
+    // next chunk rather than being a data race.
+    struct PublishedTarget
+    {
+        RelaxedAtomic<float> b0 { 1.0f }, b1, b2, a1, a2;
+        RelaxedAtomic<bool> active, audible;
+    };
+
     // Per band: odd while a target is being written.
     std::atomic<uint32_t> targetSequence[numBands] {};
-    BandFlags targetFlags[numBands]; // published with targetCoeffs
+    PublishedTarget published[numBands];
     // Per band: 0 none, 1 jump, 2 jump and clear the filter states.
     std::atomic<int> pendingJump[numBands] {};
     // The audio thread's last whole copy of each published target.

@@ -152,12 +152,23 @@ void TyvAudioProcessor::handleNoteOn (int note, float velocity, int channel, con
     stepSequencer.keyPressed();
 
     const bool arpOn = arpSettings.on;
+    uint8_t sections = 0;
     if (! (arpOn && arpSettings.routeSynth))
+    {
         synthSection.noteOn (note, velocity, synthSettings, channel);
+        sections |= NoteRouting::synth;
+    }
     if (! (arpOn && arpSettings.routeBrass))
+    {
         brassSection.noteOn (note, velocity, brassSettings, channel);
+        sections |= NoteRouting::brass;
+    }
     if (! (arpOn && arpSettings.routeStrings))
+    {
         stringsSection.noteOn (note, velocity, stringsSettings, channel);
+        sections |= NoteRouting::strings;
+    }
+    noteRouting.keyStarted (channel, note, sections);
 
     vibratoDelayTime = 0.0;
 }
@@ -190,10 +201,11 @@ void TyvAudioProcessor::handleController (int controller, int value, int channel
     {
         case 120: // all sound off
         case 123: // all notes off
+            resetArpeggiator();
             synthSection.reset();
             brassSection.reset();
             stringsSection.reset();
-            arpeggiator.reset();
+            noteRouting.clear();
             clearKeyMaps();
             // No key is down any more, so none may keep the sequencer running.
             stepSequencer.closeKeyGate();
@@ -272,20 +284,69 @@ void TyvAudioProcessor::handleController (int controller, int value, int channel
 
 void TyvAudioProcessor::routeNoteOff (int note, int channel) noexcept
 {
-    const bool arpOn = arpSettings.on;
-    if (! (arpOn && arpSettings.routeSynth))
-        synthSection.noteOff (note, synthSettings, channel);
-    if (! (arpOn && arpSettings.routeBrass))
-        brassSection.noteOff (note, brassSettings, channel);
-    if (! (arpOn && arpSettings.routeStrings))
-        stringsSection.releaseNote (note, channel);
+    // The release goes where the key went, even when the arpeggiator has
+    // been switched on or routed there since.
+    releaseNoteIn (noteRouting.keyReleased (channel, note), note, channel);
 }
 
 void TyvAudioProcessor::releaseNoteEverywhere (int note) noexcept
 {
-    synthSection.noteOff (note, synthSettings, -1);
-    brassSection.noteOff (note, brassSettings, -1);
-    stringsSection.releaseNote (note, -1);
+    noteRouting.keyReleased (-1, note);
+    releaseNoteIn (NoteRouting::allSections, note, -1);
+}
+
+void TyvAudioProcessor::releaseNoteIn (uint8_t sections, int note, int channel) noexcept
+{
+    if ((sections & NoteRouting::synth) != 0)
+        synthSection.noteOff (note, synthSettings, channel);
+    if ((sections & NoteRouting::brass) != 0)
+        brassSection.noteOff (note, brassSettings, channel);
+    if ((sections & NoteRouting::strings) != 0)
+        stringsSection.releaseNote (note, channel);
+}
+
+uint8_t TyvAudioProcessor::routeArpEvents() noexcept
+{
+    uint8_t started = 0;
+    for (const auto& e : arpEvents)
+    {
+        if (e.type != 0)
+        {
+            // A note-off follows its note-on, not the routes of the moment.
+            releaseNoteIn (noteRouting.arpReleased (e.note), e.note, -1);
+            continue;
+        }
+
+        uint8_t sections = 0;
+        if (arpSettings.routeSynth)
+        {
+            synthSection.noteOn (e.note, e.velocity, synthSettings, 1);
+            sections |= NoteRouting::synth;
+        }
+        if (arpSettings.routeBrass)
+        {
+            brassSection.noteOn (e.note, e.velocity, brassSettings, 1);
+            sections |= NoteRouting::brass;
+        }
+        if (arpSettings.routeStrings)
+        {
+            stringsSection.noteOn (e.note, e.velocity, stringsSettings, 1);
+            sections |= NoteRouting::strings;
+        }
+        noteRouting.arpStarted (e.note, sections);
+        started |= sections;
+    }
+    return started;
+}
+
+void TyvAudioProcessor::resetArpeggiator() noexcept
+{
+    // Forgetting its notes must not leave the sections holding them.
+    arpEvents.clear();
+    arpeggiator.releaseSoundingNotes (arpEvents);
+    routeArpEvents();
+    arpEvents.clear();
+    arpeggiator.reset();
 }
 
 void TyvAudioProcessor::clearKeyMaps() noexcept
@@ -316,7 +377,7 @@ void TyvAudioProcessor::applyKeyHold (bool hold, bool latch) noexcept
             stepSequencer.closeKeyGate();
 
         if (heldKeyCount == 0 && ! latch && ! sustainDown)
-            arpeggiator.reset();
+            resetArpeggiator();
     }
     else if (! keyHoldPrevious && hold)
     {

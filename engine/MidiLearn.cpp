@@ -1,5 +1,7 @@
 #include "engine/MidiLearn.h"
 
+#include "engine/StateConversion.h"
+
 #include <cmath>
 
 namespace
@@ -307,7 +309,7 @@ void MidiLearnTable::fromXml (const juce::XmlElement& element)
     {
         const int cc = parseController (child->getStringAttribute ("cc"));
         const auto id = child->getStringAttribute ("paramID");
-        if (! isLearnable (cc) || id.isEmpty())
+        if (! isLearnable (cc) || id.isEmpty() || id.getNumBytesAsUTF8() > (size_t) SavedState::maxIdLength)
             continue;
 
         auto& m = parsed[(size_t) cc]; // a later child for the same controller wins

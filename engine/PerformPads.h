@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 // The parameters one perform pad's axes drive; an empty ID drives nothing.
@@ -63,6 +64,45 @@ private:
     std::atomic<juce::RangedAudioParameter*> resolved[numPerformPads][2] {};
 
     JUCE_DECLARE_NON_COPYABLE (PerformPadRouting)
+};
+
+// Pad moves waiting to be forwarded: each pad axis's latest position. A pad
+// parameter's listener runs on whatever thread moved the pad (the audio
+// thread among them) while the parameter holds its own listener lock; it
+// only records the move here, lock-free. The message thread forwards the
+// moves later, holding no parameter's lock while it writes another
+// parameter, so no two parameters' locks are ever taken in both orders.
+class PendingPadMoves
+{
+public:
+    static constexpr int numAxes = 2 * numPerformPads; // pad 1 X, pad 1 Y, pad 2 X, ...
+
+    // Any thread, lock-free. Axes outside 0..7 are ignored.
+    void record (int axis, float position) noexcept
+    {
+        if (axis < 0 || axis >= numAxes)
+            return;
+        positions[axis].store (position, std::memory_order_relaxed);
+        moved.fetch_or (1u << axis, std::memory_order_release);
+    }
+
+    // Calls forward (axis, position) for each axis moved since the last
+    // call, with its latest position.
+    template <typename Forward>
+    void take (Forward&& forward)
+    {
+        const auto waiting = moved.exchange (0, std::memory_order_acquire);
+        for (int axis = 0; axis < numAxes; ++axis)
+            if ((waiting & (1u << axis)) != 0)
+                forward (axis, positions[axis].load (std::memory_order_relaxed));
+    }
+
+    // Forgets every move not yet forwarded.
+    void clear() noexcept { moved.store (0, std::memory_order_release); }
+
+private:
+    std::atomic<float> positions[numAxes] {};
+    std::atomic<uint32_t> moved { 0 };
 };
 
 // A string that the editor and a host's state thread may both touch.

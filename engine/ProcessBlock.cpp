@@ -276,37 +276,12 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     bool renderBrass = brassSettings.output && brassSection.hasSoundingVoice();
     bool renderStrings = stringsSettings.output && stringsSection.hasSoundingVoice();
 
-    const auto routeArpEvents = [&] {
-        for (const auto& e : arpEvents)
-        {
-            if (e.type == 0)
-            {
-                if (arpSettings.routeSynth)
-                {
-                    synthSection.noteOn (e.note, e.velocity, synthSettings, 1);
-                    renderSynth = true;
-                }
-                if (arpSettings.routeBrass)
-                {
-                    brassSection.noteOn (e.note, e.velocity, brassSettings, 1);
-                    renderBrass = true;
-                }
-                if (arpSettings.routeStrings)
-                {
-                    stringsSection.noteOn (e.note, e.velocity, stringsSettings, 1);
-                    renderStrings = true;
-                }
-            }
-            else
-            {
-                if (arpSettings.routeSynth)
-                    synthSection.noteOff (e.note, synthSettings, -1);
-                if (arpSettings.routeBrass)
-                    brassSection.noteOff (e.note, brassSettings, -1);
-                if (arpSettings.routeStrings)
-                    stringsSection.releaseNote (e.note, -1);
-            }
-        }
+    // A note-off goes where its note-on went (routeArpEvents keeps track).
+    const auto routeArpNotes = [&] {
+        const uint8_t started = routeArpEvents();
+        renderSynth = renderSynth || (started & NoteRouting::synth) != 0;
+        renderBrass = renderBrass || (started & NoteRouting::brass) != 0;
+        renderStrings = renderStrings || (started & NoteRouting::strings) != 0;
         arpEvents.clear();
     };
 
@@ -360,7 +335,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                         arpAhead = true;
                         break;
                     }
-                    routeArpEvents();
+                    routeArpNotes();
                 }
             }
             arpAhead = false;
@@ -462,7 +437,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
 
         // An arpeggiator event cut the span short: it starts the next one.
         if (arpAhead)
-            routeArpEvents();
+            routeArpNotes();
         i += n;
     }
 

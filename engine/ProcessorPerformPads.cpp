@@ -4,10 +4,10 @@
 
 namespace
 {
-// The processor whose forwarded write is running on this thread. A forwarded
-// write reaches the tree's listeners synchronously on the same thread, so a
-// per-thread guard stops the echo without dropping a pad that another thread
-// moves at the same moment.
+// The processor whose forwarded writes run on this thread. A forwarded write
+// reaches the tree's listeners synchronously on the same thread; a write
+// that lands on another pad is not recorded as that pad's move, so two pads
+// targeting each other settle after one write.
 thread_local const TyvAudioProcessor* forwardingProcessor = nullptr;
 
 struct ForwardingScope
@@ -29,20 +29,31 @@ void TyvAudioProcessor::parameterChanged (const juce::String& parameterID, float
     if (forwardingProcessor == this || restoringState.load())
         return;
 
-    for (int i = 0; i < 2 * numPerformPads; ++i)
+    for (int i = 0; i < PendingPadMoves::numAxes; ++i)
     {
         if (parameterID != performPadParameterIds[i])
             continue;
 
-        auto* target = performPads.targetParameter (i / 2, i % 2 == 0);
-        if (target == nullptr || ! std::isfinite (newValue))
-            return;
-
-        // The pad's whole travel covers the target's whole range.
-        const ForwardingScope scope (this);
-        target->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, newValue));
+        if (std::isfinite (newValue))
+            padMoves.record (i, juce::jlimit (0.0f, 1.0f, newValue));
         return;
     }
+}
+
+void TyvAudioProcessor::forwardPadMoves()
+{
+    // A save or a restore on a host thread goes first; a restore drops the
+    // moves that were waiting, since its own values replace them.
+    const std::unique_lock<std::recursive_mutex> serial (stateLock, std::try_to_lock);
+    if (! serial.owns_lock() || restoringState.load())
+        return;
+
+    const ForwardingScope scope (this);
+    padMoves.take ([this] (int axis, float position) {
+        // The pad's whole travel covers the target's whole range.
+        if (auto* target = performPads.targetParameter (axis / 2, axis % 2 == 0))
+            target->setValueNotifyingHost (position);
+    });
 }
 
 void TyvAudioProcessor::applyPerformXYConfig (const juce::String& config)

@@ -104,47 +104,104 @@ bool planParameters (TyvAudioProcessor& processor, RestorePlan& plan)
     return recognised;
 }
 
-// The tree the parameter tree adopts: the document without the processor's
-// own children, each parameter entry carrying the value the parameter will
-// end with, so that adopting the tree never passes through a value that
-// the conversions are about to replace, or through one that is not a number.
+// A PARAM entry worth keeping: one that names a parameter, or an older ID
+// with a readable value (or none).
+struct KnownEntry
+{
+    juce::String id;
+    juce::RangedAudioParameter* parameter; // null for an older ID
+    std::optional<double> olderValue;      // an older entry's own value, when it has one
+};
+
+// The last entry of every ID we know, in document order.
+std::vector<KnownEntry> lastKnownEntries (TyvAudioProcessor& processor, const juce::XmlElement& document)
+{
+    std::vector<std::optional<KnownEntry>> entries;
+    std::map<juce::String, size_t> lastEntry;
+
+    for (auto* child : document.getChildWithTagNameIterator (paramTag))
+    {
+        const auto id = child->getStringAttribute ("id");
+        KnownEntry entry { id, processor.parameters.getParameter (id), std::nullopt };
+        if (entry.parameter == nullptr)
+        {
+            if (! SavedState::isOlderParameterId (id))
+                continue;
+            if (child->hasAttribute ("value"))
+            {
+                entry.olderValue = SavedState::parseNumber (child->getStringAttribute ("value"));
+                if (! entry.olderValue)
+                    continue; // unreadable: it converted into nothing
+            }
+        }
+
+        if (const auto found = lastEntry.find (id); found != lastEntry.end())
+            entries[found->second].reset();
+        lastEntry[id] = entries.size();
+        entries.push_back (std::move (entry));
+    }
+
+    std::vector<KnownEntry> kept;
+    for (auto& entry : entries)
+        if (entry)
+            kept.push_back (std::move (*entry));
+    return kept;
+}
+
+// The tree the parameter tree adopts, and the writes that follow it. Only
+// what we know is kept: one entry per parameter (the value it ends with, so
+// that adopting the tree never passes through a value the conversions are
+// about to replace, or one that is not a number) and the last entry of each
+// older ID (so that the next restore converts it again, in the same order
+// relative to the entry it converts into). Root attributes, other children
+// and other attributes are dropped: a state stuffed with them would
+// otherwise be carried along and written into every later save. Each
+// parameter is written once, in the order of its first write.
 void planTree (TyvAudioProcessor& processor, RestorePlan& plan)
 {
     std::map<juce::RangedAudioParameter*, float> finalValues;
-    std::vector<juce::RangedAudioParameter*> written; // in order of first write
+    std::vector<RestorePlan::Write> writes; // one per parameter, in order of first write
     for (const auto& w : plan.writes)
     {
         if (finalValues.count (w.parameter) == 0)
-            written.push_back (w.parameter);
-        finalValues[w.parameter] = w.parameter->convertFrom0to1 (w.normalised);
+            writes.push_back (w);
+        finalValues[w.parameter] = w.normalised;
     }
+    for (auto& w : writes)
+        w.normalised = finalValues[w.parameter];
+    plan.writes = std::move (writes);
 
-    juce::XmlElement copy (*plan.document);
-    removeOwnChildren (copy);
-
+    juce::XmlElement root (stateTag);
     std::set<juce::RangedAudioParameter*> hasEntry;
-    for (auto* child : copy.getChildWithTagNameIterator (paramTag))
+    for (const auto& entry : lastKnownEntries (processor, *plan.document))
     {
-        auto* parameter = processor.parameters.getParameter (child->getStringAttribute ("id"));
-        if (parameter == nullptr)
-            continue;
-
-        const auto found = finalValues.find (parameter);
-        child->setAttribute ("value", (double) (found != finalValues.end() ? found->second : currentValue (*parameter)));
-        hasEntry.insert (parameter);
+        auto* child = root.createNewChildElement (paramTag);
+        child->setAttribute ("id", entry.id);
+        if (auto* parameter = entry.parameter)
+        {
+            const auto found = finalValues.find (parameter);
+            const float value = found != finalValues.end() ? parameter->convertFrom0to1 (found->second)
+                                                           : currentValue (*parameter);
+            child->setAttribute ("value", (double) value);
+            hasEntry.insert (parameter);
+        }
+        else if (entry.olderValue)
+        {
+            child->setAttribute ("value", *entry.olderValue);
+        }
     }
 
     // Converted older entries name parameters the document may not hold.
-    for (auto* parameter : written)
+    for (const auto& w : plan.writes)
     {
-        if (hasEntry.count (parameter) > 0)
+        if (hasEntry.count (w.parameter) > 0)
             continue;
-        auto* entry = copy.createNewChildElement (paramTag);
-        entry->setAttribute ("id", parameter->paramID);
-        entry->setAttribute ("value", (double) finalValues[parameter]);
+        auto* child = root.createNewChildElement (paramTag);
+        child->setAttribute ("id", w.parameter->paramID);
+        child->setAttribute ("value", (double) w.parameter->convertFrom0to1 (w.normalised));
     }
 
-    plan.tree = juce::ValueTree::fromXml (copy);
+    plan.tree = juce::ValueTree::fromXml (root);
 }
 
 void planPrograms (const juce::XmlElement& document, RestorePlan& plan)
@@ -153,15 +210,23 @@ void planPrograms (const juce::XmlElement& document, RestorePlan& plan)
     if (programs == nullptr)
         return;
 
+    // A later entry for a slot wins; only those are read.
+    std::array<const juce::XmlElement*, PresetLibrary::numProgramSlots> latest {};
     for (auto* child : programs->getChildIterator())
     {
         const auto index = SavedState::readInt (*child, "i");
-        if (! index || *index < 0 || *index >= PresetLibrary::numProgramSlots)
-            continue;
+        if (index && *index >= 0 && *index < PresetLibrary::numProgramSlots)
+            latest[(size_t) *index] = child;
+    }
 
+    for (size_t i = 0; i < latest.size(); ++i)
+    {
         Preset preset;
-        if (presetFromXml (*child, preset))
-            plan.programs[(size_t) *index] = std::move (preset); // a later entry for the slot wins
+        if (latest[i] != nullptr && presetFromXml (*latest[i], preset))
+        {
+            SavedState::limitPresetTexts (preset);
+            plan.programs[i] = std::move (preset);
+        }
     }
 }
 
@@ -194,8 +259,11 @@ std::optional<RestorePlan> planRestore (TyvAudioProcessor& processor, const void
     if (document.hasAttribute ("fxOrder"))
         plan.fxOrder = SavedState::parseFxOrder (document.getStringAttribute ("fxOrder"));
 
+    // A configuration longer than thirteen parameter IDs is not one the editor wrote.
     if (document.hasAttribute ("performXYConfig"))
-        plan.performXYConfig = document.getStringAttribute ("performXYConfig");
+        if (const auto config = document.getStringAttribute ("performXYConfig");
+            config.getNumBytesAsUTF8() <= (size_t) SavedState::maxPerformXYConfigLength)
+            plan.performXYConfig = config;
 
     planPrograms (document, plan);
 
@@ -300,8 +368,10 @@ void TyvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     {
         const RestoringScope restoring (restoringState);
+        padMoves.clear(); // the restored values replace moves not yet forwarded
 
         parameters.replaceState (plan->tree);
+        userEdits.invalidate(); // undo steps from before the restore no longer apply
         for (const auto& w : plan->writes)
             w.parameter->setValueNotifyingHost (w.normalised);
 

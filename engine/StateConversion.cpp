@@ -130,8 +130,22 @@ std::optional<ParameterWrite> convertParameter (const juce::String& id, const st
 }
 
 //==============================================================================
+void limitPresetTexts (Preset& preset)
+{
+    for (auto* text : { &preset.category, &preset.tags })
+    {
+        const auto s = juce::String::fromUTF8 (text->c_str(), (int) text->size());
+        if (s.length() > maxPresetTextLength)
+            *text = s.substring (0, maxPresetTextLength).toStdString();
+    }
+}
+
+//==============================================================================
 std::optional<std::array<int, numFxOrderEntries>> parseFxOrder (const juce::String& text)
 {
+    if (text.getNumBytesAsUTF8() > (size_t) maxFxOrderLength)
+        return std::nullopt;
+
     juce::StringArray items;
     items.addTokens (text, ",", "");
     if (items.size() != numFxOrderEntries)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/Preset.h"
 #include "presets/XmlReading.h"
 
 #include <JuceHeader.h>
@@ -21,6 +22,14 @@ constexpr int defaultUiWidth = 1260;
 constexpr int defaultUiHeight = 690;
 constexpr int minUiSize = 100;
 constexpr int maxUiSize = 16384;
+
+// The longest texts a state's strings can sensibly hold. Longer ones were
+// not written by us; they are refused (an ID or a configuration cut short
+// would be another one) or, for free text, cut to this length.
+constexpr int maxIdLength = 64;                                  // a parameter ID (ours are at most 24)
+constexpr int maxPerformXYConfigLength = 13 * (maxIdLength + 1); // thirteen items and their separators
+constexpr int maxFxOrderLength = 6 * 12;                         // six whole numbers and their separators
+constexpr int maxPresetTextLength = 256;                         // a program's category or tags, in characters
 
 // Elements deeper than this are not ours; refusing them keeps a crafted
 // blob from exhausting the stack of the (recursive) XML reader.
@@ -63,9 +72,12 @@ std::optional<ParameterWrite> convertParameter (const juce::String& id, const st
 // IDs that no parameter carries any more but that convertParameter reads.
 bool isOlderParameterId (const juce::String& id);
 
+// Cuts a restored program's free texts to maxPresetTextLength characters.
+void limitPresetTexts (Preset& preset);
+
 //==============================================================================
 // The FX slot order: six slot indices joined by ",". Nothing unless the text
-// has exactly six whole numbers (whether they form a permutation is the rack's
+// has exactly six whole numbers (and no more than maxFxOrderLength bytes) (whether they form a permutation is the rack's
 // call).
 std::optional<std::array<int, numFxOrderEntries>> parseFxOrder (const juce::String& text);
 juce::String fxOrderText (const int* order);

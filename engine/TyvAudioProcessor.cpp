@@ -10,7 +10,9 @@ const char* const TyvAudioProcessor::performPadParameterIds[8] = {
 
 TyvAudioProcessor::TyvAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, "Parameters", createParameterLayout())
+      // The tree records no undo of its own: every change would land in one
+      // transaction that never closes. userEdits records the user's edits.
+      parameters (*this, nullptr, "Parameters", createParameterLayout())
 {
     // The shared oscillator and warp tables are built here, once, so no audio block waits for them.
     WavetableBank::get();
@@ -60,6 +62,7 @@ TyvAudioProcessor::TyvAudioProcessor()
     performPads.attach (parameters);
     for (auto* id : performPadParameterIds)
         parameters.addParameterListener (id, this);
+    padTimer.startTimerHz (60);
 }
 
 TyvAudioProcessor::~TyvAudioProcessor()
@@ -70,6 +73,7 @@ TyvAudioProcessor::~TyvAudioProcessor()
     for (auto* id : performPadParameterIds)
         parameters.removeParameterListener (id, this);
 
+    padTimer.stopTimer();
     stopTimer();
 }
 
@@ -107,9 +111,15 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     outputPeak = 0.0f;
 
     {
+        const std::lock_guard<std::mutex> configuring (fxConfigLock);
         const juce::SpinLock::ScopedLockType lock (fxBusy);
 
+        fxHostRate = rate;
         fxRack.setSampleRate (newSampleRate);
+        fxRack.forgetBanks();
+        fxRack.hasLive = false;
+        fxRack.crossfadeRemaining = 0;
+        fxHandOver.clear();
 
         for (int i = 0; i < 3; ++i)
         {
@@ -120,6 +130,7 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
         fxChunkSize = (double) juce::jmax (64, samplesPerBlock);
         for (auto& os : fxOversamplers)
             os->initProcessing ((size_t) fxChunkSize);
+        fxScratch.assign ((size_t) (2 * (int) fxChunkSize), 0.0f);
 
         fxOversamplingIndex = -1;
         fxRackWasOn = false;
@@ -141,10 +152,11 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     programChangePending = false;
     sagTickCounter = 0;
 
+    resetArpeggiator();
     synthSection.resetAll();
     brassSection.reset();
     stringsSection.reset();
-    arpeggiator.reset();
+    noteRouting.clear();
     clearKeyMaps();
 
     if (arpEvents.capacity() < (size_t) Arpeggiator::maxEventsPerSample)
@@ -174,11 +186,15 @@ void TyvAudioProcessor::releaseResources()
     engineReady = false;
 
     {
+        const std::lock_guard<std::mutex> configuring (fxConfigLock);
         const juce::SpinLock::ScopedLockType lock (fxBusy);
         for (auto& os : fxOversamplers)
             if (os != nullptr)
                 os->reset();
         fxRack.resetAllSlots();
+        if (fxRack.hasLive)
+            fxRack.restartView (fxRack.live);
+        fxRack.crossfadeRemaining = 0;
     }
 
     outputHighPass.clear();
@@ -186,6 +202,11 @@ void TyvAudioProcessor::releaseResources()
 
 void TyvAudioProcessor::timerCallback()
 {
+    // The undo history belongs to the message thread; prepare may call this
+    // from a host's thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        userEdits.clearIfStale();
+
     if (! engineReady)
         return;
 
@@ -194,10 +215,11 @@ void TyvAudioProcessor::timerCallback()
 
 void TyvAudioProcessor::resetAll()
 {
+    resetArpeggiator();
     synthSection.resetAll();
     brassSection.reset();
     stringsSection.reset();
-    arpeggiator.reset();
+    noteRouting.clear();
     stereoDelay.reset();
     plateReverb.reset();
     flanger.reset();
@@ -210,12 +232,10 @@ void TyvAudioProcessor::resetAll()
     outputPeak = 0.0f;
     clearKeyMaps();
 
+    // Only what the audio thread plays: the timer may be preparing the rest.
     if (fxBusy.tryEnter())
     {
-        fxRack.resetAllSlots();
-        for (auto& os : fxOversamplers)
-            if (os != nullptr)
-                os->reset();
+        restartRack();
         fxBusy.exit();
     }
 
@@ -246,6 +266,18 @@ void TyvAudioProcessor::setParameterValue (const char* id, float value)
         return;
     if (auto* parameter = parameters.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void TyvAudioProcessor::beginUserEdit (const juce::String& parameterId)
+{
+    if (auto* parameter = parameters.getParameter (parameterId))
+        userEdits.beginUserEdit (*parameter);
+}
+
+void TyvAudioProcessor::endUserEdit (const juce::String& parameterId)
+{
+    if (auto* parameter = parameters.getParameter (parameterId))
+        userEdits.endUserEdit (*parameter);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -13,18 +13,21 @@
 #include "dsp/SynthSection.h"
 #include "effects/Flanger.h"
 #include "effects/FxRack.h"
+#include "effects/FxRackHandOver.h"
 #include "effects/MasterEqualizer.h"
 #include "effects/MasterOutput.h"
 #include "effects/PlateReverb.h"
 #include "effects/StereoDelay.h"
 #include "engine/EngineTypes.h"
 #include "engine/MidiLearn.h"
+#include "engine/NoteRouting.h"
 #include "engine/ParameterCache.h"
 #include "engine/ParameterLayout.h"
 #include "engine/PerformPads.h"
 #include "engine/SequencerStepsHandover.h"
 #include "dsp/settings/SettingsBlocks.h"
 #include "engine/UiNoteFifo.h"
+#include "engine/UserEditHistory.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetLibrary.h"
 
@@ -158,10 +161,24 @@ public:
     // Message thread: writes a parameter in its own units, notifying the host.
     void setParameterValue (const char* id, float value);
 
+    // Undo of the user's edits (message thread). undoManager holds only what
+    // the user changed with the editor's controls, one step per gesture: a
+    // control brackets its change in the parameter's beginChangeGesture /
+    // endChangeGesture (JUCE's parameter attachments do), and those gestures
+    // call beginUserEdit / endUserEdit. An editor action that changes a
+    // parameter without a gesture calls the two itself around the change.
+    // Nothing else that writes parameters (host automation, MIDI, pads,
+    // presets, restored states) ever lands in the history; a restore empties it.
+    void beginUserEdit (const juce::String& parameterId);
+    void endUserEdit (const juce::String& parameterId);
+
     // Perform pads 0..3: moving a pad parameter drives the parameter its axis
-    // targets (parameterChanged, on the thread that moved the pad). Applying a
-    // configuration sets all four pads' targets; the caller stores the string
-    // in performXYConfig itself.
+    // targets. parameterChanged only records the move (on the thread that
+    // moved the pad); forwardPadMoves writes the targets, on the message
+    // thread, where the pad timer calls it at 60 Hz. Applying a configuration
+    // sets all four pads' targets; the caller stores the string in
+    // performXYConfig itself.
+    void forwardPadMoves();
     void applyPerformXYConfig (const juce::String& config);
     void setPerformPadTarget (int pad, bool isX, const juce::String& paramId);
     PerformPadTargets getPerformPadTargets (int pad) const;
@@ -194,6 +211,7 @@ public:
     MidiLearnTable midiLearn;
     MasterEqualizer masterEq;
     PerformPadRouting performPads;
+    PendingPadMoves padMoves;
     // The editor's saved pad configuration; empty until the editor stores one.
     SharedString performXYConfig;
 
@@ -209,6 +227,7 @@ public:
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
+    UserEditHistory userEdits { *this, undoManager };
     ParameterCache parameterCache;
     PresetLibrary presetLibrary;
 
@@ -286,16 +305,27 @@ public:
     FxSlotParams fxSlotParams[numFxSlots];
 
     std::vector<ArpNoteEvent> arpEvents;
+    NoteRouting noteRouting;
 
     static constexpr int numSmoothers = 13;
     OnePoleSmoother smoothers[numSmoothers];
 
     int fadeOutLength = 0, fadeOutRemaining = 0, fadeInLength = 0, fadeInRemaining = 0;
 
+    // The rack pass tries fxBusy once per block and skips the rack while it
+    // is held; only prepare and release hold it, and hosts never run those
+    // beside a block. Module preparation takes fxConfigLock instead, which
+    // the audio thread never touches: the engine timer (message thread) and
+    // prepare (a host's thread) both reconfigure the rack, one at a time.
+    // What they prepare reaches the audio thread through fxHandOver.
     juce::SpinLock fxBusy;
-    int fxOversamplingIndex = 0; // 0 off, 1 2x, 2 4x, 3 8x; -1 not yet prepared
+    std::mutex fxConfigLock;
+    FxRackHandOver fxHandOver;
+    int fxOversamplingIndex = 0; // as prepared: 0 off, 1 2x, 2 4x, 3 8x; -1 not yet prepared
     std::atomic<bool> engineReady { false };
     double fxChunkSize = 512.0;
+    double fxHostRate = 44100.0;   // the rate the rack was prepared under (44100 when not positive)
+    std::vector<float> fxScratch;  // the outgoing bank's copy of a chunk while the rack crossfades
     bool fxRackWasOn = false;
 
     float mpeBendRange[17] {};
@@ -324,6 +354,16 @@ private:
     };
     EditorPresence editorPresence;
 
+    // Forwards the recorded pad moves; often enough that a dragged pad moves
+    // its target smoothly.
+    struct PadTimer : juce::Timer
+    {
+        explicit PadTimer (TyvAudioProcessor& p) : owner (p) {}
+        void timerCallback() override { owner.forwardPadMoves(); }
+        TyvAudioProcessor& owner;
+    };
+    PadTimer padTimer { *this };
+
     // The settings fields that smoothers 0..11 move, in smoother order.
     std::array<float*, 12> smoothedFields() noexcept;
 
@@ -331,6 +371,13 @@ private:
     void clearKeyMaps() noexcept;
     // Releases a note in every section, whatever the arpeggiator plays.
     void releaseNoteEverywhere (int note) noexcept;
+    // Releases a note in the given sections (NoteRouting bits).
+    void releaseNoteIn (uint8_t sections, int note, int channel) noexcept;
+    // Sends the arpeggiator's events to the sections; returns the sections
+    // that were given a note-on.
+    uint8_t routeArpEvents() noexcept;
+    // Releases what the arpeggiator sounds, then lets it forget every key.
+    void resetArpeggiator() noexcept;
     // The once-per-block key hold transitions.
     void applyKeyHold (bool hold, bool latch) noexcept;
 
@@ -360,8 +407,19 @@ private:
     void takeSampleMatch (const TyvDSP::SampleAnalysisResult& result);
 
     // The engine timer's FX rack work: prepares slots for changed module
-    // types or rack rate, switches the oversampler and reports the latency.
+    // types or rack rate, offers them to the audio thread and reports the
+    // latency (ProcessorFxRack.cpp).
     void reconfigureFxRack();
+    bool rackIsPreparedFor (const FxRackSetup& wanted, double rackRate) const noexcept;
+    void offerRackSetup (FxRackSetup wanted, double rackRate);
+    void reportRackLatency();
+
+    // The rack pass's parts (audio thread).
+    juce::dsp::Oversampling<float>* rackOversampler (int oversampling) const noexcept;
+    void adoptRackSetup (const FxRackSetup& setup) noexcept;
+    void restartRack() noexcept;
+    void runRackView (FxChainView& view, float* left, float* right, int numChannels, int numSamples) noexcept;
+    void runRackViews (float* left, float* right, int numChannels, int numSamples) noexcept;
 
     static const char* const performPadParameterIds[8];
 

@@ -13,9 +13,14 @@ namespace XmlReading
 // from exhausting the stack of the (recursive) XML reader.
 constexpr int maxElementDepth = 64;
 
-// The deepest element nesting of the text (stops counting once `limit` is
-// exceeded); a declaration (<!...> other than a comment or CDATA) counts as
-// too deep.
+// The deepest element nesting that JUCE's XML reader reaches in the text,
+// counted without recursion; it stops counting once `limit` is exceeded.
+// Only plain, well-formed XML is counted: anything the reader would have to
+// guess at or would never finish (a '<' inside an attribute value, a quote
+// or '=' missing, an unknown entity, a declaration, a processing instruction
+// inside an element, text ending inside an element) makes the text refused, and a refused text reads as deeper than `limit`. So
+// "elementDepth (...) > limit" is the one test a caller needs before giving
+// the text to the reader.
 int elementDepth (const char* text, const char* end, int limit) noexcept;
 
 // Whole numbers and decimals as our files write them. A number that is

@@ -129,6 +129,7 @@ TEST_F (FxRackProcessorTest, NewModuleWaitsForTheTimerTick)
 TEST_F (FxRackProcessorTest, OversamplingChangePreparesAgainAtTheNewRateOnTheTick)
 {
     prepare (44100.0, 256);
+    setParameter ("FX_RACK_ON", 1.0f); // only a rack that is on delays the audio
     setSlot (0, 32, true, false);
     setSlot (1, 30, false, false);
     processor->timerCallback();

@@ -2,6 +2,7 @@
 #include "support/ProcessorFixture.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using tyvtest::ProcessorFixture;
@@ -21,10 +22,12 @@ protected:
 
     float normalised (const juce::String& id) { return processor->parameters.getParameter (id)->getValue(); }
 
-    // Moves a pad parameter as a host's automation would.
+    // Moves a pad parameter as a host's automation would, then lets the pad
+    // timer tick once.
     void movePad (const juce::String& id, float position)
     {
         processor->parameters.getParameter (id)->setValueNotifyingHost (position);
+        processor->forwardPadMoves();
     }
 
 
@@ -86,17 +89,91 @@ TEST_F (PerformPadsTest, AQuarterOfPadTwoYGivesAQuarterOfTheFilterFm)
     EXPECT_NEAR (engineValue ("SYNTH_FILTER_FM"), 2.5f, 1.0e-4f);
 }
 
-TEST_F (PerformPadsTest, AutomationFromAnotherThreadIsForwardedOnThatThread)
+// A pad's listener runs inside the pad parameter's listener lock; writing the
+// target there took a second parameter's lock inside the first, in whichever
+// order the pads happened to point. The target is written later, on the
+// message thread, outside every listener.
+TEST_F (PerformPadsTest, AutomationFromAnotherThreadIsForwardedOnTheMessageThread)
 {
-    std::thread host ([&] { movePad ("PERF_PAD1_X", 0.8f); });
+    struct TargetWatch : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            ++writes;
+            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+        }
+        void parameterGestureChanged (int, bool) override {}
+
+        std::atomic<int> writes { 0 };
+        std::atomic<bool> onMessageThread { true };
+    } watch;
+
+    auto* target = processor->parameters.getParameter ("SYNTH_VCF_CUTOFF");
+    target->addListener (&watch);
+
+    std::thread host ([&] { processor->parameters.getParameter ("PERF_PAD1_X")->setValueNotifyingHost (0.8f); });
     host.join();
+    EXPECT_EQ (watch.writes.load(), 0) << "the target is not written on the host's thread";
+
+    processor->forwardPadMoves();
+    target->removeListener (&watch);
+    EXPECT_EQ (watch.writes.load(), 1);
+    EXPECT_TRUE (watch.onMessageThread.load());
     EXPECT_NEAR (engineValue ("SYNTH_VCF_CUTOFF"), 8.0f, 1.0e-4f);
+}
+
+// Nobody needs to ask: the processor's own timer forwards the move.
+TEST_F (PerformPadsTest, ThePadTimerForwardsMovesByItself)
+{
+    // Runs the message loop until the target has moved (or a generous while has passed).
+    struct Watch : juce::Timer
+    {
+        explicit Watch (const TyvAudioProcessor& p) : processor (p) { startTimer (5); }
+        void timerCallback() override
+        {
+            if (++ticks > 1000 || std::abs (tyvtest::engineValue (processor, "SYNTH_FILTER_FM") - 2.5f) < 1.0e-4f)
+            {
+                stopTimer();
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            }
+        }
+        const TyvAudioProcessor& processor;
+        int ticks = 0;
+    } watch (*processor);
+
+    processor->parameters.getParameter ("PERF_PAD2_Y")->setValueNotifyingHost (0.25f);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    EXPECT_NEAR (engineValue ("SYNTH_FILTER_FM"), 2.5f, 1.0e-4f);
+}
+
+// Only each axis's latest position is forwarded, once.
+TEST_F (PerformPadsTest, MovesBetweenTwoTicksForwardTheLatestPosition)
+{
+    struct Count : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++writes; }
+        void parameterGestureChanged (int, bool) override {}
+        int writes = 0;
+    } count;
+
+    auto* pad = processor->parameters.getParameter ("PERF_PAD3_X");
+    auto* target = processor->parameters.getParameter ("SYNTH_EG_SUSTAIN");
+    target->addListener (&count);
+    for (float position : { 0.1f, 0.7f, 0.4f })
+        pad->setValueNotifyingHost (position);
+    processor->forwardPadMoves();
+    processor->forwardPadMoves();
+    target->removeListener (&count);
+
+    EXPECT_EQ (count.writes, 1);
+    EXPECT_NEAR (target->getValue(), 0.4f, 1.0e-6f);
 }
 
 TEST_F (PerformPadsTest, ALearnedControllerOnAPadMovesThePadsTarget)
 {
     processor->midiLearn.assignMidiCc (16, "PERF_PAD1_Y", 0.0f, 1.0f, false);
     EXPECT_TRUE (processor->midiLearn.handleController (16, 127));
+    processor->forwardPadMoves();
     EXPECT_NEAR (engineValue ("PERF_PAD1_Y"), 1.0f, 1.0e-4f);
     EXPECT_NEAR (engineValue ("SYNTH_EG_DECAY"), 10.0f, 1.0e-4f);
 }
@@ -108,6 +185,7 @@ TEST_F (PerformPadsTest, AForwardedWriteToAnotherPadIsNotForwardedAgain)
     const float cutoffBefore = engineValue ("SYNTH_VCF_CUTOFF");
 
     movePad ("PERF_PAD1_X", 0.3f);
+    processor->forwardPadMoves(); // a later tick finds nothing more to forward
     EXPECT_NEAR (engineValue ("PERF_PAD3_X"), 0.3f, 1.0e-4f);
     EXPECT_EQ (engineValue ("SYNTH_VCF_CUTOFF"), cutoffBefore);
 
@@ -119,9 +197,13 @@ TEST_F (PerformPadsTest, AForwardedWriteToAnotherPadIsNotForwardedAgain)
     processor->setPerformPadTarget (1, false, "PERF_PAD2_X");
     processor->setPerformPadTarget (1, true, "PERF_PAD2_Y");
     movePad ("PERF_PAD2_Y", 0.6f);
+    processor->forwardPadMoves();
     EXPECT_NEAR (engineValue ("PERF_PAD2_X"), 0.6f, 1.0e-4f);
+    EXPECT_NEAR (engineValue ("PERF_PAD2_Y"), 0.6f, 1.0e-4f);
     movePad ("PERF_PAD2_X", 0.1f);
+    processor->forwardPadMoves();
     EXPECT_NEAR (engineValue ("PERF_PAD2_Y"), 0.1f, 1.0e-4f);
+    EXPECT_NEAR (engineValue ("PERF_PAD2_X"), 0.1f, 1.0e-4f);
 }
 
 TEST_F (PerformPadsTest, AnEmptyOrUnknownTargetDrivesNothing)
@@ -227,6 +309,12 @@ TEST_F (PerformPadsTest, ForwardingAllocatesNothing)
     });
     audio.join();
     EXPECT_EQ (allocations, 0u);
+
+    // The latest positions reach their targets at the next tick.
+    processor->forwardPadMoves();
+    EXPECT_NEAR (engineValue ("SYNTH_VCF_CUTOFF"), 8.0f, 1.0e-4f);
+    EXPECT_NEAR (engineValue ("SYNTH_EG_RELEASE"),
+                 processor->parameters.getParameter ("SYNTH_EG_RELEASE")->convertFrom0to1 (0.9f), 1.0e-3f);
 }
 
 // The editor re-targets the pads while a host thread automates them.
@@ -254,6 +342,7 @@ TEST_F (PerformPadsTest, RetargetingWhileAutomatingIsSafe)
         (void) processor->getPerformPadTargets (i % 4);
         processor->performXYConfig.set (id);
         (void) processor->performXYConfig.get();
+        processor->forwardPadMoves();
     }
     done = true;
     host.join();

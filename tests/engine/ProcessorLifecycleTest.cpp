@@ -59,6 +59,7 @@ TEST_F (ProcessorLifecycleTest, BusLayouts)
 TEST_F (ProcessorLifecycleTest, LatencyFollowsRackOversamplingAtTheTimerTick)
 {
     prepare();
+    setParameter ("FX_RACK_ON", 1.0f); // only a rack that is on delays the audio
     EXPECT_EQ (processor->getLatencySamples(), 0);
 
     setParameter ("OVERSAMPLING", 2.0f);
@@ -79,6 +80,7 @@ TEST_F (ProcessorLifecycleTest, TimerIsInertAfterRelease)
 {
     prepare();
     processor->releaseResources();
+    setParameter ("FX_RACK_ON", 1.0f);
 
     setParameter ("OVERSAMPLING", 3.0f);
     processor->timerCallback();

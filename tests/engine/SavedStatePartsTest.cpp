@@ -201,6 +201,7 @@ TEST_F (SavedStatePartsTest, ARestoreOnTheMessageThreadPreparesTheRackAtOnce)
     setEntry (*doc, "FX_SLOT_0_ON", "1");
     setEntry (*doc, "FX_SLOT_4_TYPE", "30");
     setEntry (*doc, "OVERSAMPLING", "2");
+    setEntry (*doc, "FX_RACK_ON", "1"); // only a rack that is on delays the audio
 
     restoreXml (*processor, *doc);
     EXPECT_EQ (processor->fxRack.preparedType[0], 9);

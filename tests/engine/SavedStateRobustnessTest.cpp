@@ -150,6 +150,7 @@ TEST_F (SavedStateRobustnessTest, BlobsThatAreNotOurStateChangeNothing)
 
     // The pads still forward afterwards.
     setParameter ("PERF_PAD1_X", 0.75f);
+    processor->forwardPadMoves();
     EXPECT_FLOAT_EQ (valueOf ("SYNTH_VCF_RESO"), 7.5f);
 }
 

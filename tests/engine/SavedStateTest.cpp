@@ -426,6 +426,7 @@ TEST_F (SavedStateTest, RestoredPadPositionsDoNotOverwriteRestoredTargetValues)
 
             TyvAudioProcessor target;
             restoreXml (target, *doc);
+            target.forwardPadMoves(); // nothing of the restore is left to forward
 
             EXPECT_FLOAT_EQ (valueOf (target, "PERF_PAD1_X"), pad);
             EXPECT_FLOAT_EQ (valueOf (target, "PERF_PAD4_Y"), pad);
@@ -444,6 +445,7 @@ TEST_F (SavedStateTest, RestoredPadPositionsDoNotOverwriteRestoredTargetValues)
 
             // Once restored, the pads drive their targets again.
             target.parameters.getParameter ("PERF_PAD1_X")->setValueNotifyingHost (0.25f);
+            target.forwardPadMoves();
             EXPECT_FLOAT_EQ (valueOf (target, c.padOneX), 2.5f);
         }
     }
