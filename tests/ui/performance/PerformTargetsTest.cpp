@@ -118,6 +118,7 @@ TEST_F (PerformTargetsOnProcessorTest, EveryTargetFollowsAPadAcrossItsWholeRange
         for (float position : { 0.0f, 1.0f })
         {
             padX->setValueNotifyingHost (position);
+            processor->forwardPadMoves(); // what the processor's pad timer does
             EXPECT_NEAR (tyvtest::engineValue (*processor, row.paramId), target->convertFrom0to1 (position),
                          1.0e-3f * (1.0f + std::abs (target->convertFrom0to1 (position))))
                 << row.paramId << " with the pad at " << position;
