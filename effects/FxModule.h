@@ -23,6 +23,12 @@
 //                                         // in place; knobs = p1..p5 on 0..10
 //
 //       // plus public display fields the rack editor reads, if any
+//
+//       static constexpr unsigned switchKnobs = 1u << 2;  // optional: knobs
+//                                         // that act as switches (bit k for
+//                                         // knob k); the rack changes them at
+//                                         // the bottom of a short dip instead
+//                                         // of gliding through them
 //   };
 //
 // A module whose buffers are empty (not prepared) passes audio through.

@@ -100,8 +100,11 @@ void FxRack::resetAllSlots() noexcept
     // constant-time; nothing here touches sample memory itself, so this stays
     // cheap enough for the audio thread even at 8x.
     for (int slot = 0; slot < numFxRackSlots; ++slot)
+    {
         if (preparedType[slot] >= 0 && preparedType[slot] != fxTypeEmpty)
             resetSlotModule (slot, preparedType[slot]);
+        knobSmoothers[slot].snapNext(); // a cleared module starts at its knobs' values
+    }
 }
 
 void FxRack::setSampleRate (double rate) noexcept
@@ -190,11 +193,16 @@ void FxRack::processSamplesIn (FxChainView& view, float* left, float* right, int
     // A module that fades in starts from silence, whatever it played before.
     const auto start = [&bank] (int slot, int type) noexcept { dispatch.reset[type](bank, slot); };
 
+    // The bank a crossfade lets go of plays the knobs as the live one moves them.
+    const bool leadsKnobs = &view != &outgoing;
+    if (leadsKnobs)
+        retargetKnobs (view);
+
     for (int i = 0; i < numSamples; ++i)
     {
         float l = left[i];
         float r = right != nullptr ? right[i] : l;
-        processFrameIn (view, l, r, runner, start);
+        processFrameIn (view, l, r, runner, start, leadsKnobs);
         left[i] = l;
         if (right != nullptr)
             right[i] = r;
@@ -214,8 +222,11 @@ void FxRack::restartView (FxChainView& view) noexcept
 {
     snapView (view);
     for (int s = 0; s < numFxRackSlots; ++s)
+    {
         if (view.fades[s].audible >= 0)
             resetInBank (view.bank, s, view.fades[s].audible);
+        knobSmoothers[s].snapNext(); // a cleared module starts at its knobs' values
+    }
 }
 
 int FxRack::firstSlotOnWithType (std::initializer_list<int> types) const noexcept

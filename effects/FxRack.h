@@ -2,6 +2,7 @@
 
 #include "dsp/RationalTanh.h"
 #include "dsp/settings/SettingsConversions.h"
+#include "effects/FxKnobSmoother.h"
 #include "effects/FxModule.h"
 #include "effects/FxTypes.h"
 #include "effects/modules/AllModules.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 // The six-slot modular effects stage that follows the delay and the plate
@@ -44,6 +46,31 @@ struct StatesOf<std::integer_sequence<int, Types...>>
     using type = std::tuple<FxSlotStates<Types>...>;
 };
 } // namespace fxrack_detail
+
+namespace fxrack_detail
+{
+template <typename Module, typename = void>
+struct SwitchKnobsOf
+{
+    static constexpr unsigned value = 0;
+};
+
+template <typename Module>
+struct SwitchKnobsOf<Module, std::void_t<decltype (Module::switchKnobs)>>
+{
+    static constexpr unsigned value = Module::switchKnobs;
+};
+
+template <int... Types>
+constexpr std::array<unsigned, numFxTypes> switchKnobTable (std::integer_sequence<int, Types...>)
+{
+    return { SwitchKnobsOf<FxModuleType<Types>>::value... };
+}
+} // namespace fxrack_detail
+
+// Per module type, the knobs that act as switches (bit k for knob k).
+inline constexpr std::array<unsigned, numFxTypes> fxSwitchKnobs =
+    fxrack_detail::switchKnobTable (std::make_integer_sequence<int, numFxTypes>());
 
 // Every type's six states, in type order 0..44. Type 16 (the empty slot) has
 // a slot in the tuple only to keep the index equal to the type number; it is
@@ -78,6 +105,7 @@ struct FxChainView
     int types[numFxRackSlots] { -1, -1, -1, -1, -1, -1 };
     FxSlotFade fades[numFxRackSlots];
     float fadeStep = 1.0f; // gain change per frame at the rack rate
+    double rate = 0.0;     // the rack rate; not positive: the rack's sampleRate
 };
 
 // A slot's type parameter value as a type number: nearest integer (halves
@@ -179,11 +207,13 @@ public:
     // and the soft clip. A slot runs while it is on and holds the module type
     // the view was handed for it; its fade blends the module in and out.
     // `runSlot (slot, type, left, right, knobs)` processes one slot (knob
-    // values on 0..10); `startSlot (slot, type)` is told when a module starts
-    // fading in.
+    // values on 0..10, as the slot's knob smoother hands them on);
+    // `startSlot (slot, type)` is told when a module starts fading in.
+    // Only a view that leads the knobs moves the smoothers (one view a frame;
+    // the bank a crossfade lets go of reads them as they stand).
     template <typename SlotRunner, typename SlotStarter>
     void processFrameIn (FxChainView& view, float& left, float& right, SlotRunner&& runSlot,
-                         SlotStarter&& startSlot) noexcept;
+                         SlotStarter&& startSlot, bool leadsKnobs = true) noexcept;
 
     // The chain as prepared (preparedType), every change at once.
     template <typename SlotRunner>
@@ -218,7 +248,8 @@ public:
     // Every slot of the view at its settled state: full gain for the modules
     // that run, nothing for the rest.
     void snapView (FxChainView& view) noexcept;
-    // snapView, then every module the view plays is cleared.
+    // snapView, then every module the view plays is cleared and every slot's
+    // knobs take their values at once.
     void restartView (FxChainView& view) noexcept;
     bool isCrossfading() const noexcept { return crossfadeRemaining > 0; }
 
@@ -268,11 +299,50 @@ private:
     template <typename Starter>
     static float advanceFade (FxSlotFade& fade, int want, float step, Starter&& start) noexcept;
 
+    double rateOf (const FxChainView& view) const noexcept { return view.rate > 0.0 ? view.rate : sampleRate; }
+
+    // Hands every slot's knob values to its smoother, once per pass, for the
+    // module the view plays in it. Knobs belong to the slot, so one smoother
+    // serves both banks.
+    void retargetKnobs (const FxChainView& view) noexcept;
+    // A module that starts in a slot takes the slot's knob values at once
+    // rather than gliding from what the module before it heard.
+    void snapKnobs (int slot, int type, double rate) noexcept;
+
+    // The prepared chain as a view that changes at once, its knobs retargeted.
+    void startDirectPass() noexcept
+    {
+        directView.bank = preparedBank;
+        for (int n = 0; n < numFxRackSlots; ++n)
+            directView.types[n] = preparedType[n];
+        directView.fadeStep = 1.0f;
+        directView.rate = sampleRate;
+        retargetKnobs (directView);
+    }
+
     FxModuleStates states[numFxRackBanks];
     double bankRates[numFxRackBanks] { 0.0, 0.0 };
     uint64_t bankPrepared[numFxRackBanks][numFxRackSlots] {}; // bit t: type t prepared at the bank's rate
     FxChainView directView;
+    FxKnobSmoother knobSmoothers[numFxRackSlots];
 };
+
+inline void FxRack::snapKnobs (int slot, int type, double rate) noexcept
+{
+    auto& knobs = knobSmoothers[slot];
+    knobs.snapNext();
+    knobs.retarget (slots[slot].params, type, isModuleType (type) ? fxSwitchKnobs[(size_t) type] : 0u, rate);
+}
+
+inline void FxRack::retargetKnobs (const FxChainView& view) noexcept
+{
+    const double rate = rateOf (view);
+    for (int s = 0; s < numFxRackSlots; ++s)
+    {
+        const int type = view.fades[s].audible;
+        knobSmoothers[s].retarget (slots[s].params, type, isModuleType (type) ? fxSwitchKnobs[(size_t) type] : 0u, rate);
+    }
+}
 
 //==============================================================================
 template <typename Starter>
@@ -304,7 +374,7 @@ float FxRack::advanceFade (FxSlotFade& fade, int want, float step, Starter&& sta
 
 template <typename SlotRunner, typename SlotStarter>
 void FxRack::processFrameIn (FxChainView& view, float& left, float& right, SlotRunner&& runSlot,
-                             SlotStarter&& startSlot) noexcept
+                             SlotStarter&& startSlot, bool leadsKnobs) noexcept
 {
     if (! on)
         return;
@@ -320,23 +390,30 @@ void FxRack::processFrameIn (FxChainView& view, float& left, float& right, SlotR
             continue;
 
         auto& fade = view.fades[s];
-        const float gain = advanceFade (fade, runningType (s, view.types[s]), view.fadeStep,
-                                        [&] (int type) { startSlot (s, type); });
+        const float gain = advanceFade (fade, runningType (s, view.types[s]), view.fadeStep, [&] (int type) {
+            if (leadsKnobs)
+                snapKnobs (s, type, rateOf (view));
+            startSlot (s, type);
+        });
         if (! (gain > 0.0f))
             continue;
 
         const auto& slot = slots[s];
+        auto& knobs = knobSmoothers[s];
+        const float* values = leadsKnobs ? knobs.advance() : knobs.current();
         if (slot.parallel)
         {
             float pL = inL, pR = inR;
-            runSlot (s, fade.audible, pL, pR, slot.params);
+            runSlot (s, fade.audible, pL, pR, values);
+            knobs.blend (inL, inR, pL, pR);
             busL += gain * pL;
             busR += gain * pR;
         }
         else
         {
             float wL = serialL, wR = serialR;
-            runSlot (s, fade.audible, wL, wR, slot.params);
+            runSlot (s, fade.audible, wL, wR, values);
+            knobs.blend (serialL, serialR, wL, wR);
             if (gain < 1.0f)
             {
                 wL = serialL + gain * (wL - serialL);
@@ -370,10 +447,7 @@ void FxRack::processFrameIn (FxChainView& view, float& left, float& right, SlotR
 template <typename SlotRunner>
 void FxRack::processFrameWith (float& left, float& right, SlotRunner&& runSlot) noexcept
 {
-    directView.bank = preparedBank;
-    for (int n = 0; n < numFxRackSlots; ++n)
-        directView.types[n] = preparedType[n];
-    directView.fadeStep = 1.0f;
+    startDirectPass();
     processFrameIn (directView, left, right, runSlot, [] (int, int) noexcept {});
 }
 
@@ -383,11 +457,12 @@ void FxRack::processSamplesWith (float* left, float* right, int numSamples, Slot
     if (left == nullptr)
         return;
 
+    startDirectPass();
     for (int i = 0; i < numSamples; ++i)
     {
         float l = left[i];
         float r = right != nullptr ? right[i] : l;
-        processFrameWith (l, r, runSlot);
+        processFrameIn (directView, l, r, runSlot, [] (int, int) noexcept {});
         left[i] = l;
         if (right != nullptr)
             right[i] = r;

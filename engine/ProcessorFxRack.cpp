@@ -79,6 +79,7 @@ void TyvAudioProcessor::adoptRackSetup (const FxRackSetup& setup) noexcept
         live.types[n] = setup.types[n];
     const double rackRate = fxHostRate * (double) (1 << juce::jlimit (0, 3, setup.oversampling));
     live.fadeStep = (float) juce::jmin (1.0, 1.0 / (slotFadeSeconds * rackRate));
+    live.rate = rackRate;
 
     // A bank nothing has played yet starts settled: its modules were just
     // prepared and cleared.

@@ -14,6 +14,8 @@ using TyvFx::mixWet;
 void TapeEchoModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
+    delayTime.prepare (sampleRate);
     const int length = (int) (2.2 * sampleRate);
     left.prepare (length);
     right.prepare (length);
@@ -25,6 +27,7 @@ void TapeEchoModule::reset() noexcept
     left.clear();
     right.clear();
     toneLeft = toneRight = 0.0f;
+    delayTime.reset();
 }
 
 void TapeEchoModule::process (float& l, float& r, const float* knobs) noexcept
@@ -38,10 +41,13 @@ void TapeEchoModule::process (float& l, float& r, const float* knobs) noexcept
     delay = std::max (2.0f, std::min (delay, (float) (left.size() - 4)));
 
     // The head reads `delay` samples before the slot about to be written.
-    const float readL = readLinear (left, delay - 1.0);
-    const float readR = readLinear (right, delay - 1.0);
+    delayTime.follow (delay);
+    const float readL = delayTime.read ([this] (double d) { return readLinear (left, d - 1.0); });
+    const float readR = delayTime.read ([this] (double d) { return readLinear (right, d - 1.0); });
 
-    const float c = 1.0f - 0.75f * k3;
+    if (watch.changed (knobs))
+        toneStep = TyvFx::stepAt (1.0 - 0.75 * (double) k3, sampleRate);
+    const float c = toneStep;
     toneLeft += c * (readL - toneLeft);
     toneRight += c * (readR - toneRight);
     const float tL = rationalTanh (toneLeft);
@@ -63,6 +69,7 @@ void CrushDelayModule::prepare (double rackRate)
     const int length = (int) (1.5 * sampleRate);
     left.prepare (length);
     right.prepare (length);
+    delayTime.prepare (sampleRate);
     watch.invalidate();
     reset();
 }
@@ -73,6 +80,7 @@ void CrushDelayModule::reset() noexcept
     right.clear();
     heldLeft = heldRight = 0.0f;
     holdCounter = 0;
+    delayTime.reset();
 }
 
 void CrushDelayModule::process (float& l, float& r, const float* knobs) noexcept
@@ -84,12 +92,14 @@ void CrushDelayModule::process (float& l, float& r, const float* knobs) noexcept
 
     int n = (int) ((0.02 + 0.95 * (double) k1) * sampleRate);
     n = std::max (1, std::min (n, left.size() - 1));
-    const float readL = left.tap (n - 1);
-    const float readR = right.tap (n - 1);
+    delayTime.follow (n);
+    const float readL = delayTime.read ([this] (double d) { return left.tap ((int) std::lround (d) - 1); });
+    const float readR = delayTime.read ([this] (double d) { return right.tap ((int) std::lround (d) - 1); });
 
     if (watch.changed (knobs))
         levels = std::exp2 (16.0f - 12.0f * k3);
-    const int holdPeriod = 1 + std::max (0, (int) (2.0f * p4));
+    // The hold counts 44.1 kHz samples, so it lasts as long at any rack rate.
+    const int holdPeriod = std::max (1, (int) std::lround (TyvFx::samplesAt (1 + std::max (0, (int) (2.0f * p4)), sampleRate)));
     if (++holdCounter >= holdPeriod)
     {
         holdCounter = 0;
@@ -109,6 +119,7 @@ void CrushDelayModule::process (float& l, float& r, const float* knobs) noexcept
 void TapeLooperModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    loopGlide = TyvFx::stepAt (0.0008, sampleRate);
     const int length = (int) (2.5 * sampleRate);
     left.prepare (length);
     right.prepare (length);
@@ -135,7 +146,7 @@ void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
     const float w = clamp01 (k5);
     const float u = k3;
 
-    loopTime += (0.1f + 1.9f * k1 - loopTime) * 0.0008f;
+    loopTime += (0.1f + 1.9f * k1 - loopTime) * loopGlide;
 
     wowPhase += 3.7699112f / (float) sampleRate;
     if (wowPhase >= TyvFx::twoPiF)
@@ -165,6 +176,7 @@ void TapeScrubModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
     fxtools::prepareGrainBuffers (left, right, 2.5, sampleRate);
+    splice.prepare (sampleRate);
     reset();
 }
 
@@ -174,6 +186,7 @@ void TapeScrubModule::reset() noexcept
     right.clear();
     scrubOffset = 0.0;
     flutterPhase1 = flutterPhase2 = 0.0f;
+    splice.reset();
 }
 
 void TapeScrubModule::process (float& l, float& r, const float* knobs) noexcept
@@ -210,25 +223,25 @@ void TapeScrubModule::process (float& l, float& r, const float* knobs) noexcept
     const float v = 0.08f * k3;
     const float flutter = m != 0.0f ? std::sin (flutterPhase2) * 0.45f * v + std::sin (flutterPhase1) * v : 0.0f;
 
-    const double splice = (50.0 + 1150.0 * (double) k2) * sampleRate * 0.001;
+    splice.follow ((50.0 + 1150.0 * (double) k2) * sampleRate * 0.001);
+    const double length = splice.current;
     scrubOffset += (double) (m + flutter);
-    if (scrubOffset > splice)
-        scrubOffset -= splice;
+    if (scrubOffset > length)
+        scrubOffset -= length;
     if (scrubOffset < 0.0)
-        scrubOffset += splice;
+        scrubOffset += length;
     // A splice shortened by more than the offset would leave the head ahead
     // of the tape; fold the offset back onto the splice.
-    if (! (scrubOffset >= 0.0 && scrubOffset <= splice))
+    if (! (scrubOffset >= 0.0 && scrubOffset <= length))
     {
-        scrubOffset = std::fmod (scrubOffset, splice);
+        scrubOffset = std::fmod (scrubOffset, length);
         if (! (scrubOffset >= 0.0))
-            scrubOffset = scrubOffset < 0.0 ? scrubOffset + splice : 0.0;
+            scrubOffset = scrubOffset < 0.0 ? scrubOffset + length : 0.0;
     }
 
     // The head trails the latest sample by splice - offset.
-    const double delay = splice - scrubOffset;
-    const float readL = readCubic (left, delay);
-    const float readR = readCubic (right, delay);
+    const float readL = splice.read ([this] (double s) { return readCubic (left, s - scrubOffset); });
+    const float readR = splice.read ([this] (double s) { return readCubic (right, s - scrubOffset); });
 
     l = mixWet (l, rationalTanh (readL + 0.12f * readL * readL), w);
     r = mixWet (r, rationalTanh (readR + 0.12f * readR * readR), w);
@@ -280,7 +293,7 @@ void ReverseWarpModule::process (float& l, float& r, const float* knobs) noexcep
     const double speed = p3 < 5.0f ? 0.5 + 0.5 * p3 / 5.0 : 1.0 + (p3 - 5.0) / 5.0;
     const float k4 = knobs[3] / 10.0f;
 
-    const int interval = std::max (48, (int) (h / (1.5 + 3.5 * (double) k4)));
+    const int interval = std::max ((int) TyvFx::samplesAt (48.0, sampleRate), (int) (h / (1.5 + 3.5 * (double) k4)));
     if (++triggerCounter >= interval)
     {
         triggerCounter = 0;
@@ -295,7 +308,8 @@ void ReverseWarpModule::process (float& l, float& r, const float* knobs) noexcep
             g.age = 0.0;
             g.speed = speed;
             g.length = (0.9 + 0.2 * (double) r2) * h;
-            const int backOff = g.reverse ? (int) (64.0f * r2 + 32.0f) : (int) (g.length * speed + 32.0);
+            const int backOff = g.reverse ? (int) TyvFx::samplesAt (64.0 * r2 + 32.0, sampleRate)
+                                          : (int) (g.length * speed + TyvFx::samplesAt (32.0, sampleRate));
             // A forward slice starts far enough back to end before the write
             // head; a reversed one starts just behind it and runs away from it.
             g.startDelay = backOff - 1;

@@ -13,10 +13,15 @@ struct TapeEchoModule
     double sampleRate = 44100.0;
     FxDelayBuffer left, right;
     float toneLeft = 0.0f, toneRight = 0.0f;
+    TyvFx::KnobDelay delayTime;
 
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float toneStep = 1.0f;
 };
 
 // Type 13, "CRUSH DELAY": bit-reduced, sample-held delay.
@@ -26,6 +31,7 @@ struct CrushDelayModule
     FxDelayBuffer left, right;
     float heldLeft = 0.0f, heldRight = 0.0f;
     int holdCounter = 0;
+    TyvFx::KnobDelay delayTime;
 
     void prepare (double rackRate);
     void reset() noexcept;
@@ -47,6 +53,9 @@ struct TapeLooperModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    float loopGlide = 0.0008f;
 };
 
 // Type 40, "TAPE SCRUB": a read head that scrubs back and forth across a splice.
@@ -56,6 +65,7 @@ struct TapeScrubModule
     FxDelayBuffer left, right;
     double scrubOffset = 0.0;
     float flutterPhase1 = 0.0f, flutterPhase2 = 0.0f;
+    TyvFx::KnobDelay splice; // the read trails the write head by splice less offset
 
     void prepare (double rackRate);
     void reset() noexcept;

@@ -11,6 +11,7 @@ using namespace TyvFx;
 void OpticalCompressorModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    displayStep = stepAt (0.12, sampleRate);
     watch.invalidate();
     reset();
 }
@@ -59,7 +60,7 @@ void OpticalCompressorModule::process (float& left, float& right, const float* k
     right = mixWet (right, right * gain * makeupGain, mix);
 
     const float reduction = gain < 0.999f ? -20.0f * std::log10 (std::max (gain, 0.0001f)) : 0.0f;
-    smoothedReduction += (reduction - smoothedReduction) * 0.12f;
+    smoothedReduction += (reduction - smoothedReduction) * displayStep;
     gainReductionDisplay = smoothedReduction;
 }
 
@@ -248,6 +249,8 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
 void MidSideMatrixModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    midStep = stepAt (0.05, sampleRate);
+    sideStep = stepAt (0.25, sampleRate);
     reset();
 }
 
@@ -270,8 +273,8 @@ void MidSideMatrixModule::process (float& left, float& right, const float* knobs
     const float side = (left - right) / 2.0f;
 
     // The tilt lifts the low part of the mid and the high part of the side.
-    midLow += (mid - midLow) * 0.05f;
-    sideLow += (side - sideLow) * 0.25f;
+    midLow += (mid - midLow) * midStep;
+    sideLow += (side - sideLow) * sideStep;
     flushNonFinite (midLow);
     flushNonFinite (sideLow);
 

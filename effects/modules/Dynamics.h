@@ -21,6 +21,7 @@ struct OpticalCompressorModule
 private:
     TyvFx::KnobWatch watch;
     float attackCoeff = 0.0f, releaseCoeff = 0.0f, thresholdLinear = 0.0f, makeupGain = 1.0f;
+    float displayStep = 0.12f;
 };
 
 // RMS compressor with a 4 dB soft knee and automatic make-up (type 43).
@@ -78,6 +79,9 @@ struct MidSideMatrixModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    float midStep = 0.05f, sideStep = 0.25f;
 };
 
 template <> struct FxModuleOf<1> { using type = OpticalCompressorModule; };

@@ -35,21 +35,27 @@ enum class EqBand
 };
 
 // A band within 0.05 dB of flat is exactly the identity, so a flat
-// equaliser leaves the signal bit for bit unchanged.
-BiquadCoefficients designEqBand (EqBand band, float gainDb, double frequency, double rate) noexcept
+// equaliser leaves the signal bit for bit unchanged. The shelves have a
+// slope of 1 (Q 0.7071), the peak a Q of 1.3; A is the square root of the
+// band's gain.
+EqBandCoefficients designEqBand (EqBand band, float gainDb, double frequency, double rate) noexcept
 {
     if (std::abs (gainDb) < 0.05f)
         return {};
 
     const double A = std::pow (10.0, gainDb / 40.0);
-    const double w0 = twoPi * std::clamp (frequency / rate, lowestCutoffRatio (rate), 0.45);
+    const double t = std::tan (pi * std::clamp (frequency / rate, lowestCutoffRatio (rate), 0.45));
+    const double shelfDamping = std::sqrt (2.0);
     switch (band)
     {
-        case EqBand::lowShelf: return cookbookLowShelf (w0, A, std::sin (w0) * 0.7071);
-        case EqBand::highShelf: return cookbookHighShelf (w0, A, std::sin (w0) * 0.7071);
+        case EqBand::lowShelf:
+            return eqBandCoefficients (t / std::sqrt (A), shelfDamping, 1.0, (A - 1.0) * shelfDamping, A * A - 1.0);
+        case EqBand::highShelf:
+            return eqBandCoefficients (t * std::sqrt (A), shelfDamping, A * A, A * (1.0 - A) * shelfDamping, 1.0 - A * A);
         case EqBand::peak: break;
     }
-    return cookbookPeak (w0, A, std::sin (w0) / 2.6);
+    const double k = 1.0 / (1.3 * A);
+    return eqBandCoefficients (t, k, 1.0, k * (A * A - 1.0), 0.0);
 }
 } // namespace
 
@@ -236,6 +242,12 @@ void SallenKeyFilterModule::process (float& left, float& right, const float* kno
     const float aH = 1.0f / (1.0f + gH * (gH + damping));
     const float aL = 1.0f / (1.0f + gL * (gL + damping));
     const float resonance = 1.0f + 0.4f * rho;
+    // The band memories saturate a little on every 44.1 kHz sample; at a
+    // higher rate each frame takes its share, so they saturate alike in time.
+    const float share = (float) std::min (1.0, referenceRate / sampleRate);
+    const auto saturate = [resonance, share] (float y) {
+        return y + (rationalTanh (y * resonance) / resonance - y) * share;
+    };
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
@@ -249,13 +261,13 @@ void SallenKeyFilterModule::process (float& left, float& right, const float* kno
         // small-signal gain.
         const float h = (u - (damping + gH) * s[0] - s[1]) * aH;
         const float bandH = gH * h + s[0];
-        s[0] = rationalTanh ((bandH + gH * h) * resonance) / resonance;
+        s[0] = saturate (bandH + gH * h);
         s[1] = s[1] + 2.0f * gH * bandH;
 
         const float l = (h - (damping + gL) * s[2] - s[3]) * aL;
         const float bandL = gL * l + s[2];
         const float y = gL * bandL + s[3];
-        s[2] = rationalTanh ((bandL + gL * l) * resonance) / resonance;
+        s[2] = saturate (bandL + gL * l);
         s[3] = 2.0f * y - s[3];
 
         for (int i = 0; i < 4; ++i)
@@ -271,6 +283,8 @@ void ResonantCombModule::prepare (double rackRate)
     const int length = std::max (4096, (int) (0.065 * sampleRate));
     for (auto& line : lines)
         line.prepare (length);
+    for (auto& d : combDelays)
+        d.prepare (sampleRate);
     watch.invalidate();
     reset();
 }
@@ -281,6 +295,7 @@ void ResonantCombModule::reset() noexcept
     {
         lines[ch].clear();
         damping[ch] = 0.0f;
+        combDelays[ch].reset();
     }
 }
 
@@ -292,11 +307,11 @@ void ResonantCombModule::process (float& left, float& right, const float* knobs)
 
     const Knobs k (knobs);
     const float feedback = 0.0985f * k[1];
-    const float dampingCoeff = 0.085f * k[2];
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
     if (watch.changed (k))
     {
+        dampingCoeff = stepAt (0.085 * k[2], sampleRate);
         const double frequency = 25.0 * std::pow (88.0, k[0] / 10.0);
         const double spread = 0.007 * k[3];
         delays[0] = std::clamp (sampleRate / (frequency * (1.0 - spread)), 2.0, (double) (n - 4));
@@ -308,7 +323,9 @@ void ResonantCombModule::process (float& left, float& right, const float* knobs)
     {
         const float x = *io[ch];
         // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
-        const float read = tapLinear (lines[ch], delays[ch] - 1.0);
+        combDelays[ch].follow (delays[ch]);
+        const auto& line = lines[ch];
+        const float read = combDelays[ch].read ([&line] (double d) { return tapLinear (line, d - 1.0); });
         damping[ch] += (read - damping[ch]) * dampingCoeff;
         flushNonFinite (damping[ch]);
         const float toWrite = rationalTanh (damping[ch] * feedback + x);

@@ -12,7 +12,7 @@
 struct ConsoleEqModule
 {
     double sampleRate = 44100.0;
-    TyvFx::BiquadState lowShelf[2], midPeak[2], highShelf[2];
+    TyvFx::EqBandState lowShelf[2], midPeak[2], highShelf[2];
 
     void prepare (double rackRate);
     void reset() noexcept;
@@ -20,12 +20,13 @@ struct ConsoleEqModule
 
 private:
     TyvFx::KnobWatch watch;
-    TyvFx::BiquadCoefficients lowCoeffs, midCoeffs, highCoeffs;
+    TyvFx::EqBandCoefficients lowCoeffs, midCoeffs, highCoeffs;
 };
 
 // Four-stage saturating ladder with four responses (type 2).
 struct LadderFilterModule
 {
+    static constexpr unsigned switchKnobs = 1u << 2; // MODE
     double sampleRate = 44100.0;
     float stages[2][4] {};
 
@@ -42,6 +43,7 @@ private:
 // two- or four-pole output (type 17).
 struct OtaFilterModule
 {
+    static constexpr unsigned switchKnobs = 1u << 2; // SLOPE
     double sampleRate = 44100.0;
     float integrators[2][4] {};
 
@@ -84,6 +86,8 @@ struct ResonantCombModule
 private:
     TyvFx::KnobWatch watch;
     double delays[2] { 2.0, 2.0 };
+    TyvFx::KnobDelay combDelays[2];
+    float dampingCoeff = 0.0f;
 };
 
 template <> struct FxModuleOf<9> { using type = ConsoleEqModule; };

@@ -111,8 +111,9 @@ void GranularTextureModule::process (float& l, float& r, const float* knobs) noe
 
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, p3 = knobs[2], p4 = knobs[3];
     const float w = clamp01 (knobs[4] / 10.0f);
-    const int grainLength = std::max ((int) ((0.02 + 0.38 * (double) k2) * sampleRate), 64);
-    const int interval = std::max ((int) ((1.0 - 0.095 * (double) p3) * 0.08 * sampleRate), 64);
+    const int shortest = (int) TyvFx::samplesAt (64.0, sampleRate);
+    const int grainLength = std::max ((int) ((0.02 + 0.38 * (double) k2) * sampleRate), shortest);
+    const int interval = std::max ((int) ((1.0 - 0.095 * (double) p3) * 0.08 * sampleRate), shortest);
     const double lookBack = (0.05 + 1.15 * (double) k1) * sampleRate;
     if (watch.changed (knobs))
         speed = std::exp2 (2.4 * ((double) p4 - 5.0) / 12.0);
@@ -156,6 +157,9 @@ void GranularTextureModule::process (float& l, float& r, const float* knobs) noe
 void ShimmerGrainsModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    // The feedback band-pass: 8 kHz and 140 Hz one-poles as they run at 44.1 kHz.
+    bandHighStep = TyvFx::stepAt (clampd (50265.484 / TyvFx::referenceRate, 0.05, 0.95), sampleRate);
+    bandLowStep = TyvFx::stepAt (clampd (879.646 / TyvFx::referenceRate, 0.001, 0.1), sampleRate);
     fxtools::prepareGrainBuffers (left, right, 2.5, sampleRate);
     watch.invalidate();
     reset();
@@ -184,8 +188,8 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
 
     // Feedback of the last output through an 8 kHz / 140 Hz band-pass.
     const float feedback = std::min (0.88f, std::max (0.0f, 0.088f * p3));
-    const float h = (float) clampd (50265.484 / sampleRate, 0.05, 0.95);
-    const float t = (float) clampd (879.646 / sampleRate, 0.001, 0.1);
+    const float h = bandHighStep;
+    const float t = bandLowStep;
     bandHighLeft += h * (lastLeft - bandHighLeft);
     bandLowLeft += t * (bandHighLeft - bandLowLeft);
     bandHighRight += h * (lastRight - bandHighRight);
@@ -203,7 +207,7 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
     }
 
     const double base = (25.0 + 295.0 * (double) k2) * sampleRate * 0.001;
-    const int interval = std::max ((int) (0.25 * base), 32);
+    const int interval = std::max ((int) (0.25 * base), (int) TyvFx::samplesAt (32.0, sampleRate));
     if (++triggerCounter >= interval)
     {
         triggerCounter = 0;
@@ -219,7 +223,8 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
             g.speed = (even ? 1.0 + detune : 1.0 - detune) * ratio;
             // Grains pitched up by more than the back-off allows start early
             // enough to finish before the write head.
-            g.startDelay = startDelayBehindHead ((double) (int) (1.2 * base + 200.0 * (double) d1) - 1.0, g.length, g.speed);
+            const double backOff = (double) (int) (1.2 * base + TyvFx::samplesAt (200.0 * (double) d1, sampleRate));
+            g.startDelay = startDelayBehindHead (backOff - 1.0, g.length, g.speed);
             const double pan = clampd (((double) d2 - 0.5) * 0.2 * (double) k4 + (even ? 0.15 : 0.85), 0.05, 0.95);
             g.setPan (pan * fxtools::halfPi);
             g.active = true;
@@ -239,7 +244,14 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
 void GrainStutterModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
-    fxtools::prepareGrainBuffers (left, right, 2.0, sampleRate);
+    // The last of 16 plays of the longest slice (450 ms plus 30 % jitter),
+    // slowed to 0.35 of its speed, reaches 16.65 slice lengths back from
+    // the write head: the buffer holds that, so every burst plays out.
+    constexpr double longestSlice = 1.3 * 0.45;
+    constexpr double reach = (16.0 + 0.65) * longestSlice;
+    const int length = std::max (fxtools::grainBufferLength (2.0, sampleRate), (int) std::floor (reach * sampleRate) + 64);
+    left.prepare (length);
+    right.prepare (length);
     reset();
 }
 
@@ -249,7 +261,8 @@ void GrainStutterModule::reset() noexcept
     right.clear();
     anchorAge = -1.0;
     slicePosition = 0.0;
-    sliceLength = 2048.0;
+    playedOffset = 0.0;
+    sliceLength = TyvFx::samplesAt (2048.0, sampleRate);
     repeatCounter = 0;
     random.state = seed;
 }
@@ -259,7 +272,8 @@ void GrainStutterModule::capture (float k1, float k3) noexcept
     repeatCounter = 0;
     anchorAge = 0.0;
     const double rnd = (double) draw (random);
-    sliceLength = std::max (((rnd - 0.5) * 0.6 * (double) k3 + 1.0) * (20.0 + 430.0 * (double) k1) * sampleRate * 0.001, 64.0);
+    sliceLength = std::max (((rnd - 0.5) * 0.6 * (double) k3 + 1.0) * (20.0 + 430.0 * (double) k1) * sampleRate * 0.001,
+                            TyvFx::samplesAt (64.0, sampleRate));
 }
 
 void GrainStutterModule::process (float& l, float& r, const float* knobs) noexcept
@@ -281,6 +295,7 @@ void GrainStutterModule::process (float& l, float& r, const float* knobs) noexce
     {
         ++repeatCounter;
         slicePosition = 0.0;
+        playedOffset = 0.0;
         // A slow repeat reaches back up to 1.65 slice lengths from the slice
         // start; once that is more than the buffer still holds, the slice is
         // gone and a new one is captured instead of replaying overwritten tape.
@@ -289,15 +304,24 @@ void GrainStutterModule::process (float& l, float& r, const float* knobs) noexce
             capture (k1, k3);
     }
 
-    const double progress = clampd (slicePosition / std::max (sliceLength, 1.0), 0.0, 1.0);
+    // Through a slice the head plays max (rate, 0.2) x position into it, the
+    // rate ramping with the slice's progress. It moves on by this frame's
+    // step of that curve, so a turned PITCH DROP changes its course, never
+    // its place: with a steady knob the steps add up to the curve itself.
     const double q = ((double) p4 - 5.0) / 5.0;
-    double rate = 1.0;
-    if (q < 0.0)
-        rate = 1.0 + 0.65 * q * progress;
-    else if (q > 0.0)
-        rate = 1.0 + 0.85 * q * (1.0 - progress);
+    const auto headAt = [this, q] (double position) {
+        const double progress = clampd (position / std::max (sliceLength, 1.0), 0.0, 1.0);
+        double rate = 1.0;
+        if (q < 0.0)
+            rate = 1.0 + 0.65 * q * progress;
+        else if (q > 0.0)
+            rate = 1.0 + 0.85 * q * (1.0 - progress);
+        return std::max (rate, 0.2) * position;
+    };
+    if (slicePosition > 0.0)
+        playedOffset += headAt (slicePosition) - headAt (slicePosition - 1.0);
 
-    const double delay = anchorAge + sliceLength - std::max (rate, 0.2) * slicePosition;
+    const double delay = anchorAge + sliceLength - playedOffset;
     const float readL = readCubic (left, delay);
     const float readR = readCubic (right, delay);
 
@@ -368,7 +392,7 @@ void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexc
     }
 
     const double base = (30.0 + 210.0 * (double) k4) * sampleRate * 0.001;
-    const int interval = std::max ((int) (base / 3.5), 48);
+    const int interval = std::max ((int) (base / 3.5), (int) TyvFx::samplesAt (48.0, sampleRate));
     if (++triggerCounter >= interval)
     {
         triggerCounter = 0;
@@ -380,7 +404,8 @@ void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexc
             g.age = 0.0;
             g.length = (0.85 + 0.3 * (double) d1) * base;
             g.speed = 1.0 + 0.03 * ((double) d1 - 0.5);
-            g.startDelay = startDelayBehindHead ((double) (int) (250.0 * (double) d2 + 1.1 * base) - 1.0, g.length, g.speed);
+            const double backOff = (double) (int) (TyvFx::samplesAt (250.0 * (double) d2, sampleRate) + 1.1 * base);
+            g.startDelay = startDelayBehindHead (backOff - 1.0, g.length, g.speed);
             g.setPan ((0.1 + 0.8 * (double) d2) * fxtools::halfPi);
             g.active = true;
         }

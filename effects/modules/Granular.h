@@ -72,6 +72,7 @@ struct ShimmerGrainsModule
 private:
     TyvFx::KnobWatch watch;
     double ratio = 1.0;
+    float bandHighStep = 0.95f, bandLowStep = 0.019947f;
 };
 
 // Type 38, "GRAIN STUTTER": captures slices and repeats them with a pitch ramp.
@@ -83,6 +84,7 @@ struct GrainStutterModule
     FxDelayBuffer left, right;
     double anchorAge = -1.0;   // samples recorded since the slice's end was the latest one
     double slicePosition = 0.0;
+    double playedOffset = 0.0; // how far into the slice the head has played
     double sliceLength = 2048.0;
     int repeatCounter = 0;
     FxRandom random { seed };

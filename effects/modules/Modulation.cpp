@@ -20,6 +20,8 @@ void prepareLines (FxDelayBuffer* lines, int count, int length)
 void AnalogPhaserModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    for (auto& f : feedback)
+        f.prepare (sampleRate);
     reset();
 }
 
@@ -30,7 +32,7 @@ void AnalogPhaserModule::reset() noexcept
     {
         for (auto& s : stages[ch])
             s = 0.0f;
-        feedback[ch] = 0.0f;
+        feedback[ch].clear();
     }
 }
 
@@ -42,34 +44,38 @@ void AnalogPhaserModule::process (float& left, float& right, const float* knobs)
         return;
 
     advancePhase (lfoPhase, twoPi * (0.05 + 6.5 * k[0] / 10.0) / sampleRate);
-    const float centre = 200.0f + 2400.0f * k[2] / 10.0f;
-    const float depth = k[1] / 10.0f;
+    const double centre = 200.0 + 2400.0 * k[2] / 10.0;
+    const double depth = k[1] / 10.0;
     const float feedbackAmount = 0.88f * k[3] / 10.0f;
-    const float lfo[2] { (float) std::sin (lfoPhase), (float) std::sin (lfoPhase + pi / 2.0) };
-    const float sr = (float) sampleRate;
+    const double lfo[2] { std::sin (lfoPhase), std::sin (lfoPhase + pi / 2.0) };
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
     {
-        // Full depth sweeps two octaves either side of the centre.
-        const float f = clampf (centre * std::exp2 (2.0f * depth * lfo[ch]), 50.0f, 0.45f * sr);
-        const float s = std::sin (twoPiF * f / sr);
-        const float c = (1.0f - s) / (1.0f + s);
+        // Full depth sweeps two octaves either side of the centre. Each stage
+        // is a first-order all-pass whose phase passes -90 degrees at f; the
+        // dry half of the mix cancels the stages' output where their phases
+        // add up to an odd number of half turns, which are the notches.
+        const double f = clampd (centre * std::exp2 (2.0 * depth * lfo[ch]), 50.0, 0.45 * sampleRate);
+        const double t = std::tan (pi * f / sampleRate);
+        const float c = (float) ((1.0 - t) / (1.0 + t));
 
-        float x = *io[ch] + feedbackAmount * feedback[ch];
+        float x = *io[ch] + feedbackAmount * feedback[ch].delayed();
         for (auto& stage : stages[ch])
         {
-            const float y = stage + c * (x - stage);
-            stage = x;
+            // (z^-1 - c) / (1 - c z^-1), transposed: one value kept per stage.
+            const float y = stage - c * x;
+            stage = x + c * y;
             x = y;
         }
-        feedback[ch] = x;
         if (! std::isfinite (x))
         {
             for (auto& stage : stages[ch])
                 stage = 0.0f;
-            feedback[ch] = x = 0.0f;
+            feedback[ch].clear();
+            x = 0.0f;
         }
+        feedback[ch].push (x);
         // Even at full mix half of the dry signal stays in.
         *io[ch] = mixWet (*io[ch], x, 0.5f * k5);
     }
@@ -123,6 +129,7 @@ void StereoFlangerModule::process (float& left, float& right, const float* knobs
 void DimensionChorusModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     prepareLines (lines, 2, (int) (0.08 * sampleRate));
     reset();
 }
@@ -154,7 +161,9 @@ void DimensionChorusModule::process (float& left, float& right, const float* kno
         tapLinear (lines[1], (12.0f + (float) std::cos (lfoPhase + 2.0923009 * k4) * depth) * samplesPerMs)
     };
 
-    const float g = clampf (twoPiF * (2800.0f + 11500.0f * k3) / (float) sampleRate, 0.05f, 0.96f);
+    if (watch.changed (k))
+        toneStep = stepAt (clampf (twoPiF * (2800.0f + 11500.0f * k3) / (float) referenceRate, 0.05f, 0.96f), sampleRate);
+    const float g = toneStep;
     const float drive = 1.0f + 0.35f * k3;
     float v[2];
     for (int ch = 0; ch < 2; ++ch)
@@ -230,6 +239,9 @@ void OrganicEnsembleModule::process (float& left, float& right, const float* kno
 void FrequencyShifterModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    stretch = std::clamp ((int) std::floor (sampleRate / referenceRate + 1.0e-9), 1, maxStretch);
+    for (auto& f : feedback)
+        f.prepare (sampleRate);
     watch.invalidate();
     reset();
 }
@@ -237,14 +249,22 @@ void FrequencyShifterModule::prepare (double rackRate)
 void FrequencyShifterModule::reset() noexcept
 {
     phase = 0.0;
+    historyIndex = 0;
     for (int ch = 0; ch < 2; ++ch)
     {
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 2; ++j)
-                networkA[ch][i][j] = networkB[ch][i][j] = 0.0f;
-        quadratureDelay[ch] = 0.0f;
-        feedback[ch] = 0.0f;
+        clearNetworks (ch);
+        feedback[ch].clear();
     }
+}
+
+void FrequencyShifterModule::clearNetworks (int channel) noexcept
+{
+    for (auto& network : sectionHistory[channel])
+        for (auto& section : network)
+            for (auto& v : section)
+                v = 0.0f;
+    for (auto& v : quadratureDelay[channel])
+        v = 0.0f;
 }
 
 namespace
@@ -252,22 +272,27 @@ namespace
 // Four all-pass sections (a - z^-2) / (1 - a z^-2) in series. With the
 // coefficient pairs below, network A leads network B delayed by one sample
 // by 90 degrees (within about a degree) from 20 Hz to 20 kHz at 44.1 kHz.
-float allPassChain (float x, float (*states)[2], const float* coefficients) noexcept
+constexpr float networkCoefficients[2][FrequencyShifterModule::numSections] {
+    { 0.161758f, 0.733029f, 0.94535f, 0.990598f },
+    { 0.479401f, 0.876218f, 0.976324f, 0.997499f },
+};
+} // namespace
+
+float FrequencyShifterModule::runNetwork (float x, int channel, int network) noexcept
 {
-    for (int i = 0; i < 4; ++i)
+    // The ring holds 2 N frames, so the slot about to be written still holds
+    // the value from 2 N frames ago: the section's stretched z^-2.
+    for (int i = 0; i < numSections; ++i)
     {
-        const float a = coefficients[i];
-        const float v = x + a * states[i][1];
-        x = a * v - states[i][1];
-        states[i][1] = states[i][0];
-        states[i][0] = v;
+        const float a = networkCoefficients[network][i];
+        float& slot = sectionHistory[channel][network][i][historyIndex];
+        const float old = slot;
+        const float v = x + a * old;
+        x = a * v - old;
+        slot = v;
     }
     return x;
 }
-
-constexpr float networkACoefficients[4] { 0.161758f, 0.733029f, 0.94535f, 0.990598f };
-constexpr float networkBCoefficients[4] { 0.479401f, 0.876218f, 0.976324f, 0.997499f };
-} // namespace
 
 void FrequencyShifterModule::process (float& left, float& right, const float* knobs) noexcept
 {
@@ -293,34 +318,39 @@ void FrequencyShifterModule::process (float& left, float& right, const float* kn
     const float sine = (float) std::sin (phase);
     const float feedbackAmount = 0.85f * k[2] / 10.0f;
     const float sideband = k[3] / 10.0f;
+    const int quadratureIndex = historyIndex % stretch;
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
     {
-        const float x = *io[ch] + feedbackAmount * feedback[ch];
-        const float i = allPassChain (x, networkA[ch], networkACoefficients) * cosine;
-        const float q = quadratureDelay[ch] * sine;
-        quadratureDelay[ch] = allPassChain (x, networkB[ch], networkBCoefficients);
+        const float x = *io[ch] + feedbackAmount * feedback[ch].delayed();
+        const float i = runNetwork (x, ch, 0) * cosine;
+        float& delayed = quadratureDelay[ch][quadratureIndex];
+        const float q = delayed * sine;
+        delayed = runNetwork (x, ch, 1);
 
         // I - Q moves the signal up by the shift, I + Q down.
         float shifted = sideband * (i - q) + (1.0f - sideband) * (i + q);
-        if (! std::isfinite (shifted) || ! std::isfinite (quadratureDelay[ch]))
+        if (! std::isfinite (shifted) || ! std::isfinite (delayed))
         {
-            for (int s = 0; s < 4; ++s)
-                for (int j = 0; j < 2; ++j)
-                    networkA[ch][s][j] = networkB[ch][s][j] = 0.0f;
-            quadratureDelay[ch] = 0.0f;
+            clearNetworks (ch);
             shifted = 0.0f;
         }
-        feedback[ch] = rationalTanh (shifted);
+        feedback[ch].push (rationalTanh (shifted));
         *io[ch] = mixWet (*io[ch], shifted, k5);
     }
+
+    if (++historyIndex >= 2 * stretch)
+        historyIndex = 0;
 }
 
 //==============================================================================
 void RotarySpeakerModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    hornGlide = stepAt (0.00035, sampleRate);
+    drumGlide = stepAt (0.00018, sampleRate);
+    crossoverStep = stepAt (clampd (5026.548 / referenceRate, 0.01, 0.45), sampleRate); // 800 Hz
     const int length = std::max ((int) (0.035 * sampleRate), 2048);
     prepareLines (hornLines, 2, length);
     prepareLines (drumLines, 2, length);
@@ -350,12 +380,12 @@ void RotarySpeakerModule::process (float& left, float& right, const float* knobs
 
     // The horn is lighter than the drum and reaches a new speed sooner.
     const float target = 0.8f + 6.0f * k[0] / 10.0f;
-    hornSpeed += (1.15f * target - hornSpeed) * 0.00035f;
-    drumSpeed += (0.85f * target - drumSpeed) * 0.00018f;
+    hornSpeed += (1.15f * target - hornSpeed) * hornGlide;
+    drumSpeed += (0.85f * target - drumSpeed) * drumGlide;
 
     const float drive = 1.0f + 3.5f * k[2] / 10.0f;
     const float in[2] { rationalTanh (drive * left), rationalTanh (drive * right) };
-    const float g = clampf (5026.548f / sr, 0.01f, 0.45f); // 800 Hz crossover
+    const float g = crossoverStep;
 
     auto advance = [] (double& p, double increment) {
         p += increment;
@@ -402,6 +432,7 @@ void RotarySpeakerModule::process (float& left, float& right, const float* knobs
 void BinauralPannerModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    watch.invalidate();
     // Room reflections sit up to 12 ms plus the interaural delay behind; the
     // lines hold that at any rate.
     prepareLines (lines, 2, std::max (1024, (int) (0.013 * sampleRate) + 4));
@@ -447,8 +478,10 @@ void BinauralPannerModule::process (float& left, float& right, const float* knob
         (tapLinear (lines[0], leftDelay) + room * reflectedFromRight) * (float) (1.0 / (1.0 + 1.5 * dp)) * distance,
         (tapLinear (lines[1], rightDelay) + room * reflectedFromLeft) * (float) (1.0 / (1.0 + 1.5 * dn)) * distance
     };
-    const float shadowCoeff[2] { clampf ((float) (pi * (12000.0 - 7000.0 * dp) / sr), 0.01f, 0.45f),
-                                 clampf ((float) (pi * (12000.0 - 7000.0 * dn) / sr), 0.01f, 0.45f) };
+    if (watch.changed (k))
+        for (int ch = 0; ch < 2; ++ch)
+            shadowStep[ch] = stepAt (clampd (pi * (12000.0 - 7000.0 * (ch == 0 ? dp : dn)) / referenceRate, 0.01, 0.45), sr);
+    const float* const shadowCoeff = shadowStep;
 
     const float wetLevel = 1.0f + 0.04f * (k[1] - 5.0f);
     const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);

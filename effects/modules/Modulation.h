@@ -13,8 +13,8 @@ struct AnalogPhaserModule
 {
     double sampleRate = 44100.0;
     double lfoPhase = 0.0;
-    float stages[2][8] {};
-    float feedback[2] {};
+    float stages[2][8] {}; // each first-order all-pass keeps one value
+    TyvFx::ReferenceSampleDelay feedback[2]; // each chain's output, one 44.1 kHz sample back
 
     void prepare (double rackRate);
     void reset() noexcept;
@@ -44,6 +44,10 @@ struct DimensionChorusModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float toneStep = 0.96f;
 };
 
 // Ensemble of eight free-running LFOs at unrelated rates (type 26).
@@ -61,20 +65,33 @@ struct OrganicEnsembleModule
 // Single-sideband frequency shifter (type 14): two all-pass networks whose
 // outputs stay 90 degrees apart across the audio band, then quadrature
 // mixing with the shift oscillator.
+//
+// The networks were designed at 44.1 kHz. At a rack rate of N times that,
+// every delay inside them is stretched to N samples, which leaves their
+// response in the audio band exactly what it is at 44.1 kHz.
 struct FrequencyShifterModule
 {
+    static constexpr int maxStretch = 64;
+    static constexpr int numSections = 4;
+
     double sampleRate = 44100.0;
     double phase = 0.0;
-    float networkA[2][4][2] {}; // per channel, per section: the last two section values
-    float networkB[2][4][2] {};
-    float quadratureDelay[2] {}; // network B runs one sample behind A
-    float feedback[2] {};
+    // Per channel, network (A, B) and section: the section's inner values of
+    // the last 2 N frames, a ring.
+    float sectionHistory[2][2][numSections][2 * maxStretch] {};
+    float quadratureDelay[2][maxStretch] {}; // network B runs N frames behind A
+    int stretch = 1;
+    int historyIndex = 0;
+    TyvFx::ReferenceSampleDelay feedback[2]; // the saturated output, one 44.1 kHz sample back
 
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
 
 private:
+    float runNetwork (float x, int channel, int network) noexcept;
+    void clearNetworks (int channel) noexcept;
+
     TyvFx::KnobWatch watch;
     double phaseStep = 0.0;
 };
@@ -96,6 +113,9 @@ struct RotarySpeakerModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    float hornGlide = 0.00035f, drumGlide = 0.00018f, crossoverStep = 0.11398f;
 };
 
 // Binaural panner: interaural delay, level and head shadow, with crossed
@@ -109,6 +129,10 @@ struct BinauralPannerModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float shadowStep[2] { 0.45f, 0.45f };
 };
 
 template <> struct FxModuleOf<3> { using type = AnalogPhaserModule; };

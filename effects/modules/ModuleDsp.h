@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 // Small building blocks shared by the FX rack modules: knob reading,
 // biquad filters, dry/wet mixing and interpolated delay reads.
@@ -67,6 +68,159 @@ inline float timeCoefficient (double seconds, double rate) noexcept
     return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
 }
 
+//==============================================================================
+// Per-sample constants. Many of the modules' smoothing steps, pole radii, hold
+// lengths and clamps were written as numbers per sample at 44.1 kHz. The rack
+// runs them at up to eight times that rate, where the same number per sample
+// would mean a filter eight times as fast, a resonance eight times as short.
+// These conversions give each such number its 44.1 kHz meaning at the
+// module's own rate, so that oversampling changes the quality, not the sound.
+constexpr double referenceRate = 44100.0;
+
+// A pole (per-sample decay factor) written for 44.1 kHz, at `rate`: the same
+// decay in time.
+inline double poleAt (double pole44, double rate) noexcept
+{
+    if (! (pole44 > 0.0))
+        return 0.0;
+    return std::pow (pole44, referenceRate / rate);
+}
+
+// The step of a one-pole "state += c (input - state)" written for 44.1 kHz, at
+// `rate`: the same time constant. Steps of 1 or more stay as they are.
+inline float stepAt (double step44, double rate) noexcept
+{
+    if (! (step44 < 1.0))
+        return (float) step44;
+    return (float) (1.0 - poleAt (1.0 - step44, rate));
+}
+
+// A count of samples at 44.1 kHz, at `rate`: the same time.
+inline double samplesAt (double samples44, double rate) noexcept
+{
+    return samples44 * rate / referenceRate;
+}
+
+// The coefficient of a first-order all-pass (z^-1 - a) / (1 - a z^-1) written
+// for 44.1 kHz, at `rate`: its phase turns through -90 degrees at the same
+// frequency.
+inline double allPassCoefficientAt (double a44, double rate) noexcept
+{
+    const double t = (1.0 - a44) / (1.0 + a44); // tan (pi f / 44100)
+    const double f = std::atan (t) * referenceRate / pi;
+    const double tr = std::tan (pi * std::min (f, 0.49 * rate) / rate);
+    return (1.0 - tr) / (1.0 + tr);
+}
+
+// White noise per sample spreads its power over the whole band, so at a
+// higher rate less of it lands in the audible band. Scaling it by this keeps
+// its level per hertz, and so the level of whatever filters it.
+inline float noiseScaleAt (double rate) noexcept
+{
+    return (float) std::sqrt (rate / referenceRate);
+}
+
+// A value held back by one sample at 44.1 kHz: as many frames as make that
+// time at the module's rate. A feedback path written with a one-sample delay
+// keeps its delay in time, and so its tuning, under oversampling.
+struct ReferenceSampleDelay
+{
+    static constexpr int maxFrames = 64;
+
+    float ring[maxFrames] {};
+    int frames = 1;
+    int index = 0;
+
+    void prepare (double rate) noexcept
+    {
+        frames = std::min (maxFrames, std::max (1, (int) std::lround (rate / referenceRate)));
+        clear();
+    }
+
+    void clear() noexcept
+    {
+        std::fill (std::begin (ring), std::end (ring), 0.0f);
+        index = 0;
+    }
+
+    // The value pushed `frames` pushes ago.
+    float delayed() const noexcept { return ring[index]; }
+
+    void push (float x) noexcept
+    {
+        ring[index] = x;
+        if (++index >= frames)
+            index = 0;
+    }
+};
+
+// The length of a delay read that a knob sets. While the knob turns slowly
+// the read glides, bending the pitch by at most a few per cent; a jump is
+// neither swept through (a chirp) nor taken at once (a click): the new length
+// fades in on a second read over a few milliseconds while the old one fades
+// out. Inside a feedback loop the faded read keeps the loop free of steps too.
+struct KnobDelay
+{
+    static constexpr double glidePerFrame = 0.04; // samples of delay per frame
+    static constexpr double fadeSeconds = 0.005;
+
+    double current = 0.0;
+    double next = 0.0;
+    int fadeFrames = 220;
+    int fadeLeft = 0;
+    bool primed = false;
+
+    void prepare (double rate) noexcept
+    {
+        fadeFrames = std::max (1, (int) std::lround (fadeSeconds * rate));
+        reset();
+    }
+
+    // The next follow takes its length at once.
+    void reset() noexcept
+    {
+        fadeLeft = 0;
+        primed = false;
+    }
+
+    // Once per frame, with the length the knobs ask for now.
+    void follow (double wanted) noexcept
+    {
+        if (! primed)
+        {
+            current = next = wanted;
+            primed = true;
+            return;
+        }
+        if (fadeLeft > 0)
+        {
+            if (--fadeLeft == 0)
+                current = next;
+            return;
+        }
+        const double difference = wanted - current;
+        if (std::abs (difference) <= glidePerFrame * fadeFrames)
+        {
+            current += std::max (-glidePerFrame, std::min (glidePerFrame, difference));
+        }
+        else
+        {
+            next = wanted;
+            fadeLeft = fadeFrames;
+        }
+    }
+
+    // readAt (length) of the length in use, or the blend of both while fading.
+    template <typename Read>
+    float read (Read&& readAt) const noexcept
+    {
+        if (fadeLeft == 0)
+            return readAt (current);
+        const float share = 1.0f - (float) fadeLeft / (float) fadeFrames;
+        return (1.0f - share) * readAt (current) + share * readAt (next);
+    }
+};
+
 // x held to lo..hi; NaN comes out as lo.
 inline float clampf (float x, float lo, float hi) noexcept
 {
@@ -120,21 +274,46 @@ BiquadCoefficients cookbookLowShelf (double w0, double A, double alpha) noexcept
 BiquadCoefficients cookbookHighShelf (double w0, double A, double alpha) noexcept;
 BiquadCoefficients cookbookPeak (double w0, double A, double alpha) noexcept;
 
-// Transposed direct form II.
-struct BiquadState
+// One equaliser band: a trapezoidal state-variable filter whose input, band
+// and low outputs are mixed to an Audio EQ Cookbook curve (shelves and peak).
+// It has the cookbook biquad's response, but its states keep their meaning
+// while the coefficients move, so a gliding knob does not jolt it. Double
+// precision: at high rates a low corner sits very close to DC.
+struct EqBandCoefficients
 {
-    double z1 = 0.0, z2 = 0.0;
+    double a1 = 1.0, a2 = 0.0, a3 = 0.0;
+    double dry = 1.0, band = 0.0, low = 0.0; // the identity until designed
+};
 
-    float process (float input, const BiquadCoefficients& c) noexcept
+// The band's filter for g = tan (w0 / 2) and damping k, with its mix.
+inline EqBandCoefficients eqBandCoefficients (double g, double k, double dry, double band, double low) noexcept
+{
+    EqBandCoefficients c;
+    c.a1 = 1.0 / (1.0 + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+    c.dry = dry;
+    c.band = band;
+    c.low = low;
+    return c;
+}
+
+struct EqBandState
+{
+    double s1 = 0.0, s2 = 0.0;
+
+    float process (float input, const EqBandCoefficients& c) noexcept
     {
         const double x = input;
-        const double y = c.b0 * x + z1;
-        z1 = c.b1 * x - c.a1 * y + z2;
-        z2 = c.b2 * x - c.a2 * y;
-        return (float) y;
+        const double v3 = x - s2;
+        const double v1 = c.a1 * s1 + c.a2 * v3;
+        const double v2 = s2 + c.a2 * s1 + c.a3 * v3;
+        s1 = 2.0 * v1 - s1;
+        s2 = 2.0 * v2 - s2;
+        return (float) (c.dry * x + c.band * v1 + c.low * v2);
     }
 
-    void reset() noexcept { z1 = z2 = 0.0; }
+    void reset() noexcept { s1 = s2 = 0.0; }
 };
 
 // Linear read `delay` samples behind the latest sample pushed (0 = latest),

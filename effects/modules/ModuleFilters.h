@@ -33,25 +33,6 @@ struct TrapezoidalSvf
     void reset() noexcept { s1 = s2 = 0.0f; }
 };
 
-// The same filter written around its band integrator, for the banks whose
-// low integrator runs at lowGain times g (1 for a half-rate low state, 2 for
-// the usual trapezoidal one). Returns the band output.
-struct BandSvf
-{
-    float s1 = 0.0f, s2 = 0.0f;
-
-    float process (float input, float g, float k, float lowGain) noexcept
-    {
-        const float v = (input - (g + k) * s1 - s2) * g / (1.0f + g * (g + k));
-        const float band = v + s1;
-        s1 = band + v;
-        s2 += lowGain * g * band;
-        return band;
-    }
-
-    void reset() noexcept { s1 = s2 = 0.0f; }
-};
-
 inline float svfGain (double frequency, double rate) noexcept
 {
     return (float) std::tan (3.141592653589793 * frequency / rate);

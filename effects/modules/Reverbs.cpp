@@ -11,18 +11,44 @@ using fxtools::readBack;
 using TyvFx::clampf;
 using TyvFx::mixWet;
 using TyvFx::pi;
+using TyvFx::poleAt;
+using TyvFx::referenceRate;
+using TyvFx::stepAt;
 
 namespace
 {
 constexpr float combCeiling = 4.0f;
+constexpr float shimmerFeedShare = 0.6f; // of the shimmer return, into every comb line
+
+// The input gain of a two-pole resonator y = 2 R cos w y1 - R^2 y2 + g x at
+// `rate` whose 44.1 kHz version, of radius `radius44`, takes `gain44`: the
+// gain that keeps the resonance's peak level. A resonance peaks at about
+// g / ((1 - R) |1 - R e^(-2jw)|); with the same decay in time the factor
+// (1 - R) shrinks with the rate and so does the angle w, so an unchanged g
+// would ring louder by about the square of the rate ratio.
+double resonatorInputScale (double gain44, double radius44, double frequency, double rate) noexcept
+{
+    const auto peakDenominator = [frequency] (double radius, double r) {
+        const double w = 2.0 * TyvFx::pi * frequency / r;
+        const double re = 1.0 - radius * std::cos (2.0 * w);
+        const double im = radius * std::sin (2.0 * w);
+        return (1.0 - radius) * std::sqrt (re * re + im * im);
+    };
+    const double radius = poleAt (radius44, rate);
+    const double reference = peakDenominator (radius44, referenceRate);
+    return reference > 0.0 ? gain44 * peakDenominator (radius, rate) / reference : gain44;
+}
 } // namespace
 
 //==============================================================================
 void PlateauReverbModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    watch.invalidate();
     for (auto& c : combs)
         c.prepare ((int) (0.25 * sampleRate));
+    for (auto& d : combDelays)
+        d.prepare (sampleRate);
     for (auto& a : allPasses)
         a.prepare ((int) (0.03 * sampleRate));
     shimmerLength = std::max ((int) (0.045 * sampleRate), 256);
@@ -37,6 +63,8 @@ void PlateauReverbModule::reset() noexcept
         c.clear();
     for (auto& d : combDamping)
         d = 0.0f;
+    for (auto& d : combDelays)
+        d.reset();
     for (auto& a : allPasses)
         a.clear();
     shimmerLeft.clear();
@@ -55,17 +83,32 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
     static constexpr double combSeconds[8] = { 0.035, 0.047, 0.061, 0.079, 0.037, 0.049, 0.063, 0.083 };
     const double size = 0.6 + 0.8 * (double) k2;
     const float g = 0.5f + 0.495f * k1;
-    const float c = 0.9f - 0.85f * k3;
 
-    const float lineIn[2] = { l + 0.6f * shimmerReturnLeft, r + 0.6f * shimmerReturnRight };
+    // The shimmer returns held samples of the output into every comb line: a
+    // second way round the loop, and one that carries mostly very low
+    // frequencies, which each line lifts by 1 / (1 - g). On top of the combs'
+    // own feedback it adds its return gain to the loop gain g per round, so
+    // the return may only use part of the headroom 1 - g: otherwise the tail
+    // grows into an inaudible rumble until the lines saturate, which silences
+    // what is audible, or revives it later. Kept to half the headroom, every
+    // tail decays, at a rate close to the one DECAY sets.
+    const float s = std::min (0.45f * k4, 0.5f * (1.0f - g) / shimmerFeedShare);
+    const bool shimmerOn = 0.45f * k4 > 0.005f && ! shimmerLeft.empty();
+    if (watch.changed (knobs))
+        dampingStep = stepAt (0.9 - 0.85 * (double) k3, sampleRate);
+    const float c = dampingStep;
+
+    const float lineIn[2] = { l + shimmerFeedShare * shimmerReturnLeft, r + shimmerFeedShare * shimmerReturnRight };
     float sums[2] = { 0.0f, 0.0f };
     for (int i = 0; i < 8; ++i)
     {
         const int side = i / 4;
-        const float read = readBack (combs[i], (int) (sampleRate * combSeconds[i] * size));
+        combDelays[i].follow (std::floor (sampleRate * combSeconds[i] * size));
+        const auto& comb = combs[i];
+        const float read = combDelays[i].read ([&comb] (double d) { return readBack (comb, (int) d); });
         combDamping[i] += c * (read - combDamping[i]);
-        // With long decays the shimmer return lifts the loop gain above one;
-        // a soft ceiling on every line keeps that build-up finite, and is
+        // A soft ceiling keeps a line finite under a loud, long input (a comb
+        // at full decay lifts a held level two hundred times); it is
         // transparent at ordinary levels.
         combs[i].push (combCeiling * rationalTanh ((combDamping[i] * g + lineIn[side]) / combCeiling));
         sums[side] += read;
@@ -88,8 +131,7 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
 
     // Shimmer: two taps that hold their place while the write head moves,
     // cross-faded, each jumping a whole shimmer length when its phase wraps.
-    const float s = 0.45f * k4;
-    if (s > 0.005f && ! shimmerLeft.empty())
+    if (shimmerOn)
     {
         shimmerLeft.push (out[0]);
         shimmerRight.push (out[1]);
@@ -118,8 +160,14 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
 void SpringReverbModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    // The loop's all-pass and its shortest line are written per 44.1 kHz sample.
+    allPassCoeff = (float) TyvFx::allPassCoefficientAt (0.6, sampleRate);
+    shortestLine = std::max (1, (int) TyvFx::samplesAt (16.0, sampleRate));
+    watch.invalidate();
     for (auto& line : lines)
         line.prepare (std::max ((int) (0.22 * sampleRate), 512));
+    for (auto& d : lineDelays)
+        d.prepare (sampleRate);
     reset();
 }
 
@@ -129,6 +177,7 @@ void SpringReverbModule::reset() noexcept
     {
         lines[i].clear();
         allPassState[i] = lowState[i] = 0.0f;
+        lineDelays[i].reset();
     }
 }
 
@@ -139,7 +188,9 @@ void SpringReverbModule::process (float& l, float& r, const float* knobs) noexce
     if (k5 < 0.001f || lines[0].empty())
         return;
 
-    const float t = clampf ((float) (2.0 * pi * (600.0 + 6900.0 * (double) k3) / sampleRate), 0.02f, 0.92f);
+    if (watch.changed (knobs))
+        toneStep = stepAt (TyvFx::clampd (2.0 * pi * (600.0 + 6900.0 * (double) k3) / referenceRate, 0.02, 0.92), sampleRate);
+    const float t = toneStep;
     const float drive = 1.0f + 3.5f * k1;
     const float a = rationalTanh (drive * l);
     const float b = rationalTanh (drive * r);
@@ -151,10 +202,12 @@ void SpringReverbModule::process (float& l, float& r, const float* knobs) noexce
     float y[4];
     for (int i = 0; i < 4; ++i)
     {
-        const int delay = std::max (16, std::min ((int) (sampleRate * lineSeconds[i] * size), lines[i].size() - 1));
-        const float read = readBack (lines[i], delay);
-        y[i] = allPassState[i] - 0.6f * read;
-        allPassState[i] = 0.6f * y[i] + read;
+        const int delay = std::max (shortestLine, std::min ((int) (sampleRate * lineSeconds[i] * size), lines[i].size() - 1));
+        lineDelays[i].follow (delay);
+        const auto& line = lines[i];
+        const float read = lineDelays[i].read ([&line] (double d) { return readBack (line, (int) d); });
+        y[i] = allPassState[i] - allPassCoeff * read;
+        allPassState[i] = allPassCoeff * y[i] + read;
         lowState[i] += t * (y[i] - lowState[i]);
         lines[i].push (g * lowState[i] + ((i % 2) == 0 ? a : b));
     }
@@ -191,9 +244,11 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
     if (driftPhase >= 1000.0)
         driftPhase = 0.0;
 
-    // The lower limit keeps every voice moving; it scales with the rate so
-    // that the voices keep their pitch when the rack runs oversampled.
-    const float qMin = 0.01f * (float) std::min (1.0, 44100.0 / sampleRate);
+    // The voices range from about 70 Hz to 9.1 kHz, where a 44.1 kHz resonator
+    // of this kind reaches its ends, whatever the rate.
+    constexpr double lowest = 0.01 * referenceRate / TyvFx::twoPi;
+    constexpr double highest = 1.3 * referenceRate / TyvFx::twoPi;
+    constexpr float damping = 1.0f / 12.0f; // a Q of 12
 
     static constexpr float intervals[5] = { 0.0f, 7.0f, 14.0f, 19.0f, 26.0f };
     const float in[2] = { l, r };
@@ -202,12 +257,26 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
     {
         const float m = (float) std::sin ((1.0 + 0.73 * i) * driftPhase);
         const float semitones = (0.8f * (1.0f - 0.7f * gravity) * m + cluster * intervals[i]) * expand;
-        const float q = clampf ((float) (2.0 * 3.1415901 * 196.0 * std::exp2 (semitones / 12.0) / sampleRate), qMin, 1.3f);
+        const double f = TyvFx::clampd (196.0 * std::exp2 (semitones / 12.0), lowest, highest);
+
+        // Each voice is a state-variable band-pass; scaled by its damping its
+        // peak passes the input at unity gain.
+        const float g = fxtools::svfGain (f, sampleRate);
+        const float a1 = 1.0f / (1.0f + g * (g + damping));
+        const float a2 = g * a1;
+        const float a3 = g * a2;
         for (int c = 0; c < 2; ++c)
         {
-            band[i][c] += q * (in[c] - band[i][c] - low[i][c] / 12.0f);
-            low[i][c] += q * band[i][c];
-            sums[c] += low[i][c];
+            float& s1 = band[i][c];
+            float& s2 = low[i][c];
+            const float v = in[c] - s2;
+            const float bandOut = a1 * s1 + a2 * v;
+            const float lowOut = s2 + a2 * s1 + a3 * v;
+            s1 = 2.0f * bandOut - s1;
+            s2 = 2.0f * lowOut - s2;
+            TyvFx::flushNonFinite (s1);
+            TyvFx::flushNonFinite (s2);
+            sums[c] += damping * bandOut;
         }
     }
 
@@ -241,20 +310,26 @@ void ModalResonatorModule::process (float& l, float& r, const float* knobs) noex
         const float base = 70.0f + 650.0f * k1;
         const float stretch = 1.8f * k3;
         const float angle = (0.1f + 0.8f * k4) * (float) pi;
+        // The radius is a decay per 44.1 kHz sample; the input scale keeps
+        // each mode's peak gain what it is at that rate.
+        const double radius44 = 0.91 + 0.086 * (double) k2;
+        const double radius = poleAt (radius44, sampleRate);
+        feedback2 = (float) (radius * radius);
         for (int i = 0; i < 4; ++i)
         {
-            const float f = clampf (base * (1.0f + (float) i + stretch * (float) (i * i)), 30.0f, 0.45f * (float) sampleRate);
-            modeCosine[i] = (float) std::cos (2.0 * pi * f / sampleRate);
-            modeInput[i] = std::sin (angle * (float) (i + 1));
+            const double f = clampf (base * (1.0f + (float) i + stretch * (float) (i * i)), 30.0f,
+                                     0.45f * (float) std::min (sampleRate, referenceRate));
+            feedback1[i] = (float) (2.0 * radius * std::cos (2.0 * pi * f / sampleRate));
+            modeInput[i] = std::sin (angle * (float) (i + 1))
+                           * (float) resonatorInputScale (1.0 - radius44, radius44, f, sampleRate);
         }
     }
-    const float radius = 0.91f + 0.086f * k2;
-    const float x = 0.5f * (l + r) * (1.0f - radius);
+    const float x = 0.5f * (l + r);
 
     float wet[2] = { 0.0f, 0.0f };
     for (int i = 0; i < 4; ++i)
     {
-        float y = x * modeInput[i] + 2.0f * radius * modeCosine[i] * y1[i] - radius * radius * y2[i];
+        float y = x * modeInput[i] + feedback1[i] * y1[i] - feedback2 * y2[i];
         y = clampf (y, -4.0f, 4.0f);
         y2[i] = y1[i];
         y1[i] = y;
@@ -287,6 +362,15 @@ inline bool isTiny (float x) noexcept
 void ModalSynthesizerModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    // Follower and smoothing steps, the radius cap and the noise are per
+    // 44.1 kHz sample; these keep their times and levels at the module's rate.
+    fastRise = stepAt (0.05, sampleRate);
+    fastFall = stepAt (0.0015, sampleRate);
+    slowRise = stepAt (0.008, sampleRate);
+    slowFall = stepAt (0.0004, sampleRate);
+    blowStep = stepAt (0.15, sampleRate);
+    reverbDampingStep = stepAt (0.28, sampleRate);
+    noiseScale = TyvFx::noiseScaleAt (sampleRate);
     for (int i = 0; i < 4; ++i)
     {
         reverbLength[i] = (int) std::lround (reverbBase[i] * sampleRate / 44100.0);
@@ -324,17 +408,19 @@ void ModalSynthesizerModule::updateModes (float pitch, float geometry, float spa
     const float t = x - (float) row;
     const float q0 = 7.0f + 473.0f * space * space;
     const float spread = 0.045f + 0.09f * (1.0f - space);
-    const double nyquistLimit = 0.46 * sampleRate;
+    const double nyquistLimit = 0.46 * std::min (sampleRate, referenceRate);
 
     for (int i = 0; i < numModes; ++i)
     {
         const float ratio = partialRows[row][i] + t * (partialRows[row + 1][i] - partialRows[row][i]);
         const double f = std::min (nyquistLimit, std::max (20.0, (double) (ratio * pitch)));
         const float q = std::max (q0 / (1.0f + (float) i * spread), 2.0f);
-        const float radius = std::min ((float) std::exp (-pi * f / ((double) q * sampleRate)), 0.9994f);
-        feedback1[i] = 2.0f * radius * (float) std::cos (2.0 * pi * f / sampleRate);
-        feedback2[i] = radius * radius;
-        drive[i] = (1.0f / (1.0f + 0.32f * (float) i)) * (1.0f - radius) * 1.35f;
+        // The radius as at 44.1 kHz (capped there), then carried to this rate.
+        const double radius44 = std::min (std::exp (-pi * f / ((double) q * referenceRate)), 0.9994);
+        const double radius = poleAt (radius44, sampleRate);
+        feedback1[i] = (float) (2.0 * radius * std::cos (2.0 * pi * f / sampleRate));
+        feedback2[i] = (float) (radius * radius);
+        drive[i] = (float) resonatorInputScale ((1.0 / (1.0 + 0.32 * i)) * (1.0 - radius44) * 1.35, radius44, f, sampleRate);
     }
 }
 
@@ -346,8 +432,8 @@ void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) no
 
     const float m = 0.5f * (l + r);
     const float level = std::abs (m);
-    fastFollower += (level > fastFollower ? 0.05f : 0.0015f) * (level - fastFollower);
-    slowFollower += (level > slowFollower ? 0.008f : 0.0004f) * (level - slowFollower);
+    fastFollower += (level > fastFollower ? fastRise : fastFall) * (level - fastFollower);
+    slowFollower += (level > slowFollower ? slowRise : slowFall) * (level - slowFollower);
 
     const float pitch = 45.0f * std::exp2 (0.46f * clampf (knobs[0], 0.0f, 10.0f));
     const float u = clamp01 (knobs[1] / 10.0f);
@@ -388,12 +474,13 @@ void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) no
         blowPhase += pitch / (float) sampleRate;
         if (blowPhase >= 1.0f)
             blowPhase -= 1.0f;
-        const float z1 = (float) (random.next() >> 16) / 32768.0f;
+        // Noise in 0 .. 2 around 1; only its spread follows the rate.
+        const float z1 = 1.0f + noiseScale * ((float) (random.next() >> 16) / 32768.0f - 1.0f);
         const float q = (0.08f * z1 + 2.0f * blowPhase - 1.0f - 0.5f * m) * (1.5f * fastFollower + 0.8f);
         const float shaped = std::exp (-1.8f * q * q) * q / (std::abs (q) + 0.18f);
-        blowState += 0.15f * (shaped - blowState);
+        blowState += blowStep * (shaped - blowState);
 
-        const float z2 = (float) (random.next() >> 16) / 32768.0f;
+        const float z2 = 1.0f + noiseScale * ((float) (random.next() >> 16) / 32768.0f - 1.0f);
         const float b = noiseFilter.process (z2, noiseG, 0.2857143f).band;
 
         excitation = u * (0.45f * std::pow (fastFollower, 0.85f) * (b - 0.25f * b * b * b)
@@ -434,7 +521,7 @@ void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) no
         const float gain = 0.4f + 0.48f * space;
         for (int i = 0; i < 4; ++i)
         {
-            reverbDamping[i] += 0.28f * ((reads[i] - half) - reverbDamping[i]);
+            reverbDamping[i] += reverbDampingStep * ((reads[i] - half) - reverbDamping[i]);
             reverbLines[i].push (clampf (reverbDamping[i] * gain + input, -3.0f, 3.0f));
         }
         reverbL = reads[0] + reads[2] - 0.6f * (reads[1] + reads[3]);

@@ -14,6 +14,7 @@ struct PlateauReverbModule
     double sampleRate = 44100.0;
     FxDelayBuffer combs[8]; // four left, then four right
     float combDamping[8] {};
+    TyvFx::KnobDelay combDelays[8];
     FxDelayBuffer allPasses[4]; // two left, then two right
     int shimmerLength = 2048;
     FxDelayBuffer shimmerLeft, shimmerRight;
@@ -23,6 +24,10 @@ struct PlateauReverbModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float dampingStep = 0.475f;
 };
 
 // Type 11, "BEFACO SPRING": four all-passed, low-passed feedback lines.
@@ -32,18 +37,25 @@ struct SpringReverbModule
     FxDelayBuffer lines[4];
     float allPassState[4] {};
     float lowState[4] {};
+    TyvFx::KnobDelay lineDelays[4];
 
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float toneStep = 0.92f, allPassCoeff = 0.6f;
+    int shortestLine = 16;
 };
 
-// Type 28, "AH GALAXY": five drifting resonant voices stacked in wide intervals.
+// Type 28, "AH GALAXY": five drifting resonant voices stacked in wide intervals,
+// each a band-pass resonator of Q 12 with unity gain at its peak.
 struct CosmicHarmonicsModule
 {
     double sampleRate = 44100.0;
     double driftPhase = 0.0;
-    float band[5][2] {};
+    float band[5][2] {}; // the resonators' band and low states, per voice and channel
     float low[5][2] {};
 
     void prepare (double rackRate);
@@ -64,7 +76,8 @@ struct ModalResonatorModule
 
 private:
     TyvFx::KnobWatch watch;
-    float modeCosine[4] {};
+    float feedback1[4] {};
+    float feedback2 = 0.0f;
     float modeInput[4] {};
 };
 
@@ -102,6 +115,8 @@ private:
     float feedback1[numModes] {}, feedback2[numModes] {}, drive[numModes] {};
     float cachedExcite = -1.0f;
     float strikeG = 0.0f, noiseG = 0.0f;
+    float fastRise = 0.05f, fastFall = 0.0015f, slowRise = 0.008f, slowFall = 0.0004f;
+    float blowStep = 0.15f, reverbDampingStep = 0.28f, noiseScale = 1.0f;
 };
 
 template <> struct FxModuleOf<8> { using type = PlateauReverbModule; };

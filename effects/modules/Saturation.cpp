@@ -14,12 +14,20 @@ bool nearSilent (float left, float right, float memoryA, float memoryB, float me
     return std::abs (left) < 1.0e-7f && std::abs (right) < 1.0e-7f
            && std::abs (memoryA) < memoryLimit && std::abs (memoryB) < memoryLimit;
 }
+
+// A hold of `frames44` samples at 44.1 kHz, in frames at `rate`.
+int heldFrames (int frames44, double rate) noexcept
+{
+    return std::max (1, (int) std::lround (samplesAt (frames44, rate)));
+}
 } // namespace
 
 //==============================================================================
 void TapeHysteresisModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
+    meterStep = stepAt (0.08, sampleRate);
+    watch.invalidate();
     reset();
 }
 
@@ -52,7 +60,8 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
 
     const float drive = 1.0f + 0.65f * k[0];
     const float bias = 0.015f * k[1];
-    const float toneCoeff = clampf (0.085f * k[2] + 0.12f, 0.05f, 0.98f);
+    if (watch.changed (k))
+        toneCoeff = stepAt (clampf (0.085f * k[2] + 0.12f, 0.05f, 0.98f), sampleRate);
     const float flutterDepth = 0.0025f * k[3];
 
     advancePhase (flutterPhase, 7.0 * pi / sampleRate); // 3.5 Hz
@@ -73,7 +82,7 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
         peak = std::max (peak, std::abs (y));
     }
 
-    meter += (peak - meter) * 0.08f;
+    meter += (peak - meter) * meterStep;
     flushNonFinite (meter);
     meterDisplay = meter;
 }
@@ -82,6 +91,14 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
 void CassetteWearModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    // The dropout dice are thrown at the 44.1 kHz pace, with the chance of
+    // one throw scaled to the time between throws: the same dropouts at any
+    // whole multiple of that rate.
+    framesPerThrow = std::max (1, (int) std::lround (sampleRate / referenceRate));
+    throwChance = (float) (0.0006 * framesPerThrow * referenceRate / sampleRate);
+    fallStep = stepAt (0.02, sampleRate);
+    recoverStep = stepAt (0.005, sampleRate);
+    watch.invalidate();
     const int length = rackRate > 1000.0 ? std::max (2048, (int) (0.05 * sampleRate)) : 2205;
     for (auto& line : lines)
         line.prepare (length);
@@ -96,6 +113,7 @@ void CassetteWearModule::reset() noexcept
     tone[0] = tone[1] = 0.0f;
     dropoutGain = 1.0f;
     dropoutCounter = 0;
+    throwCounter = 0;
     noise.state = seed;
 }
 
@@ -109,7 +127,8 @@ void CassetteWearModule::process (float& left, float& right, const float* knobs)
     const double wowDepth = sr * 0.0028 * k[0] / 10.0;
     const double flutterDepth = sr * 0.0009 * k[1] / 10.0;
     const float dropoutAmount = k[2] / 10.0f;
-    const float cutoff = 16000.0f - 1150.0f * k[3];
+    if (watch.changed (k))
+        toneCoeff = stepAt (clampf (twoPiF * (16000.0f - 1150.0f * k[3]) / (float) referenceRate, 0.02f, 0.85f), sr);
     const float level = 1.0f + 0.015f * k[3];
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
@@ -132,9 +151,10 @@ void CassetteWearModule::process (float& left, float& right, const float* knobs)
 
     if (dropoutAmount > 0.05f)
     {
-        const float chance = 0.0006f * dropoutAmount;
-        if (dropoutCounter <= 0)
+        const float chance = throwChance * dropoutAmount;
+        if (dropoutCounter <= 0 && ++throwCounter >= framesPerThrow)
         {
+            throwCounter = 0;
             const float r = (float) (noise.next() & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
             if (chance > r)
                 dropoutCounter = (int) ((r / chance * 0.04f + 0.01f) * (float) sr); // 10 to 50 ms
@@ -142,17 +162,16 @@ void CassetteWearModule::process (float& left, float& right, const float* knobs)
         if (dropoutCounter > 0)
         {
             --dropoutCounter;
-            dropoutGain += (0.25f - dropoutGain) * 0.02f;
+            dropoutGain += (0.25f - dropoutGain) * fallStep;
         }
         else
         {
-            dropoutGain += (1.0f - dropoutGain) * 0.005f;
+            dropoutGain += (1.0f - dropoutGain) * recoverStep;
         }
         read[0] *= dropoutGain;
         read[1] *= dropoutGain;
     }
 
-    const float toneCoeff = clampf (twoPiF * cutoff / (float) sr, 0.02f, 0.85f);
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -166,6 +185,8 @@ void CassetteWearModule::process (float& left, float& right, const float* knobs)
 void OverdriveModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    trebleStep = stepAt (0.12, sampleRate);
+    bassStep = stepAt (0.04, sampleRate);
     reset();
 }
 
@@ -191,9 +212,9 @@ void OverdriveModule::process (float& left, float& right, const float* knobs) no
     {
         const float x = *io[ch];
         const float v = x * clean + gain * rationalTanh (1.8f * drive * x);
-        firstTone[ch] += (v - firstTone[ch]) * 0.12f;
+        firstTone[ch] += (v - firstTone[ch]) * trebleStep;
         const float w = (v - firstTone[ch]) * treble + v;
-        secondTone[ch] += (w - secondTone[ch]) * 0.04f;
+        secondTone[ch] += (w - secondTone[ch]) * bassStep;
         flushNonFinite (firstTone[ch]);
         flushNonFinite (secondTone[ch]);
         const float out = (secondTone[ch] * bass + w) * outputLevel * 0.7f;
@@ -235,9 +256,11 @@ void DecimatorModule::process (float& left, float& right, const float* knobs) no
     if (watch.changed (k))
     {
         steps = std::exp2 (16.0f - 1.2f * k[0]);
-        coeff = clampf (twoPiF * 400.0f * std::pow (45.0f, k[3] / 10.0f) / (float) sampleRate, 0.01f, 0.98f);
+        coeff = stepAt (clampf (twoPiF * 400.0f * std::pow (45.0f, k[3] / 10.0f) / (float) referenceRate, 0.01f, 0.98f),
+                        sampleRate);
     }
-    const int holdLength = 1 + (int) (2.3f * k[1]);
+    // The hold counts 44.1 kHz samples, so the reduced rate is the same at any rack rate.
+    const int holdLength = heldFrames (1 + (int) (2.3f * k[1]), sampleRate);
     const float jitter = 0.0025f * k[2];
 
     float* const io[2] { &left, &right };
@@ -290,10 +313,10 @@ void TriodeDriveModule::process (float& left, float& right, const float* knobs) 
     const float heat = k[1] / 10.0f;
     const float bias = (k[2] - 5.0f) * 0.12f;
     const float tau = k[3] / 10.0f;
-    const float toneCoeff = clampf (3.14159f * (300.0f + 4500.0f * tau) / (float) sampleRate, 0.01f, 0.45f);
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
     if (watch.changed (k))
     {
+        toneCoeff = stepAt (clampf (3.14159f * (300.0f + 4500.0f * tau) / (float) referenceRate, 0.01f, 0.45f), sampleRate);
         drive = 1.0f + 34.0f * std::pow (k[0] / 10.0f, 1.6f);
         biasOffset = rationalTanh (bias);
         halfBiasOffset = rationalTanh (0.5f * bias);
@@ -341,7 +364,7 @@ void FoldDistortionModule::process (float& left, float& right, const float* knob
     const float saturation = 1.0f + 0.4f * k[2];
     if (watch.changed (k))
         steps = std::exp2 (16.0f - 1.1f * k[3]);
-    const int holdLength = 1 + (int) (1.5f * k[3]);
+    const int holdLength = heldFrames (1 + (int) (1.5f * k[3]), sampleRate);
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
     float* const io[2] { &left, &right };
@@ -414,6 +437,7 @@ void TransientShaperModule::process (float& left, float& right, const float* kno
 void AnalogWavefolderModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    dcPole = (float) poleAt (0.995, sampleRate);
     reset();
 }
 
@@ -466,7 +490,7 @@ void AnalogWavefolderModule::process (float& left, float& right, const float* kn
         if (! std::isfinite (e))
             e = 0.0f;
         feedback[ch] = e;
-        const float y = e - dcInput[ch] + 0.995f * dcOutput[ch];
+        const float y = e - dcInput[ch] + dcPole * dcOutput[ch];
         dcInput[ch] = e;
         dcOutput[ch] = y;
         *io[ch] = mixWet (x, y, mix);

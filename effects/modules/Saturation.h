@@ -19,6 +19,10 @@ struct TapeHysteresisModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float toneCoeff = 0.545f, meterStep = 0.08f;
 };
 
 // Cassette wear: wow, flutter, dropouts and a dull tone (type 32).
@@ -30,6 +34,7 @@ struct CassetteWearModule
     float tone[2] {};
     float dropoutGain = 1.0f;
     int dropoutCounter = 0;
+    int throwCounter = 0;
     FxRandom noise { seed };
 
     static constexpr uint32_t seed = 123456789u;
@@ -37,6 +42,12 @@ struct CassetteWearModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float toneCoeff = 0.85f;
+    int framesPerThrow = 1;
+    float throwChance = 0.0006f, fallStep = 0.02f, recoverStep = 0.005f;
 };
 
 // Overdrive with a clean blend, treble and bass (type 20).
@@ -49,6 +60,9 @@ struct OverdriveModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    float trebleStep = 0.12f, bassStep = 0.04f;
 };
 
 // Bit-depth and sample-rate reducer with jitter and an input low-pass (type 15).
@@ -85,7 +99,7 @@ struct TriodeDriveModule
 private:
     float envelopeCoeff = 0.0f;
     TyvFx::KnobWatch watch;
-    float drive = 1.0f, biasOffset = 0.0f, halfBiasOffset = 0.0f;
+    float drive = 1.0f, biasOffset = 0.0f, halfBiasOffset = 0.0f, toneCoeff = 0.01f;
 };
 
 // Sine folder followed by a bit crusher (type 21).
@@ -131,6 +145,9 @@ struct AnalogWavefolderModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    float dcPole = 0.995f;
 };
 
 template <> struct FxModuleOf<0> { using type = TapeHysteresisModule; };

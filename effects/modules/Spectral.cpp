@@ -18,6 +18,7 @@ using TyvFx::pi;
 void SpectralFreezeModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    toneStep = TyvFx::stepAt (TyvFx::clampd (5654.8667 / TyvFx::referenceRate, 0.01, 0.45), sampleRate); // 900 Hz
     fxtools::prepareGrainBuffers (left, right, 2.5, sampleRate);
     reset();
 }
@@ -86,7 +87,7 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
             grainDelay[i] += (recorded ? 1.0 : 0.0) - grains[i].speed;
 
     const int voices = 4 + (int) (0.8f * p2);
-    const int interval = std::max ((int) (0.06 * sampleRate / voices), 64);
+    const int interval = std::max ((int) (0.06 * sampleRate / voices), (int) TyvFx::samplesAt (64.0, sampleRate));
     if (++triggerCounter >= interval)
     {
         triggerCounter = 0;
@@ -136,7 +137,7 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
         g.advance();
     }
 
-    const float c = clampf ((float) (5654.8667 / sampleRate), 0.01f, 0.45f);
+    const float c = toneStep;
     toneLeft += c * (sumL - toneLeft);
     toneRight += c * (sumR - toneRight);
 
@@ -209,7 +210,7 @@ void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcep
         float y[2];
         for (int c = 0; c < 2; ++c)
         {
-            const float b = filters[i][c].process (in[c], bandGain[i], damping, 1.0f);
+            const float b = filters[i][c].process (in[c], bandGain[i], damping).band;
             envelope[i][c] += e * (std::abs (b) - envelope[i][c]);
             y[c] = (0.8f * envelope[i][c] + 0.6f) * b;
         }
@@ -226,6 +227,8 @@ void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcep
 void ChordEngineModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    strumStepSmoothing = TyvFx::stepAt (0.005, sampleRate);
+    tapOffset = (float) TyvFx::samplesAt (32.0, sampleRate);
     windowLength = (float) std::lround (0.046 * sampleRate);
     const int length = fxtools::powerOfTwoAtLeast (std::floor (0.22 * sampleRate + windowLength) + 64.0);
     left.prepare (length);
@@ -289,7 +292,7 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
     float shiftL = 0.0f, shiftR = 0.0f, resL = 0.0f, resR = 0.0f;
     for (int n = 0; n < 4; ++n)
     {
-        strumDelay[n] += 0.005f * ((float) n * strumStep - strumDelay[n]);
+        strumDelay[n] += strumStepSmoothing * ((float) n * strumStep - strumDelay[n]);
         const double strum = (double) strumDelay[n];
         const float ratio = std::exp2 ((vibratoDepth[n] * vibrato * (1.0f - 0.5f * engine) + (float) intervals[n]) / 12.0f);
 
@@ -317,7 +320,7 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
                 readL = readR = 0.0f;
                 for (int t = 0; t < 2; ++t)
                 {
-                    const double delay = (double) tapPhase[t] * windowLength + strum + 32.0;
+                    const double delay = (double) tapPhase[t] * windowLength + strum + (double) tapOffset;
                     readL += weight[t] * readLinear (left, delay);
                     readR += weight[t] * readLinear (right, delay);
                 }
@@ -331,7 +334,7 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
             const double f = std::min (0.44 * sampleRate, std::max (40.0, 130.81 * (double) ratio));
             const float input = strum > 1.0 ? 0.5f * (left.tap ((int) strum) + right.tap ((int) strum)) : monoIn;
             auto& res = resonators[n];
-            const float band = res.process (input, fxtools::svfGain (f, sampleRate), damping, 2.0f);
+            const float band = res.process (input, fxtools::svfGain (f, sampleRate), damping).band;
             if (! std::isfinite (res.s1) || ! std::isfinite (res.s2))
                 res.reset();
             resL += panL[n] * 3.0f * damping * band;
@@ -429,11 +432,11 @@ void MetaModulatorModule::process (float& l, float& r, const float* knobs) noexc
 void RandomSamplerModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
-    // 1024 samples at 44.1 kHz, growing with the rate so that the modulated
-    // delay keeps its length in time when the rack runs faster.
-    const int length = fxtools::powerOfTwoAtLeast (std::max (1024.0, 1024.0 * sampleRate / 44100.0));
-    left.prepare (length);
-    right.prepare (length);
+    // The delay is 120 samples whatever the rate; 1024 hold it with its sway.
+    left.prepare (1024);
+    right.prepare (1024);
+    noiseScale = TyvFx::noiseScaleAt (sampleRate);
+    openFilterStep = TyvFx::stepAt (0.45, sampleRate);
     reset();
 }
 
@@ -454,22 +457,27 @@ void RandomSamplerModule::process (float& l, float& r, const float* knobs) noexc
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, depth = knobs[3] / 10.0f;
     const float w = clamp01 (knobs[4] / 10.0f);
 
-    const float x = clampf ((float) ((0.2 + 8.0 * (double) k1) / sampleRate), 0.0001f, 0.05f);
-    const float u1 = (float) (random.next() & 0xffffu) / 32768.0f - 1.0f;
-    const float u2 = (float) (random.next() & 0xffffu) / 32768.0f - 1.0f;
+    // The walk's rate and its limits are per 44.1 kHz sample; with the step
+    // carried to this rate and the noise scaled to match, the walks wander as
+    // far and as fast in time at any rate.
+    if (watch.changed (knobs))
+        walkStep = TyvFx::stepAt (clampf ((float) ((0.2 + 8.0 * (double) k1) / TyvFx::referenceRate), 0.0001f, 0.05f), sampleRate);
+    const float x = walkStep;
+    const float u1 = noiseScale * ((float) (random.next() & 0xffffu) / 32768.0f - 1.0f);
+    const float u2 = noiseScale * ((float) (random.next() & 0xffffu) / 32768.0f - 1.0f);
     const float leak = 1.0f - 0.5f * k2;
     walkLeft += (u1 * k3 - leak * walkLeft) * x;
     walkRight += (u2 * k3 - leak * walkRight) * x;
 
     left.push (l);
     right.push (r);
-    // 120 +- 40 samples at 44.1 kHz (about 2.7 ms), the same time at any rate.
-    const double timeScale = sampleRate / 44100.0;
-    const float readL = readLinear (left, (120.0 + 40.0 * (double) (depth * walkLeft)) * timeScale);
-    const float readR = readLinear (right, (120.0 + 40.0 * (double) (depth * walkRight)) * timeScale);
+    const float readL = readLinear (left, 120.0 + 40.0 * (double) (depth * walkLeft));
+    const float readR = readLinear (right, 120.0 + 40.0 * (double) (depth * walkRight));
 
+    // A 44.1 kHz one-pole, mostly at its 0.45 limit.
     const float cutoff = clampf (8000.0f + 4000.0f * depth * walkLeft, 400.0f, 18000.0f);
-    const float c = clampf ((float) (3.1415901 * cutoff / sampleRate), 0.01f, 0.45f);
+    const float c44 = clampf ((float) (3.1415901 * cutoff / TyvFx::referenceRate), 0.01f, 0.45f);
+    const float c = c44 == 0.45f ? openFilterStep : TyvFx::stepAt (c44, sampleRate);
     lowLeft += c * (readL - lowLeft);
     lowRight += c * (readR - lowRight);
 

@@ -12,6 +12,7 @@
 // while frozen.
 struct SpectralFreezeModule
 {
+    static constexpr unsigned switchKnobs = 1u << 0; // FREEZE
     static constexpr uint32_t seed = 7771234u;
     static constexpr int numGrains = 12;
 
@@ -31,15 +32,18 @@ struct SpectralFreezeModule
 
 private:
     double wrapIntoSnapshot (double delay) const noexcept;
+
+    float toneStep = 0.12823f;
 };
 
-// Type 34, "VOCODER BANK": sixteen enveloped band-passes per channel.
+// Type 34, "VOCODER BANK": sixteen enveloped band-passes per channel, each
+// peaking on its listed centre (shifted) at any rate.
 struct VocoderBankModule
 {
     static constexpr int numBands = 16;
 
     double sampleRate = 44100.0;
-    fxtools::BandSvf filters[numBands][2];
+    fxtools::TrapezoidalSvf filters[numBands][2];
     float envelope[numBands][2] {};
 
     void prepare (double rackRate);
@@ -58,22 +62,27 @@ private:
 // and a tuned resonator.
 struct ChordEngineModule
 {
+    static constexpr unsigned switchKnobs = (1u << 0) | (1u << 1); // CHORD, INVERT
     double sampleRate = 44100.0;
     FxDelayBuffer left, right;
     float windowLength = 2048.0f;
     float shifterPhase[4] {};
     float strumDelay[4] {};
-    fxtools::BandSvf resonators[4];
+    fxtools::TrapezoidalSvf resonators[4];
     float vibratoPhase = 0.0f;
 
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    float strumStepSmoothing = 0.005f, tapOffset = 32.0f;
 };
 
 // Type 12, "MI WARPS": ring, fold, quadrature and harmonic carrier algorithms.
 struct MetaModulatorModule
 {
+    static constexpr unsigned switchKnobs = 1u << 1; // ALGO
     double sampleRate = 44100.0;
     double carrierPhase = 0.0;
     float blockerCoefficient = 0.9986f;
@@ -100,6 +109,10 @@ struct RandomSamplerModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float walkStep = 0.0001f, noiseScale = 1.0f, openFilterStep = 0.45f;
 };
 
 template <> struct FxModuleOf<12> { using type = MetaModulatorModule; };

@@ -293,6 +293,13 @@ const ModuleFact facts[] = {
     // ANALOG PHASER (3)
     { "depth 0 holds the sweep still", 3, k44, { 10, 0, 5, 5, 10 }, sineOf (2000, 0.5f), Measure::levelRangeDb, L, 0, 0, 0.01, 1.0 },
     { "depth 10 sweeps audibly", 3, k44, { 10, 10, 5, 5, 10 }, sineOf (2000, 0.5f), Measure::levelRangeDb, L, 0, 3, 20, 1.0 },
+    { "depth 10 sweeps audibly at 8x", 3, k8x, { 10, 10, 5, 5, 10 }, sineOf (2000, 0.5f), Measure::levelRangeDb, L, 0, 3, 20, 1.0 },
+    // Eight stages at 1400 Hz: the phase reaches -540 degrees at 935 Hz (a
+    // notch against the dry half) and -720 degrees at 1400 Hz (a peak).
+    { "a held sweep notches 935 Hz", 3, k44, { 5, 0, 5, 0, 10 }, sineOf (935.4, 0.5f), Measure::gainDb, L, 0, -any, -25, 0.5 },
+    { "a held sweep notches 935 Hz at 8x", 3, k8x, { 5, 0, 5, 0, 10 }, sineOf (935.4, 0.5f), Measure::gainDb, L, 0, -any, -25, 0.5 },
+    { "a held sweep passes 1400 Hz", 3, k44, { 5, 0, 5, 0, 10 }, sineOf (1400, 0.5f), Measure::gainDb, L, 0, -0.5, 0.5, 0.5 },
+    { "a held sweep passes 1400 Hz at 8x", 3, k8x, { 5, 0, 5, 0, 10 }, sineOf (1400, 0.5f), Measure::gainDb, L, 0, -0.5, 0.5, 0.5 },
     { "mix 0 passes the frame untouched", 3, k44, { 5, 5, 5, 5, 0 }, sineOf (1000, 0.5f), Measure::exactPassThrough, L, 0, 0, 0, 0.2 },
 
     // STEREO FLANGER (4)
@@ -320,6 +327,9 @@ const ModuleFact facts[] = {
     { "SHIFT 10 moves up at 8x too", 14, k8x, { 10, 5, 0, 10, 10 }, sineOf (1000, 0.5f), Measure::zeroCrossingHz, L, 0, 1140.9, 1141.9, 1.0 },
     { "SHIFT 0 moves 1 kHz down by 141.4 Hz", 14, k44, { 0, 5, 0, 10, 10 }, sineOf (1000, 0.5f), Measure::zeroCrossingHz, L, 0, 858.1, 859.1, 1.0 },
     { "the other sideband is suppressed", 14, k44, { 10, 5, 0, 10, 10 }, sineOf (1000, 0.5f), Measure::toneDb, L, 858.579, -any, -40, 2.0 },
+    { "the other sideband of 100 Hz is suppressed", 14, k44, { 10, 5, 0, 10, 10 }, sineOf (100, 0.5f), Measure::toneDb, L, 41.421, -any, -50, 2.0 },
+    { "the other sideband of 100 Hz is suppressed at 8x", 14, k8x, { 10, 5, 0, 10, 10 }, sineOf (100, 0.5f), Measure::toneDb, L, 41.421, -any, -50, 2.0 },
+    { "the other sideband of 10 kHz is suppressed at 8x", 14, k8x, { 10, 5, 0, 10, 10 }, sineOf (10000, 0.5f), Measure::toneDb, L, 9858.579, -any, -45, 1.0 },
     { "DRY/WET 0 takes the lower sideband", 14, k44, { 10, 5, 0, 0, 10 }, sineOf (1000, 0.5f), Measure::zeroCrossingHz, L, 0, 858.1, 859.1, 1.0 },
     { "mix 0 passes the frame untouched", 14, k44, { 7, 5, 5, 5, 0 }, sineOf (1000, 0.5f), Measure::exactPassThrough, L, 0, 0, 0, 0.2 },
 

@@ -29,6 +29,8 @@ enum class Kind
     toneRatio,       // amplitude at a Hz over amplitude at b Hz, between c and d seconds, is at least e
     toneLevel,       // amplitude at a Hz between c and d seconds lies in [e, f] times the input amplitude
     tailRatio,       // rms over [c, d] s divided by rms over [a, b] s lies in [e, f]
+    heardTailRatio,  // the same above 20 Hz, as a listener hears it after the master high-pass
+    neverRises,      // from c to d seconds no 0.25 s window is more than e dB louder than the quietest before it
     lagCorrelation,  // correlation of `channel` with itself a frames earlier, over [c, d] s, lies in [e, f]
     noDropout,       // every a-second window between c and d seconds has an rms of at least e
     peakFrequency,   // the strongest frequency of `channel` in [c, d] Hz, over the whole render, is a (+- b) Hz
@@ -63,6 +65,14 @@ Check toneLevel (int ch, double f, double from, double to, double lo, double hi)
 Check tailRatio (double a0, double a1, double b0, double b1, double lo, double hi)
 {
     return { Kind::tailRatio, 0, a0, a1, b0, b1, lo, hi };
+}
+Check heardTailRatio (double a0, double a1, double b0, double b1, double lo, double hi)
+{
+    return { Kind::heardTailRatio, 0, a0, a1, b0, b1, lo, hi };
+}
+Check neverRises (double from, double to, double toleranceDb)
+{
+    return { Kind::neverRises, 0, 0, 0, from, to, toleranceDb };
 }
 Check correlatesAtLag (int ch, double lag, double from, double to, double lo, double hi)
 {
@@ -154,9 +164,14 @@ const Case cases[] = {
     { "plateau: p2 = 10 makes the first reflection after 2160 samples", at (8, { 5, 10, 5, 0, full }, impulseHalf, 0.1), onsetAt (0, 2160) },
     { "plateau: p1 = 10 rings on for seconds", at (8, { 10, 5, 0, 0, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.05, 1.0) },
     { "plateau: p1 = 0 dies within a second", at (8, { 0, 5, 5, 0, full }, impulseHalf, 1.5), tailRatio (0.0, 0.5, 1.0, 1.5, 0.0, 1.0e-4) },
-    { "plateau: the shimmer keeps the tail going", at (8, { 5, 5, 5, 10, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.1, 1.0) },
-    { "plateau: without shimmer the same tail has died", at (8, { 5, 5, 5, 0, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.0, 1.0e-3) },
-    { "plateau: full decay with full shimmer builds up but stays bounded", at (8, { 10, 10, 0, 10, full }, stereoNoiseBurstOf (1.0f, 1.0), 20.0), bounded (8.0) },
+    { "plateau: without shimmer the tail has died", at (8, { 5, 5, 5, 0, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 0.0, 1.0e-3) },
+    { "plateau: with full shimmer the heard tail dies as fast", at (8, { 5, 5, 5, 10, full }, impulseHalf, 2.5), heardTailRatio (0.0, 0.5, 2.0, 2.5, 0.0, 1.0e-3) },
+    { "plateau: with full shimmer its held return lingers below the heard tail", at (8, { 5, 5, 5, 10, full }, impulseHalf, 2.5), tailRatio (0.0, 0.5, 2.0, 2.5, 2.0e-3, 0.1) },
+    { "plateau: full decay with full shimmer stays bounded", at (8, { 10, 10, 0, 10, full }, stereoNoiseBurstOf (1.0f, 1.0), 20.0), bounded (8.0) },
+    { "plateau: full decay with full shimmer ends", at (8, { 10, 10, 0, 10, full }, stereoNoiseBurstOf (1.0f, 1.0), 20.0), tailRatio (1.5, 2.0, 19.5, 20.0, 0.0, 0.5) },
+    { "plateau: decay 10 and shimmer 5 keep their heard tail", at (8, { 10, 5, 5, 5, full }, stereoNoiseBurstOf (0.3f, 1.0), 4.0), heardTailRatio (1.5, 2.0, 3.5, 4.0, 0.3, 1.0) },
+    { "plateau: decay 10 and shimmer 5 fade without a rise", at (8, { 10, 5, 5, 5, full }, stereoNoiseBurstOf (0.3f, 1.0), 8.0), neverRises (1.5, 8.0, 1.5) },
+    { "plateau: decay 8 and shimmer 5 fade without a rise", at (8, { 8, 5, 5, 5, full }, stereoNoiseBurstOf (0.3f, 1.0), 14.0), neverRises (1.5, 14.0, 1.5) },
 
     // Spring reverb (11)
     { "spring: p2 = 0 makes the shortest line 654 samples", at (11, { 0, 0, 5, 5, full }, impulseHalf, 0.1), onsetAt (0, 654) },
@@ -164,10 +179,14 @@ const Case cases[] = {
     { "spring: p4 = 0 dies within a second", at (11, { 0, 5, 5, 0, full }, impulseHalf, 1.5), tailRatio (0.0, 0.3, 1.0, 1.5, 0.0, 1.0e-4) },
     { "spring: p4 = 10 rings on", at (11, { 0, 5, 5, 10, full }, impulseHalf, 1.5), tailRatio (0.0, 0.3, 1.0, 1.5, 1.0e-3, 1.0) },
 
-    // Galaxy (28)
-    { "galaxy: the voices pass 2 kHz alike at 1x", at (28, { 0, 0, 10, 0, full }, sineOf (2000, 0.02f), 0.5), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
-    { "galaxy: the voices keep their tuning at 8x", at (28, { 0, 0, 10, 0, full }, sineOf (2000, 0.02f), 0.5, 352800.0), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
-    { "galaxy: the voices keep their tuning at 8x of 96 kHz", at (28, { 0, 0, 10, 0, full }, sineOf (2000, 0.02f), 0.5, 768000.0), toneLevel (0, 2000, 0.2, 0.5, 0.03, 0.045) },
+    // Galaxy (28): at full cluster and expand the first voice sits alone at
+    // 196 Hz (the next at 4.1 kHz); the output stage halves the voice sum.
+    { "galaxy: a voice passes its peak at unity", at (28, { 10, 10, 10, 0, full }, sineOf (196, 0.02f), 0.5), toneLevel (0, 196, 0.2, 0.5, 0.45, 0.55) },
+    { "galaxy: the voice keeps its peak and tuning at 8x", at (28, { 10, 10, 10, 0, full }, sineOf (196, 0.02f), 0.5, 352800.0), toneLevel (0, 196, 0.2, 0.5, 0.45, 0.55) },
+    { "galaxy: the voice keeps its peak and tuning at 8x of 96 kHz", at (28, { 10, 10, 10, 0, full }, sineOf (196, 0.02f), 0.5, 768000.0), toneLevel (0, 196, 0.2, 0.5, 0.45, 0.55) },
+    { "galaxy: an octave above its peak the voice resonates little", at (28, { 10, 10, 10, 0, full }, sineOf (392, 0.02f), 0.5), toneLevel (0, 392, 0.2, 0.5, 0.0, 0.06) },
+    { "galaxy: an octave below its peak the voice resonates little", at (28, { 10, 10, 10, 0, full }, sineOf (98, 0.02f), 0.5), toneLevel (0, 98, 0.2, 0.5, 0.0, 0.06) },
+    { "galaxy: a loud input is not driven into saturation", at (28, { 10, 10, 10, 0, full }, sineOf (196, 0.5f), 0.5), toneLevel (0, 196, 0.2, 0.5, 0.45, 0.55) },
 
     // Modal resonator (10)
     { "rings: p3 = 0 tunes mode 1 to the base (within 2 %), left", at (10, { 2, 10, 0, 2.5f, full }, impulseHalf, 0.5), peakFrequency (0, 200, 4, 150, 400) },
@@ -176,6 +195,9 @@ const Case cases[] = {
     { "rings: p3 = 0 tunes mode 4 to four times the base, right", at (10, { 2, 10, 0, 2.5f, full }, impulseHalf, 0.5), peakFrequency (1, 800, 16, 650, 1000) },
     { "rings: p2 = 10 rings longer", at (10, { 2, 10, 0, 2.5f, full }, impulseHalf, 0.1), tailRatio (0.0, 0.02, 0.02, 0.04, 0.01, 1.0) },
     { "rings: p2 = 0 damps at once", at (10, { 2, 0, 0, 2.5f, full }, impulseHalf, 0.1), tailRatio (0.0, 0.02, 0.02, 0.04, 0.0, 1.0e-6) },
+    // A radius of 0.996 per 44.1 kHz sample: 60 dB in about 40 ms.
+    { "rings: p2 = 10 falls 60 dB in 40 ms", at (10, { 2, 10, 0, 2.5f, full }, impulseHalf, 0.1), tailRatio (0.0, 0.02, 0.04, 0.06, 4.0e-4, 2.0e-3) },
+    { "rings: p2 = 10 falls 60 dB in 40 ms at 8x too", at (10, { 2, 10, 0, 2.5f, full }, impulseHalf, 0.1, 352800.0), tailRatio (0.0, 0.02, 0.04, 0.06, 4.0e-4, 2.0e-3) },
 
     // Modal synthesizer (42)
     { "elements: p1 = 5 tunes the first mode to 221.6 Hz", at (42, { 5, 0, 0, 3, full }, impulseHalf, 1.0), peakFrequency (0, 221.57, 1, 150, 300) },
@@ -200,7 +222,10 @@ const Case cases[] = {
     { "stutter: p4 = 5 plays slices at speed 1", at (38, { 5, 0, 0, 5, full }, sineOf (500, 0.3f), 2.0), toneRatio (0, 500, 400, 0.5, 2.0, 10) },
     { "stutter: p2 = 10 repeats each 20 ms slice", at (38, { 0, 10, 0, 5, full }, stereoNoiseOf (0.3f), 2.0), correlatesAtLag (0, 882, 1.0, 2.0, 0.8, 1.0) },
     { "stutter: p2 = 0 captures a new slice each time", at (38, { 0, 0, 0, 5, full }, stereoNoiseOf (0.3f), 2.0), correlatesAtLag (0, 882, 1.0, 2.0, -0.2, 0.2) },
-    { "stutter: a slice held longer than the buffer is recaptured, never dropped", at (38, { 10, 10, 0, 5, full }, stereoNoiseOf (0.3f), 9.0), noDropout (0.05, 1.0, 9.0, 0.02) },
+    { "stutter: a long slice burst never drops out", at (38, { 10, 10, 0, 5, full }, stereoNoiseOf (0.3f), 9.0), noDropout (0.05, 1.0, 9.0, 0.02) },
+    // The first 46 ms slice plays 16 times (0.74 s), then a 450 ms slice does.
+    { "stutter: RATE 10 and BURST 10 play a 450 ms slice 16 times", at (38, { 10, 10, 0, 5, full }, stereoNoiseOf (0.3f), 8.0), correlatesAtLag (0, 19845, 1.5, 7.9, 0.95, 1.0) },
+    { "stutter: RATE 10 and BURST 10 play a 450 ms slice 16 times at 8x", at (38, { 10, 10, 0, 5, full }, stereoNoiseOf (0.3f), 8.0, 352800.0), correlatesAtLag (0, 158760, 1.5, 7.9, 0.95, 1.0) },
 
     // Formant grains (41)
     { "formant: p1 = 10 puts the first formant at 350 Hz", at (41, { 10, 3.3333333f, 10, 5, full }, stereoNoiseOf (0.05f), 2.0), bandRatio (320, 380, 520, 620, 3) },
@@ -213,8 +238,10 @@ const Case cases[] = {
     { "freeze: an open cloud follows the input", at (39, { 0, 5, 0, 5, full }, sineThenOf (440, 1000, 1.0, 0.3f), 3.0), toneRatio (0, 1000, 440, 2.0, 3.0, 10) },
 
     // Vocoder (34)
-    { "vocoder: p1 = 10 lifts the top band to 18.4 kHz", at (34, { 10, 10, 5, 0, full }, sineOf (18379, 0.02f), 0.3), toneLevel (0, 18379, 0.1, 0.3, 0.8, 1.5) },
-    { "vocoder: p1 = 5 leaves 18.4 kHz above the top band", at (34, { 5, 10, 5, 0, full }, sineOf (18379, 0.02f), 0.3), toneLevel (0, 18379, 0.1, 0.3, 0.0, 0.5) },
+    { "vocoder: p1 = 10 lifts the top band to 18.4 kHz", at (34, { 10, 10, 5, 0, full }, sineOf (18379, 0.002f), 0.3), toneLevel (0, 18379, 0.1, 0.3, 10.0, 25.0) },
+    { "vocoder: p1 = 5 leaves 18.4 kHz above the top band", at (34, { 5, 10, 5, 0, full }, sineOf (18379, 0.002f), 0.3), toneLevel (0, 18379, 0.1, 0.3, 0.0, 2.0) },
+    { "vocoder: p1 = 5 puts a band on its listed 1180 Hz", at (34, { 5, 10, 0, 0, full }, impulseOf (0.01f), 0.2), peakFrequency (0, 1180, 6, 1050, 1330) },
+    { "vocoder: p1 = 5 puts a band on its listed 4300 Hz at 8x", at (34, { 5, 10, 0, 0, full }, impulseOf (0.01f), 0.1, 352800.0), peakFrequency (0, 4300, 20, 4000, 4600) },
 
     // Chord engine (35)
     { "chord engine: chord 0 shifts in a major third", at (35, { 0, 0, 0, 0, full }, sineOf (220, 0.2f), 1.5), toneRatio (0, 277.18, 261.63, 0.5, 1.5, 5) },
@@ -227,8 +254,8 @@ const Case cases[] = {
 
     // Marbles (27)
     { "marbles: p3 = 0 leaves a fixed 120-sample delay", at (27, { 0, 0, 0, 0, full }, impulseHalf, 0.05), peakAt (0, 120) },
-    { "marbles: the delay keeps its time at twice the rate", at (27, { 0, 0, 0, 0, full }, impulseHalf, 0.05, 88200.0), peakAt (0, 240) },
-    { "marbles: the delay keeps its time at 8x", at (27, { 0, 0, 0, 0, full }, impulseHalf, 0.05, 352800.0), peakAt (0, 960) },
+    { "marbles: the delay stays 120 samples at twice the rate", at (27, { 0, 0, 0, 0, full }, impulseHalf, 0.05, 88200.0), peakAt (0, 120) },
+    { "marbles: the delay stays 120 samples at 8x", at (27, { 0, 0, 0, 0, full }, impulseHalf, 0.05, 352800.0), peakAt (0, 120) },
 
     // p5 = 0 leaves the signal untouched
     { "tape delay: mix 0 is bit-exact", at (6, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
@@ -253,6 +280,21 @@ const Case cases[] = {
     { "marbles: mix 0 is bit-exact", at (27, { 3, 7, 2, 5, 0 }, stereoNoiseOf (0.5f), 0.2), bitExact() },
 };
 // clang-format on
+
+// What passes a one-pole 20 Hz high-pass, as after the master stage.
+std::vector<float> highPassed (const std::vector<float>& x, double rate)
+{
+    const double a = std::exp (-2.0 * pi * 20.0 / rate);
+    std::vector<float> y (x.size());
+    double previousIn = 0.0, previousOut = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        previousOut = a * (previousOut + x[i] - previousIn);
+        previousIn = x[i];
+        y[i] = (float) previousOut;
+    }
+    return y;
+}
 
 testing::AssertionResult evaluate (const Check& c, const Render& r)
 {
@@ -360,13 +402,34 @@ testing::AssertionResult evaluate (const Check& c, const Render& r)
             return testing::AssertionFailure() << "gain at " << c.a << " Hz is " << gain;
         }
         case Kind::tailRatio:
+        case Kind::heardTailRatio:
         {
-            const double early = rms (out, r.frame (c.a), r.frame (c.b));
-            const double late = rms (out, r.frame (c.c), r.frame (c.d));
+            const bool heard = c.kind == Kind::heardTailRatio;
+            const auto heardOut = heard ? highPassed (out, r.rate) : std::vector<float>();
+            const auto& x = heard ? heardOut : out;
+            const double early = rms (x, r.frame (c.a), r.frame (c.b));
+            const double late = rms (x, r.frame (c.c), r.frame (c.d));
             const double ratio = late / std::max (1.0e-30, early);
             if (within (ratio, c.e, c.f) && early > 1.0e-4)
                 return testing::AssertionSuccess();
-            return testing::AssertionFailure() << "tail ratio " << ratio << " (early rms " << early << ")";
+            return testing::AssertionFailure() << (heard ? "heard " : "") << "tail ratio " << ratio << " (early rms " << early << ")";
+        }
+        case Kind::neverRises:
+        {
+            // Raw and heard: a rise in either is a revived tail.
+            for (const auto& x : { out, highPassed (out, r.rate) })
+            {
+                double quietest = 1.0e30;
+                for (double t = c.c; t + 0.25 <= c.d + 1.0e-9; t += 0.25)
+                {
+                    const double level = rms (x, r.frame (t), r.frame (t + 0.25));
+                    if (level > 1.0e-7 && toDb (level) > toDb (quietest) + c.e)
+                        return testing::AssertionFailure() << "the tail rises to " << toDb (level) << " dB at " << t
+                                                           << " s after falling to " << toDb (quietest) << " dB";
+                    quietest = std::min (quietest, level);
+                }
+            }
+            return testing::AssertionSuccess();
         }
         case Kind::lagCorrelation:
         {

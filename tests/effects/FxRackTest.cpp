@@ -430,12 +430,16 @@ size_t expectedFloats (int type, double r)
         case 7: return len (2.0 * r);
         case 23: return 2 * powerOfTwoAtLeast (maxLen (65536, len (2.2 * r) + 64));
         case 36: case 37: case 39: case 40: return 2 * powerOfTwoAtLeast (maxLen (65536, len (2.5 * r) + 64));
-        case 38: case 41: return 2 * powerOfTwoAtLeast (maxLen (65536, len (2.0 * r) + 64));
+        case 41: return 2 * powerOfTwoAtLeast (maxLen (65536, len (2.0 * r) + 64));
+        // The stutter holds its longest burst: 16 plays of a 585 ms slice, the
+        // last slowed to 0.35, reach 16.65 slices back.
+        case 38: return 2 * maxLen (powerOfTwoAtLeast (maxLen (65536, len (2.0 * r) + 64)), len (16.65 * 0.585 * r) + 64);
         case 35: return 2 * powerOfTwoAtLeast (len (0.22 * r + (double) std::lround (0.046 * r)) + 64);
-        // These three keep their delays' length in time at any rack rate.
+        // These two keep their delays' length in time at any rack rate.
         case 24: return 2 * maxLen (1024, len (0.013 * r) + 4);
         case 26: return 2 * maxLen (4096, len (0.0135 * r) + 4);
-        case 27: return 2 * powerOfTwoAtLeast (maxLen (1024, len (1024.0 * r / 44100.0)));
+        // Its delay is 120 samples at any rate.
+        case 27: return 2 * 1024;
         case 30: return 2 * maxLen (4096, len (0.065 * r));
         case 31: return 4 * maxLen (2048, len (0.035 * r));
         case 32: return 2 * maxLen (2048, len (0.05 * r));
