@@ -1,19 +1,42 @@
 #include "presets/PresetLibrary.h"
+#include "presets/factory/CodeBuiltSeries.h"
+#include "presets/factory/EmbeddedPresets.h"
+#include "presets/factory/FactoryNames.h"
+#include "presets/factory/LoudnessTrims.h"
+#include "presets/factory/TaggedSeries.h"
 
-// The factory set in list order. Entry 0 is the neutral sound "Default"
-// (filed under no category); the factory series follow it.
+// The factory set in list order: "Default", the space series, the twelve
+// code-built series, the coastline series, then the sounds kept as whole
+// preset texts, first over the entries they replace, then appended. Only
+// then do the entries get their final names and their level trims (keyed by
+// the final names), so the rules above see the build-time names.
 void PresetLibrary::buildFactoryPresets()
 {
     std::vector<Preset> factory;
+    clearPresets (factory);
     factory.reserve ((size_t) reservedEntries);
+
+    // Copies taken from the templates carry their resolved VCO2 and VCO3 values.
+    fillFactoryTemplates (templates);
 
     Preset initial;
     initial.name = "Default";
     initial.category.clear();
-    factory.push_back (initial);
+    factory.push_back (std::move (initial));
+
+    buildSynSeries (factory);
+    appendKeyToLeadSeries (factory, templates);
+    appendExpToModSeries (factory, templates);
+    buildRivieraSeries (factory);
+
+    applyEmbeddedOverlays (factory);
+    appendVintagePresets (factory);
 
     for (auto& preset : factory)
         preset.synth.resolveInheritedVoiceSettings();
+
+    applyFinalNames (factory);
+    applyLoudnessTrims (factory);
 
     finishFactorySet (std::move (factory));
 }

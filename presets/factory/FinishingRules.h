@@ -35,6 +35,11 @@ void finishSplit (std::vector<Preset>& presets, Preset preset);
 // passes unchanged.
 void finishMod (std::vector<Preset>& presets, Preset preset);
 
+// The SYN and RIV rules read the working tags as well as the name. The RIV
+// rule keeps the category and tags its builder gave.
+void finishSynth (std::vector<Preset>& presets, Preset preset);
+void finishRiviera (std::vector<Preset>& presets, Preset preset);
+
 // True when the preset's name, else its tags, holds `text` (with regard to
 // case); the category is not consulted. An empty text is held by any preset.
 bool nameOrTagsContain (const Preset& preset, std::string_view text);

@@ -7,18 +7,31 @@ bool contains (std::string_view text, std::string_view keyword) noexcept
     return text.find (keyword) != std::string_view::npos;
 }
 
-bool nameHasAny (const Preset& preset, const Keywords& keywords) noexcept
+namespace
+{
+bool holdsAny (const Preset& preset, const Keywords& keywords, bool tagsToo) noexcept
 {
     bool anyKeyword = false;
     for (const auto keyword : keywords)
     {
         if (keyword.empty())
             continue;
-        if (contains (preset.name, keyword))
+        if (contains (preset.name, keyword) || (tagsToo && contains (preset.tags, keyword)))
             return true;
         anyKeyword = true;
     }
     return ! anyKeyword;
+}
+} // namespace
+
+bool nameHasAny (const Preset& preset, const Keywords& keywords) noexcept
+{
+    return holdsAny (preset, keywords, false);
+}
+
+bool nameOrTagsHaveAny (const Preset& preset, const Keywords& keywords) noexcept
+{
+    return holdsAny (preset, keywords, true);
 }
 
 bool isUnsetField (const PresetAttributes::Field& field) noexcept
@@ -89,11 +102,11 @@ void storeFx (Preset& preset, const FxStore& fx)
     setPresetFxSlot (preset, fx.slot, fx.type, k[0], k[1], k[2], k[3], k[4], false);
 }
 
-const KeywordRow* firstMatch (Preset& preset, const KeywordRow* first, const KeywordRow* last)
+const KeywordRow* firstMatch (Preset& preset, const KeywordRow* first, const KeywordRow* last, Look look)
 {
     for (auto* row = first; row != last; ++row)
     {
-        if (! nameHasAny (preset, row->keywords))
+        if (! holdsAny (preset, row->keywords, look == Look::nameAndTags))
             continue;
 
         apply (preset, row->stores.data(), row->stores.data() + row->stores.size());
@@ -147,6 +160,20 @@ void store (const LfoFields& f, const LfoStore& lfo) noexcept
     f.fadeTime = lfo.fadeTime.value_or (f.fadeTime);
 }
 } // namespace
+
+void fillLfo1 (Preset& preset, const LfoStore& lfo) noexcept
+{
+    auto& s = preset.synth;
+    if (! s.lfo1On)
+        store ({ s.lfo1On, s.lfo1Wave, s.lfo1Target, s.lfo1Speed, s.lfo1Depth, s.lfo1Delay, s.lfo1FadeTime }, lfo);
+}
+
+void fillLfo2 (Preset& preset, const LfoStore& lfo) noexcept
+{
+    auto& s = preset.synth;
+    if (! s.lfo2On && s.vco2On)
+        store ({ s.lfo2On, s.lfo2Wave, s.lfo2Target, s.lfo2Speed, s.lfo2Depth, s.lfo2Delay, s.lfo2FadeTime }, lfo);
+}
 
 void switchOnLfo1 (Preset& preset, const LfoStore& lfo, bool routeVco1) noexcept
 {

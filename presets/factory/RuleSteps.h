@@ -27,6 +27,16 @@ using Keywords = std::array<std::string_view, maxKeywords>; // empty entries are
 // is true for every name: it stands for "otherwise" at the end of a chain.
 bool nameHasAny (const Preset& preset, const Keywords& keywords) noexcept;
 
+// The same over the name, then the tags (the SYN and RIV rules read both).
+bool nameOrTagsHaveAny (const Preset& preset, const Keywords& keywords) noexcept;
+
+// Where a chain looks for its keywords.
+enum class Look
+{
+    name,
+    nameAndTags
+};
+
 //==============================================================================
 // Unset values: what a builder left at the record's default. A float is unset
 // at 0.001 or less, a choice at 0, a switch when off; an oscillator's LFO
@@ -147,12 +157,12 @@ struct KeywordRow
 
 // A chain: only the first row whose keywords match makes its stores. Returns
 // that row, or nullptr when none matched.
-const KeywordRow* firstMatch (Preset& preset, const KeywordRow* first, const KeywordRow* last);
+const KeywordRow* firstMatch (Preset& preset, const KeywordRow* first, const KeywordRow* last, Look look = Look::name);
 
 template <size_t n>
-const KeywordRow* firstMatch (Preset& preset, const KeywordRow (&rows)[n])
+const KeywordRow* firstMatch (Preset& preset, const KeywordRow (&rows)[n], Look look = Look::name)
 {
-    return firstMatch (preset, rows, rows + n);
+    return firstMatch (preset, rows, rows + n, look);
 }
 
 // Separate tests: every matching row makes its stores, in order, each
@@ -181,6 +191,12 @@ struct LfoStore
     float depth = 0.0f;
     std::optional<float> delay, fadeTime;
 };
+
+// When LFO 1 is off: LFO 1 on with these values, whether the synth section
+// sounds or not; no route changes.
+void fillLfo1 (Preset& preset, const LfoStore& lfo) noexcept;
+// When LFO 2 is off and VCO2 plays: LFO 2 on with these values; no route changes.
+void fillLfo2 (Preset& preset, const LfoStore& lfo) noexcept;
 
 // When LFO 1 is off and the synth section sounds: LFO 1 on with these values
 // and, when asked, VCO1 routed to it.

@@ -60,6 +60,8 @@ TYV_BUILD_FIELD (vcfMode, synth.vcfMode)
 TYV_BUILD_FIELD (vcfKbdTrack, synth.vcfKbdTrack)
 TYV_BUILD_FIELD (vcfEgIntensity, synth.vcfEgIntensity)
 TYV_BUILD_FIELD (velocityToFilter, synth.velocityToFilter)
+TYV_BUILD_FIELD (vco2VcfCutoff, synth.vco2VcfCutoff) // VCO2's own filter, instead of the section's
+TYV_BUILD_FIELD (vco2VcfMode, synth.vco2VcfMode)
 TYV_BUILD_FIELD (hpfCutoff, synth.hpfCutoff) // Hz
 TYV_BUILD_FIELD (vcaEgMode, synth.vcaEgMode)
 TYV_BUILD_FIELD (egAttack, synth.egAttack)   // seconds

@@ -19,6 +19,13 @@ namespace
 class FxRackProcessorTest : public tyvtest::ProcessorFixture
 {
 protected:
+    // The rack starts empty, as a default preset leaves it.
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        tyvtest::startFromDefaultPreset (*processor);
+    }
+
     void setSlot (int n, int type, bool on, bool parallel)
     {
         setParameter (tyvtest::fxSlotId (n, "TYPE"), (float) type);

@@ -21,12 +21,18 @@ class EngineFixture : public ProcessorFixture
 protected:
     static constexpr int block = 64;
 
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        startFromDefaultPreset (*processor);
+    }
+
     // A new processor in place of the current one, for a loop of cases that
     // each need a fresh engine; start() again before rendering.
     void freshProcessor()
     {
         host.reset();
-        ProcessorFixture::SetUp();
+        EngineFixture::SetUp();
     }
 
     void start (double rate = 44100.0, int blockSize = block, int channels = 2)

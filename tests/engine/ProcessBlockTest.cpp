@@ -17,6 +17,7 @@ protected:
     {
         Twin (double rate, int blockSize, int channels = 2) : render (processor, blockSize, channels)
         {
+            tyvtest::startFromDefaultPreset (processor); // as the fixture's processor starts
             tyvtest::prepareProcessor (processor, rate, blockSize);
         }
 

@@ -3,6 +3,8 @@
 
 #include "presets/PresetXml.h"
 
+#include <cmath>
+
 using tyvtest::ProcessorFixture;
 
 
@@ -132,14 +134,16 @@ TEST_F (ProcessorLifecycleTest, ProcessBlockClearsAndDoesNotAllocate)
     }
 }
 
-TEST_F (ProcessorLifecycleTest, ProgramsOfALibraryOfOneEntry)
+TEST_F (ProcessorLifecycleTest, ProgramsOfTheFactorySet)
 {
-    EXPECT_EQ (processor->getNumPrograms(), 1) << "hosts need at least one program";
+    EXPECT_EQ (processor->getNumPrograms(), 586) << "every factory entry is a program";
     EXPECT_EQ (processor->getProgramName (0), "Default");
-    EXPECT_EQ (processor->getProgramName (1), "");
+    EXPECT_EQ (processor->getProgramName (1), "SYN 01: Jupiter Great Red Spot");
+    EXPECT_EQ (processor->getProgramName (586), "");
     EXPECT_EQ (processor->getProgramName (-1), "");
 
-    processor->setCurrentProgram (3);
+    // A program beyond the list changes nothing.
+    processor->setCurrentProgram (586);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_FALSE (processor->programChangePending.load());
 }
@@ -290,11 +294,11 @@ TEST_F (ProcessorLifecycleTest, APresetWithValuesBeyondAFloatStillPlays)
         Preset preset;
         preset.gainTrimDb = trim;
         preset.fxRackVolume = std::numeric_limits<float>::quiet_NaN();
+        const float rackVolumeBefore = processor->parameterCache.read ("FX_RACK_OUT_VOL", -1.0f);
+        ASSERT_TRUE (std::isfinite (rackVolumeBefore));
         processor->applyPreset (preset);
         EXPECT_EQ (processor->presetGain.load(), 1.0f) << trim;
-        EXPECT_EQ (processor->parameterCache.read ("FX_RACK_OUT_VOL", -1.0f),
-                   processor->parameters.getParameter ("FX_RACK_OUT_VOL")->convertFrom0to1 (
-                       processor->parameters.getParameter ("FX_RACK_OUT_VOL")->getDefaultValue()))
-            << "a NaN never reaches a parameter";
+        EXPECT_EQ (processor->parameterCache.read ("FX_RACK_OUT_VOL", -1.0f), rackVolumeBefore)
+            << "a NaN never reaches a parameter: the rack keeps its volume";
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/SavedStateFixture.h"
 #include "engine/SequencerStepsXml.h"
 
+#include <string>
 #include <thread>
 
 using SavedStatePartsTest = tyvtest::SavedStateFixture;
@@ -39,14 +40,18 @@ TEST_F (SavedStatePartsTest, CurrentProgramIsTakenOnlyWithinTheLibrary)
         const char* index;
         int expected;
     };
-    const Case cases[] = { { "2", 2 }, { "0", 0 }, { "3", 1 }, { "5000", 1 }, { "-1", 1 }, { "4294967298", 1 }, { "x", 1 } };
-
-    for (const char* name : { "User 1", "User 2" }) // three entries, with "Default"
+    for (const char* name : { "User 1", "User 2" }) // after the factory set
     {
         Preset user;
         user.name = name;
         processor->presetLibrary.saveUserPreset (user);
     }
+    const int size = processor->presetLibrary.size();
+    ASSERT_EQ (size, processor->presetLibrary.getFactoryCount() + 2);
+    const auto last = std::to_string (size - 1), beyond = std::to_string (size);
+    const Case cases[] = { { "2", 2 },           { "0", 0 },  { last.c_str(), size - 1 },  { beyond.c_str(), 1 },
+                           { "5000", 1 },        { "-1", 1 }, { "4294967298", 1 },          { "x", 1 } };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.index);
@@ -192,6 +197,7 @@ TEST_F (SavedStatePartsTest, SequencerStepsAreClampedAndMalformedEntriesIgnored)
 //==============================================================================
 TEST_F (SavedStatePartsTest, ARestoreOnTheMessageThreadPreparesTheRackAtOnce)
 {
+    tyvtest::startFromDefaultPreset (*processor); // an empty rack to start from
     prepare (48000.0, 256);
     ASSERT_EQ (processor->fxRack.preparedType[0], fxTypeEmpty);
     ASSERT_EQ (processor->getLatencySamples(), 0);
@@ -213,6 +219,7 @@ TEST_F (SavedStatePartsTest, ARestoreOnTheMessageThreadPreparesTheRackAtOnce)
 
 TEST_F (SavedStatePartsTest, ARestoreOnAnotherThreadLeavesTheRackToTheNextTick)
 {
+    tyvtest::startFromDefaultPreset (*processor); // an empty rack to start from
     prepare (48000.0, 256);
     auto doc = saveXml (*processor);
     setEntry (*doc, "FX_SLOT_0_TYPE", "9");

@@ -49,6 +49,21 @@ inline std::string fxSlotId (int slot, const char* name)
     return "FX_SLOT_" + std::to_string (slot) + "_" + name;
 }
 
+// Gives a processor every parameter's default and then the sound of a
+// default preset, taken the way the processor takes its first sound (no
+// program-change fade). A new processor starts with the factory set's first
+// entry; tests of the engine itself start from this neutral sound instead.
+// (A preset leaves some parameters alone, such as the knobs of a rack it
+// keeps off, so the defaults come first.)
+inline void startFromDefaultPreset (TyvAudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    p.applyPreset (Preset {});
+    p.programChangePending = false;
+    p.fadeOutLength = p.fadeOutRemaining = p.fadeInLength = p.fadeInRemaining = 0;
+}
+
 // A processor on a JUCE message loop (the parameter tree and the engine timer
 // need one), prepared for offline rendering.
 class ProcessorFixture : public testing::Test
