@@ -8,6 +8,7 @@
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace tyvtest
 {
@@ -48,6 +49,19 @@ protected:
     }
 
     void close() { editor.reset(); }
+
+    // A parameter of the processor by ID; a missing one ends the test.
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* p = processor->parameters.getParameter (id);
+        if (p == nullptr)
+            throw std::runtime_error (("no parameter " + id).toStdString());
+        return *p;
+    }
+
+    float valueOf (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
+
+    void set (const juce::String& id, float value) { parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (value)); }
 
     // The whole window as it would appear, at one device pixel per pixel.
     juce::Image snapshot()

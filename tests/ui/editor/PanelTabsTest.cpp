@@ -18,17 +18,7 @@ protected:
         open();
     }
 
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = processor->parameters.getParameter (id);
-        if (p == nullptr)
-            throw std::runtime_error (("no parameter " + id).toStdString());
-        return *p;
-    }
 
-    float valueOf (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
-
-    void set (const juce::String& id, float value) { parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (value)); }
 
     static void clickLed (TyvUI::OscTabButton& tab) { tab.mouseDown (tyvtest::mouseAt (tab, { 10.0f, 11.0f })); }
 };
