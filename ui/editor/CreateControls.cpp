@@ -2,6 +2,7 @@
 
 #include "engine/TyvAudioProcessor.h"
 #include "ui/editor/PanelControlIds.h"
+#include "ui/performance/ShaperStepToolComponent.h"
 
 // The faceplate is built area by area; each area adds its components to the
 // canvas, which places them by the layout table and finds them again by
@@ -103,4 +104,5 @@ void TyvAudioProcessorEditor::createTopBarButtons()
 void TyvAudioProcessorEditor::createPages()
 {
     createPresetBrowser();
+    seqPage = TyvUI::createSeqPage (processor, lookAndFeel, content);
 }
