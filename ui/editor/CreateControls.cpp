@@ -2,6 +2,7 @@
 
 #include "engine/TyvAudioProcessor.h"
 #include "ui/editor/PanelControlIds.h"
+#include "ui/performance/PerformXYComponent.h"
 #include "ui/performance/ShaperStepToolComponent.h"
 
 // The faceplate is built area by area; each area adds its components to the
@@ -105,4 +106,5 @@ void TyvAudioProcessorEditor::createPages()
 {
     createPresetBrowser();
     seqPage = TyvUI::createSeqPage (processor, lookAndFeel, content);
+    performPage = TyvUI::createPerformPage (processor, content);
 }
