@@ -45,6 +45,7 @@ TyvAudioProcessorEditor::TyvAudioProcessorEditor (TyvAudioProcessor& p)
     presetBar.setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
 
+    createPlayingViews();
     createControls();
 
     content.addAndMakeVisible (presetBar);

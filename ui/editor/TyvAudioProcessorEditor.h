@@ -172,6 +172,7 @@ private:
     void createTopBarButtons();
     void createPages();
     void createPresetBrowser();
+    void createPlayingViews();
 
     // A dropped audio file, folder, or preset or bank file.
     void dropAudioFile (const juce::File& file);
