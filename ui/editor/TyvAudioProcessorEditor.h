@@ -173,6 +173,7 @@ private:
     void createPages();
     void createPresetBrowser();
     void createPlayingViews();
+    void createZenPage();
 
     // A dropped audio file, folder, or preset or bank file.
     void dropAudioFile (const juce::File& file);
