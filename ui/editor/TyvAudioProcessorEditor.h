@@ -8,6 +8,7 @@
 #include "ui/SegmentedSwitchSlider.h"
 #include "ui/TridentLookAndFeel.h"
 #include "ui/WaveformDisplayComponent.h"
+#include "ui/editor/EditorConstrainer.h"
 #include "ui/editor/ElegantPresetBar.h"
 #include "ui/editor/FaceplateArt.h"
 #include "ui/editor/MainContentComponent.h"
@@ -214,6 +215,7 @@ private:
 
     // The size has been set once; from then on every resize is stored.
     bool sizeSettled = false;
+    EditorConstrainer sizeRules;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TyvAudioProcessorEditor)
 };
