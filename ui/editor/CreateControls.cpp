@@ -106,5 +106,6 @@ void TyvAudioProcessorEditor::createPages()
 {
     createPresetBrowser();
     seqPage = TyvUI::createSeqPage (processor, lookAndFeel, content);
+    createZenPage();
     performPage = TyvUI::createPerformPage (processor, content);
 }
