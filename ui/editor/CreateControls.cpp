@@ -103,4 +103,5 @@ void TyvAudioProcessorEditor::createTopBarButtons()
 void TyvAudioProcessorEditor::createPages()
 {
     createPresetBrowser();
+    createZenPage();
 }
