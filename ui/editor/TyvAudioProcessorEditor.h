@@ -8,6 +8,7 @@
 #include "ui/SegmentedSwitchSlider.h"
 #include "ui/TridentLookAndFeel.h"
 #include "ui/WaveformDisplayComponent.h"
+#include "ui/editor/EditorConstrainer.h"
 #include "ui/editor/ElegantPresetBar.h"
 #include "ui/editor/FaceplateArt.h"
 #include "ui/editor/MainContentComponent.h"
@@ -172,6 +173,8 @@ private:
     void createTopBarButtons();
     void createPages();
     void createPresetBrowser();
+    void createPlayingViews();
+    void createZenPage();
 
     // A dropped audio file, folder, or preset or bank file.
     void dropAudioFile (const juce::File& file);
@@ -212,6 +215,7 @@ private:
 
     // The size has been set once; from then on every resize is stored.
     bool sizeSettled = false;
+    EditorConstrainer sizeRules;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TyvAudioProcessorEditor)
 };
