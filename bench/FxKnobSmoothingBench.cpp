@@ -15,12 +15,12 @@
 // 44.1 kHz. Two copies of the module, warmed up alike, run the same noise and
 // the same knob pattern: one takes its knob values directly ("before"), the
 // other through a slot's knob smoother ("after": retargeted every 128-sample
-// host block, advanced and blended every frame). Three knob patterns: knobs
+// host block, run every frame as the rack runs it). Three knob patterns: knobs
 // that stay put; p1 automated by the host, a sweep over the whole range every
 // two seconds moving a little every block; and p1 jumping between 2 and 8
-// every 100 ms, which glides in the largest steps the smoother takes. The
-// module re-derives its knob-cached values at every step of a glide; that is
-// part of what the figures count.
+// every 100 ms, which glides in the largest steps the smoother takes. A
+// module re-derives what a step of a glide changes (the resonator banks at
+// their control pace); that is part of what the figures count.
 //
 // The machine is shared, so the two copies take turns block by block (in
 // A B B A order) and each block's thread CPU time goes to its own copy: a
@@ -108,11 +108,12 @@ struct Copy
         if (smoothed)
         {
             smoother.retarget (knobs, Type, fxSwitchKnobs[(size_t) Type], benchRate);
+            auto& m = *module;
+            const auto process = [&m] (float& l, float& r, const float* values) { m.process (l, r, values); };
             for (float x : input)
             {
                 float l = x, r = -x;
-                module->process (l, r, smoother.advance());
-                smoother.blend (x, -x, l, r);
+                smoother.run (l, r, process);
                 sink += l + r;
             }
         }
@@ -129,11 +130,16 @@ struct Copy
     }
 };
 
+std::string caseName (int type)
+{
+    return "fx-knob-smoothing/8x/" + std::to_string (type) + " " + fxTypeName (type);
+}
+
 template <int Type>
 void benchType()
 {
     using Module = typename FxModuleOf<Type>::type;
-    const std::string name = "fx-knob-smoothing/8x/" + std::to_string (Type) + " " + fxTypeName (Type);
+    const std::string name = caseName (Type);
     const double framesPerRound = (double) blocksPerRound * hostBlockFrames;
     std::vector<float> input ((size_t) hostBlockFrames);
 
@@ -175,11 +181,15 @@ void benchType()
         tyvbench::report (name, label, median (extra), unit);
     }
 }
-} // namespace
 
-TYV_BENCH ("fx-knob-smoothing/8x")
-{
+// One case per type ("fx-knob-smoothing/8x/10 MI RINGS"), so that one module
+// can be measured alone: tyvessa_bench "fx-knob-smoothing/8x/10 ".
+const bool registered = [] {
     for (int type = 0; type < numFxTypes; ++type)
         if (type != fxTypeEmpty)
-            tyvbench::forFxType (type, [] (auto t) { benchType<decltype (t)::value>(); });
-}
+            tyvbench::Register (caseName (type), [type] {
+                tyvbench::forFxType (type, [] (auto t) { benchType<decltype (t)::value>(); });
+            });
+    return true;
+}();
+} // namespace

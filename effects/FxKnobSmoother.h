@@ -19,9 +19,10 @@
 // value takes over at the bottom of that dip and the slot fades back in.
 //
 // One per rack slot; the audio thread is its only user. retarget runs once
-// per rack pass (knob values change only between blocks), advance and blend
-// once per frame of a running slot, and cost a test and a branch while
-// nothing moves.
+// per rack pass (knob values change only between blocks), run once per frame
+// of a running slot. A frame without a knob step or a fade costs run one
+// countdown and a branch, whether the slot is still or between the steps of
+// a glide.
 class FxKnobSmoother
 {
 public:
@@ -46,9 +47,9 @@ public:
                 values[k] = targets[k] = knobs[k];
                 stepsLeft[k] = 0;
             }
-            switchPending = fadingIn = false;
+            switchPending = fadingIn = fading = false;
             wetGain = 1.0f;
-            busy = false;
+            period = framesToEvent = never;
             return;
         }
 
@@ -89,27 +90,37 @@ public:
     // rack switched back on.
     void snapNext() noexcept { snapPending = true; }
 
-    // Before the slot's module runs, once per frame: its knob values now.
-    const float* advance() noexcept
+    // One frame of the slot: `process (left, right, knobValues)` runs its
+    // module on the knob values as they stand after this frame's step, and
+    // while a switch-like knob changes the result dips towards what went in.
+    // A switch fades by a step every frame, so every frame of a fade is one
+    // with an event.
+    template <typename Process>
+    void run (float& left, float& right, Process&& process) noexcept
     {
-        if (busy && --framesToEvent <= 0)
-            step();
-        return values;
+        if (--framesToEvent > 0)
+        {
+            process (left, right, (const float*) values);
+            return;
+        }
+        step();
+        follow (left, right, process);
     }
 
-    // The knob values as they stand, for a second chain that plays beside
-    // the one that moves them.
-    const float* current() const noexcept { return values; }
-
-    // After the module ran: while a switch-like knob changes, the slot's
-    // output dips towards what went into it.
-    void blend (float dryLeft, float dryRight, float& left, float& right) const noexcept
+    // The same for a second chain that plays beside the one that moves the
+    // knobs (a bank a crossfade lets go of): it only reads them.
+    template <typename Process>
+    void follow (float& left, float& right, Process&& process) const noexcept
     {
-        if (wetGain < 1.0f)
+        if (! fading)
         {
-            left = dryLeft + wetGain * (left - dryLeft);
-            right = dryRight + wetGain * (right - dryRight);
+            process (left, right, (const float*) values);
+            return;
         }
+        const float dryLeft = left, dryRight = right;
+        process (left, right, (const float*) values);
+        left = dryLeft + wetGain * (left - dryLeft);
+        right = dryRight + wetGain * (right - dryRight);
     }
 
 private:
@@ -120,7 +131,7 @@ private:
         hop = (int) std::fmax (1.0, std::round (r / 44100.0));
         rampSteps = (int) std::fmax (1.0, std::round (rampSeconds * r / hop));
         fadeStep = (float) (1.0 / std::fmax (1.0, switchFadeSeconds * r));
-        period = framesToEvent = 1;
+        period = framesToEvent = never;
     }
 
     // Between events nothing is touched but a countdown: knob steps come
@@ -137,17 +148,19 @@ private:
     }
 
     // Sets the countdown to the next knob step, or to the next frame while a
-    // switch fades.
+    // switch fades. With nothing to do the countdown is so long that it never
+    // runs out in practice (at 8x it would take hours, and then only finds
+    // nothing to do again).
     void schedule() noexcept
     {
-        int next = std::numeric_limits<int>::max();
+        int next = never;
         for (int k = 0; k < numKnobs; ++k)
             if (stepsLeft[k] > 0)
                 next = std::min (next, framesToStep[k]);
-        if (switchPending || fadingIn)
+        fading = switchPending || fadingIn;
+        if (fading)
             next = 1;
-        busy = next != std::numeric_limits<int>::max();
-        period = framesToEvent = busy ? std::max (1, next) : 1;
+        period = framesToEvent = std::max (1, next);
     }
 
     void step() noexcept
@@ -196,12 +209,14 @@ private:
     int stepsLeft[numKnobs] {};
     int stepFrames[numKnobs] {};   // frames between a glide's steps
     int framesToStep[numKnobs] {}; // counted from the last event
-    int period = 1;                // frames from the last event to the next
-    int framesToEvent = 1;
+    static constexpr int never = std::numeric_limits<int>::max();
+    int period = never;            // frames from the last event to the next
+    int framesToEvent = never;
     int hop = 1, rampSteps = 1;
     float wetGain = 1.0f, fadeStep = 1.0f;
     unsigned switchMask = 0;
     int currentType = -1;
     double currentRate = 0.0;
-    bool switchPending = false, fadingIn = false, busy = false, snapPending = true;
+    bool switchPending = false, fadingIn = false, snapPending = true;
+    bool fading = false; // the slot's output dips: switchPending or fadingIn
 };

@@ -216,32 +216,14 @@ void FxRack::clearSlotMeters() noexcept
 
 void FxRack::processSamplesIn (FxChainView& view, float* left, float* right, int numSamples) noexcept
 {
-    if (left == nullptr)
-        return;
-
     auto& bank = states[validBank (view.bank)];
-    const ModuleRunner runner { bank };
     // A module that fades in starts from silence, whatever it played before.
-    const auto start = [&bank] (int slot, int type) noexcept { dispatch.reset[type](bank, slot); };
-
-    // The bank a crossfade lets go of plays the knobs as the live one moves them.
-    const bool leadsKnobs = &view != &outgoing;
-    if (leadsKnobs)
-        retargetKnobs (view);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float l = left[i];
-        float r = right != nullptr ? right[i] : l;
-        processFrameIn (view, l, r, runner, start, leadsKnobs);
-        left[i] = l;
-        if (right != nullptr)
-            right[i] = r;
-    }
+    processSamplesInWith (view, left, right, numSamples, ModuleRunner { bank },
+                          [&bank] (int slot, int type) noexcept { dispatch.reset[type](bank, slot); });
 
     // The view the editor hears is the one that leads; a bank being let go of
     // keeps its meters to itself.
-    if (leadsKnobs)
+    if (left != nullptr && &view != &outgoing)
         publishSlotMeters (view);
 }
 

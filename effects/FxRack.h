@@ -237,6 +237,12 @@ public:
     template <typename SlotRunner>
     void processSamplesWith (float* left, float* right, int numSamples, SlotRunner&& runSlot) noexcept;
 
+    // A view's chain over `numSamples` frames: the live view moves the knob
+    // smoothers (retargeting them first), the outgoing one only reads them.
+    template <typename SlotRunner, typename SlotStarter>
+    void processSamplesInWith (FxChainView& view, float* left, float* right, int numSamples, SlotRunner&& runSlot,
+                               SlotStarter&& startSlot) noexcept;
+
     // The same with the rack's own modules: of the prepared bank, or of a
     // view's bank, clearing each module as it starts to fade in.
     void processSamples (float* left, float* right, int numSamples) noexcept;
@@ -323,6 +329,12 @@ private:
     // A module that starts in a slot takes the slot's knob values at once
     // rather than gliding from what the module before it heard.
     void snapKnobs (int slot, int type, double rate) noexcept;
+
+    // Frames of a view in place; without a right channel both inputs see the
+    // left one and only the left result is written.
+    template <typename SlotRunner, typename SlotStarter>
+    void processFrames (FxChainView& view, float* left, float* right, int numSamples, SlotRunner&& runSlot,
+                        SlotStarter&& startSlot, bool leadsKnobs) noexcept;
 
     // The prepared chain as a view that changes at once, its knobs retargeted.
     void startDirectPass() noexcept
@@ -413,22 +425,20 @@ void FxRack::processFrameIn (FxChainView& view, float& left, float& right, SlotR
         if (! (gain > 0.0f))
             continue;
 
-        const auto& slot = slots[s];
+        const int type = fade.audible;
+        const auto run = [&runSlot, s, type] (float& l, float& r, const float* values) { runSlot (s, type, l, r, values); };
         auto& knobs = knobSmoothers[s];
-        const float* values = leadsKnobs ? knobs.advance() : knobs.current();
-        if (slot.parallel)
+        if (slots[s].parallel)
         {
             float pL = inL, pR = inR;
-            runSlot (s, fade.audible, pL, pR, values);
-            knobs.blend (inL, inR, pL, pR);
+            leadsKnobs ? knobs.run (pL, pR, run) : knobs.follow (pL, pR, run);
             busL += gain * pL;
             busR += gain * pR;
         }
         else
         {
             float wL = serialL, wR = serialR;
-            runSlot (s, fade.audible, wL, wR, values);
-            knobs.blend (serialL, serialR, wL, wR);
+            leadsKnobs ? knobs.run (wL, wR, run) : knobs.follow (wL, wR, run);
             if (gain < 1.0f)
             {
                 wL = serialL + gain * (wL - serialL);
@@ -473,11 +483,32 @@ void FxRack::processSamplesWith (float* left, float* right, int numSamples, Slot
         return;
 
     startDirectPass();
+    processFrames (directView, left, right, numSamples, runSlot, [] (int, int) noexcept {}, true);
+}
+
+template <typename SlotRunner, typename SlotStarter>
+void FxRack::processSamplesInWith (FxChainView& view, float* left, float* right, int numSamples, SlotRunner&& runSlot,
+                                  SlotStarter&& startSlot) noexcept
+{
+    if (left == nullptr)
+        return;
+
+    // The bank a crossfade lets go of plays the knobs as the live one moves them.
+    const bool leadsKnobs = &view != &outgoing;
+    if (leadsKnobs)
+        retargetKnobs (view);
+    processFrames (view, left, right, numSamples, runSlot, startSlot, leadsKnobs);
+}
+
+template <typename SlotRunner, typename SlotStarter>
+void FxRack::processFrames (FxChainView& view, float* left, float* right, int numSamples, SlotRunner&& runSlot,
+                            SlotStarter&& startSlot, bool leadsKnobs) noexcept
+{
     for (int i = 0; i < numSamples; ++i)
     {
         float l = left[i];
         float r = right != nullptr ? right[i] : l;
-        processFrameIn (directView, l, r, runSlot, [] (int, int) noexcept {});
+        processFrameIn (view, l, r, runSlot, startSlot, leadsKnobs);
         left[i] = l;
         if (right != nullptr)
             right[i] = r;

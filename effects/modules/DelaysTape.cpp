@@ -96,10 +96,12 @@ void CrushDelayModule::process (float& l, float& r, const float* knobs) noexcept
     const float readL = delayTime.read ([this] (double d) { return left.tap ((int) std::lround (d) - 1); });
     const float readR = delayTime.read ([this] (double d) { return right.tap ((int) std::lround (d) - 1); });
 
-    if (watch.changed (knobs))
+    const unsigned moved = watch.changes (knobs);
+    if ((moved & (1u << 2)) != 0)
         levels = std::exp2 (16.0f - 12.0f * k3);
     // The hold counts 44.1 kHz samples, so it lasts as long at any rack rate.
-    const int holdPeriod = std::max (1, (int) std::lround (TyvFx::samplesAt (1 + std::max (0, (int) (2.0f * p4)), sampleRate)));
+    if ((moved & (1u << 3)) != 0)
+        holdPeriod = std::max (1, (int) std::lround (TyvFx::samplesAt (1 + std::max (0, (int) (2.0f * p4)), sampleRate)));
     if (++holdCounter >= holdPeriod)
     {
         holdCounter = 0;

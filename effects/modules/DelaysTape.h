@@ -40,6 +40,7 @@ struct CrushDelayModule
 private:
     TyvFx::KnobWatch watch;
     float levels = 1.0f;
+    int holdPeriod = 1;
 };
 
 // Type 22, "INSTRUO LUBADH": tape loop with a gliding loop time, wow and flutter.

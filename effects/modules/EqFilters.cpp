@@ -66,12 +66,13 @@ void ConsoleEqModule::process (float& left, float& right, const float* knobs) no
     if (mix < 0.001f)
         return;
 
-    if (watch.changed (k))
-    {
+    const unsigned moved = watch.changes (k);
+    if ((moved & (1u << 0)) != 0)
         lowCoeffs = designEqBand (EqBand::lowShelf, 2.4f * k[0] - 12.0f, 100.0, sampleRate);
+    if ((moved & (1u << 1 | 1u << 2)) != 0) // the bell's gain and frequency
         midCoeffs = designEqBand (EqBand::peak, 2.4f * k[1] - 12.0f, 200.0 * std::pow (30.0, k[2] / 10.0), sampleRate);
+    if ((moved & (1u << 3)) != 0)
         highCoeffs = designEqBand (EqBand::highShelf, 2.4f * k[3] - 12.0f, 8000.0, sampleRate);
-    }
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
@@ -309,9 +310,11 @@ void ResonantCombModule::process (float& left, float& right, const float* knobs)
     const float feedback = 0.0985f * k[1];
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
-    if (watch.changed (k))
-    {
+    const unsigned moved = watch.changes (k);
+    if ((moved & (1u << 2)) != 0)
         dampingCoeff = stepAt (0.085 * k[2], sampleRate);
+    if ((moved & (1u << 0 | 1u << 3)) != 0) // PITCH and its stereo spread
+    {
         const double frequency = 25.0 * std::pow (88.0, k[0] / 10.0);
         const double spread = 0.007 * k[3];
         delays[0] = std::clamp (sampleRate / (frequency * (1.0 - spread)), 2.0, (double) (n - 4));

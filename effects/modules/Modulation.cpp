@@ -301,7 +301,7 @@ void FrequencyShifterModule::process (float& left, float& right, const float* kn
     if (k5 < 0.001f)
         return;
 
-    if (watch.changed (k))
+    if ((watch.changes (k) & (1u << 0 | 1u << 1)) != 0) // the shift and its range
     {
         const double k1 = k[0] / 10.0, k2 = k[1] / 10.0;
         const double range = 10.0 * std::pow (200.0, k2);

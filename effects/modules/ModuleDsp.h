@@ -37,29 +37,83 @@ struct Knobs
 
 // Remembers the knob values a module derived its coefficients from, so the
 // costly ones (exponentials, powers, trigonometry) are recomputed only when
-// a knob moves. The result is the same as recomputing them every frame.
-// Values are compared bit for bit, so the raw knobs of modules that read
-// them unclamped count as unchanged only when they are exactly the same.
+// a knob moves, and only those that the moved knob changes. The result is
+// the same as recomputing them every frame. Values are compared bit for
+// bit, so the raw knobs of modules that read them unclamped count as
+// unchanged only when they are exactly the same.
 struct KnobWatch
 {
+    static constexpr unsigned allKnobs = 31u;
+
     float last[5] {};
     bool valid = false;
 
-    bool changed (const float* knobs) noexcept
+    // Bit k set for each knob k that moved since the last call; every bit on
+    // the first call and after invalidate.
+    unsigned changes (const float* knobs) noexcept
     {
-        bool same = valid;
+        unsigned moved = valid ? 0u : allKnobs;
         for (int i = 0; i < 5; ++i)
         {
-            same = same && std::memcmp (&last[i], &knobs[i], sizeof (float)) == 0;
-            last[i] = knobs[i];
+            if (std::memcmp (&last[i], &knobs[i], sizeof (float)) != 0)
+            {
+                moved |= 1u << i;
+                last[i] = knobs[i];
+            }
         }
         valid = true;
-        return ! same;
+        return moved;
     }
 
+    unsigned changes (const Knobs& k) noexcept { return changes (k.p); }
+    bool changed (const float* knobs) noexcept { return changes (knobs) != 0; }
     bool changed (const Knobs& k) noexcept { return changed (k.p); }
 
     void invalidate() noexcept { valid = false; }
+};
+
+// A KnobWatch for a bank of resonators, whose coefficients cost far more to
+// derive than a frame costs to run: while a knob glides it takes the knobs'
+// values at most once per control period (a fraction of a millisecond), so a
+// glide re-derives them a few dozen times rather than at every step. A
+// resonator bank takes its new tuning in small steps without a click; the
+// glide's end is taken within one period. Knobs outside `relevant` (read per
+// frame by the module) never start a period.
+struct PacedKnobWatch
+{
+    static constexpr double periodSeconds = 4.0 / 44100.0;
+
+    KnobWatch watch;
+    int periodFrames = 1;
+    int wait = 0;
+
+    void prepare (double rate) noexcept
+    {
+        periodFrames = std::max (1, (int) std::lround (periodSeconds * rate));
+        invalidate();
+    }
+
+    unsigned changes (const float* knobs, unsigned relevant) noexcept
+    {
+        if (wait > 0)
+        {
+            --wait;
+            return 0;
+        }
+        const unsigned moved = watch.changes (knobs) & relevant;
+        if (moved != 0)
+            wait = periodFrames - 1;
+        return moved;
+    }
+
+    // A cleared module takes the knobs it is given next at once.
+    void restart() noexcept { wait = 0; }
+
+    void invalidate() noexcept
+    {
+        watch.invalidate();
+        wait = 0;
+    }
 };
 
 // One-pole coefficient for a time constant: 1 - exp(-1 / (seconds * rate)).

@@ -21,22 +21,21 @@ constexpr float combCeiling = 4.0f;
 constexpr float shimmerFeedShare = 0.6f; // of the shimmer return, into every comb line
 
 // The input gain of a two-pole resonator y = 2 R cos w y1 - R^2 y2 + g x at
-// `rate` whose 44.1 kHz version, of radius `radius44`, takes `gain44`: the
-// gain that keeps the resonance's peak level. A resonance peaks at about
-// g / ((1 - R) |1 - R e^(-2jw)|); with the same decay in time the factor
-// (1 - R) shrinks with the rate and so does the angle w, so an unchanged g
-// would ring louder by about the square of the rate ratio.
-double resonatorInputScale (double gain44, double radius44, double frequency, double rate) noexcept
+// the module's rate, of radius `radius`, whose 44.1 kHz version, of radius
+// `radius44`, takes `gain44`: the gain that keeps the resonance's peak level.
+// A resonance peaks at about g / ((1 - R) |1 - R e^(-2jw)|); with the same
+// decay in time the factor (1 - R) shrinks with the rate and so does the
+// angle w, so an unchanged g would ring louder by about the square of the
+// rate ratio. Takes cos w at both rates, as the resonator's own coefficient
+// needs it anyway: |1 - R e^(-2jw)|^2 = 1 - 2 R cos 2w + R^2.
+double resonatorInputScale (double gain44, double radius44, double radius, double cosine44, double cosine) noexcept
 {
-    const auto peakDenominator = [frequency] (double radius, double r) {
-        const double w = 2.0 * TyvFx::pi * frequency / r;
-        const double re = 1.0 - radius * std::cos (2.0 * w);
-        const double im = radius * std::sin (2.0 * w);
-        return (1.0 - radius) * std::sqrt (re * re + im * im);
+    const auto peakDenominator = [] (double r, double c) {
+        const double cos2w = 2.0 * c * c - 1.0;
+        return (1.0 - r) * std::sqrt (std::max (0.0, 1.0 - 2.0 * r * cos2w + r * r));
     };
-    const double radius = poleAt (radius44, rate);
-    const double reference = peakDenominator (radius44, referenceRate);
-    return reference > 0.0 ? gain44 * peakDenominator (radius, rate) / reference : gain44;
+    const double reference = peakDenominator (radius44, cosine44);
+    return reference > 0.0 ? gain44 * peakDenominator (radius, cosine) / reference : gain44;
 }
 } // namespace
 
@@ -94,7 +93,7 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
     // tail decays, at a rate close to the one DECAY sets.
     const float s = std::min (0.45f * k4, 0.5f * (1.0f - g) / shimmerFeedShare);
     const bool shimmerOn = 0.45f * k4 > 0.005f && ! shimmerLeft.empty();
-    if (watch.changed (knobs))
+    if ((watch.changes (knobs) & (1u << 2)) != 0)
         dampingStep = stepAt (0.9 - 0.85 * (double) k3, sampleRate);
     const float c = dampingStep;
 
@@ -188,7 +187,7 @@ void SpringReverbModule::process (float& l, float& r, const float* knobs) noexce
     if (k5 < 0.001f || lines[0].empty())
         return;
 
-    if (watch.changed (knobs))
+    if ((watch.changes (knobs) & (1u << 2)) != 0)
         toneStep = stepAt (TyvFx::clampd (2.0 * pi * (600.0 + 6900.0 * (double) k3) / referenceRate, 0.02, 0.92), sampleRate);
     const float t = toneStep;
     const float drive = 1.0f + 3.5f * k1;
@@ -288,7 +287,7 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
 void ModalResonatorModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
-    watch.invalidate();
+    watch.prepare (sampleRate);
     reset();
 }
 
@@ -296,34 +295,53 @@ void ModalResonatorModule::reset() noexcept
 {
     for (int i = 0; i < 4; ++i)
         y1[i] = y2[i] = 0.0f;
+    watch.restart();
+}
+
+void ModalResonatorModule::updateModes (const float* knobs, unsigned moved) noexcept
+{
+    constexpr unsigned structure = 1u << 0 | 1u << 2; // FREQUENCY and STRUCTURE tune the modes
+    constexpr unsigned decay = 1u << 1;
+    constexpr unsigned position = 1u << 3;
+
+    if ((moved & decay) != 0)
+    {
+        // The radius is a decay per 44.1 kHz sample, carried to this rate.
+        radius44 = 0.91 + 0.086 * (double) (knobs[1] / 10.0f);
+        radius = poleAt (radius44, sampleRate);
+        feedback2 = (float) (radius * radius);
+    }
+    const float base = 70.0f + 650.0f * (knobs[0] / 10.0f);
+    const float stretch = 1.8f * (knobs[2] / 10.0f);
+    const float angle = (0.1f + 0.8f * (knobs[3] / 10.0f)) * (float) pi;
+    for (int i = 0; i < 4; ++i)
+    {
+        if ((moved & structure) != 0)
+        {
+            const double f = clampf (base * (1.0f + (float) i + stretch * (float) (i * i)), 30.0f,
+                                     0.45f * (float) std::min (sampleRate, referenceRate));
+            modeCosine[i] = std::cos (2.0 * pi * f / sampleRate);
+            modeCosine44[i] = std::cos (2.0 * pi * f / referenceRate);
+        }
+        if ((moved & (structure | decay)) != 0)
+        {
+            feedback1[i] = (float) (2.0 * radius * modeCosine[i]);
+            modeScale[i] = (float) resonatorInputScale (1.0 - radius44, radius44, radius, modeCosine44[i], modeCosine[i]);
+        }
+        if ((moved & position) != 0)
+            modeShare[i] = std::sin (angle * (float) (i + 1));
+        modeInput[i] = modeShare[i] * modeScale[i];
+    }
 }
 
 void ModalResonatorModule::process (float& l, float& r, const float* knobs) noexcept
 {
-    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f;
-    const float k4 = knobs[3] / 10.0f, k5 = knobs[4] / 10.0f;
+    const float k5 = knobs[4] / 10.0f;
     if (k5 < 0.001f)
         return;
 
-    if (watch.changed (knobs))
-    {
-        const float base = 70.0f + 650.0f * k1;
-        const float stretch = 1.8f * k3;
-        const float angle = (0.1f + 0.8f * k4) * (float) pi;
-        // The radius is a decay per 44.1 kHz sample; the input scale keeps
-        // each mode's peak gain what it is at that rate.
-        const double radius44 = 0.91 + 0.086 * (double) k2;
-        const double radius = poleAt (radius44, sampleRate);
-        feedback2 = (float) (radius * radius);
-        for (int i = 0; i < 4; ++i)
-        {
-            const double f = clampf (base * (1.0f + (float) i + stretch * (float) (i * i)), 30.0f,
-                                     0.45f * (float) std::min (sampleRate, referenceRate));
-            feedback1[i] = (float) (2.0 * radius * std::cos (2.0 * pi * f / sampleRate));
-            modeInput[i] = std::sin (angle * (float) (i + 1))
-                           * (float) resonatorInputScale (1.0 - radius44, radius44, f, sampleRate);
-        }
-    }
+    if (const unsigned moved = watch.changes (knobs, TyvFx::KnobWatch::allKnobs & ~(1u << 4)))
+        updateModes (knobs, moved);
     const float x = 0.5f * (l + r);
 
     float wet[2] = { 0.0f, 0.0f };
@@ -371,6 +389,7 @@ void ModalSynthesizerModule::prepare (double rackRate)
     blowStep = stepAt (0.15, sampleRate);
     reverbDampingStep = stepAt (0.28, sampleRate);
     noiseScale = TyvFx::noiseScaleAt (sampleRate);
+    watch.prepare (sampleRate);
     for (int i = 0; i < 4; ++i)
     {
         reverbLength[i] = (int) std::lround (reverbBase[i] * sampleRate / 44100.0);
@@ -395,14 +414,24 @@ void ModalSynthesizerModule::reset() noexcept
     random.state = seed;
     noiseFilter.reset();
     strikeFilter.reset();
+    watch.restart();
 }
 
-void ModalSynthesizerModule::updateModes (float pitch, float geometry, float space) noexcept
+void ModalSynthesizerModule::updateModes (const float* knobs, unsigned moved) noexcept
 {
-    cachedPitch = pitch;
-    cachedGeometry = geometry;
-    cachedSpace = space;
+    constexpr unsigned pitchKnob = 1u << 0, exciteKnob = 1u << 1;
 
+    if ((moved & pitchKnob) != 0)
+        pitch = 45.0f * std::exp2 (0.46f * clampf (knobs[0], 0.0f, 10.0f));
+    if ((moved & exciteKnob) != 0)
+        strikeG = fxtools::svfGain (std::min (0.45 * sampleRate, std::max (20.0, 350.0 + 3500.0 * (double) clamp01 (knobs[1] / 10.0f))), sampleRate);
+    if ((moved & pitchKnob) != 0)
+        noiseG = fxtools::svfGain (std::min (0.45 * sampleRate, std::max (20.0, 1.5 * (double) pitch)), sampleRate);
+    if ((moved & ~exciteKnob) == 0)
+        return;
+
+    const float geometry = clamp01 (knobs[2] / 10.0f);
+    const float space = clamp01 (knobs[3] / 10.0f);
     const float x = 3.0f * geometry;
     const int row = std::min (2, std::max (0, (int) x));
     const float t = x - (float) row;
@@ -418,9 +447,11 @@ void ModalSynthesizerModule::updateModes (float pitch, float geometry, float spa
         // The radius as at 44.1 kHz (capped there), then carried to this rate.
         const double radius44 = std::min (std::exp (-pi * f / ((double) q * referenceRate)), 0.9994);
         const double radius = poleAt (radius44, sampleRate);
-        feedback1[i] = (float) (2.0 * radius * std::cos (2.0 * pi * f / sampleRate));
+        const double cosine = std::cos (2.0 * pi * f / sampleRate);
+        feedback1[i] = (float) (2.0 * radius * cosine);
         feedback2[i] = (float) (radius * radius);
-        drive[i] = (float) resonatorInputScale ((1.0 / (1.0 + 0.32 * i)) * (1.0 - radius44) * 1.35, radius44, f, sampleRate);
+        drive[i] = (float) resonatorInputScale ((1.0 / (1.0 + 0.32 * i)) * (1.0 - radius44) * 1.35, radius44, radius,
+                                                std::cos (2.0 * pi * f / referenceRate), cosine);
     }
 }
 
@@ -435,22 +466,10 @@ void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) no
     fastFollower += (level > fastFollower ? fastRise : fastFall) * (level - fastFollower);
     slowFollower += (level > slowFollower ? slowRise : slowFall) * (level - slowFollower);
 
-    const float pitch = 45.0f * std::exp2 (0.46f * clampf (knobs[0], 0.0f, 10.0f));
+    if (const unsigned moved = watch.changes (knobs, TyvFx::KnobWatch::allKnobs & ~(1u << 4)))
+        updateModes (knobs, moved);
     const float u = clamp01 (knobs[1] / 10.0f);
-
-    if (cachedRate != sampleRate || cachedExcite != u || cachedPitch != pitch)
-    {
-        cachedExcite = u;
-        strikeG = fxtools::svfGain (std::min (0.45 * sampleRate, std::max (20.0, 350.0 + 3500.0 * (double) u)), sampleRate);
-        noiseG = fxtools::svfGain (std::min (0.45 * sampleRate, std::max (20.0, 1.5 * (double) pitch)), sampleRate);
-    }
-    const float geometry = clamp01 (knobs[2] / 10.0f);
     const float space = clamp01 (knobs[3] / 10.0f);
-    if (cachedRate != sampleRate || cachedPitch != pitch || cachedGeometry != geometry || cachedSpace != space)
-    {
-        cachedRate = sampleRate;
-        updateModes (pitch, geometry, space);
-    }
 
     float excitation = 0.0f;
     if (u > 0.005f)

@@ -75,7 +75,13 @@ struct ModalResonatorModule
     void process (float& l, float& r, const float* knobs) noexcept;
 
 private:
-    TyvFx::KnobWatch watch;
+    // Re-derives what the knobs in `moved` change (bit k for knob k).
+    void updateModes (const float* knobs, unsigned moved) noexcept;
+
+    TyvFx::PacedKnobWatch watch;
+    double radius44 = 0.953, radius = 0.953;
+    double modeCosine[4] {}, modeCosine44[4] {};
+    float modeScale[4] {}, modeShare[4] {};
     float feedback1[4] {};
     float feedback2 = 0.0f;
     float modeInput[4] {};
@@ -106,14 +112,13 @@ struct ModalSynthesizerModule
     void process (float& l, float& r, const float* knobs) noexcept;
 
 private:
-    // Mode coefficients depend only on the knobs and the rate; they are
-    // recomputed when those change.
-    void updateModes (float pitch, float geometry, float space) noexcept;
+    // Re-derives what the knobs in `moved` change (bit k for knob k): the
+    // modes, the exciter's filters.
+    void updateModes (const float* knobs, unsigned moved) noexcept;
 
-    float cachedPitch = -1.0f, cachedGeometry = -1.0f, cachedSpace = -1.0f;
-    double cachedRate = 0.0;
+    TyvFx::PacedKnobWatch watch;
+    float pitch = 45.0f;
     float feedback1[numModes] {}, feedback2[numModes] {}, drive[numModes] {};
-    float cachedExcite = -1.0f;
     float strikeG = 0.0f, noiseG = 0.0f;
     float fastRise = 0.05f, fastFall = 0.0015f, slowRise = 0.008f, slowFall = 0.0004f;
     float blowStep = 0.15f, reverbDampingStep = 0.28f, noiseScale = 1.0f;

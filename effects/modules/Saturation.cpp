@@ -253,12 +253,12 @@ void DecimatorModule::process (float& left, float& right, const float* knobs) no
         return;
     }
 
-    if (watch.changed (k))
-    {
+    const unsigned moved = watch.changes (k);
+    if ((moved & (1u << 0)) != 0)
         steps = std::exp2 (16.0f - 1.2f * k[0]);
+    if ((moved & (1u << 3)) != 0)
         coeff = stepAt (clampf (twoPiF * 400.0f * std::pow (45.0f, k[3] / 10.0f) / (float) referenceRate, 0.01f, 0.98f),
                         sampleRate);
-    }
     // The hold counts 44.1 kHz samples, so the reduced rate is the same at any rack rate.
     const int holdLength = heldFrames (1 + (int) (2.3f * k[1]), sampleRate);
     const float jitter = 0.0025f * k[2];
@@ -362,9 +362,11 @@ void FoldDistortionModule::process (float& left, float& right, const float* knob
     const float fold = 1.0f + 0.5f * k[0];
     const float drive = 1.0f + 1.1f * k[1];
     const float saturation = 1.0f + 0.4f * k[2];
-    if (watch.changed (k))
+    if ((watch.changes (k) & (1u << 3)) != 0)
+    {
         steps = std::exp2 (16.0f - 1.1f * k[3]);
-    const int holdLength = heldFrames (1 + (int) (1.5f * k[3]), sampleRate);
+        holdLength = heldFrames (1 + (int) (1.5f * k[3]), sampleRate);
+    }
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
     float* const io[2] { &left, &right };

@@ -114,8 +114,9 @@ struct FoldDistortionModule
     void process (float& left, float& right, const float* knobs) noexcept;
 
 private:
-    TyvFx::KnobWatch watch;
+    TyvFx::KnobWatch watch; // RESOLUTION sets the quantiser's steps and the hold
     float steps = 1.0f;
+    int holdLength = 1;
 };
 
 // Transient shaper from a fast and a slow envelope (type 33).

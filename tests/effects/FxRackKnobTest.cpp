@@ -140,3 +140,123 @@ INSTANTIATE_TEST_SUITE_P (AllTypes, FxRackKnobJumps, testing::ValuesIn (allCases
                           [] (const testing::TestParamInfo<JumpCase>& param) {
                               return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string (param.param.factor);
                           });
+
+//==============================================================================
+// The knobs across the rack's hand-over: a slot given another module, and the
+// bank a crossfade lets go of.
+namespace
+{
+struct HeardKnob
+{
+    int type;
+    float p1;
+
+    bool operator== (const HeardKnob& other) const { return type == other.type && p1 == other.p1; }
+};
+
+void PrintTo (const HeardKnob& h, std::ostream* os)
+{
+    *os << fxTypeName (h.type) << " p1 " << h.p1;
+}
+
+// Records the P1 value slot 0's module is handed, frame by frame.
+struct KnobRecorder
+{
+    std::vector<HeardKnob>* heard;
+
+    void operator() (int slot, int type, float&, float&, const float* knobs) const noexcept
+    {
+        if (slot == 0)
+            heard->push_back ({ type, knobs[0] });
+    }
+};
+
+constexpr int handOverBlock = 256;
+
+// A rack whose live view plays `type` in slot 0 with P1 at `p1`, fading
+// slots in and out over a millisecond.
+std::unique_ptr<FxRack> liveRack (double rate, int type, float p1)
+{
+    auto rack = std::make_unique<FxRack>();
+    rack->on = true;
+    rack->softClip = false;
+    rack->unpackOrder();
+    rack->setSampleRate (rate);
+    rack->slots[0].on = true;
+    rack->slots[0].type = type;
+    rack->slots[0].params[0] = p1;
+    rack->live.bank = 0;
+    rack->live.types[0] = type;
+    rack->live.rate = rate;
+    rack->live.fadeStep = (float) (1.0 / (0.001 * rate));
+    rack->snapView (rack->live);
+    rack->hasLive = true;
+    return rack;
+}
+
+// One host block of a view, heard through the recorder.
+std::vector<HeardKnob> playBlock (FxRack& rack, FxChainView& view)
+{
+    std::vector<HeardKnob> heard;
+    std::vector<float> left (handOverBlock, 0.1f), right (handOverBlock, -0.1f);
+    rack.processSamplesInWith (view, left.data(), right.data(), handOverBlock, KnobRecorder { &heard },
+                               [] (int, int) noexcept {});
+    return heard;
+}
+} // namespace
+
+TEST (FxRackKnobHandOver, AModuleGivenToASlotStartsAtTheSlotsKnobs)
+{
+    // A chain preset puts another module into a running slot and moves its
+    // knob in the same block. The old module fades out gliding towards the
+    // new value; the new one must hear the value from its first frame, not
+    // the glide the old one left half way.
+    auto rack = liveRack (44100.0, 30, 2.0f);
+    for (int b = 0; b < 4; ++b)
+        playBlock (*rack, rack->live);
+
+    rack->slots[0].type = 10;
+    rack->slots[0].params[0] = 8.0f;
+    rack->live.types[0] = 10;
+    const auto heard = playBlock (*rack, rack->live);
+
+    const auto firstNew = std::find_if (heard.begin(), heard.end(), [] (const HeardKnob& h) { return h.type == 10; });
+    ASSERT_NE (firstNew, heard.end()) << "the new module starts within the block";
+    ASSERT_NE (firstNew, heard.begin()) << "the old module fades out first";
+    EXPECT_GT (firstNew[-1].p1, 2.0f) << "the old module glides towards the new value";
+    EXPECT_LT (firstNew[-1].p1, 8.0f) << "and is still gliding when the new one starts";
+    for (auto h = firstNew; h != heard.end(); ++h)
+        EXPECT_EQ (*h, (HeardKnob { 10, 8.0f })) << "frame " << h - heard.begin();
+}
+
+TEST (FxRackKnobHandOver, TheBankACrossfadeLetsGoOfOnlyReadsTheKnobs)
+{
+    // While the rack crossfades to another bank both banks play every block,
+    // the outgoing one first. A knob must glide at its own pace all the
+    // same, and the outgoing bank hears it where the live one left it.
+    auto alone = liveRack (44100.0, 30, 2.0f);
+    auto crossfading = liveRack (44100.0, 30, 2.0f);
+    crossfading->outgoing = crossfading->live;
+    crossfading->outgoing.bank = 1;
+    for (int b = 0; b < 4; ++b)
+    {
+        playBlock (*alone, alone->live);
+        playBlock (*crossfading, crossfading->outgoing);
+        playBlock (*crossfading, crossfading->live);
+    }
+
+    alone->slots[0].params[0] = 8.0f;
+    crossfading->slots[0].params[0] = 8.0f;
+    float liveLeftAt = 2.0f;
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto expected = playBlock (*alone, alone->live);
+        const auto outgoing = playBlock (*crossfading, crossfading->outgoing);
+        const auto live = playBlock (*crossfading, crossfading->live);
+        EXPECT_EQ (live, expected) << "block " << b;
+        for (const auto& h : outgoing)
+            ASSERT_EQ (h, (HeardKnob { 30, liveLeftAt })) << "block " << b;
+        liveLeftAt = live.back().p1;
+    }
+    EXPECT_EQ (liveLeftAt, 8.0f) << "the glide is over within the blocks heard";
+}
