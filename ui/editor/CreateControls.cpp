@@ -2,6 +2,7 @@
 
 #include "engine/TyvAudioProcessor.h"
 #include "ui/editor/PanelControlIds.h"
+#include "ui/fxrack/FXRackViewComponent.h"
 
 // The faceplate is built area by area; each area adds its components to the
 // canvas, which places them by the layout table and finds them again by
@@ -104,4 +105,5 @@ void TyvAudioProcessorEditor::createPages()
 {
     createPresetBrowser();
     createZenPage();
+    fxPage = TyvUI::createFxRackPage (processor, lookAndFeel, content);
 }
