@@ -3,6 +3,8 @@
 #include "engine/TyvAudioProcessor.h"
 #include "ui/editor/PanelControlIds.h"
 #include "ui/fxrack/FXRackViewComponent.h"
+#include "ui/performance/PerformXYComponent.h"
+#include "ui/performance/ShaperStepToolComponent.h"
 
 // The faceplate is built area by area; each area adds its components to the
 // canvas, which places them by the layout table and finds them again by
@@ -104,6 +106,8 @@ void TyvAudioProcessorEditor::createTopBarButtons()
 void TyvAudioProcessorEditor::createPages()
 {
     createPresetBrowser();
+    seqPage = TyvUI::createSeqPage (processor, lookAndFeel, content);
     createZenPage();
     fxPage = TyvUI::createFxRackPage (processor, lookAndFeel, content);
+    performPage = TyvUI::createPerformPage (processor, content);
 }

@@ -52,6 +52,58 @@ void setUp (juce::Button& b, const char* tooltip)
     b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     b.setTooltip (tooltip);
 }
+
+// A two-state switch with an indicator left of its caption: lit with a glow
+// when on, a dull dot when off.
+struct SwitchState
+{
+    juce::Colour top, bottom, outline;
+    float outlineThickness;
+    float dotDiameter;
+    juce::Colour dot;
+    float glowDiameter, glowAlpha; // no glow when 0
+    const char* caption;
+    float captionHeight;
+    juce::Colour captionColour;
+    float captionFromLeft;
+};
+
+struct SwitchLook
+{
+    Body body;
+    float indicatorFromLeft;
+    SwitchState on, off;
+};
+
+void paintSwitch (juce::Graphics& g, const juce::Button& b, const SwitchLook& look)
+{
+    const auto& s = b.getToggleState() ? look.on : look.off;
+    const auto r = drawBody (g, b, look.body, s.top, s.bottom, s.outline, s.outlineThickness);
+    const juce::Point<float> indicator (r.getX() + look.indicatorFromLeft, r.getCentreY());
+    if (s.glowDiameter > 0.0f)
+        drawLitDot (g, indicator, s.glowDiameter, s.dotDiameter, s.dot, s.glowAlpha);
+    else
+        Paint::fillDisc (g, indicator, s.dotDiameter, s.dot);
+    drawCaption (g, r, s.captionFromLeft, s.caption, s.captionHeight, s.captionColour);
+}
+
+const SwitchLook powerLook {
+    { 1.0f, 3.5f, 0.4f, 1.5f },
+    9.0f,
+    { juce::Colour (0xFF16281Au), juce::Colour (0xFF0B140Du), juce::Colour (0xFF00E676u), 1.4f, 6.0f,
+      juce::Colour (0xFF00E676u), 10.0f, 0.45f, "ON", 10.5f, juce::Colours::white, 18.0f },
+    { juce::Colour (0xFF252932u), juce::Colour (0xFF15181Du), juce::Colour (0xFF454C5Cu), 1.0f, 6.0f,
+      juce::Colour (0xFF495060u), 0.0f, 0.0f, "BYPASS", 9.0f, juce::Colour (0xFFEF5350u), 16.0f },
+};
+
+const SwitchLook routingLook {
+    { 0.8f, 3.0f, 0.35f, 1.0f },
+    8.0f,
+    { juce::Colour (0xFF09232Cu), juce::Colour (0xFF051318u), juce::Colour (0xFF00E5FFu), 1.2f, 5.0f,
+      juce::Colour (0xFF00E5FFu), 9.0f, 0.4f, "PARALLEL", 8.5f, juce::Colour (0xFFE0F7FAu), 16.0f },
+    { juce::Colour (0xFF22252Cu), juce::Colour (0xFF15171Bu), juce::Colour (0xFF3F4552u), 0.9f, 4.4f,
+      juce::Colour (0xFF4B5260u), 0.0f, 0.0f, "SERIES", 8.5f, juce::Colour (0xFFA2AAB8u), 16.0f },
+};
 } // namespace
 
 //==============================================================================
@@ -63,21 +115,7 @@ ModulePowerSwitch::ModulePowerSwitch()
 
 void ModulePowerSwitch::paintButton (juce::Graphics& g, bool, bool)
 {
-    const bool on = getToggleState();
-    const Body body { 1.0f, 3.5f, 0.4f, 1.5f };
-    const auto r = on ? drawBody (g, *this, body, juce::Colour (0xFF16281Au), juce::Colour (0xFF0B140Du), juce::Colour (0xFF00E676u), 1.4f)
-                      : drawBody (g, *this, body, juce::Colour (0xFF252932u), juce::Colour (0xFF15181Du), juce::Colour (0xFF454C5Cu), 1.0f);
-    const juce::Point<float> led (r.getX() + 9.0f, r.getCentreY());
-    if (on)
-    {
-        drawLitDot (g, led, 10.0f, 6.0f, juce::Colour (0xFF00E676u), 0.45f);
-        drawCaption (g, r, 18.0f, "ON", 10.5f, juce::Colours::white);
-    }
-    else
-    {
-        Paint::fillDisc (g, led, 6.0f, juce::Colour (0xFF495060u));
-        drawCaption (g, r, 16.0f, "BYPASS", 9.0f, juce::Colour (0xFFEF5350u));
-    }
+    paintSwitch (g, *this, powerLook);
 }
 
 //==============================================================================
@@ -89,21 +127,7 @@ ModuleRoutingSwitch::ModuleRoutingSwitch()
 
 void ModuleRoutingSwitch::paintButton (juce::Graphics& g, bool, bool)
 {
-    const bool parallel = getToggleState();
-    const Body body { 0.8f, 3.0f, 0.35f, 1.0f };
-    const auto r = parallel ? drawBody (g, *this, body, juce::Colour (0xFF09232Cu), juce::Colour (0xFF051318u), juce::Colour (0xFF00E5FFu), 1.2f)
-                            : drawBody (g, *this, body, juce::Colour (0xFF22252Cu), juce::Colour (0xFF15171Bu), juce::Colour (0xFF3F4552u), 0.9f);
-    const juce::Point<float> dot (r.getX() + 8.0f, r.getCentreY());
-    if (parallel)
-    {
-        drawLitDot (g, dot, 9.0f, 5.0f, juce::Colour (0xFF00E5FFu), 0.4f);
-        drawCaption (g, r, 16.0f, "PARALLEL", 8.5f, juce::Colour (0xFFE0F7FAu));
-    }
-    else
-    {
-        Paint::fillDisc (g, dot, 4.4f, juce::Colour (0xFF4B5260u));
-        drawCaption (g, r, 16.0f, "SERIES", 8.5f, juce::Colour (0xFFA2AAB8u));
-    }
+    paintSwitch (g, *this, routingLook);
 }
 
 //==============================================================================

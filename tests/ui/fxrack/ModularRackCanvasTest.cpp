@@ -376,6 +376,14 @@ TEST_F (RackCanvas, PaintsRailsScrewsAndDimsABypassedModule)
     EXPECT_TRUE (tyvtest::colourNear (tyvtest::pixel (image, plateau.getX() + 9.0f, plateau.getY() + 5.0f), juce::Colour (0xFFD4AF37u), 20));
     const auto tape = canvas->getSlotBounds (1, canvasWidth, canvasHeight);
     EXPECT_FALSE (tyvtest::colourNear (tyvtest::pixel (image, tape.getX() + 9.0f, tape.getY() + 5.0f), juce::Colour (0xFFD4AF37u), 40));
+    // The switches' indicators: green for a slot that is on, cyan for the parallel bus.
+    const auto led = [&] (juce::Component& c, float fromLeft) {
+        return tyvtest::pixel (image, (float) c.getX() + fromLeft, (float) c.getBounds().getCentreY() + 0.5f);
+    };
+    EXPECT_TRUE (tyvtest::colourNear (led (canvas->powerSwitches[0], 10.0f), juce::Colour (0xFF00E676u), 30));
+    EXPECT_TRUE (tyvtest::colourNear (led (canvas->powerSwitches[1], 10.0f), juce::Colour (0xFF495060u), 20));
+    EXPECT_TRUE (tyvtest::colourNear (led (canvas->routingSwitches[2], 8.8f), juce::Colour (0xFF00E5FFu), 30));
+    EXPECT_TRUE (tyvtest::colourNear (led (canvas->routingSwitches[0], 8.8f), juce::Colour (0xFF4B5260u), 20));
     // Rails: top and bottom 14 pixels, a mounting hole every 18 pixels.
     EXPECT_TRUE (tyvtest::colourNear (tyvtest::pixel (image, 8.5f, 7.5f), juce::Colour (0xFF0A0B0Du), 16));
     EXPECT_TRUE (tyvtest::colourNear (tyvtest::pixel (image, 17.5f, 4.5f), juce::Colour (0xFF2B2F38u).interpolatedWith (juce::Colour (0xFF17191Eu), 0.3f), 16));
