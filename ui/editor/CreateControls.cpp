@@ -2,6 +2,7 @@
 
 #include "engine/TyvAudioProcessor.h"
 #include "ui/editor/PanelControlIds.h"
+#include "ui/fxrack/FXRackViewComponent.h"
 #include "ui/performance/PerformXYComponent.h"
 #include "ui/performance/ShaperStepToolComponent.h"
 
@@ -107,5 +108,6 @@ void TyvAudioProcessorEditor::createPages()
     createPresetBrowser();
     seqPage = TyvUI::createSeqPage (processor, lookAndFeel, content);
     createZenPage();
+    fxPage = TyvUI::createFxRackPage (processor, lookAndFeel, content);
     performPage = TyvUI::createPerformPage (processor, content);
 }
