@@ -1,19 +1,11 @@
 #include "ui/performance/PerformXYComponent.h"
 
-#include "ui/InterFonts.h"
+#include "ui/performance/PageText.h"
 
 namespace TyvUI
 {
 namespace
 {
-void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> box, float height, int style, juce::Colour colour,
-           juce::Justification justification)
-{
-    g.setColour (colour);
-    g.setFont (defaultFont (height, style));
-    g.drawText (s, box, justification, true);
-}
-
 void dashedLine (juce::Graphics& g, juce::Line<float> line)
 {
     const float dashes[] = { 3.0f, 3.0f };
@@ -34,9 +26,9 @@ void PerformXYComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff222834u));
     g.drawLine (0.0f, 46.0f, bounds.getWidth(), 46.0f, 1.0f);
 
-    text (g, "PERFORMANCE XY MATRIX", { 20.0f, 6.0f, 220.0f, 20.0f }, 13.0f, juce::Font::bold, juce::Colour (0xfffbbf24u),
+    PageText::draw (g, "PERFORMANCE XY MATRIX", { 20.0f, 6.0f, 220.0f, 20.0f }, 13.0f, juce::Font::bold, juce::Colour (0xfffbbf24u),
           juce::Justification::centredLeft);
-    text (g, "Four multi-assignable XY pads with a real-time hardware feel: drag, spring back, or let them follow",
+    PageText::draw (g, "Four multi-assignable XY pads with a real-time hardware feel: drag, spring back, or let them follow",
           { 20.0f, 24.0f, 420.0f, 16.0f }, 9.5f, juce::Font::plain, juce::Colour (0xff64748bu), juce::Justification::centredLeft);
 
     for (const auto& pad : pads)
@@ -62,7 +54,7 @@ void PerformXYComponent::paintPad (juce::Graphics& g, const PerformPad& pad)
     g.fillRoundedRectangle (badge, 3.0f);
     g.setColour (accent.withAlpha (0.7f));
     g.drawRoundedRectangle (badge, 3.0f, 1.0f);
-    text (g, pad.name, badge, 10.0f, juce::Font::bold, juce::Colour (0xfffde68au), juce::Justification::centred);
+    PageText::draw (g, pad.name, badge, 10.0f, juce::Font::bold, juce::Colour (0xfffde68au), juce::Justification::centred);
 
     const auto& area = pad.padBounds;
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
@@ -90,10 +82,10 @@ void PerformXYComponent::paintPad (juce::Graphics& g, const PerformPad& pad)
     g.drawLine (left + 4.0f, centre.y, right - 4.0f, centre.y, 1.3f);
 
     const auto axis = juce::Colour (0xff64748bu).withAlpha (0.6f);
-    text (g, "+Y", { centre.x - 14.0f, top + 4.0f, 28.0f, 12.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centred);
-    text (g, "-Y", { centre.x - 14.0f, bottom - 16.0f, 28.0f, 12.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centred);
-    text (g, "-X", { left + 4.0f, centre.y - 12.0f, 18.0f, 24.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centredLeft);
-    text (g, "+X", { right - 22.0f, centre.y - 12.0f, 18.0f, 24.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centredRight);
+    PageText::draw (g, "+Y", { centre.x - 14.0f, top + 4.0f, 28.0f, 12.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centred);
+    PageText::draw (g, "-Y", { centre.x - 14.0f, bottom - 16.0f, 28.0f, 12.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centred);
+    PageText::draw (g, "-X", { left + 4.0f, centre.y - 12.0f, 18.0f, 24.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centredLeft);
+    PageText::draw (g, "+X", { right - 22.0f, centre.y - 12.0f, 18.0f, 24.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centredRight);
 
     const float cx = left + pad.puckX * area.getWidth(), cy = bottom - pad.puckY * area.getHeight();
     const float r = pad.dragging ? 12.5f : 10.5f;
@@ -119,11 +111,11 @@ void PerformXYComponent::paintPad (juce::Graphics& g, const PerformPad& pad)
     g.setColour (juce::Colour (0xff222a38u));
     g.drawRoundedRectangle (bar, 4.0f, 0.8f);
     const float half = (c - 20.0f) / 2.0f;
-    text (g, "X: " + getValueText (pad.xParamId, pad.puckX), { bar.getX() + 4.0f, bar.getY(), half - 4.0f, 22.0f }, 9.5f,
+    PageText::draw (g, "X: " + getValueText (pad.xParamId, pad.puckX), { bar.getX() + 4.0f, bar.getY(), half - 4.0f, 22.0f }, 9.5f,
           juce::Font::bold, juce::Colour (0xff38bdf8u), juce::Justification::centredLeft);
     g.setColour (juce::Colour (0xff334155u));
     g.drawLine (bar.getX() + half, bar.getY() + 3.0f, bar.getX() + half, bar.getY() + 19.0f, 1.0f);
-    text (g, "Y: " + getValueText (pad.yParamId, pad.puckY), { bar.getX() + half + 4.0f, bar.getY(), half - 8.0f, 22.0f }, 9.5f,
+    PageText::draw (g, "Y: " + getValueText (pad.yParamId, pad.puckY), { bar.getX() + half + 4.0f, bar.getY(), half - 8.0f, 22.0f }, 9.5f,
           juce::Font::bold, juce::Colour (0xfffbbf24u), juce::Justification::centredLeft);
 }
 } // namespace TyvUI

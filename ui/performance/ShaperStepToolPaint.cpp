@@ -1,20 +1,12 @@
 #include "ui/performance/ShaperStepToolComponent.h"
 
 #include "engine/TyvAudioProcessor.h"
-#include "ui/InterFonts.h"
+#include "ui/performance/PageText.h"
 
 namespace TyvUI
 {
 namespace
 {
-void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> box, float height, int style, juce::Colour colour,
-           juce::Justification justification)
-{
-    g.setColour (colour);
-    g.setFont (defaultFont (height, style));
-    g.drawText (s, box, justification, true);
-}
-
 // The curve of a step's shape between l and r, from t down to t + 12.
 juce::Path shapeIcon (int shape, float l, float r, float t)
 {
@@ -61,10 +53,10 @@ void ShaperStepToolComponent::paint (juce::Graphics& g)
     const juce::Colour divider (0xff1e2430u), label (0xff64748bu);
     g.setColour (divider);
     g.drawLine (140.0f, 10.0f, 140.0f, 34.0f, 1.0f);
-    text (g, "STEPS:", { 148.0f, 9.0f, 45.0f, 25.0f }, 9.0f, juce::Font::bold, label, juce::Justification::centredLeft);
+    PageText::draw (g, "STEPS:", { 148.0f, 9.0f, 45.0f, 25.0f }, 9.0f, juce::Font::bold, label, juce::Justification::centredLeft);
     g.setColour (divider);
     g.drawLine (354.0f, 10.0f, 354.0f, 34.0f, 1.0f);
-    text (g, "TRIGGER:", { 364.0f, 9.0f, 56.0f, 25.0f }, 9.0f, juce::Font::bold, label, juce::Justification::centredLeft);
+    PageText::draw (g, "TRIGGER:", { 364.0f, 9.0f, 56.0f, 25.0f }, 9.0f, juce::Font::bold, label, juce::Justification::centredLeft);
     g.setColour (divider);
     g.drawLine (606.0f, 10.0f, 606.0f, 34.0f, 1.0f);
 
@@ -75,7 +67,7 @@ void ShaperStepToolComponent::paint (juce::Graphics& g)
     for (int c = 0; c < 10; ++c)
     {
         const float x = 16.0f + (float) c * column;
-        text (g, seqControlColumns[c].caption, { x, grid.getBottom() + 10.0f, column, 14.0f }, 9.5f, juce::Font::bold,
+        PageText::draw (g, seqControlColumns[c].caption, { x, grid.getBottom() + 10.0f, column, 14.0f }, 9.5f, juce::Font::bold,
               juce::Colour (0xff94a3b8u), juce::Justification::centred);
         g.setColour (juce::Colour (0xff222732u));
         g.drawLine (x + 8.0f, grid.getBottom() + 26.0f, x + column - 8.0f, grid.getBottom() + 26.0f, 0.8f);
@@ -123,7 +115,7 @@ void ShaperStepToolComponent::paintStep (juce::Graphics& g, int i, int length, f
         g.drawLine (f, grid.getY() + 4.0f, f, grid.getBottom() - 4.0f, 1.2f);
     }
 
-    text (g, juce::String (i + 1), { f, grid.getY() + 4.0f, cw, 14.0f }, 8.5f, playing ? juce::Font::bold : juce::Font::plain,
+    PageText::draw (g, juce::String (i + 1), { f, grid.getY() + 4.0f, cw, 14.0f }, 8.5f, playing ? juce::Font::bold : juce::Font::plain,
           playing ? gold : juce::Colour (0xff475569u), juce::Justification::centred);
 
     const bool gate = sequencer.gates[i].load();
