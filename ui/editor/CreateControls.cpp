@@ -76,6 +76,7 @@ void TyvAudioProcessorEditor::createOscillatorSection()
 
 void TyvAudioProcessorEditor::createTopBarButtons()
 {
+    menuPageButton.onClick = [this] { showGlobalMenu(); };
     content.addAndMakeVisible (menuPageButton);
 
     struct Wiring
@@ -102,5 +103,6 @@ void TyvAudioProcessorEditor::createTopBarButtons()
 // keyboard visible).
 void TyvAudioProcessorEditor::createPages()
 {
+    createScopePage();
     createPresetBrowser();
 }

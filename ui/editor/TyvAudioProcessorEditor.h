@@ -45,6 +45,7 @@ public:
     ~TyvAudioProcessorEditor() override;
 
     //==========================================================================
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
@@ -73,6 +74,9 @@ public:
     void setPerformPageVisible (bool show);
     void updatePanelVisibility();
     void togglePresetBrowser();
+    void showGlobalMenu();
+    // The MIDI-learn menu of a bound control's parameter, aimed at the control.
+    void showMidiLearnMenu (const juce::String& paramID, juce::Component* target);
 
     void selectOscTab (int index);
     void selectLfoTab (int index);
@@ -172,6 +176,7 @@ private:
     void createTopBarButtons();
     void createPages();
     void createPresetBrowser();
+    void createScopePage();
 
     // A dropped audio file, folder, or preset or bank file.
     void dropAudioFile (const juce::File& file);
