@@ -9,9 +9,9 @@
 namespace TyvDSP::analysis
 {
 // Renders candidates and measures their distance to a target, a batch at a
-// time on up to options.threads threads. Every candidate's distance depends
-// only on the candidate, so a batch gives the same numbers on any number of
-// threads.
+// time on up to options.threads threads; each thread plays several candidates
+// side by side. Every candidate's distance depends only on the candidate, so
+// a batch gives the same numbers on any number of threads.
 class CandidateEvaluator
 {
 public:
@@ -35,15 +35,25 @@ public:
     // A render of the candidate, as the jobs make it.
     std::vector<float> render (const SampleAnalysisResult& candidate, int numSamples, int releaseAt);
 
-    SpectralComparer& comparer() { return *comparers.front(); }
+    SpectralComparer& comparer() { return workspaces.front()->comparer; }
     int threadCount() const noexcept { return threads; }
 
 private:
-    float evaluate (const Job& job, SpectralComparer& comparer);
+    // What one thread measures with; the render arrays are reused.
+    struct Workspace
+    {
+        explicit Workspace (double sampleRate) : comparer (sampleRate) {}
+        SpectralComparer comparer;
+        std::vector<std::vector<float>> renders;
+    };
+
+    // Jobs [first, last), all of one target and release point.
+    void evaluate (const Job* first, const Job* last, Workspace& workspace);
+    void count (int renders, int64_t samples);
 
     double sampleRate;
     const MatchOptions& options;
     int threads;
-    std::vector<std::unique_ptr<SpectralComparer>> comparers; // one per thread
+    std::vector<std::unique_ptr<Workspace>> workspaces; // one per thread
 };
 } // namespace TyvDSP::analysis

@@ -4,10 +4,12 @@
 
 #include "analysis/AnalysisMath.h"
 #include "dsp/BrassVoice.h"
+#include "dsp/FilterJobs.h"
 #include "dsp/StringsSection.h"
 #include "dsp/SynthVoice.h"
 #include "dsp/settings/SettingsConversions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -144,49 +146,52 @@ StringsSettings candidateStringsSettings (const SampleAnalysisResult& c)
     return s;
 }
 
-std::vector<float> renderCandidate (const SampleAnalysisResult& c, int numSamples, int releaseAt, double sampleRate,
-                                    const std::atomic<bool>* cancel)
+namespace
 {
-    std::vector<float> out ((size_t) std::max (0, numSamples), 0.0f);
-    if (numSamples <= 0)
-        return out;
-    // As in the audio callback: filter tails must not crawl through denormals.
-    const juce::ScopedNoDenormals noDenormals;
-    const double rate = conv::usableRate (sampleRate);
-
-    const SynthSettings synthSettings = candidateSynthSettings (c);
-    auto synth = std::make_unique<SynthVoice>();
-    synth->prepare (rate);
-    synth->startNote (c.midiNote, noteVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
-
-    const BrassSettings brassSettings = candidateBrassSettings (c);
-    std::unique_ptr<BrassVoice> brass;
-    if (c.brassOn)
+    // One candidate's private voices and the render they are making.
+    struct CandidatePlayer
     {
-        brass = std::make_unique<BrassVoice>();
-        brass->prepare (rate);
-        brass->startNote (c.midiNote, noteVelocity, brassSettings, true, 1, 1);
-        brass->updateParameters (brassSettings);
-    }
+        SynthSettings synthSettings;
+        BrassSettings brassSettings;
+        StringsSettings stringsSettings;
+        std::unique_ptr<SynthVoice> synth;
+        std::unique_ptr<BrassVoice> brass;
+        std::unique_ptr<StringsVoice> strings;
+        float brassLevel = 0.0f, stringsLevel = 0.0f;
+        float peak = 0.0f;
+        bool finished = false;
+        bool synthWaiting = false, brassWaiting = false;
+        float synthReady = 0.0f, brassReady = 0.0f;
 
-    const StringsSettings stringsSettings = candidateStringsSettings (c);
-    std::unique_ptr<StringsVoice> strings;
-    if (c.stringsOn)
-    {
-        strings = std::make_unique<StringsVoice>();
-        strings->prepare (rate, 0);
-        strings->startNote (c.midiNote, noteVelocity, stringsSettings, 1);
-    }
+        void start (const SampleAnalysisResult& c, double rate)
+        {
+            synthSettings = candidateSynthSettings (c);
+            synth = std::make_unique<SynthVoice>();
+            synth->prepare (rate);
+            synth->startNote (c.midiNote, noteVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
 
-    const float brassLevel = brassSettings.volume / 10.0f;
-    const float stringsLevel = stringsSettings.volume / 10.0f;
-    float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (i % cancelCheckInterval == 0 && cancel != nullptr && cancel->load (std::memory_order_relaxed))
-            return out;
+            brassSettings = candidateBrassSettings (c);
+            if (c.brassOn)
+            {
+                brass = std::make_unique<BrassVoice>();
+                brass->prepare (rate);
+                brass->startNote (c.midiNote, noteVelocity, brassSettings, true, 1, 1);
+                brass->updateParameters (brassSettings);
+            }
 
-        if (i == releaseAt)
+            stringsSettings = candidateStringsSettings (c);
+            if (c.stringsOn)
+            {
+                strings = std::make_unique<StringsVoice>();
+                strings->prepare (rate, 0);
+                strings->startNote (c.midiNote, noteVelocity, stringsSettings, 1);
+            }
+
+            brassLevel = brassSettings.volume / 10.0f;
+            stringsLevel = stringsSettings.volume / 10.0f;
+        }
+
+        void release()
         {
             synth->stopNote (true);
             if (brass != nullptr)
@@ -197,28 +202,138 @@ std::vector<float> renderCandidate (const SampleAnalysisResult& c, int numSample
 
         // Once every voice has gone quiet the rest is silence; the voices
         // would only return zeros.
-        if (! synth->active && (brass == nullptr || ! brass->isSounding())
-            && (strings == nullptr || ! strings->isSounding()))
-            break;
+        bool silent() const
+        {
+            return ! synth->active && (brass == nullptr || ! brass->isSounding())
+                   && (strings == nullptr || ! strings->isSounding());
+        }
 
-        float x = synth->renderSample (synthSettings, 1.0f, 0.0f);
-        if (brass != nullptr)
-            x += brass->renderSample (brassSettings, 1.0f, 0.0f) * brassLevel;
-        if (strings != nullptr)
-            x += strings->renderSample (stringsSettings, 1.0f, 0.0f, 0.0) * stringsLevel;
-        out[(size_t) i] = x;
-        peak = std::max (peak, std::abs (x));
-    }
+        // The sample up to the filters, whose work joins `jobs`.
+        template <size_t capacity>
+        void begin (FilterJob (&jobs)[capacity], int& count)
+        {
+            synthWaiting = synth->beginSample (synthSettings, 1.0f, 0.0f, synthReady);
+            if (synthWaiting)
+            {
+                SynthVoice::PendingFilters& p = synth->pending;
+                for (int n = 0; n < 3; ++n)
+                    if (p.run[n])
+                        jobs[count++] = { &synth->filter (n), p.input[n], p.output[n], p.samples, p.mode[n],
+                                          p.thermal };
+            }
+            brassWaiting = brass != nullptr && brass->beginSample (brassSettings, 1.0f, 0.0f, brassReady);
+            if (brassWaiting)
+                jobs[count++] = { &brass->filter, brass->pending.input, brass->pending.output, 2,
+                                  VoiceFilter::lowPass24, BrassVoice::thermal };
+        }
 
-    if (c.delayMix > 0.05f)
-        peak = applyDelay (out, c, rate, peak);
+        // The rest of the sample, after the filters ran.
+        float finish()
+        {
+            float x = synthWaiting ? synth->finishSample() : synthReady;
+            if (brass != nullptr)
+                x += (brassWaiting ? brass->finishSample() : brassReady) * brassLevel;
+            if (strings != nullptr)
+                x += strings->renderSample (stringsSettings, 1.0f, 0.0f, 0.0) * stringsLevel;
+            peak = std::max (peak, std::abs (x));
+            return x;
+        }
+    };
 
-    if (peak > 0.0001f)
+    // Up to maxCandidatesTogether candidates; false when cancelled.
+    bool renderTogether (const SampleAnalysisResult* const* candidates, std::vector<float>* const* outputs,
+                         int count, int numSamples, int releaseAt, double sampleRate,
+                         const std::atomic<bool>* cancel)
     {
-        const float gain = 0.95f / peak;
-        for (auto& x : out)
-            x *= gain;
+        const double rate = conv::usableRate (sampleRate);
+        CandidatePlayer players[maxCandidatesTogether];
+        for (int p = 0; p < count; ++p)
+        {
+            outputs[p]->assign ((size_t) numSamples, 0.0f);
+            players[p].start (*candidates[p], rate);
+        }
+
+        // Every voice runs up to its filters, the filters of all of them run
+        // side by side, and every voice finishes its sample: bit for bit what
+        // each candidate gives alone.
+        FilterJob jobs[maxCandidatesTogether * 4];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (i % cancelCheckInterval == 0 && cancel != nullptr && cancel->load (std::memory_order_relaxed))
+                return false;
+
+            int jobCount = 0;
+            bool sounding = false;
+            for (int p = 0; p < count; ++p)
+            {
+                CandidatePlayer& player = players[p];
+                if (player.finished)
+                    continue;
+                if (i == releaseAt)
+                    player.release();
+                if (player.silent())
+                {
+                    player.finished = true;
+                    continue;
+                }
+                player.begin (jobs, jobCount);
+                sounding = true;
+            }
+            if (! sounding)
+                break;
+
+            runFilterJobs (jobs, jobCount);
+            for (int p = 0; p < count; ++p)
+                if (! players[p].finished)
+                    (*outputs[p])[(size_t) i] = players[p].finish();
+        }
+
+        for (int p = 0; p < count; ++p)
+        {
+            std::vector<float>& out = *outputs[p];
+            float peak = players[p].peak;
+            if (candidates[p]->delayMix > 0.05f)
+                peak = applyDelay (out, *candidates[p], rate, peak);
+
+            if (peak > 0.0001f)
+            {
+                const float gain = 0.95f / peak;
+                for (auto& x : out)
+                    x *= gain;
+            }
+        }
+        return true;
     }
+} // namespace
+
+void renderCandidates (const SampleAnalysisResult* const* candidates, std::vector<float>* const* outputs, int count,
+                       int numSamples, int releaseAt, double sampleRate, const std::atomic<bool>* cancel)
+{
+    // As in the audio callback: filter tails must not crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
+    const int length = std::max (0, numSamples);
+    for (int first = 0; first < count; first += maxCandidatesTogether)
+    {
+        const int together = std::min (maxCandidatesTogether, count - first);
+        if (length == 0)
+        {
+            for (int p = first; p < first + together; ++p)
+                outputs[p]->clear();
+            continue;
+        }
+        if (! renderTogether (candidates + first, outputs + first, together, length, releaseAt, sampleRate, cancel))
+            return;
+    }
+}
+
+std::vector<float> renderCandidate (const SampleAnalysisResult& c, int numSamples, int releaseAt, double sampleRate,
+                                    const std::atomic<bool>* cancel)
+{
+    std::vector<float> out;
+    const SampleAnalysisResult* candidate = &c;
+    std::vector<float>* output = &out;
+    renderCandidates (&candidate, &output, 1, numSamples, releaseAt, sampleRate, cancel);
+    out.resize ((size_t) std::max (0, numSamples), 0.0f);
     return out;
 }
 } // namespace TyvDSP

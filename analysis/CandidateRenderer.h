@@ -23,4 +23,16 @@ StringsSettings candidateStringsSettings (const SampleAnalysisResult& candidate)
 // with what it has.
 std::vector<float> renderCandidate (const SampleAnalysisResult& candidate, int numSamples, int releaseAt,
                                     double sampleRate, const std::atomic<bool>* cancel = nullptr);
+
+// How many candidates renderCandidates plays side by side at a time.
+constexpr int maxCandidatesTogether = 16;
+
+// renderCandidate for several candidates of one length and release point,
+// each into its own array (resized as needed, so arrays can be reused): every
+// array ends up with exactly the samples renderCandidate gives its candidate.
+// The candidates play together, their voices' filters side by side, which
+// costs well below rendering them one after another. A raised `cancel` flag
+// ends early and leaves the arrays unfinished.
+void renderCandidates (const SampleAnalysisResult* const* candidates, std::vector<float>* const* outputs, int count,
+                       int numSamples, int releaseAt, double sampleRate, const std::atomic<bool>* cancel = nullptr);
 } // namespace TyvDSP

@@ -40,17 +40,22 @@ namespace
 } // namespace
 } // namespace tyvbench
 
-// Usage: tyvessa_bench [substring]   runs the cases whose name contains it.
+// Usage: tyvessa_bench [substring]   runs the cases whose name contains it;
+// a filter ending in '$' runs only the case of exactly that name (for a
+// profile of one case whose name begins another's).
 int main (int argc, char** argv)
 {
     // Before JUCE or any case looks up the application-data folder.
     const std::string home = tyvbench::useTemporaryHome();
-    const char* filter = argc > 1 ? argv[1] : "";
+    std::string filter = argc > 1 ? argv[1] : "";
+    const bool exact = ! filter.empty() && filter.back() == '$';
+    if (exact)
+        filter.pop_back();
 
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
         for (const auto& c : tyvbench::registry())
-            if (std::strstr (c.name.c_str(), filter) != nullptr)
+            if (exact ? c.name == filter : c.name.find (filter) != std::string::npos)
                 c.run();
     }
 

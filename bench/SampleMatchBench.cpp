@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -57,6 +58,15 @@ void matchOnce (const std::string& name, double seconds, double rate, int thread
     tyvbench::report (label, "rendered audio", statistics.renderedSamples.load() / rate, "s");
     tyvbench::report (label, "wall time per rendered sample",
                       wall * 1.0e9 / (double) std::max<int64_t> (1, statistics.renderedSamples.load()), "ns");
+    tyvbench::report (label, "CPU time per rendered sample",
+                      cpu * 1.0e9 / (double) std::max<int64_t> (1, statistics.renderedSamples.load()), "ns");
+    // The match itself, to the last bit, so that a faster search can be
+    // seen to find the same thing.
+    std::printf ("%-40s match: wave %d, distances %.9g -> %.9g, accuracy %.9g, cutoff %.9g, sub %.9g, brass %d, "
+                 "strings %d\n",
+                 label.c_str(), result.vco1Wave, (double) result.initialDistance, (double) result.finalDistance,
+                 (double) result.accuracyPercent, (double) result.vcfCutoff, (double) result.subLevel,
+                 (int) result.brassOn, (int) result.stringsOn);
 }
 
 int parallelThreads()

@@ -9,7 +9,10 @@
 namespace voicelanes
 {
 // N envelopes side by side: Adsr::tick on every lane, each lane computing
-// every stage's step and keeping the one its stage asks for.
+// every stage's step and keeping the one its stage asks for. A tick is a
+// function of the level and stage alone while the settings stay, so four
+// lanes that a tick left exactly as they were (a sustain, a gate held open,
+// an idle envelope) stay so: they skip their ticks until the next load.
 template <int N>
 struct EnvelopeLanes
 {
@@ -17,6 +20,7 @@ struct EnvelopeLanes
     float attackCoefficient[(std::size_t) N], decayCoefficient[(std::size_t) N], releaseCoefficient[(std::size_t) N], gateCoefficient[(std::size_t) N];
     int32_t stage[(std::size_t) N];
     bool gateMode[(std::size_t) N];
+    bool steady[(std::size_t) N / 4];
 
     // at (i) gives lane i's envelope, or null for a lane that only pads the
     // set (it stays idle and is never stored).
@@ -38,6 +42,8 @@ struct EnvelopeLanes
             stage[i] = e != nullptr ? src.stage : Adsr::idle;
             gateMode[i] = src.gateMode;
         }
+        for (auto& s : steady)
+            s = false;
     }
 
     template <typename Get>
@@ -69,9 +75,14 @@ struct EnvelopeLanes
         for (int i = 0; i < N; i += 4)
         {
             const F4 l = L::load (level + i);
+            const F4 one = splat (1.0f), zero = splat (0.0f);
+            if (steady[i / 4])
+            {
+                L::store (select (l < zero, zero, select (one < l, one, l)), out + i);
+                continue;
+            }
             const U4 s = L::loadI (stage + i);
             const F4 sus = L::load (sustain + i);
-            const F4 one = splat (1.0f), zero = splat (0.0f);
 
             const M4 attacking = equal (s, splatU (Adsr::attackStage));
             const M4 decaying = equal (s, splatU (Adsr::decayStage));
@@ -113,8 +124,10 @@ struct EnvelopeLanes
             const M4 gated = L::mask (gateMode + i);
             F4 next = select (gated, gateLevel, adsrLevel);
             next = select (next == next, next, zero);
+            const U4 nextStage = select (gated, gateStage, adsrStage);
+            steady[i / 4] = all (equal (floatAsBits (next), floatAsBits (l)) & equal (nextStage, s));
             L::store (next, level + i);
-            L::storeI (select (gated, gateStage, adsrStage), stage + i);
+            L::storeI (nextStage, stage + i);
             L::store (select (next < zero, zero, select (one < next, one, next)), out + i);
         }
     }

@@ -164,10 +164,13 @@ struct OscillatorLanes
             const double h = hz[i];
             const double d = h - frequency[i];
             const bool moves = apply[i] && ! (h != h) && ! ((d < 0.0 ? -d : d) < 0.0005);
+            // Most samples move nothing: the division waits for those that do.
+            if (! moves)
+                continue;
             const double top = 0.49 * sampleRate[i];
             const double f = h > top ? top : (h < 1.0 ? 1.0 : h);
-            frequency[i] = moves ? f : frequency[i];
-            phaseIncrement[i] = moves ? f / sampleRate[i] : phaseIncrement[i];
+            frequency[i] = f;
+            phaseIncrement[i] = f / sampleRate[i];
         }
         if (wavetable)
             for (int i = 0; i < W; ++i)

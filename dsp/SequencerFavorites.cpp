@@ -43,9 +43,43 @@ bool read (const juce::File& file, std::set<std::string>& names)
 
     return true;
 }
+
+bool write (const juce::File& applicationDataFolder, const std::set<std::string>& names)
+{
+    const auto folder = applicationDataFolder.getChildFile (folderName);
+    if (! folder.createDirectory())
+        return false;
+
+    juce::XmlElement root (rootTag);
+    for (const auto& name : names)
+        root.createNewChildElement (entryTag)->setAttribute ("name", juce::String::fromUTF8 (name.c_str()));
+    return root.writeTo (folder.getChildFile (fileName));
+}
 } // namespace SequencerFavorites
 
 void StepSequencer::loadFavorites()
 {
     SequencerFavorites::read (SequencerFavorites::locate(), favourites);
+}
+
+bool StepSequencer::isFavorite (int index) const
+{
+    if (index < 0 || index >= (int) patterns.size())
+        return false;
+    return favourites.count (std::string (patterns[(size_t) index].name)) > 0;
+}
+
+void StepSequencer::toggleFavorite (int index)
+{
+    if (index < 0 || index >= (int) patterns.size())
+        return;
+    const std::string name (patterns[(size_t) index].name);
+    if (favourites.erase (name) == 0)
+        favourites.insert (name);
+    saveFavorites();
+}
+
+void StepSequencer::saveFavorites() const
+{
+    SequencerFavorites::write (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory), favourites);
 }

@@ -27,4 +27,9 @@ juce::File locate();
 // true. A missing, unreadable, oversized or malformed file, or one with a
 // foreign root, returns false and leaves names unchanged.
 bool read (const juce::File& file, std::set<std::string>& names);
+
+// Writes names (in the set's byte-wise order) as the favourites file in the
+// current folder below an application-data folder, creating the folder. The
+// file is replaced whole, so a failed write leaves the previous one.
+bool write (const juce::File& applicationDataFolder, const std::set<std::string>& names);
 } // namespace SequencerFavorites

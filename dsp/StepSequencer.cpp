@@ -277,6 +277,25 @@ void StepSequencer::loadPattern (int index)
     }
 }
 
+void StepSequencer::reverseSteps() noexcept
+{
+    const int n = juce::jlimit (0, (int) maxSteps, (int) length.load());
+    for (int i = 0, j = n - 1; i < j; ++i, --j)
+    {
+        const float level = levels[i];
+        levels[i] = levels[j].load();
+        levels[j] = level;
+
+        const int32_t shape = shapes[i];
+        shapes[i] = shapes[j].load();
+        shapes[j] = shape;
+
+        const bool gate = gates[i];
+        gates[i] = gates[j].load();
+        gates[j] = gate;
+    }
+}
+
 void StepSequencer::buildFactoryPatterns()
 {
     SequencerPatterns::buildFactoryPatterns (patterns);

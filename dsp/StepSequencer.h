@@ -65,6 +65,17 @@ public:
     // Reads the favourites file; see SequencerFavorites.h.
     void loadFavorites();
 
+    // Mirrors the first `length` steps (level, shape and gate together); the
+    // steps beyond the length keep their places.
+    void reverseSteps() noexcept;
+
+    // Favourites are kept by pattern name. An index outside the pattern list
+    // is never a favourite and toggling it does nothing; a toggle rewrites
+    // the favourites file at once (a failed write keeps the change in memory).
+    bool isFavorite (int index) const;
+    void toggleFavorite (int index);
+    void saveFavorites() const;
+
     // Key gate, driven by the MIDI handler and the audio block.
     void keyPressed() noexcept;
     void keyReleased() noexcept;

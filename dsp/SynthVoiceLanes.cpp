@@ -2,6 +2,7 @@
 
 #include "dsp/Declick.h"
 #include "dsp/Limit.h"
+#include "dsp/SynthVoiceModulation.h"
 #include "dsp/EnvelopeLanes.h"
 #include "dsp/WideLanes.h"
 #include "dsp/OscillatorLanes.h"
@@ -240,7 +241,20 @@ private:
     const AnalogSettings paths;
     const int factor;
     const bool shared;
+    const bool lfosOn = paths.lfo1.on || paths.lfo2.on;
+    // Some path takes an LFO's pitch.
+    const bool lfoPitchOn = pitchRouted (paths);
     int span = 0;
+
+    static bool pitchRouted (const AnalogSettings& a) noexcept
+    {
+        const LfoSettings* const byRoute[3] = { nullptr, &a.lfo1, &a.lfo2 };
+        for (const auto& path : a.paths)
+            if (const LfoSettings* lfo = byRoute[path.route])
+                if (lfo->on && lfo->target == 0)
+                    return true;
+        return false;
+    }
 
     Controls<W> c;
     float modulator[3][maxSpan][(std::size_t) W]; // each path's filter-FM source before each sample
@@ -267,12 +281,10 @@ private:
                 c.crossMod[p][i] = 0.0f;
         }
 
-        // With both voice LFOs off, the common samples run side by side and
-        // only the rest (pitch refreshes, note starts, aftertouch vibrato,
-        // the end of a note) take the voice's own control.
-        const bool sideBySide = ! paths.lfo1.on && ! paths.lfo2.on;
-        if (sideBySide)
-            loadFastControl();
+        // The common samples run side by side and only the rest (pitch
+        // refreshes, note starts, aftertouch vibrato, the end of a note) take
+        // the voice's own control.
+        loadFastControl();
 
         float levels[(std::size_t) (6 * W)];
         for (int j = 0; j < span; ++j)
@@ -280,11 +292,7 @@ private:
             envelopes.tick (levels);
 
             bool own[(std::size_t) W];
-            if (sideBySide)
-                fastControl (j, pitchFactor[j], levels, envelopes.stage, own);
-            else
-                for (int i = 0; i < W; ++i)
-                    own[i] = true;
+            fastControl (j, pitchFactor[j], levels, envelopes.stage, own);
 
             for (int i = 0; i < count; ++i)
             {
@@ -292,11 +300,8 @@ private:
                     continue;
 
                 SynthVoice& v = *voices[i];
-                if (sideBySide)
-                {
-                    v.sampleCounter = fast.counter[i];
-                    v.glideFrequency = fast.glide[i];
-                }
+                v.sampleCounter = fast.counter[i];
+                v.glideFrequency = fast.glide[i];
 
                 const float f[3] = { levels[i], levels[W + i], levels[2 * W + i] };
                 float a[3] = { levels[3 * W + i], levels[4 * W + i], levels[5 * W + i] };
@@ -323,8 +328,7 @@ private:
                 c.sync[j][i] = s.sync;
                 c.driftOctaves[j][i] = s.driftOctaves;
 
-                if (sideBySide)
-                    reloadFastLane (i);
+                reloadFastLane (i);
             }
             // Lanes that do not play this sample keep quiet defaults.
             for (int i = 0; i < W; ++i)
@@ -342,18 +346,16 @@ private:
             }
         }
 
-        if (sideBySide)
+        for (int i = 0; i < count; ++i)
         {
-            for (int i = 0; i < count; ++i)
-            {
-                SynthVoice& v = *voices[i];
-                if (! v.active)
-                    continue;
-                v.sampleCounter = fast.counter[i];
-                v.glideFrequency = fast.glide[i];
-                // What a tick of a switched-off LFO leaves.
+            SynthVoice& v = *voices[i];
+            if (! v.active)
+                continue;
+            v.sampleCounter = fast.counter[i];
+            v.glideFrequency = fast.glide[i];
+            // What a tick of a switched-off LFO leaves.
+            if (! lfosOn)
                 v.lfo1.output = v.lfo2.output = 0.0f;
-            }
         }
 
         envelopes.store (envelopeAt);
@@ -365,6 +367,7 @@ private:
         int32_t counter[(std::size_t) W];
         double glide[(std::size_t) W], target[(std::size_t) W], glideCoeff[(std::size_t) W];
         double bend[(std::size_t) W];      // the per-note bend as a frequency ratio (exactly 1 without one)
+        float pitchOffset[(std::size_t) W]; // the per-note bend in semitones
         double ratio[3][(std::size_t) W];  // footage and detune of each VCO
         bool gate[(std::size_t) W], pending[(std::size_t) W], vibrato[(std::size_t) W];
         bool runs[3][(std::size_t) W], sync[(std::size_t) W];
@@ -391,6 +394,7 @@ private:
             fast.ratio[1][i] = v.scaleRatio2 * v.detuneRatio2;
             fast.ratio[2][i] = v.scaleRatio3 * v.detuneRatio3;
             const float bend = v.pitchOffset;
+            fast.pitchOffset[i] = bend;
             fast.bend[i] = std::abs (bend) <= 0.00001f ? 1.0 : std::exp2 ((double) bend / 12.0);
             fast.vibrato[i] = v.pressure > 0.001f && settings.atVibrato > 0.001f;
             fast.keyOctaves[i] = ((float) v.note - 60.0f) / 12.0f;
@@ -453,9 +457,30 @@ private:
         glide = settings.portamentoTime > 0.002f ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
         L::storeD (select (ownLanes, before, glide), fast.glide);
 
-        const D base = L::splatD ((double) pitchFactor) * glide * L::loadD (fast.bend);
-        for (int p = 0; p < 3; ++p)
-            L::storeD (base * L::loadD (fast.ratio[p]), c.hz[p][j]);
+        // The voice LFOs of the lanes this control takes, and what they do
+        // to each path.
+        float lfoPitch[3][(std::size_t) W], lfoFilter[3][(std::size_t) W], lfoGain[3][(std::size_t) W];
+        if (lfosOn)
+            runLfos (j, own, lfoPitch, lfoFilter, lfoGain);
+
+        if (lfoPitchOn)
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                const float pitch[3] = { lfoPitch[0][i], lfoPitch[1][i], lfoPitch[2][i] };
+                const double ratio[3] = { fast.ratio[0][i], fast.ratio[1][i], fast.ratio[2][i] };
+                double hz[3];
+                synthvoice::pathFrequencies ((double) pitchFactor * fast.glide[i], fast.pitchOffset[i], pitch, ratio, hz);
+                for (int p = 0; p < 3; ++p)
+                    c.hz[p][j][i] = hz[p];
+            }
+        }
+        else
+        {
+            const D base = L::splatD ((double) pitchFactor) * glide * L::loadD (fast.bend);
+            for (int p = 0; p < 3; ++p)
+                L::storeD (base * L::loadD (fast.ratio[p]), c.hz[p][j]);
+        }
 
         // Filter refreshes by the cadence; the cutoff in octaves.
         const M due = equal (next & L::splatU (7u), L::splatU (1u));
@@ -483,6 +508,11 @@ private:
                 if (settings.mpeTimbreCutoff > 0.001f)
                     e = select (timbre > L::splat (0.001f), e + L::splat (settings.mpeTimbreCutoff / 10.0f * 3.5f) * timbre, e);
             }
+            if (lfosOn)
+            {
+                const V filter = L::load (lfoFilter[p]);
+                e = select (filter == L::splat (0.0f), e, e + filter);
+            }
             L::store (e, c.octaves[p][j]);
             std::copy (fast.resonance[p], fast.resonance[p] + W, c.resonance[p][j]);
         }
@@ -491,7 +521,8 @@ private:
         for (int p = 0; p < 3; ++p)
         {
             const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
-            L::store ((paths.paths[p].vcaEgMode != 1 ? shaped : a[p]) * L::splat (1.0f), c.gain[p][j]);
+            const V lfo = lfosOn ? L::load (lfoGain[p]) : L::splat (1.0f);
+            L::store ((paths.paths[p].vcaEgMode != 1 ? shaped : a[p]) * lfo, c.gain[p][j]);
             std::copy (fast.runs[p], fast.runs[p] + W, c.runs[p][j]);
         }
         for (int i = 0; i < W; ++i)
@@ -502,6 +533,34 @@ private:
         }
         std::copy (fast.sync, fast.sync + W, c.sync[j]);
         std::copy (fast.driftOctaves, fast.driftOctaves + W, c.driftOctaves[j]);
+    }
+
+    // One tick of both voice LFOs on the lanes the side-by-side control
+    // takes this sample (as the voice's own control ticks them), and each
+    // path's share of them by its route; other lanes get no modulation.
+    void runLfos (int j, const bool* own, float (*pitch)[(std::size_t) W], float (*filter)[(std::size_t) W],
+                  float (*gain)[(std::size_t) W]) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            synthvoice::LfoAmounts mod[3];
+            if (i < count && alive (i, j) && ! own[i])
+            {
+                SynthVoice& v = *voices[i];
+                v.lfo1.tick (paths.lfo1, v.tempo, -1.0, false);
+                v.lfo2.tick (paths.lfo2, v.tempo, -1.0, false);
+                const synthvoice::LfoAmounts byRoute[3] = { synthvoice::LfoAmounts {}, synthvoice::lfoAmounts (v.lfo1, paths.lfo1),
+                                                            synthvoice::lfoAmounts (v.lfo2, paths.lfo2) };
+                for (int p = 0; p < 3; ++p)
+                    mod[p] = byRoute[paths.paths[p].route];
+            }
+            for (int p = 0; p < 3; ++p)
+            {
+                pitch[p][i] = mod[p].pitch;
+                filter[p][i] = mod[p].filter;
+                gain[p][i] = mod[p].gain;
+            }
+        }
     }
 
     // The oscillator state of all lanes, to put back the lanes that did not
@@ -547,12 +606,11 @@ private:
 
         for (int j = 0; j < span; ++j)
         {
-            for (int i = 0; i < W; ++i)
-            {
-                modulator[0][j][i] = now.last[1][i];
-                modulator[1][j][i] = now.last[2][i];
-                modulator[2][j][i] = now.last[0][i];
-            }
+            // Only filter FM reads the sources.
+            for (int p = 0; p < 3; ++p)
+                if (paths.fmOn[p])
+                    for (int i = 0; i < W; ++i)
+                        modulator[p][j][i] = now.last[(p + 1) % 3][i];
 
             bool allAlive = true, playing[(std::size_t) W];
             for (int i = 0; i < W; ++i)
@@ -601,11 +659,15 @@ private:
                     vco[p].setFrequency (hz, apply);
                 }
 
+                // The sub follows VCO1 as it stood before this tick.
                 double phaseBefore[(std::size_t) W], incrementBefore[(std::size_t) W];
-                for (int i = 0; i < W; ++i)
+                if (paths.subOn)
                 {
-                    phaseBefore[i] = vco[0].phase[i];
-                    incrementBefore[i] = vco[0].phaseIncrement[i];
+                    for (int i = 0; i < W; ++i)
+                    {
+                        phaseBefore[i] = vco[0].phase[i];
+                        incrementBefore[i] = vco[0].phaseIncrement[i];
+                    }
                 }
 
                 float h[(std::size_t) W], l[(std::size_t) W], m[(std::size_t) W];
@@ -621,11 +683,14 @@ private:
                 bool syncReset[(std::size_t) W];
                 double syncFraction[(std::size_t) W];
                 bool anySync = false;
-                for (int i = 0; i < W; ++i)
+                if (settings.hardSync)
                 {
-                    syncReset[i] = c.sync[j][i] && wrapped[i];
-                    syncFraction[i] = c.sync[j][i] ? wrapFraction[i] : 0.0;
-                    anySync = anySync || syncReset[i];
+                    for (int i = 0; i < W; ++i)
+                    {
+                        syncReset[i] = c.sync[j][i] && wrapped[i];
+                        syncFraction[i] = c.sync[j][i] ? wrapFraction[i] : 0.0;
+                        anySync = anySync || syncReset[i];
+                    }
                 }
                 tickWhereRunning (vco[1], c.runs[1][j], playing, anySync ? syncReset : nullptr, syncFraction, l, nullptr,
                                   nullptr);
@@ -800,7 +865,7 @@ private:
             {
                 if (! alive (i, j))
                     continue;
-                const float source = modulator[p][j][i];
+                const float source = paths.fmOn[p] ? modulator[p][j][i] : 0.0f;
                 const bool fmLive = synthvoice::filterFmLive (paths, p, source);
                 if (! (fmLive || c.refreshDue[p][j][i]))
                     continue;
@@ -930,9 +995,15 @@ private:
                     v = v * L::load (driveGain);
                     if (anyCrossover)
                     {
-                        const V amount = L::load (crossover);
-                        const V notch = L::splat (1.0f) - amount * expNegative (L::splat (-280.0f) * v * v);
-                        v = select (amount > L::splat (0.0001f), v * notch, v);
+                        // Beyond the notch (an exponent below -40) the factor
+                        // rounds to exactly 1.
+                        const V z = L::splat (-280.0f) * v * v;
+                        if (any (z > L::splat (-40.0f)))
+                        {
+                            const V amount = L::load (crossover);
+                            const V notch = L::splat (1.0f) - amount * expNegative (z);
+                            v = select (amount > L::splat (0.0001f), v * notch, v);
+                        }
                     }
                     L::store (v + L::load (squareAmount) * v * abs (v), x);
                 }

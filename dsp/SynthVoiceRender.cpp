@@ -2,6 +2,7 @@
 
 #include "dsp/Declick.h"
 #include "dsp/Limit.h"
+#include "dsp/SynthVoiceModulation.h"
 #include "dsp/RationalTanh.h"
 #include "dsp/SynthVoicePaths.h"
 #include "dsp/VoiceNoise.h"
@@ -21,27 +22,8 @@ constexpr int32_t counterMask = 0x3fffffff;
 
 constexpr float silenceLevel = 0.00003f;
 
-// What one LFO does to an oscillator path: semitones, octaves of cutoff, gain.
-struct LfoAmounts
-{
-    float pitch = 0.0f;
-    float filter = 0.0f;
-    float gain = 1.0f;
-};
-
-LfoAmounts lfoAmounts (const Lfo& lfo, const LfoSettings& s) noexcept
-{
-    LfoAmounts a;
-    if (! s.on)
-        return a;
-    const float depth = s.depth / 10.0f;
-    if (s.target == 0)
-        a.pitch = depth * lfo.output * 2.0f;
-    else if (s.target == 1)
-        a.filter = depth * lfo.output * 4.0f;
-    a.gain = lfo.amplitudeFactor (s);
-    return a;
-}
+// Where the crossover notch's exponential no longer moves a float factor of 1.
+constexpr float crossoverReach = -40.0f;
 
 float pulseWidthUnderCrossMod (float depth, float modulator, float width) noexcept
 {
@@ -357,18 +339,9 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
         bend += std::sin ((float) twoPi * vibratoPhase) * settings.atVibrato / 10.0f * 1.5f * pressure;
     }
 
-    const double base = (double) pitchFactor * glideFrequency;
-    for (int n = 0; n < 3; ++n)
-    {
-        const float e = bend + mod[n].pitch;
-        if (n > 0 && e == bend + mod[n - 1].pitch)
-            c.hz[n] = c.hz[n - 1];
-        else
-            c.hz[n] = std::abs (e) <= 0.00001f ? base : base * std::exp2 ((double) e / 12.0);
-    }
+    const float lfoPitch[3] = { mod[0].pitch, mod[1].pitch, mod[2].pitch };
     const double ratio[3] = { scaleRatio1 * detuneRatio1, scaleRatio2 * detuneRatio2, scaleRatio3 * detuneRatio3 };
-    for (int n = 0; n < 3; ++n)
-        c.hz[n] *= ratio[n];
+    pathFrequencies ((double) pitchFactor * glideFrequency, bend, lfoPitch, ratio, c.hz);
 
     // Cross-modulation ring (VCO2 -> VCO1, VCO3 -> VCO2, VCO1 -> VCO3) and who has to run.
     const float x1 = limit (pressure * settings.atCrossMod + settings.crossMod, 0.0f, 10.0f);
@@ -523,7 +496,13 @@ float SynthVoice::finishSample() noexcept
         // Drive, a class-B style notch around zero, and the output saturator.
         w *= driveGain;
         if (crossoverAmount > 0.0001f)
-            w *= 1.0f - crossoverAmount * std::exp (-280.0f * w * w);
+        {
+            // Beyond the notch the exponential is below 1e-17 and the factor
+            // rounds to exactly 1.
+            const float z = -280.0f * w * w;
+            if (z > crossoverReach)
+                w *= 1.0f - crossoverAmount * std::exp (z);
+        }
 
         samples[k] = outputSaturator.process (w + squareAmount * w * std::abs (w)) * 1.15f * driveMakeup;
     }

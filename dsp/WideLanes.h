@@ -117,6 +117,7 @@ inline D4 signedToDouble (U4 a) noexcept
 // A float lane holding a whole number, as an integer.
 inline U4 wholeToInt (F4 x) noexcept { return { _mm_cvtps_epi32 (x.v) }; }
 inline F4 bitsAsFloat (U4 a) noexcept { return { _mm_castsi128_ps (a.v) } ; }
+inline U4 floatAsBits (F4 a) noexcept { return { _mm_castps_si128 (a.v) }; }
 
 // The high and low 32 bits of each double's pattern, as integer lanes in
 // lane order.
@@ -274,6 +275,12 @@ inline U4 wholeToInt (F4 x) noexcept
 inline F4 bitsAsFloat (U4 a) noexcept
 {
     F4 r;
+    std::memcpy (r.v, a.v, sizeof r.v);
+    return r;
+}
+inline U4 floatAsBits (F4 a) noexcept
+{
+    U4 r;
     std::memcpy (r.v, a.v, sizeof r.v);
     return r;
 }

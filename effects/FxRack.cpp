@@ -181,6 +181,37 @@ struct ModuleRunner
 void FxRack::processSamples (float* left, float* right, int numSamples) noexcept
 {
     processSamplesWith (left, right, numSamples, ModuleRunner { states[validBank (preparedBank)] });
+    publishSlotMeters (directView);
+}
+
+void FxRack::publishSlotMeters (const FxChainView& view) noexcept
+{
+    if (! on)
+    {
+        clearSlotMeters();
+        return;
+    }
+
+    const auto& bank = states[validBank (view.bank)];
+    for (int s = 0; s < numFxRackSlots; ++s)
+    {
+        float value = 0.0f;
+        switch (view.fades[s].audible)
+        {
+            case 0: value = std::get<0> (bank)[(size_t) s].meterDisplay; break;
+            case 1: value = std::get<1> (bank)[(size_t) s].gainReductionDisplay; break;
+            case 43: value = std::get<43> (bank)[(size_t) s].gainReductionDisplay; break;
+            case 44: value = std::get<44> (bank)[(size_t) s].gainReductionDisplay; break;
+            default: break;
+        }
+        slotMeters[s].store (std::isfinite (value) ? value : 0.0f, std::memory_order_relaxed);
+    }
+}
+
+void FxRack::clearSlotMeters() noexcept
+{
+    for (auto& meter : slotMeters)
+        meter.store (0.0f, std::memory_order_relaxed);
 }
 
 void FxRack::processSamplesIn (FxChainView& view, float* left, float* right, int numSamples) noexcept
@@ -207,6 +238,11 @@ void FxRack::processSamplesIn (FxChainView& view, float* left, float* right, int
         if (right != nullptr)
             right[i] = r;
     }
+
+    // The view the editor hears is the one that leads; a bank being let go of
+    // keeps its meters to itself.
+    if (leadsKnobs)
+        publishSlotMeters (view);
 }
 
 void FxRack::snapView (FxChainView& view) noexcept

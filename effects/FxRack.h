@@ -157,6 +157,18 @@ public:
     float clipMeter = 0.0f;                        // audio thread's smoothed overshoot, 0..1.5
     std::atomic<float> clipMeterDisplay { 0.0f };  // the same, for the editor
 
+    // Each slot's own meter for the editor, published by the audio thread
+    // after every pass: a tape module's output level, a compressor's gain
+    // reduction in dB, 0 for any other module or a silent slot. One value per
+    // slot, so two compressors each show their own.
+    std::atomic<float> slotMeters[numFxRackSlots] {};
+    float slotMeter (int slot) const noexcept
+    {
+        return slot >= 0 && slot < numFxRackSlots ? slotMeters[slot].load (std::memory_order_relaxed) : 0.0f;
+    }
+    // Every slot's meter at rest (the rack switched off or sleeping).
+    void clearSlotMeters() noexcept;
+
     // What the preparing thread last made ready: the bank, its rack rate (host
     // rate times the oversampling factor) and each slot's module type.
     double sampleRate = 44100.0;
@@ -300,6 +312,9 @@ private:
     static float advanceFade (FxSlotFade& fade, int want, float step, Starter&& start) noexcept;
 
     double rateOf (const FxChainView& view) const noexcept { return view.rate > 0.0 ? view.rate : sampleRate; }
+
+    // Copies the meters of the modules a view plays into slotMeters.
+    void publishSlotMeters (const FxChainView& view) noexcept;
 
     // Hands every slot's knob values to its smoother, once per pass, for the
     // module the view plays in it. Knobs belong to the slot, so one smoother

@@ -10,22 +10,52 @@ PerformPadTargetSet defaultPerformPadTargets()
     } };
 }
 
-bool parsePerformXYConfig (const juce::String& config, PerformPadTargetSet& targets)
+std::optional<PerformXYSettings> readPerformXYConfig (const juce::String& config)
 {
     juce::StringArray items;
     items.addTokens (config, ";", ""); // empty items count
 
+    PerformXYSettings settings;
     int first = 0;
     if (items.size() >= 13)
-        first = 1; // skip the auto-map flag
+    {
+        settings.autoMap = items[0] == "1";
+        first = 1;
+    }
     else if (items.size() != 12)
-        return false;
+    {
+        return std::nullopt;
+    }
 
     for (int pad = 0; pad < numPerformPads; ++pad)
     {
-        targets[(size_t) pad].xParamId = items[first + 3 * pad];
-        targets[(size_t) pad].yParamId = items[first + 3 * pad + 1];
+        settings.targets[(size_t) pad].xParamId = items[first + 3 * pad];
+        settings.targets[(size_t) pad].yParamId = items[first + 3 * pad + 1];
+        settings.springs[(size_t) pad] = items[first + 3 * pad + 2] == "1";
     }
+    return settings;
+}
+
+juce::String writePerformXYConfig (bool autoMap, const PerformPadTargetSet& targets,
+                                   const std::array<bool, numPerformPads>& springs)
+{
+    juce::StringArray items;
+    items.add (autoMap ? "1" : "0");
+    for (int pad = 0; pad < numPerformPads; ++pad)
+    {
+        items.add (targets[(size_t) pad].xParamId);
+        items.add (targets[(size_t) pad].yParamId);
+        items.add (springs[(size_t) pad] ? "1" : "0");
+    }
+    return items.joinIntoString (";");
+}
+
+bool parsePerformXYConfig (const juce::String& config, PerformPadTargetSet& targets)
+{
+    const auto settings = readPerformXYConfig (config);
+    if (! settings)
+        return false;
+    targets = settings->targets;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 // The parameters one perform pad's axes drive; an empty ID drives nothing.
 struct PerformPadTargets
@@ -26,10 +27,26 @@ using PerformPadTargetSet = std::array<PerformPadTargets, numPerformPads>;
 // The targets a fresh instance starts with.
 PerformPadTargetSet defaultPerformPadTargets();
 
-// Reads the pad targets out of a saved pad configuration: items joined by
-// ";", either the current 13-item form (auto-map flag, then X, Y and spring
-// flag per pad) or the older 12-item form without the leading flag. Returns
-// false and leaves targets untouched when the text has fewer than 12 items.
+// The saved pad configuration: items joined by ";", either the current
+// 13-item form (auto-map flag "1" or "0", then X, Y and spring flag per pad)
+// or the older 12-item form without the leading flag. Items after the 13th
+// are ignored.
+struct PerformXYSettings
+{
+    std::optional<bool> autoMap; // absent in the older form
+    PerformPadTargetSet targets;
+    std::array<bool, numPerformPads> springs {};
+};
+
+// Nothing when the text has fewer than 12 items.
+std::optional<PerformXYSettings> readPerformXYConfig (const juce::String& config);
+
+// Always the 13-item form.
+juce::String writePerformXYConfig (bool autoMap, const PerformPadTargetSet& targets,
+                                   const std::array<bool, numPerformPads>& springs);
+
+// Reads the pad targets out of a saved pad configuration. Returns false and
+// leaves targets untouched when the text has fewer than 12 items.
 bool parsePerformXYConfig (const juce::String& config, PerformPadTargetSet& targets);
 
 // The four pads' targets. The IDs are edited on the message thread; each axis

@@ -49,6 +49,7 @@ void TyvAudioProcessor::runFxRack (juce::AudioBuffer<float>& buffer, int numSamp
     {
         // The rack passes audio untouched; a crossfade has nothing to blend.
         fxRack.crossfadeRemaining = 0;
+        fxRack.clearSlotMeters();
     }
 
     fxRackWasOn = rackOn;
@@ -93,6 +94,7 @@ void TyvAudioProcessor::adoptRackSetup (const FxRackSetup& setup) noexcept
 void TyvAudioProcessor::restartRack() noexcept
 {
     fxRack.crossfadeRemaining = 0;
+    fxRack.clearSlotMeters();
     if (! fxRack.hasLive)
         return;
 

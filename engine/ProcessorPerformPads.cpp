@@ -72,3 +72,14 @@ PerformPadTargets TyvAudioProcessor::getPerformPadTargets (int pad) const
 {
     return performPads.getTargets (pad);
 }
+
+void TyvAudioProcessor::syncPadParameter (int pad, bool isX, float normalised)
+{
+    if (pad < 0 || pad >= numPerformPads || ! std::isfinite (normalised))
+        return;
+    if (auto* parameter = parameters.getParameter (performPadParameterIds[2 * pad + (isX ? 0 : 1)]))
+    {
+        const ForwardingScope scope (this);
+        parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+    }
+}

@@ -1,3 +1,4 @@
+#include "engine/SequencerEdits.h"
 #include "engine/TyvAudioProcessor.h"
 
 #include "presets/PresetParameters.h"
@@ -86,17 +87,8 @@ void applySequencer (TyvAudioProcessor& p, const Preset& preset)
 
     const auto& pattern = sequencer.patterns[(size_t) index];
     const int length = preset.seqSteps ? preset.seqSteps->length : pattern.length;
-    p.setParameterValue ("SEQ_LENGTH", (float) length);
-    p.setParameterValue ("SEQ_RATE", (float) pattern.rateIndex);
-    p.setParameterValue ("SEQ_SWING", pattern.swing * 100.0f);
-    p.setParameterValue ("SEQ_SMOOTH", pattern.smooth * 100.0f);
-    p.setParameterValue ("SEQ_VOL_DEPTH", pattern.volDepth * 100.0f);
-    p.setParameterValue ("SEQ_FILTER_DEPTH", pattern.filterDepth * 100.0f);
-    p.setParameterValue ("SEQ_FILTER_CUTOFF", pattern.filterCutoff);
-    p.setParameterValue ("SEQ_FILTER_RESO", pattern.filterReso * 100.0f);
-    p.setParameterValue ("SEQ_PAN_DEPTH", pattern.panDepth * 100.0f);
-    p.setParameterValue ("SEQ_PITCH_DEPTH", pattern.pitchDepth);
-    p.setParameterValue ("SEQ_MIX", pattern.mix * 100.0f);
+    for (const auto& setting : SequencerEdits::patternParameters (pattern, length))
+        p.setParameterValue (setting.id, setting.value);
 }
 
 //==============================================================================

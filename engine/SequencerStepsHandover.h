@@ -30,7 +30,9 @@ public:
     // Any thread but the audio thread: what is posted and not yet taken.
     std::optional<Pending> pending() const;
 
-    // Audio thread, once per block, after any plainly pending pattern.
+    // Audio thread, once per block, after any plainly pending pattern; or the
+    // message thread, landing the steps before an edit of its own. Whichever
+    // claims the slot first takes it.
     void take (StepSequencer& sequencer) noexcept;
 
 private:

@@ -182,6 +182,10 @@ public:
     void applyPerformXYConfig (const juce::String& config);
     void setPerformPadTarget (int pad, bool isX, const juce::String& paramId);
     PerformPadTargets getPerformPadTargets (int pad) const;
+    // Message thread: sets a pad's own X or Y parameter, with host
+    // notification, to where its target already is, without forwarding the
+    // move to the target. Pads outside 0..3 are ignored.
+    void syncPadParameter (int pad, bool isX, float normalised);
 
     //==========================================================================
     // Sample matching (message thread). Returns false when the file does not

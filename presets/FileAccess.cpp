@@ -130,6 +130,23 @@ juce::Result readXml (const juce::File& file, std::unique_ptr<juce::XmlElement>&
     return parseXml (text, file.getFileName(), root);
 }
 
+juce::Result readXmlWithRoot (const juce::File& file, std::initializer_list<const char*> tags, const juce::String& what,
+                              std::unique_ptr<juce::XmlElement>& root)
+{
+    std::unique_ptr<juce::XmlElement> parsed;
+    const auto read = readXml (file, parsed);
+    if (read.failed())
+        return read;
+
+    for (const char* tag : tags)
+        if (hasTag (*parsed, tag))
+        {
+            root = std::move (parsed);
+            return juce::Result::ok();
+        }
+    return failure (file.getFileName(), "is not " + what + ": its root element is " + parsed->getTagName().quoted());
+}
+
 juce::Result checkJsonLimits (const juce::String& text, int depthLimit)
 {
     const char* p = text.toRawUTF8();
@@ -247,6 +264,15 @@ juce::Result writeXml (const juce::File& target, const juce::XmlElement& root)
     juce::MemoryOutputStream text;
     root.writeTo (text);
     return writeWhole (target, text.getData(), text.getDataSize());
+}
+
+juce::Result moveAside (const juce::File& file)
+{
+    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)" + file.getFileExtension())
+                           .getNonexistentSibling();
+    if (! file.moveFileTo (aside))
+        return juce::Result::fail (file.getFileName() + " cannot be read and cannot be moved aside");
+    return juce::Result::ok();
 }
 
 bool hasTag (const juce::XmlElement& element, const char* tag)

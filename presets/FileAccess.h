@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <initializer_list>
 #include <memory>
 
 // Reading and writing the library's files and the files a user hands us.
@@ -32,6 +33,12 @@ juce::Result parseXml (const juce::String& text, const juce::String& name, std::
 // readText, then parseXml.
 juce::Result readXml (const juce::File& file, std::unique_ptr<juce::XmlElement>& root);
 
+// readXml, then the root's tag must be one of `tags` (any letter case); a
+// foreign root fails with a message that says the file is not `what` (such
+// as "an FX chain") and names the root it has.
+juce::Result readXmlWithRoot (const juce::File& file, std::initializer_list<const char*> tags, const juce::String& what,
+                              std::unique_ptr<juce::XmlElement>& root);
+
 // Whether JSON text stays within what the JSON reader takes safely: brackets
 // nested no deeper than depthLimit, and no number whose digits would overflow
 // the reader's integer arithmetic. Strings are skipped with the reader's own
@@ -51,6 +58,11 @@ juce::Result writeWhole (const juce::File& target, const void* data, size_t numB
 // The element as an XML document (declaration, then the element tree, in the
 // framework's default layout), written whole.
 juce::Result writeXml (const juce::File& target, const juce::XmlElement& root);
+
+// Keeps a file that cannot be read (or is not ours) under a new name beside
+// it ("name (unreadable).ext", numbered when taken), so that writing ours
+// in its place loses nothing.
+juce::Result moveAside (const juce::File& file);
 
 // Tag names are compared without regard to letter case.
 bool hasTag (const juce::XmlElement& element, const char* tag);

@@ -67,28 +67,7 @@ Found readOurs (const juce::File& file, std::initializer_list<const char*> tags,
     if (! file.exists())
         return Found::missing;
 
-    std::unique_ptr<juce::XmlElement> parsed;
-    if (FileAccess::readXml (file, parsed).failed())
-        return Found::unreadable;
-
-    for (const char* tag : tags)
-        if (FileAccess::hasTag (*parsed, tag))
-        {
-            root = std::move (parsed);
-            return Found::read;
-        }
-    return Found::unreadable;
-}
-
-// Keeps a file we cannot read (or that is not ours) under a new name beside
-// it, so that writing ours loses nothing.
-juce::Result moveAside (const juce::File& file)
-{
-    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)" + file.getFileExtension())
-                           .getNonexistentSibling();
-    if (! file.moveFileTo (aside))
-        return juce::Result::fail (file.getFileName() + " cannot be read and cannot be moved aside");
-    return juce::Result::ok();
+    return FileAccess::readXmlWithRoot (file, tags, "ours", root).wasOk() ? Found::read : Found::unreadable;
 }
 
 juce::Result refuseFolder (const juce::File& file)
@@ -216,7 +195,7 @@ juce::Result LibraryFolder::writeFavorites (const Favorites& favorites)
     std::unique_ptr<juce::XmlElement> stored;
     const auto found = readOurs (file, { favoritesTag, olderFavoritesTag }, stored);
     if (found == Found::unreadable)
-        if (const auto aside = moveAside (file); aside.failed())
+        if (const auto aside = FileAccess::moveAside (file); aside.failed())
             return aside;
 
     // What others marked or unmarked stays; this library's changes go on top.
@@ -241,7 +220,7 @@ juce::Result LibraryFolder::writeUserPresets (const UserPresets& userPresets)
     std::unique_ptr<juce::XmlElement> disk;
     const auto found = readOurs (file, { userPresetsTag, olderUserPresetsTag }, disk);
     if (found == Found::unreadable)
-        if (const auto aside = moveAside (file); aside.failed())
+        if (const auto aside = FileAccess::moveAside (file); aside.failed())
             return aside;
 
     const auto& changed = userPresets.changedNames;

@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake pkg-config ccache git
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
-    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev libxcomposite-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev libxcomposite-dev libxtst-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev
     fonts-inter

@@ -4,6 +4,12 @@
 #include "support/ProcessorFixture.h"
 #include "support/SignalMeasure.h"
 
+#include "dsp/BrassVoice.h"
+#include "dsp/StringsSection.h"
+#include "dsp/SynthVoice.h"
+
+#include <memory>
+
 using TyvDSP::renderCandidate;
 using TyvDSP::SampleAnalysisResult;
 
@@ -159,6 +165,133 @@ TEST (CandidateRenderer, StringsAddTheirFootages)
     EXPECT_GT (tyvtest::toneAmplitude (withStrings, 16000, 30000, 880.0, k44),
                3.0 * tyvtest::toneAmplitude (synthAlone, 16000, 30000, 880.0, k44))
         << "the 4' strings sound an octave above";
+}
+
+//==============================================================================
+// Candidates rendered together: each one exactly as alone.
+
+namespace
+{
+// Candidates that differ in everything a render looks at: filter modes and
+// sub-oscillators, brass and strings, a delay, notes that fall silent early.
+std::vector<SampleAnalysisResult> assortedCandidates()
+{
+    std::vector<SampleAnalysisResult> all;
+    for (int i = 0; i < 20; ++i)
+    {
+        auto c = plainCandidate();
+        c.midiNote = 45 + 3 * i;
+        c.vco1Wave = (i * 5) % 48;
+        c.vcfMode = i % 4;
+        c.vcfCutoff = 2.0f + 0.35f * (float) i;
+        c.vcfResonance = (float) (i % 5) * 1.8f;
+        c.vcfDrive = i % 3 == 0 ? 3.8f : 0.0f;
+        c.subLevel = i % 2 == 0 ? 4.5f : 0.0f;
+        c.subWave = i % 3;
+        c.vco2On = i % 4 == 1;
+        c.vco2Detune = 0.8f;
+        c.brassOn = i % 3 == 1;
+        c.brassScale16 = i % 2 == 0;
+        c.brassVolume = 7.5f;
+        c.brassCutoff = 4.0f;
+        c.stringsOn = i % 3 == 2 || i % 7 == 0;
+        c.stringsVolume = 7.5f;
+        c.stringsEnsemble = true;
+        c.delayMix = i % 5 == 3 ? 4.0f : 0.0f;
+        c.delayTime = 0.05f;
+        c.delayFeedback = 3.0f;
+        if (i % 6 == 5) // a plucked note that ends long before the render does
+        {
+            c.egSustain = 0.0f;
+            c.egDecay = 1.0f;
+            c.egRelease = 0.0f;
+        }
+        all.push_back (c);
+    }
+    return all;
+}
+
+// The three voices played one sample at a time, with nothing shared: what a
+// candidate sounds like without effects.
+std::vector<float> voicesOneByOne (const SampleAnalysisResult& c, int n, int releaseAt, double rate)
+{
+    const auto synthSettings = TyvDSP::candidateSynthSettings (c);
+    const auto brassSettings = TyvDSP::candidateBrassSettings (c);
+    const auto stringsSettings = TyvDSP::candidateStringsSettings (c);
+    auto synth = std::make_unique<SynthVoice>();
+    auto brass = std::make_unique<BrassVoice>();
+    auto strings = std::make_unique<StringsVoice>();
+    synth->prepare (rate);
+    synth->startNote (c.midiNote, 0.85f, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
+    brass->prepare (rate);
+    brass->startNote (c.midiNote, 0.85f, brassSettings, true, 1, 1);
+    brass->updateParameters (brassSettings);
+    strings->prepare (rate, 0);
+    strings->startNote (c.midiNote, 0.85f, stringsSettings, 1);
+
+    const juce::ScopedNoDenormals noDenormals;
+    std::vector<float> x ((size_t) n, 0.0f);
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        if (i == releaseAt)
+        {
+            synth->stopNote (true);
+            brass->release();
+            strings->release();
+        }
+        float y = synth->renderSample (synthSettings, 1.0f, 0.0f);
+        const float b = brass->renderSample (brassSettings, 1.0f, 0.0f);
+        const float s = strings->renderSample (stringsSettings, 1.0f, 0.0f, 0.0);
+        if (c.brassOn)
+            y += b * (brassSettings.volume / 10.0f);
+        if (c.stringsOn)
+            y += s * (stringsSettings.volume / 10.0f);
+        x[(size_t) i] = y;
+        peak = std::max (peak, std::abs (y));
+    }
+    if (peak > 0.0001f)
+        for (auto& y : x)
+            y *= 0.95f / peak;
+    return x;
+}
+} // namespace
+
+TEST (CandidateRenderer, AloneItPlaysExactlyWhatItsVoicesPlay)
+{
+    for (const auto& c : assortedCandidates())
+    {
+        if (c.delayMix > 0.05f)
+            continue;
+        const int n = 12000, release = 7000;
+        EXPECT_EQ (renderCandidate (c, n, release, k44), voicesOneByOne (c, n, release, k44))
+            << "note " << c.midiNote << ", filter mode " << c.vcfMode << ", brass " << c.brassOn << ", strings "
+            << c.stringsOn;
+    }
+}
+
+TEST (CandidateRenderer, TogetherEachPlaysExactlyAsAlone)
+{
+    const auto candidates = assortedCandidates();
+    ASSERT_GT ((int) candidates.size(), TyvDSP::maxCandidatesTogether) << "more than one group at a time";
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const int n = (int) (0.3 * rate), release = (int) (0.2 * rate);
+        // Arrays that held something else before are reused as they come.
+        std::vector<std::vector<float>> renders (candidates.size(), std::vector<float> (5, 1.0f));
+        std::vector<const SampleAnalysisResult*> in;
+        std::vector<std::vector<float>*> out;
+        for (size_t i = 0; i < candidates.size(); ++i)
+        {
+            in.push_back (&candidates[i]);
+            out.push_back (&renders[i]);
+        }
+        TyvDSP::renderCandidates (in.data(), out.data(), (int) in.size(), n, release, rate);
+
+        for (size_t i = 0; i < candidates.size(); ++i)
+            EXPECT_EQ (renders[i], renderCandidate (candidates[i], n, release, rate))
+                << "candidate " << i << " at " << rate << " Hz";
+    }
 }
 
 //==============================================================================

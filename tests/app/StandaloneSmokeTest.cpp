@@ -1,17 +1,13 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "app/StandaloneProcess.h"
 #include "app/X11Windows.h"
 #include "ui/UiTestSupport.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 // Starts the built standalone program on the test display, waits for its
 // window, keeps a screenshot of it and closes it through the window manager's
@@ -21,65 +17,17 @@ extern char** environ;
 namespace
 {
 using Clock = std::chrono::steady_clock;
+using tyvtest::showsTheFaceplate;
+using tyvtest::toImage;
 
 class StandaloneSmokeTest : public testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        // A program still running after a failure is ended here.
-        if (pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-        }
-    }
+    bool start() { return program.start(); }
+    int waitForExit (std::chrono::seconds limit) { return program.waitForExit (limit); }
 
-    bool start()
-    {
-        const std::string path (TYVESSA_STANDALONE_PATH);
-        char* argv[] = { const_cast<char*> (path.c_str()), nullptr };
-        return posix_spawn (&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0;
-    }
-
-    // The program's exit status once it has ended, within `limit`; -1 when it
-    // is still running.
-    int waitForExit (std::chrono::seconds limit)
-    {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end)
-        {
-            int status = 0;
-            if (waitpid (pid, &status, WNOHANG) == pid)
-            {
-                pid = 0;
-                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-        return -1;
-    }
-
-    pid_t pid = 0;
+    tyvtest::StandaloneProcess program;
 };
-
-juce::Image toImage (const tyvtest::x11::Capture& capture)
-{
-    juce::Image image (juce::Image::RGB, capture.width, capture.height, false, juce::SoftwareImageType());
-    for (int y = 0; y < capture.height; ++y)
-        for (int x = 0; x < capture.width; ++x)
-            image.setPixelAt (x, y, juce::Colour (capture.argb[(size_t) y * (size_t) capture.width + (size_t) x]));
-    return image;
-}
-
-// The left wooden cheek of the faceplate, near the bottom of the window where
-// no title bar can be: a warm brown.
-bool showsTheFaceplate (const juce::Image& image)
-{
-    const auto wood = image.getPixelAt (20, image.getHeight() - 40);
-    const auto panel = image.getPixelAt (image.getWidth() / 2, image.getHeight() - 120);
-    return wood.getRed() > wood.getBlue() + 25 && wood.getRed() > 40 && panel.getPerceivedBrightness() < 0.3f;
-}
 } // namespace
 
 TEST_F (StandaloneSmokeTest, OpensShowsTheFaceplateAndClosesOnRequest)
@@ -96,8 +44,8 @@ TEST_F (StandaloneSmokeTest, OpensShowsTheFaceplateAndClosesOnRequest)
     for (const auto end = Clock::now() + std::chrono::seconds (30); window == 0 && Clock::now() < end;)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        ASSERT_EQ (waitpid (pid, nullptr, WNOHANG), 0) << "the program ended before showing its window";
-        window = x.findWindow ((long) pid, "Tyvessa");
+        ASSERT_EQ (program.isRunning(), true) << "the program ended before showing its window";
+        window = x.findWindow ((long) program.id(), "Tyvessa");
     }
     ASSERT_NE (window, 0ul) << "no window appeared";
 

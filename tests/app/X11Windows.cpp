@@ -3,6 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace tyvtest::x11
 {
@@ -166,5 +170,78 @@ bool Connection::requestClose (unsigned long window)
     const bool sent = XSendEvent (d, window, False, NoEventMask, &event) != 0;
     XFlush (d);
     return sent;
+}
+
+Capture Connection::captureScreen()
+{
+    return display == nullptr ? Capture {} : capture (DefaultRootWindow (asDisplay (display)));
+}
+
+bool Connection::screenPosition (unsigned long window, int& x, int& y)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = asDisplay (display);
+    Window child = 0;
+    return XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child) != 0;
+}
+
+bool Connection::canFakeInput()
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    return display != nullptr && XTestQueryExtension (asDisplay (display), &event, &error, &major, &minor) != 0;
+}
+
+void Connection::moveMouse (int x, int y)
+{
+    if (display == nullptr)
+        return;
+    XTestFakeMotionEvent (asDisplay (display), -1, x, y, CurrentTime);
+    XFlush (asDisplay (display));
+}
+
+void Connection::pressButton (int button)
+{
+    if (display == nullptr)
+        return;
+    XTestFakeButtonEvent (asDisplay (display), (unsigned int) button, True, CurrentTime);
+    XFlush (asDisplay (display));
+}
+
+void Connection::releaseButton (int button)
+{
+    if (display == nullptr)
+        return;
+    XTestFakeButtonEvent (asDisplay (display), (unsigned int) button, False, CurrentTime);
+    XFlush (asDisplay (display));
+}
+
+void Connection::click (int x, int y, int button)
+{
+    // A pause between the steps, so that the program sees a hand's pace
+    // rather than three events in one read.
+    const auto pause = [] { std::this_thread::sleep_for (std::chrono::milliseconds (60)); };
+    moveMouse (x, y);
+    pause();
+    pressButton (button);
+    pause();
+    releaseButton (button);
+    pause();
+}
+
+void Connection::tapKey (const char* keysymName)
+{
+    if (display == nullptr)
+        return;
+    auto* d = asDisplay (display);
+    const KeySym symbol = XStringToKeysym (keysymName);
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode (d, symbol);
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XFlush (d);
+    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    XFlush (d);
 }
 } // namespace tyvtest::x11

@@ -38,6 +38,22 @@ public:
     // Sends WM_DELETE_WINDOW; false when the window does not take it.
     bool requestClose (unsigned long window);
 
+    // The whole screen, which holds the pop-up menus beside the window.
+    Capture captureScreen();
+    // Where the window's top-left pixel lies on the screen.
+    bool screenPosition (unsigned long window, int& x, int& y);
+
+    // Synthetic input through the XTEST extension, as a user's hand would
+    // give it: false when the server lacks the extension. Positions are on
+    // the screen; buttons count from 1 (left), 3 is the right button.
+    bool canFakeInput();
+    void moveMouse (int x, int y);
+    void pressButton (int button);
+    void releaseButton (int button);
+    void click (int x, int y, int button = 1);
+    // A key by its X keysym name ("Escape", "a").
+    void tapKey (const char* keysymName);
+
 private:
     void* display = nullptr;
 };

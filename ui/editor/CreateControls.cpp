@@ -2,6 +2,8 @@
 
 #include "engine/TyvAudioProcessor.h"
 #include "ui/editor/PanelControlIds.h"
+#include "ui/performance/PerformXYComponent.h"
+#include "ui/performance/ShaperStepToolComponent.h"
 
 // The faceplate is built area by area; each area adds its components to the
 // canvas, which places them by the layout table and finds them again by
@@ -103,6 +105,9 @@ void TyvAudioProcessorEditor::createTopBarButtons()
 // keyboard visible).
 void TyvAudioProcessorEditor::createPages()
 {
-    createScopePage();
     createPresetBrowser();
+    seqPage = TyvUI::createSeqPage (processor, lookAndFeel, content);
+    createScopePage();
+    createZenPage();
+    performPage = TyvUI::createPerformPage (processor, content);
 }

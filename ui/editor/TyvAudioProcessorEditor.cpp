@@ -45,6 +45,7 @@ TyvAudioProcessorEditor::TyvAudioProcessorEditor (TyvAudioProcessor& p)
     presetBar.setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
 
+    createPlayingViews();
     createControls();
 
     content.addAndMakeVisible (presetBar);
@@ -68,9 +69,10 @@ TyvAudioProcessorEditor::TyvAudioProcessorEditor (TyvAudioProcessor& p)
     // Read before the limits are set: setting them resizes the window once.
     const auto stored = clampedSize (processor.uiWidth.load(), processor.uiHeight.load());
     setWantsKeyboardFocus (true);
+    sizeRules.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    sizeRules.setFixedAspectRatio (aspectRatio);
+    setConstrainer (&sizeRules);
     setResizable (true, true);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     sizeSettled = true;
     setSize (stored.x, stored.y);

@@ -8,6 +8,7 @@
 #include "ui/SegmentedSwitchSlider.h"
 #include "ui/TridentLookAndFeel.h"
 #include "ui/WaveformDisplayComponent.h"
+#include "ui/editor/EditorConstrainer.h"
 #include "ui/editor/ElegantPresetBar.h"
 #include "ui/editor/FaceplateArt.h"
 #include "ui/editor/MainContentComponent.h"
@@ -177,6 +178,8 @@ private:
     void createPages();
     void createPresetBrowser();
     void createScopePage();
+    void createPlayingViews();
+    void createZenPage();
 
     // A dropped audio file, folder, or preset or bank file.
     void dropAudioFile (const juce::File& file);
@@ -217,6 +220,7 @@ private:
 
     // The size has been set once; from then on every resize is stored.
     bool sizeSettled = false;
+    EditorConstrainer sizeRules;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TyvAudioProcessorEditor)
 };

@@ -11,12 +11,15 @@
 
 namespace
 {
-// Every component under `root` (at any depth) that carries a "paramID".
+// Every component under `root` (at any depth) that carries a "paramID",
+// leaving out the overlay pages, whose controls have a look of their own.
 std::vector<juce::Component*> boundControlsUnder (juce::Component& root)
 {
     std::vector<juce::Component*> found;
     for (auto* child : root.getChildren())
     {
+        if (dynamic_cast<OverlayPage*> (child) != nullptr)
+            continue;
         if (child->getProperties().contains ("paramID"))
             found.push_back (child);
         const auto below = boundControlsUnder (*child);

@@ -139,8 +139,9 @@ TEST_F (EditorLifecycleTest, ClosingHandsTheHiddenPerformPagesConfigurationBack)
 TEST_F (EditorLifecycleTest, WithoutAPerformPageNothingIsHandedBack)
 {
     processor->performXYConfig.set ("kept");
+    auto& e = open();
+    e.performPage.reset();
     const auto targets = processor->getPerformPadTargets (0);
-    open();
     close();
     EXPECT_EQ (processor->performXYConfig.get(), "kept");
     EXPECT_EQ (processor->getPerformPadTargets (0), targets);

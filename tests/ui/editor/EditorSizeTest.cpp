@@ -110,6 +110,22 @@ TEST_F (EditorResizeTest, UserResizingKeeps13To6WithinTheLimits)
     EXPECT_EQ (e.getHeight(), 1440);
 }
 
+// The standalone program places its window with the editor's rules at the
+// size the editor opened at; that must not bend it to 13:6.
+TEST_F (EditorResizeTest, PlacingTheWindowKeepsTheOpeningSize)
+{
+    auto& e = open();
+    ASSERT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1540, 720));
+    e.setBoundsConstrained ({ 190, 180, 1540, 720 });
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (190, 180, 1540, 720));
+    EXPECT_EQ (processor->uiHeight.load(), 720);
+
+    // Its first resize brings it to 13:6.
+    e.setBoundsConstrained ({ 190, 180, 1950, 720 });
+    EXPECT_EQ (e.getWidth(), 1950);
+    EXPECT_EQ (e.getHeight(), 900);
+}
+
 // A host saves on a thread of its own while the user drags the window: every
 // saved size is one the window really had, never a torn or invented value.
 // (Unsynchronised, this is a data race that the thread sanitizer reports.)

@@ -1,0 +1,34 @@
+#include "ui/editor/TyvAudioProcessorEditor.h"
+
+#include "engine/TyvAudioProcessor.h"
+#include "ui/performance/JoystickComponent.h"
+#include "ui/performance/KeyboardComponent.h"
+#include "ui/performance/ZenHeroComponent.h"
+
+// The joystick and the keyboard exist before the panel's controls, which
+// bind the joystick's orbit switch with the others; both stay on the canvas
+// whatever page is open (the panel hides the joystick under a page).
+void TyvAudioProcessorEditor::createPlayingViews()
+{
+    auto stick = std::make_unique<TyvUI::JoystickComponent> (processor);
+    stick->setComponentID ("joystick");
+    content.addAndMakeVisible (*stick);
+    attachButton ("JOYSTICK_BOUNCE", stick->orbitButton);
+    joystick = std::move (stick);
+
+    auto keys = std::make_unique<TyvUI::KeyboardComponent> (processor);
+    keys->setComponentID ("keyboard");
+    content.addAndMakeVisible (*keys);
+    keyboard = std::move (keys);
+}
+
+// The cover starts hidden; its page flag decides when it shows.
+void TyvAudioProcessorEditor::createZenPage()
+{
+    zenPageButton.setToggleState (zenPageOpen, juce::dontSendNotification);
+    auto page = std::make_unique<TyvUI::ZenHeroComponent> (processor);
+    page->setComponentID ("zenPage");
+    content.addChildComponent (*page);
+    page->setVisible (zenPageOpen);
+    zenPage = std::move (page);
+}
