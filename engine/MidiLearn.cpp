@@ -184,7 +184,7 @@ void MidiLearnTable::removeBindings (const juce::String& paramId)
             slot = Slot();
 }
 
-void MidiLearnTable::setRange (const juce::String& paramId, float min, float max, bool invert)
+void MidiLearnTable::setMidiRangeForParameter (const juce::String& paramId, float min, float max, bool invert)
 {
     if (paramId.isEmpty())
         return;
@@ -202,13 +202,13 @@ void MidiLearnTable::setRange (const juce::String& paramId, float min, float max
     }
 }
 
-void MidiLearnTable::setRange (const juce::String& paramId, int rangeChoice)
+void MidiLearnTable::setMidiRangeForParameter (const juce::String& paramId, int rangeChoice)
 {
     if (rangeChoice < 0 || rangeChoice >= numMidiLearnRangeChoices)
         return;
 
     const auto& choice = midiLearnRangeChoices[rangeChoice];
-    setRange (paramId, choice.min, choice.max, choice.invert);
+    setMidiRangeForParameter (paramId, choice.min, choice.max, choice.invert);
 }
 
 void MidiLearnTable::assignMidiCc (int cc, const juce::String& paramId, float min, float max, bool invert)
@@ -246,20 +246,31 @@ MidiLearnMapping MidiLearnTable::getMapping (int cc) const
 
 int MidiLearnTable::findController (const juce::String& paramId) const
 {
+    return findBinding (paramId).cc;
+}
+
+MidiLearnTable::Binding MidiLearnTable::findBinding (const juce::String& paramId) const
+{
     if (paramId.isEmpty())
-        return -1;
+        return {};
 
     const std::lock_guard<std::mutex> lock (mutex);
     for (int cc = 0; cc < numControllers; ++cc)
         if (slots[(size_t) cc].mapping.paramId == paramId)
-            return cc;
-    return -1;
+            return { cc, slots[(size_t) cc].mapping };
+    return {};
 }
 
 juce::String MidiLearnTable::getPendingParamId() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return pendingParamId;
+}
+
+bool MidiLearnTable::isLearnPendingFor (const juce::String& paramId) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return learnArmed.load (std::memory_order_acquire) && paramId.isNotEmpty() && pendingParamId == paramId;
 }
 
 MidiLearnTable::LearnResult MidiLearnTable::getLastLearned() const

@@ -80,9 +80,9 @@ public:
     void removeBindings (const juce::String& paramId);
 
     // Every controller bound to paramId gets this range and direction.
-    void setRange (const juce::String& paramId, float min, float max, bool invert);
+    void setMidiRangeForParameter (const juce::String& paramId, float min, float max, bool invert);
     // One of midiLearnRangeChoices; other indices are ignored.
-    void setRange (const juce::String& paramId, int rangeChoice);
+    void setMidiRangeForParameter (const juce::String& paramId, int rangeChoice);
 
     // Binds cc directly (a controller that is not learnable is ignored). The
     // ID is taken from every other controller first (their ranges stay).
@@ -95,9 +95,18 @@ public:
     MidiLearnMapping getMapping (int cc) const;
     // The lowest controller bound to paramId, or -1.
     int findController (const juce::String& paramId) const;
+    // That controller with its binding, read together (cc -1 when unbound).
+    struct Binding
+    {
+        int cc = -1;
+        MidiLearnMapping mapping;
+    };
+    Binding findBinding (const juce::String& paramId) const;
 
     bool isLearnArmed() const noexcept { return learnArmed.load (std::memory_order_acquire); }
     juce::String getPendingParamId() const;
+    // A learn request for paramId is armed (both read in one locked section).
+    bool isLearnPendingFor (const juce::String& paramId) const;
 
     struct LearnResult
     {

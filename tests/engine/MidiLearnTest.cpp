@@ -57,7 +57,7 @@ TEST_F (MidiLearnTest, LearnedControllerDrivesItsParameterThroughEachEditorRange
 
     for (const auto& c : cases)
     {
-        table().setRange (cutoff, c.range);
+        table().setMidiRangeForParameter (cutoff, c.range);
         EXPECT_TRUE (controller (20, c.value));
         // The parameter keeps to its 0.01 steps.
         EXPECT_NEAR (engineValue (cutoff), c.expectedCutoff, 0.0051f)
@@ -265,9 +265,9 @@ TEST_F (MidiLearnTest, RemoveAndSetRangeTouchEveryBindingOfTheParameter)
     EXPECT_TRUE (controller (9, 127));
     EXPECT_NEAR (engineValue (cutoff), 4.0f, 1.0e-4f);
 
-    table().setRange (cutoff, 1); // inverted full range
-    table().setRange (cutoff, numMidiLearnRangeChoices); // no such choice: ignored
-    table().setRange (cutoff, -1);
+    table().setMidiRangeForParameter (cutoff, 1); // inverted full range
+    table().setMidiRangeForParameter (cutoff, numMidiLearnRangeChoices); // no such choice: ignored
+    table().setMidiRangeForParameter (cutoff, -1);
     expectMapping (table().getMapping (3), cutoff, 0.0f, 1.0f, true);
     expectMapping (table().getMapping (9), cutoff, 0.0f, 1.0f, true);
     expectMapping (table().getMapping (4), resonance, 0.5f, 0.6f, true);
@@ -441,7 +441,7 @@ TEST_F (MidiLearnTest, EditorAndAudioThreadsShareTheTableSafely)
             case 1: table().learn (id); break;
             case 2: table().assignMidiCc (i % 40, id, 0.0f, 1.0f, (i & 16) != 0); break;
             case 3: (void) table().toXml(); break;
-            case 4: table().setRange (id, i % numMidiLearnRangeChoices); break;
+            case 4: table().setMidiRangeForParameter (id, i % numMidiLearnRangeChoices); break;
             case 5: table().removeBindings (id); break;
             case 6: table().fromXml (*table().toXml()); break;
             default: (void) table().getMapping (i % 40); (void) table().getPendingParamId(); break;

@@ -9,6 +9,13 @@
 #include <memory>
 #include <string>
 
+namespace juce
+{
+// The message loop's own step (JUCE's Linux messaging): one posted message
+// or window event, false when none was pending.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 // Headless drawing tests: components paint into images, the images are kept
 // as test artefacts to be looked at, and checks compare colours at points
 // with a tolerance (never whole images).
@@ -119,6 +126,19 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
 inline juce::MouseEvent rightClickAt (juce::Component& component, juce::Point<float> position)
 {
     return mouseAt (component, position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+}
+
+// Runs the message loop for a while, as the application would between
+// events: posted calls (a button's click), timers and, with a display,
+// window events. Unlike runDispatchLoop it can run again in the same test.
+inline void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    do
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 inline juce::MouseWheelDetails wheel (float deltaX, float deltaY)

@@ -79,6 +79,7 @@ void TyvAudioProcessorEditor::createOscillatorSection()
 
 void TyvAudioProcessorEditor::createTopBarButtons()
 {
+    menuPageButton.onClick = [this] { showGlobalMenu(); };
     content.addAndMakeVisible (menuPageButton);
 
     struct Wiring
@@ -107,6 +108,7 @@ void TyvAudioProcessorEditor::createPages()
 {
     createPresetBrowser();
     seqPage = TyvUI::createSeqPage (processor, lookAndFeel, content);
+    createScopePage();
     createZenPage();
     fxPage = TyvUI::createFxRackPage (processor, lookAndFeel, content);
     performPage = TyvUI::createPerformPage (processor, content);

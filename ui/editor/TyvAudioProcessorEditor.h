@@ -46,6 +46,7 @@ public:
     ~TyvAudioProcessorEditor() override;
 
     //==========================================================================
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
@@ -74,6 +75,9 @@ public:
     void setPerformPageVisible (bool show);
     void updatePanelVisibility();
     void togglePresetBrowser();
+    void showGlobalMenu();
+    // The MIDI-learn menu of a bound control's parameter, aimed at the control.
+    void showMidiLearnMenu (const juce::String& paramID, juce::Component* target);
 
     void selectOscTab (int index);
     void selectLfoTab (int index);
@@ -173,6 +177,7 @@ private:
     void createTopBarButtons();
     void createPages();
     void createPresetBrowser();
+    void createScopePage();
     void createPlayingViews();
     void createZenPage();
 

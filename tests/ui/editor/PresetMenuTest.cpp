@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "ui/MenuTestSupport.h"
 #include "ui/editor/PresetMenu.h"
 
 #include <map>
@@ -29,32 +30,10 @@ PresetList makeList (std::vector<std::string> factory, std::vector<std::string> 
     return list;
 }
 
-struct Item
-{
-    juce::String text;
-    int id = 0;
-    bool enabled = false, ticked = false, separator = false;
-    const juce::PopupMenu* subMenu = nullptr;
-};
+using Item = tyvtest::MenuItem;
 
-std::vector<Item> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<Item> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& i = it.getItem();
-        items.push_back ({ i.text, i.itemID, i.isEnabled, i.isTicked, i.isSeparator, i.subMenu.get() });
-    }
-    return items;
-}
-
-std::vector<juce::String> textsOf (const juce::PopupMenu& menu)
-{
-    std::vector<juce::String> texts;
-    for (const auto& item : itemsOf (menu))
-        texts.push_back (item.text);
-    return texts;
-}
+std::vector<Item> itemsOf (const juce::PopupMenu& menu) { return tyvtest::menuItems (menu); }
+std::vector<juce::String> textsOf (const juce::PopupMenu& menu) { return tyvtest::menuTexts (menu); }
 } // namespace
 
 TEST (PresetMenu, StructureAndCategories)
