@@ -6,6 +6,7 @@
 #include "ui/UiTestSupport.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -193,13 +194,24 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
 
     // The Zen button opens the cover over the faceplate and closes it again.
     {
+        // Closed, the point shows the faceplate again, whatever it draws there.
+        grab();
+        const auto faceplateThere = at (swatchDotX, swatchDotY);
+        const auto showsFaceplate = [&] (juce::Colour c) {
+            return std::abs (c.getRed() - faceplateThere.getRed()) < 24 && std::abs (c.getGreen() - faceplateThere.getGreen()) < 24
+                   && std::abs (c.getBlue() - faceplateThere.getBlue()) < 24;
+        };
         clickDesign (zenButtonX, zenButtonY);
-        const bool open = waitFor ([this] (const juce::Image&) { return at (swatchDotX, swatchDotY).getBrightness() > 0.85f; }, 3000);
+        const bool open = waitFor ([&] (const juce::Image&) { return at (swatchDotX, swatchDotY).getBrightness() > 0.85f && ! showsFaceplate (at (swatchDotX, swatchDotY)); }, 3000);
         keep ("3-zen");
         EXPECT_TRUE (open) << "no cover: " << tyvtest::describe (at (swatchDotX, swatchDotY));
+        // Apart by more than a double-click's time, so that the second click
+        // is a click of its own.
+        pause (700);
         clickDesign (zenButtonX, zenButtonY);
-        EXPECT_TRUE (waitFor ([this] (const juce::Image&) { return at (swatchDotX, swatchDotY).getBrightness() < 0.6f; }, 3000))
-            << "the cover did not close";
+        EXPECT_TRUE (waitFor ([&] (const juce::Image&) { return showsFaceplate (at (swatchDotX, swatchDotY)); }, 5000))
+            << "the cover did not close: " << tyvtest::describe (at (swatchDotX, swatchDotY)) << " where the faceplate showed "
+            << tyvtest::describe (faceplateThere);
         keep ("4-zen-closed");
     }
 
