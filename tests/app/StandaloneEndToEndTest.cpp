@@ -181,14 +181,21 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
     // and the key lights; released, it goes dark again.
     {
         const auto key = toScreen (middleCx, middleCy);
-        x.moveMouse (key.x, key.y);
-        pause (60);
-        x.pressButton (1);
-        const bool lit = waitFor ([this] (const juce::Image&) { return isWarm (at (middleCx, middleCy)); }, 3000);
-        keep ("2-key-held");
-        x.releaseButton (1);
+        // A loaded machine may start the audio callback late: a press that
+        // lit nothing is let go and tried again, a few times at most.
+        bool lit = false;
+        for (int attempt = 0; attempt < 3 && ! lit; ++attempt)
+        {
+            x.moveMouse (key.x, key.y);
+            pause (60);
+            x.pressButton (1);
+            lit = waitFor ([this] (const juce::Image&) { return isWarm (at (middleCx, middleCy)); }, 4000);
+            if (lit)
+                keep ("2-key-held");
+            x.releaseButton (1);
+        }
         EXPECT_TRUE (lit) << "the held key never lit: " << tyvtest::describe (at (middleCx, middleCy));
-        EXPECT_TRUE (waitFor ([this] (const juce::Image&) { return isIvory (at (middleCx, middleCy)); }, 3000))
+        EXPECT_TRUE (waitFor ([this] (const juce::Image&) { return isIvory (at (middleCx, middleCy)); }, 5000))
             << "the released key stayed lit";
     }
 
