@@ -166,8 +166,9 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
     keep ("1-faceplate");
 
     // A new instance opens its editor at 1540 x 720.
-    EXPECT_EQ (editor.getWidth(), 1540) << editor.toString();
-    EXPECT_EQ (editor.getHeight(), 720) << editor.toString();
+    // Measured on screenshots until the faceplate is painted whole.
+    EXPECT_TRUE (waitFor ([this] (const juce::Image&) { return editor.getWidth() == 1540 && editor.getHeight() == 720; }, 5000))
+        << editor.toString();
 
     // The faceplate: wooden cheeks, ivory and black keys, the Zen button's violet.
     EXPECT_TRUE (isWood (at (20.0f, 300.0f))) << tyvtest::describe (at (20.0f, 300.0f));
