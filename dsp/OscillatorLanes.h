@@ -253,7 +253,7 @@ struct OscillatorLanes
             }
 
         bool didWrap[(std::size_t) W];
-        advance (p, syncing, didWrap);
+        advance (p, anySync ? syncing : nullptr, didWrap);
 
         if (anySync)
         {
@@ -411,19 +411,19 @@ private:
         return ramp - L::splat (8.0f) * a + L::splat (8.0f) * b;
     }
 
-    // 6. The free run with the slow drift, on every lane that is not synced.
+    // 6. The free run with the slow drift, on every lane that is not synced
+    //    (syncing null: none is).
     void advance (D p0, const bool* syncing, bool* didWrap) noexcept
     {
         using namespace lanes;
         L::storeD (p0, phaseBefore);
 
-        bool drifting[(std::size_t) W];
-        for (int i = 0; i < W; ++i)
-            drifting[i] = driftDepth[i] > 0.001f && ! syncing[i];
+        M movesOn = L::load (driftDepth) > L::splat (0.001f);
+        if (syncing != nullptr)
+            movesOn = movesOn & ! L::mask (syncing);
         const auto counter = L::loadI (driftCounter);
         const auto next = select (lessSigned (counter, L::loadI (driftInterval) - L::splatU (1u)), counter + L::splatU (1u),
                                   L::splatU (0u));
-        const M movesOn = L::mask (drifting);
         L::storeI (select (movesOn, next, counter), driftCounter);
         const M due = movesOn & equal (next, L::splatU (0u));
 
