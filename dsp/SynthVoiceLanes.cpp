@@ -905,7 +905,7 @@ private:
             if (highPassOn[p])
                 highPass[p].load (highPassOf (p), count);
 
-        AdaaLanes<W> saturator;
+        AdaaLanes<W, true> saturator;
         saturator.load ([this] (int i) -> AdaaTanh& { return voice (i).outputSaturator; }, count);
         DecimatorLanes<W> first, second;
         const auto decimatorOf = [this] (int which) {

@@ -392,6 +392,43 @@ inline D4 log1p (D4 x) noexcept
     return select (equal (k, splatU (0u)), near1, far);
 }
 
+// log(1 + x) for 0 <= x <= 4, as log1p above less the correction for the
+// rounding of 1 + x: one division fewer, and within two units of the last
+// place of the library's result (the correction is below one).
+inline D4 log1pShort (D4 x) noexcept
+{
+    const D4 one = splatD (1.0);
+    const D4 u = one + x;
+    const U4 high = highWords (u);
+    const U4 k0 = shiftRightSigned<20> (high) - splatU (1023u);
+    const U4 mantissaHigh = high & splatU (0x000fffffu);
+    const M4 upper = ! lessSigned (mantissaHigh, splatU (0x6a09eu));
+    const U4 exponentBits = select (upper, splatU (0x3fe00000u), splatU (0x3ff00000u));
+    const D4 m = fromWords (mantissaHigh | exponentBits, lowWords (u));
+    const M4 small = lessSigned (highWords (x), splatU (0x3fda827au));
+    const D4 f = select (small, x, m - one);
+    const U4 k = select (small, splatU (0u), select (upper, k0 + splatU (1u), k0));
+
+    const D4 halfSquare = splatD (0.5) * f * f;
+    const D4 s = f / (splatD (2.0) + f);
+    const D4 z = s * s;
+    const D4 r = z
+                 * (splatD (6.666666666666735130e-01)
+                    + z
+                          * (splatD (3.999999999940941908e-01)
+                             + z
+                                   * (splatD (2.857142874366239149e-01)
+                                      + z
+                                            * (splatD (2.222219843214978396e-01)
+                                               + z
+                                                     * (splatD (1.818357216161805012e-01)
+                                                        + z * (splatD (1.531383769920937332e-01) + z * splatD (1.479819860511658591e-01)))))));
+    // With k = 0 this is f - (halfSquare - s (halfSquare + r)) exactly.
+    const D4 kd = signedToDouble (k);
+    return kd * splatD (6.93147180369123816490e-01)
+           - ((halfSquare - (s * (halfSquare + r) + kd * splatD (1.90821492927058770002e-10))) - f);
+}
+
 // e^x in single precision for x <= 0 (a falling exponential; positive x
 // give 1), within two units of the last place; below -87 it is 0.
 inline F4 expNegative (F4 x) noexcept
@@ -435,6 +472,7 @@ inline D8 toDouble (F8 x) noexcept { return { toDouble (x.lo), toDouble (x.hi) }
 inline F8 toFloat (D8 x) noexcept { return { toFloat (x.lo), toFloat (x.hi) }; }
 inline D8 sinTwoPi (D8 x) noexcept { return { sinTwoPi (x.lo), sinTwoPi (x.hi) }; }
 inline D8 log1p (D8 x) noexcept { return { log1p (x.lo), log1p (x.hi) }; }
+inline D8 log1pShort (D8 x) noexcept { return { log1pShort (x.lo), log1pShort (x.hi) }; }
 inline F8 expNegative (F8 x) noexcept { return { expNegative (x.lo), expNegative (x.hi) }; }
 inline M8 operator| (M8 a, M8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
 inline M8 operator! (M8 a) noexcept { return { ! a.lo, ! a.hi }; }
