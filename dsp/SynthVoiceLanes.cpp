@@ -5,6 +5,7 @@
 #include "dsp/SynthVoiceModulation.h"
 #include "dsp/EnvelopeLanes.h"
 #include "dsp/WideLanes.h"
+#include "dsp/OneLane.h"
 #include "dsp/OscillatorLanes.h"
 #include "dsp/SaturatorLanes.h"
 #include "dsp/VoiceFilterLaneKernels.h"
@@ -267,10 +268,12 @@ private:
 
     void runControls (const float* pitchFactor, const float* semitones) noexcept
     {
-        EnvelopeLanes<6 * W> envelopes;
+        // Six envelopes a voice, padded to whole groups of four.
+        constexpr int envelopeLanes = (6 * W + 3) / 4 * 4;
+        EnvelopeLanes<envelopeLanes> envelopes;
         const auto envelopeAt = [this] (int k) -> Adsr* {
             const int lane = k % W;
-            return lane < count ? const_cast<Adsr*> (envelopeOf (*voices[lane], k / W)) : nullptr;
+            return lane < count && k < 6 * W ? const_cast<Adsr*> (envelopeOf (*voices[lane], k / W)) : nullptr;
         };
         envelopes.load (envelopeAt);
 
@@ -286,7 +289,7 @@ private:
         // the voice's own control.
         loadFastControl();
 
-        float levels[(std::size_t) (6 * W)];
+        float levels[(std::size_t) envelopeLanes];
         for (int j = 0; j < span; ++j)
         {
             envelopes.tick (levels);
@@ -1106,7 +1109,9 @@ void synthlanes::render (SynthVoice* const* voices, int count, const SynthSettin
     if (count <= 0 || n <= 0)
         return;
     n = std::min (n, maxSpan);
-    if (count <= 4)
+    if (count == 1)
+        Group<1> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    else if (count <= 4)
         Group<4> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
     else
         Group<8> (voices, std::min (count, maxVoices), settings).render (pitchFactor, semitones, n, out, stoppedAt);
