@@ -9,6 +9,8 @@
 
 namespace voicelanes
 {
+inline namespace TYVESSA_LANES_ISA
+{
 // N envelopes side by side: Adsr::tick on every lane, each lane computing
 // every stage's step and keeping the one its stage asks for. A tick is a
 // function of the level and stage alone while the settings stay, so four
@@ -168,4 +170,5 @@ struct EnvelopeLanes
         }
     }
 };
+} // namespace TYVESSA_LANES_ISA
 } // namespace voicelanes

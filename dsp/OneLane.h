@@ -13,6 +13,8 @@
 // special functions are the ones the scalar voice calls.
 namespace lanes
 {
+inline namespace TYVESSA_LANES_ISA
+{
 struct F1
 {
     float v;
@@ -142,4 +144,5 @@ struct Wide<F1>
     static D1 splatD (double x) noexcept { return { x }; }
     static U1 splatU (uint32_t x) noexcept { return { x }; }
 };
+} // namespace TYVESSA_LANES_ISA
 } // namespace lanes

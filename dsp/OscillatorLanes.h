@@ -12,6 +12,8 @@
 
 namespace voicelanes
 {
+inline namespace TYVESSA_LANES_ISA
+{
 // blepResidual and blampResidual, lane by lane (both sides are computed and
 // one is chosen).
 template <typename D>
@@ -498,4 +500,5 @@ private:
         didWrap = true;
     }
 };
+} // namespace TYVESSA_LANES_ISA
 } // namespace voicelanes

@@ -12,6 +12,8 @@
 // real state.
 namespace voicelanes
 {
+inline namespace TYVESSA_LANES_ISA
+{
 // AdaaTanh, lane by lane. The antiderivative takes its logarithm from
 // lanes::log1p, which rounds like the library's to the last bit or one next
 // to it. Where nothing feeds back (short), it takes a cheaper form within a
@@ -114,4 +116,5 @@ struct AdaaLanes
         L::store (toFloat (antiderivativeNow), lastAntiderivative);
     }
 };
+} // namespace TYVESSA_LANES_ISA
 } // namespace voicelanes
