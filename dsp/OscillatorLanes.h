@@ -101,6 +101,9 @@ struct OscillatorLanes
             driftInterval[i] = o.driftInterval;
             tableLevel[i] = o.tableLevel;
         }
+        syncResidue = false;
+        for (int i = 0; i < W; ++i)
+            syncResidue = syncResidue || syncedLastSample[i] || blepCarry[i] != 0.0f;
         saturator.load ([&at] (int i) -> const AdaaTanh& { return at (i).saturator; }, count);
     }
 
@@ -152,6 +155,7 @@ struct OscillatorLanes
         driftValue[i] = from.driftValue[i];
         driftCounter[i] = from.driftCounter[i];
         tableLevel[i] = from.tableLevel[i];
+        syncResidue = syncResidue || from.syncResidue;
         saturator.primed[i] = from.saturator.primed[i];
         saturator.lastInput[i] = from.saturator.lastInput[i];
         saturator.lastAntiderivative[i] = from.saturator.lastAntiderivative[i];
@@ -160,8 +164,13 @@ struct OscillatorLanes
     // Oscillator::setFrequency on the lanes where apply is set.
     void setFrequency (const double* hz, const bool* apply) noexcept
     {
+        using namespace lanes;
+        // Most samples move nothing: a glance at all lanes first.
+        const D h = L::loadD (hz), d = h - L::loadD (frequency);
+        const bool anyMoves = any (L::mask (apply) & ! ((h >= h) & (absD (d) < L::splatD (0.0005))));
+
         const bool wavetable = Oscillator::isWavetableShape (shape);
-        for (int i = 0; i < W; ++i)
+        for (int i = 0; i < (anyMoves ? W : 0); ++i)
         {
             const double h = hz[i];
             const double d = h - frequency[i];
@@ -211,9 +220,13 @@ struct OscillatorLanes
         }
 
         // 2. - 3. The band-limited value at the current phase.
-        const M synced = L::mask (syncedLastSample);
-        for (int i = 0; i < W; ++i)
-            syncedLastSample[i] = false;
+        M synced = L::splat (1.0f) < L::splat (0.0f);
+        if (syncResidue)
+        {
+            synced = L::mask (syncedLastSample);
+            for (int i = 0; i < W; ++i)
+                syncedLastSample[i] = false;
+        }
 
         const D p = L::loadD (phase), dt = L::loadD (phaseIncrement);
         const bool wavetable = Oscillator::isWavetableShape (shape);
@@ -240,9 +253,17 @@ struct OscillatorLanes
         }
 
         // 4. What the last sync reset owes this sample.
-        v = v + L::load (blepCarry);
-        for (int i = 0; i < W; ++i)
-            blepCarry[i] = 0.0f;
+        if (syncResidue)
+        {
+            v = v + L::load (blepCarry);
+            for (int i = 0; i < W; ++i)
+                blepCarry[i] = 0.0f;
+            syncResidue = false;
+        }
+        else
+        {
+            v = v + L::splat (0.0f);
+        }
 
         // 5. - 6. Hard sync where the master wrapped, else the free run.
         bool syncing[(std::size_t) W] {};
@@ -255,7 +276,7 @@ struct OscillatorLanes
             }
 
         bool didWrap[(std::size_t) W];
-        advance (p, anySync ? syncing : nullptr, didWrap);
+        M wraps = advance (p, anySync ? syncing : nullptr, didWrap);
 
         if (anySync)
         {
@@ -265,23 +286,20 @@ struct OscillatorLanes
                 if (syncing[i])
                     syncLane (i, syncFraction[i], phaseBefore[i], values[i], didWrap[i]);
             v = L::load (values);
+            wraps = L::mask (didWrap);
         }
 
         // 7. The wrap, for a sync slave.
         if (wrapped != nullptr)
-            for (int i = 0; i < W; ++i)
-                wrapped[i] = didWrap[i];
+            L::storeMask (wraps, wrapped);
         if (wrapFraction != nullptr)
         {
-            bool anyWrap = false;
-            for (int i = 0; i < W; ++i)
-                anyWrap = anyWrap || didWrap[i];
-            if (anyWrap)
+            if (any (wraps))
             {
                 const D inc = L::loadD (phaseIncrement);
                 const D f = L::loadD (phase) / inc;
                 const D clamped = select (f < L::splatD (0.0), L::splatD (0.0), select (L::splatD (1.0) < f, L::splatD (1.0), f));
-                L::storeD (select (L::mask (didWrap) & (inc > L::splatD (0.0)), clamped, L::splatD (0.0)), wrapFraction);
+                L::storeD (select (wraps & (inc > L::splatD (0.0)), clamped, L::splatD (0.0)), wrapFraction);
             }
             else
             {
@@ -332,6 +350,8 @@ private:
     using M = typename L::M;
 
     double phaseBefore[(std::size_t) W]; // the phases of this tick before the advance
+    // Some lane may hold a sync's flag or carry for its next tick.
+    bool syncResidue = true;
 
     void tickNoise (float* out, bool* wrapped, double* wrapFraction) noexcept
     {
@@ -414,8 +434,9 @@ private:
     }
 
     // 6. The free run with the slow drift, on every lane that is not synced
-    //    (syncing null: none is).
-    void advance (D p0, const bool* syncing, bool* didWrap) noexcept
+    //    (syncing null: none is). Gives the lanes that wrapped; didWrap gets
+    //    them too where some lane syncs or a phase needed mending.
+    M advance (D p0, const bool* syncing, bool* didWrap) noexcept
     {
         using namespace lanes;
         L::storeD (p0, phaseBefore);
@@ -453,11 +474,13 @@ private:
         const M up = p >= L::splatD (1.0);
         p = select (up, p - L::splatD (1.0), p);
         L::storeD (p, phase);
-        L::storeMask (up, didWrap);
+        if (syncing != nullptr)
+            L::storeMask (up, didWrap);
 
         // A phase an owner left out of range, or an increment beyond a cycle.
         if (any ((p >= L::splatD (1.0)) | (p < L::splatD (0.0))))
         {
+            L::storeMask (up, didWrap);
             for (int i = 0; i < W; ++i)
             {
                 double q = phase[i];
@@ -476,7 +499,9 @@ private:
                 }
                 phase[i] = q;
             }
+            return L::mask (didWrap);
         }
+        return up;
     }
 
     // 5. A hard-sync reset of lane i: restart where the master wrapped and
@@ -491,6 +516,7 @@ private:
                         - oscillatorShapeValue (shape, type, currentPulseWidth[i], t);
 
         syncedLastSample[i] = true;
+        syncResidue = true;
         phase[i] = f * phaseIncrement[i];
 
         const float x = (float) f;

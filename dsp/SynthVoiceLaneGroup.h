@@ -612,6 +612,10 @@ private:
             OscillatorState before;
             if (! allAlive)
                 before = now;
+            // Which lanes each oscillator ticks on this sample's sub-samples.
+            Coverage cover[3];
+            for (int p = 0; p < 3; ++p)
+                cover[p] = coverage (c.runs[p][j], playing);
 
             // Widths and frequencies for this sample.
             bool apply[(std::size_t) W];
@@ -664,7 +668,10 @@ private:
                 float h[(std::size_t) W], l[(std::size_t) W], m[(std::size_t) W];
                 bool wrapped[(std::size_t) W];
                 double wrapFraction[(std::size_t) W];
-                tickWhereRunning (vco[0], c.runs[0][j], playing, nullptr, nullptr, h, wrapped, wrapFraction);
+                // Only the sync and the sub read where VCO1 wrapped.
+                tickWhereRunning (vco[0], cover[0], c.runs[0][j], playing, nullptr, nullptr, h,
+                                  settings.hardSync || paths.subOn ? wrapped : nullptr,
+                                  settings.hardSync ? wrapFraction : nullptr);
 
                 if (paths.warp)
                     for (int i = 0; i < count; ++i)
@@ -683,9 +690,9 @@ private:
                         anySync = anySync || syncReset[i];
                     }
                 }
-                tickWhereRunning (vco[1], c.runs[1][j], playing, anySync ? syncReset : nullptr, syncFraction, l, nullptr,
+                tickWhereRunning (vco[1], cover[1], c.runs[1][j], playing, anySync ? syncReset : nullptr, syncFraction, l, nullptr,
                                   nullptr);
-                tickWhereRunning (vco[2], c.runs[2][j], playing, nullptr, nullptr, m, nullptr, nullptr);
+                tickWhereRunning (vco[2], cover[2], c.runs[2][j], playing, nullptr, nullptr, m, nullptr, nullptr);
                 for (int i = 0; i < W; ++i)
                 {
                     now.last[0][i] = h[i];
@@ -729,18 +736,21 @@ private:
 
                 // What each running filter takes in this sub-sample.
                 const int s = j * factor + k;
-                for (int i = 0; i < W; ++i)
                 {
+                    using namespace lanes;
+                    const V zero = L::splat (0.0f), share = L::splat (0.95f);
+                    const V first = L::load (o) + (settings.vco1On ? L::load (h) : zero);
                     if (shared)
                     {
-                        input[0][s][i] = o[i] + (settings.vco1On ? h[i] : 0.0f) + (settings.vco2On ? 0.95f * l[i] : 0.0f)
-                                         + (settings.vco3On ? 0.95f * m[i] : 0.0f);
+                        L::store (first + (settings.vco2On ? share * L::load (l) : zero)
+                                      + (settings.vco3On ? share * L::load (m) : zero),
+                                  input[0][s]);
                     }
                     else
                     {
-                        input[0][s][i] = o[i] + (settings.vco1On ? h[i] : 0.0f);
-                        input[1][s][i] = 0.95f * l[i];
-                        input[2][s][i] = 0.95f * m[i];
+                        L::store (first, input[0][s]);
+                        L::store (share * L::load (l), input[1][s]);
+                        L::store (share * L::load (m), input[2][s]);
                     }
                 }
             }
@@ -780,15 +790,27 @@ private:
     // One tick on the lanes whose oscillator runs; the others give 0 and keep
     // their state. Lanes that do not play this sample (playing false) do not
     // matter: they are put back afterwards.
-    static void tickWhereRunning (OscillatorLanes<W>& osc, const bool* runs, const bool* playing, const bool* syncReset,
-                                  const double* syncFraction, float* out, bool* wrapped, double* wrapFraction) noexcept
+    struct Coverage
     {
-        bool any = false, all = true;
+        bool any = false, all = true; // some playing lane runs; every playing lane does
+    };
+
+    static Coverage coverage (const bool* runs, const bool* playing) noexcept
+    {
+        Coverage c;
         for (int i = 0; i < W; ++i)
         {
-            any = any || (runs[i] && playing[i]);
-            all = all && (runs[i] || ! playing[i]);
+            c.any = c.any || (runs[i] && playing[i]);
+            c.all = c.all && (runs[i] || ! playing[i]);
         }
+        return c;
+    }
+
+    static void tickWhereRunning (OscillatorLanes<W>& osc, Coverage cover, const bool* runs, const bool* playing,
+                                  const bool* syncReset, const double* syncFraction, float* out, bool* wrapped,
+                                  double* wrapFraction) noexcept
+    {
+        const bool any = cover.any, all = cover.all;
         if (! any)
         {
             for (int i = 0; i < W; ++i)
