@@ -161,13 +161,17 @@ struct OscillatorLanes
         saturator.lastAntiderivative[i] = from.saturator.lastAntiderivative[i];
     }
 
-    // Oscillator::setFrequency on the lanes where apply is set.
-    void setFrequency (const double* hz, const bool* apply) noexcept
+    // Oscillator::setFrequency on the lanes where applies is set.
+    template <typename Mask>
+    void setFrequency (const double* hz, Mask applies) noexcept
     {
         using namespace lanes;
         // Most samples move nothing: a glance at all lanes first.
         const D h = L::loadD (hz), d = h - L::loadD (frequency);
-        const bool anyMoves = any (L::mask (apply) & ! ((h >= h) & (absD (d) < L::splatD (0.0005))));
+        const bool anyMoves = any (applies & ! ((h >= h) & (absD (d) < L::splatD (0.0005))));
+        bool apply[(std::size_t) W];
+        if (anyMoves)
+            L::storeMask (applies, apply);
 
         const bool wavetable = Oscillator::isWavetableShape (shape);
         for (int i = 0; i < (anyMoves ? W : 0); ++i)

@@ -594,6 +594,10 @@ private:
             for (int i = 0; i < W; ++i)
                 crossModulated[p] = crossModulated[p] || c.crossMod[p][i] > 0.001f;
         const int subDivision = paths.subDivision;
+        // The lanes whose frequencies follow the control as it stands.
+        typename L::M uncrossed[3];
+        for (int p = 0; p < 3; ++p)
+            uncrossed[p] = L::load (c.crossMod[p]) <= L::splat (0.001f);
 
         for (int j = 0; j < span; ++j)
         {
@@ -628,11 +632,7 @@ private:
                     vco[2].pulseWidth[i] = pulseWidth[2][i];
             }
             for (int p = 0; p < 3; ++p)
-            {
-                for (int i = 0; i < W; ++i)
-                    apply[i] = c.crossMod[p][i] <= 0.001f && (p == 0 || c.runs[p][j][i]);
-                vco[p].setFrequency (c.hz[p][j], apply);
-            }
+                vco[p].setFrequency (c.hz[p][j], p == 0 ? uncrossed[0] : uncrossed[p] & L::mask (c.runs[p][j]));
 
             for (int k = 0; k < factor; ++k)
             {
@@ -651,7 +651,7 @@ private:
                         if (apply[i] && pulseShape[p])
                             vco[p].pulseWidth[i] = pulseWidthUnderCrossMod (c.crossMod[p][i], source[i], pulseWidth[p][i]);
                     }
-                    vco[p].setFrequency (hz, apply);
+                    vco[p].setFrequency (hz, L::mask (apply));
                 }
 
                 // The sub follows VCO1 as it stood before this tick.
@@ -874,7 +874,10 @@ private:
         {
             // Refreshes by the cadence, at a note start, and under live filter FM.
             bool refreshed = false;
-            for (int i = 0; i < count; ++i)
+            bool anyDue = paths.fmOn[p];
+            for (int i = 0; i < W; ++i)
+                anyDue = anyDue || c.refreshDue[p][j][i];
+            for (int i = 0; i < (anyDue ? count : 0); ++i)
             {
                 if (! alive (i, j))
                     continue;
@@ -956,6 +959,7 @@ private:
         for (int i = 0; i < W; ++i)
             anyCrossover = anyCrossover || crossover[i] > 0.0001f;
         const auto barkMask = L::mask (bark);
+        const bool anyBark = lanes::any (barkMask);
         const bool strike = settings.hammerStrike > 0.001f;
         int brokenAt[(std::size_t) W];
         for (int i = 0; i < W; ++i)
@@ -1002,9 +1006,12 @@ private:
                 {
                     using namespace lanes;
                     V v = L::load (w);
-                    const V b = L::load (barkGain) * v;
-                    const V bent = abs (b) * (L::splat (0.2f) * L::load (barkAmount) * b) + b;
-                    v = select (barkMask, rationalTanh (bent) * L::load (barkNorm), v);
+                    if (anyBark)
+                    {
+                        const V b = L::load (barkGain) * v;
+                        const V bent = abs (b) * (L::splat (0.2f) * L::load (barkAmount) * b) + b;
+                        v = select (barkMask, rationalTanh (bent) * L::load (barkNorm), v);
+                    }
                     v = v * L::load (driveGain);
                     if (anyCrossover)
                     {
