@@ -283,9 +283,9 @@ private:
             envelopes.tick (levels);
 
             bool own[(std::size_t) W];
-            fastControl (j, pitchFactor[j], levels, envelopes.stage, own);
+            const bool anyOwn = fastControl (j, pitchFactor[j], levels, envelopes.stage, own);
 
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < (anyOwn ? count : 0); ++i)
             {
                 if (! alive (i, j) || ! own[i])
                     continue;
@@ -413,7 +413,8 @@ private:
     // One sample of the analog control for every lane, as the voice's own
     // control would give it when no LFO runs; own[i] tells the lanes whose
     // sample needs the voice's own control instead.
-    void fastControl (int j, float pitchFactor, const float* levels, const int32_t* stages, bool* own) noexcept
+    // Gives whether some lane needs its own control.
+    bool fastControl (int j, float pitchFactor, const float* levels, const int32_t* stages, bool* own) noexcept
     {
         using namespace lanes;
         using D = typename L::D;
@@ -437,6 +438,10 @@ private:
         // Lanes the voice's own control takes keep their values for it.
         const M ownLanes = refresh | stopping | L::mask (fast.pending) | L::mask (fast.vibrato);
         L::storeMask (ownLanes, own);
+        bool real[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            real[i] = i < count;
+        const bool anyOwn = any (ownLanes & L::mask (real));
 
         const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
         L::storeI (select (ownLanes, counter, next), fast.counter);
@@ -524,6 +529,7 @@ private:
         }
         std::copy (fast.sync, fast.sync + W, c.sync[j]);
         std::copy (fast.driftOctaves, fast.driftOctaves + W, c.driftOctaves[j]);
+        return anyOwn;
     }
 
     // One tick of both voice LFOs on the lanes the side-by-side control
