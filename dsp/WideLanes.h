@@ -415,44 +415,68 @@ inline D4 sinTwoPi (D4 phase) noexcept
     return select (negative, negD (s), s);
 }
 
+namespace detail
+{
+    // 1 + x as 2^k (1 + f), with 1 + f near 1 (f = x and k = 0 for small x);
+    // u is 1 + x as rounded, k0 its exponent.
+    struct Log1pReduced
+    {
+        D4 u;
+        U4 k0;
+        D4 f;
+        U4 k;
+    };
+
+    inline Log1pReduced log1pReduce (D4 x) noexcept
+    {
+        const D4 one = splatD (1.0);
+        const D4 u = one + x;
+        const U4 high = highWords (u);
+        const U4 k0 = shiftRightSigned<20> (high) - splatU (1023u);
+        const U4 mantissaHigh = high & splatU (0x000fffffu);
+        const M4 upper = ! lessSigned (mantissaHigh, splatU (0x6a09eu));
+        const U4 exponentBits = select (upper, splatU (0x3fe00000u), splatU (0x3ff00000u));
+        const D4 m = fromWords (mantissaHigh | exponentBits, lowWords (u));
+        const M4 small = lessSigned (highWords (x), splatU (0x3fda827au));
+        return { u, k0, select (small, x, m - one), select (small, splatU (0u), select (upper, k0 + splatU (1u), k0)) };
+    }
+
+    // s = f / (2 + f), half of f squared, and the rational series r on s.
+    struct Log1pSeries
+    {
+        D4 halfSquare, s, r;
+    };
+
+    inline Log1pSeries log1pSeries (D4 f) noexcept
+    {
+        const D4 halfSquare = splatD (0.5) * f * f;
+        const D4 s = f / (splatD (2.0) + f);
+        const D4 z = s * s;
+        const D4 r = z
+                     * (splatD (6.666666666666735130e-01)
+                        + z
+                              * (splatD (3.999999999940941908e-01)
+                                 + z
+                                       * (splatD (2.857142874366239149e-01)
+                                          + z
+                                                * (splatD (2.222219843214978396e-01)
+                                                   + z
+                                                         * (splatD (1.818357216161805012e-01)
+                                                            + z * (splatD (1.531383769920937332e-01) + z * splatD (1.479819860511658591e-01)))))));
+        return { halfSquare, s, r };
+    }
+} // namespace detail
+
 // log(1 + x) for 0 <= x < 2^53, in double: the classic reduction to a
 // mantissa near 1, a correction for the rounding of 1 + x, and a rational
 // series on s = f / (2 + f). It lands on the library's result or one unit
 // next to it.
 inline D4 log1p (D4 x) noexcept
 {
+    const auto [u, k0, f, k] = detail::log1pReduce (x);
     const D4 one = splatD (1.0);
-    D4 u = one + x;
-    const U4 high = highWords (u);
-    const U4 k0 = shiftRightSigned<20> (high) - splatU (1023u);
-
-    const D4 kd0 = signedToDouble (k0);
-    const D4 c = select (kd0 > splatD (0.0), one - (u - x), x - (u - one)) / u;
-
-    const U4 mantissaHigh = high & splatU (0x000fffffu);
-    const M4 upper = ! lessSigned (mantissaHigh, splatU (0x6a09eu));
-    const U4 exponentBits = select (upper, splatU (0x3fe00000u), splatU (0x3ff00000u));
-    const U4 k1 = select (upper, k0 + splatU (1u), k0);
-    u = fromWords (mantissaHigh | exponentBits, lowWords (u));
-
-    const M4 small = lessSigned (highWords (x), splatU (0x3fda827au));
-    const D4 f = select (small, x, u - one);
-    const U4 k = select (small, splatU (0u), k1);
-
-    const D4 halfSquare = splatD (0.5) * f * f;
-    const D4 s = f / (splatD (2.0) + f);
-    const D4 z = s * s;
-    const D4 r = z
-                 * (splatD (6.666666666666735130e-01)
-                    + z
-                          * (splatD (3.999999999940941908e-01)
-                             + z
-                                   * (splatD (2.857142874366239149e-01)
-                                      + z
-                                            * (splatD (2.222219843214978396e-01)
-                                               + z
-                                                     * (splatD (1.818357216161805012e-01)
-                                                        + z * (splatD (1.531383769920937332e-01) + z * splatD (1.479819860511658591e-01)))))));
+    const D4 c = select (signedToDouble (k0) > splatD (0.0), one - (u - x), x - (u - one)) / u;
+    const auto [halfSquare, s, r] = detail::log1pSeries (f);
     const D4 kd = signedToDouble (k);
     const D4 near1 = f - (halfSquare - s * (halfSquare + r));
     const D4 far = kd * splatD (6.93147180369123816490e-01)
@@ -465,34 +489,11 @@ inline D4 log1p (D4 x) noexcept
 // place of the library's result (the correction is below one).
 inline D4 log1pShort (D4 x) noexcept
 {
-    const D4 one = splatD (1.0);
-    const D4 u = one + x;
-    const U4 high = highWords (u);
-    const U4 k0 = shiftRightSigned<20> (high) - splatU (1023u);
-    const U4 mantissaHigh = high & splatU (0x000fffffu);
-    const M4 upper = ! lessSigned (mantissaHigh, splatU (0x6a09eu));
-    const U4 exponentBits = select (upper, splatU (0x3fe00000u), splatU (0x3ff00000u));
-    const D4 m = fromWords (mantissaHigh | exponentBits, lowWords (u));
-    const M4 small = lessSigned (highWords (x), splatU (0x3fda827au));
-    const D4 f = select (small, x, m - one);
-    const U4 k = select (small, splatU (0u), select (upper, k0 + splatU (1u), k0));
-
-    const D4 halfSquare = splatD (0.5) * f * f;
-    const D4 s = f / (splatD (2.0) + f);
-    const D4 z = s * s;
-    const D4 r = z
-                 * (splatD (6.666666666666735130e-01)
-                    + z
-                          * (splatD (3.999999999940941908e-01)
-                             + z
-                                   * (splatD (2.857142874366239149e-01)
-                                      + z
-                                            * (splatD (2.222219843214978396e-01)
-                                               + z
-                                                     * (splatD (1.818357216161805012e-01)
-                                                        + z * (splatD (1.531383769920937332e-01) + z * splatD (1.479819860511658591e-01)))))));
+    const detail::Log1pReduced reduced = detail::log1pReduce (x);
+    const D4 f = reduced.f;
+    const auto [halfSquare, s, r] = detail::log1pSeries (f);
     // With k = 0 this is f - (halfSquare - s (halfSquare + r)) exactly.
-    const D4 kd = signedToDouble (k);
+    const D4 kd = signedToDouble (reduced.k);
     return kd * splatD (6.93147180369123816490e-01)
            - ((halfSquare - (s * (halfSquare + r) + kd * splatD (1.90821492927058770002e-10))) - f);
 }
