@@ -167,8 +167,8 @@ struct OscillatorLanes
     {
         using namespace lanes;
         // Most samples move nothing: a glance at all lanes first.
-        const D h = L::loadD (hz), d = h - L::loadD (frequency);
-        const bool anyMoves = any (applies & ! ((h >= h) & (absD (d) < L::splatD (0.0005))));
+        const D wanted = L::loadD (hz), step = wanted - L::loadD (frequency);
+        const bool anyMoves = any (applies & ! ((wanted >= wanted) & (absD (step) < L::splatD (0.0005))));
         bool apply[(std::size_t) W];
         if (anyMoves)
             L::storeMask (applies, apply);
