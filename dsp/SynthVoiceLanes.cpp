@@ -23,19 +23,25 @@ bool sameShape (const Oscillator& a, const Oscillator& b) noexcept
 }
 
 std::atomic<bool> wideKernelsAllowed { true };
+
+// Asked once as the program starts, so that the audio thread never waits on
+// a first-use guard.
+bool processorHasAvx2() noexcept
+{
+#if TYVESSA_HAS_AVX2_KERNELS
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+const bool avx2Supported = processorHasAvx2();
 } // namespace
 
 bool synthlanes::wideKernelsAvailable() noexcept
 {
-#if TYVESSA_HAS_AVX2_KERNELS
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return supported;
-#else
-    return false;
-#endif
+    return avx2Supported;
 }
 
 void synthlanes::allowWideKernels (bool allowed) noexcept
