@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace voicelanes
+{
+inline namespace TYVESSA_LANES_ISA
 {
 // N envelopes side by side: Adsr::tick on every lane, each lane computing
 // every stage's step and keeping the one its stage asks for. A tick is a
@@ -21,6 +24,11 @@ struct EnvelopeLanes
     int32_t stage[(std::size_t) N];
     bool gateMode[(std::size_t) N];
     bool steady[(std::size_t) N / 4];
+    // Each group of four lanes that starts out exactly like an earlier one
+    // (the same levels, stages and settings) stays so, tick after tick: it
+    // takes that group's results instead of ticking. copyOf[g] is g itself
+    // for a group that ticks.
+    int copyOf[(std::size_t) N / 4];
 
     // at (i) gives lane i's envelope, or null for a lane that only pads the
     // set (it stays idle and is never stored).
@@ -44,6 +52,18 @@ struct EnvelopeLanes
         }
         for (auto& s : steady)
             s = false;
+        for (int g = 0; g < N / 4; ++g)
+        {
+            copyOf[g] = g;
+            for (int earlier = 0; earlier < g; ++earlier)
+            {
+                if (copyOf[earlier] == earlier && sameGroup (earlier, g))
+                {
+                    copyOf[g] = earlier;
+                    break;
+                }
+            }
+        }
     }
 
     template <typename Get>
@@ -57,6 +77,16 @@ struct EnvelopeLanes
                 e->stage = stage[i];
             }
         }
+    }
+
+    bool sameGroup (int a, int b) const noexcept
+    {
+        const auto same = [a, b] (const auto& field) {
+            return std::memcmp (field + 4 * a, field + 4 * b, 4 * sizeof (field[0])) == 0;
+        };
+        return same (level) && same (sustain) && same (attack) && same (decay) && same (attackCoefficient)
+               && same (decayCoefficient) && same (releaseCoefficient) && same (gateCoefficient) && same (stage)
+               && same (gateMode);
     }
 
     static const Adsr& padding() noexcept
@@ -74,6 +104,14 @@ struct EnvelopeLanes
 
         for (int i = 0; i < N; i += 4)
         {
+            if (const int from = copyOf[i / 4]; from != i / 4)
+            {
+                // An earlier group, already ticked: the same state again.
+                std::memcpy (level + i, level + 4 * from, sizeof (float) * 4);
+                std::memcpy (stage + i, stage + 4 * from, sizeof (int32_t) * 4);
+                std::memcpy (out + i, out + 4 * from, sizeof (float) * 4);
+                continue;
+            }
             const F4 l = L::load (level + i);
             const F4 one = splat (1.0f), zero = splat (0.0f);
             if (steady[i / 4])
@@ -132,4 +170,5 @@ struct EnvelopeLanes
         }
     }
 };
+} // namespace TYVESSA_LANES_ISA
 } // namespace voicelanes

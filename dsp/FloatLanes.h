@@ -13,7 +13,20 @@
 #include <cfloat>
 #include <cmath>
 
+// A file that defines TYVESSA_LANES_AVX2 (and builds its functions for
+// AVX2) gets the eight-float lanes and the four-double lanes in single
+// 256-bit registers. Its lanes live in their own inline namespace, so that
+// the two builds of the same inline functions never stand in for each other.
+#if defined(TYVESSA_LANES_AVX2)
+ #include <immintrin.h>
+ #define TYVESSA_LANES_ISA avx2
+#else
+ #define TYVESSA_LANES_ISA baseline
+#endif
+
 namespace lanes
+{
+inline namespace TYVESSA_LANES_ISA
 {
 #if TYVESSA_FLOAT_LANES_SSE2
 struct F4
@@ -140,6 +153,49 @@ inline F4 rationalTanh (F4 x) noexcept
     return c * (splat (27.0f) + c2) / (splat (27.0f) + splat (9.0f) * c2);
 }
 
+#if defined(TYVESSA_LANES_AVX2)
+// Eight lanes in one register.
+struct F8
+{
+    __m256 v;
+};
+
+struct M8
+{
+    __m256 v;
+};
+
+inline F8 join (F4 lo, F4 hi) noexcept { return { _mm256_insertf128_ps (_mm256_castps128_ps256 (lo.v), hi.v, 1) }; }
+inline F4 lowHalf (F8 x) noexcept { return { _mm256_castps256_ps128 (x.v) }; }
+inline F4 highHalf (F8 x) noexcept { return { _mm256_extractf128_ps (x.v, 1) }; }
+inline M8 join (M4 lo, M4 hi) noexcept { return { _mm256_insertf128_ps (_mm256_castps128_ps256 (lo.v), hi.v, 1) }; }
+inline M4 lowHalf (M8 m) noexcept { return { _mm256_castps256_ps128 (m.v) }; }
+inline M4 highHalf (M8 m) noexcept { return { _mm256_extractf128_ps (m.v, 1) }; }
+
+inline F8 operator+ (F8 a, F8 b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
+inline F8 operator- (F8 a, F8 b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }
+inline F8 operator* (F8 a, F8 b) noexcept { return { _mm256_mul_ps (a.v, b.v) }; }
+inline F8 operator/ (F8 a, F8 b) noexcept { return { _mm256_div_ps (a.v, b.v) }; }
+inline M8 operator< (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OQ) }; }
+inline M8 operator> (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OQ) }; }
+inline M8 operator<= (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_LE_OQ) }; }
+inline M8 operator>= (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OQ) }; }
+inline M8 operator& (M8 a, M8 b) noexcept { return { _mm256_and_ps (a.v, b.v) }; }
+inline F8 select (M8 where, F8 a, F8 b) noexcept { return { _mm256_blendv_ps (b.v, a.v, where.v) }; }
+inline F8 minOf (F8 a, F8 b) noexcept { return { _mm256_min_ps (a.v, b.v) }; }
+inline F8 maxOf (F8 a, F8 b) noexcept { return { _mm256_max_ps (a.v, b.v) }; }
+inline F8 abs (F8 a) noexcept { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a.v) }; }
+inline F8 withSignOf (F8 a, F8 b) noexcept { return { _mm256_or_ps (_mm256_and_ps (_mm256_set1_ps (-0.0f), a.v), b.v) }; }
+inline bool any (M8 m) noexcept { return _mm256_movemask_ps (m.v) != 0; }
+inline bool all (M8 m) noexcept { return _mm256_movemask_ps (m.v) == 0xff; }
+inline M8 isFinite (F8 a) noexcept { return abs (a) <= F8 { _mm256_set1_ps (FLT_MAX) }; }
+inline F8 rationalTanh (F8 x) noexcept
+{
+    const F8 c = minOf (F8 { _mm256_set1_ps (3.0f) }, maxOf (F8 { _mm256_set1_ps (-3.0f) }, x));
+    const F8 c2 = c * c;
+    return c * (F8 { _mm256_set1_ps (27.0f) } + c2) / (F8 { _mm256_set1_ps (27.0f) } + F8 { _mm256_set1_ps (9.0f) } * c2);
+}
+#else
 // Two groups of four in lockstep: the same operations on eight lanes, written
 // so that the two halves' dependency chains interleave in the instruction
 // stream and the processor can overlap them.
@@ -172,6 +228,14 @@ inline bool all (M8 m) noexcept { return all (m.lo) && all (m.hi); }
 inline M8 isFinite (F8 a) noexcept { return { isFinite (a.lo), isFinite (a.hi) }; }
 inline F8 rationalTanh (F8 x) noexcept { return { rationalTanh (x.lo), rationalTanh (x.hi) }; }
 
+inline F8 join (F4 lo, F4 hi) noexcept { return { lo, hi }; }
+inline F4 lowHalf (F8 x) noexcept { return x.lo; }
+inline F4 highHalf (F8 x) noexcept { return x.hi; }
+inline M8 join (M4 lo, M4 hi) noexcept { return { lo, hi }; }
+inline M4 lowHalf (M8 m) noexcept { return m.lo; }
+inline M4 highHalf (M8 m) noexcept { return m.hi; }
+#endif
+
 // Lane-count-generic construction and stores.
 template <typename V> struct Pack;
 
@@ -189,6 +253,11 @@ template <> struct Pack<F8>
 {
     using Mask = M8;
     static constexpr int width = 8;
+#if defined(TYVESSA_LANES_AVX2)
+    static F8 splat (float x) noexcept { return { _mm256_set1_ps (x) }; }
+    static F8 make (const float* v) noexcept { return { _mm256_loadu_ps (v) }; }
+    static void store (F8 x, float* out) noexcept { _mm256_storeu_ps (out, x.v); }
+#else
     static F8 splat (float x) noexcept { return { lanes::splat (x), lanes::splat (x) }; }
     static F8 make (const float* v) noexcept { return { lanes::make (v[0], v[1], v[2], v[3]), lanes::make (v[4], v[5], v[6], v[7]) }; }
     static void store (F8 x, float* out) noexcept
@@ -196,6 +265,8 @@ template <> struct Pack<F8>
         lanes::store (x.lo, out);
         lanes::store (x.hi, out + 4);
     }
-    static M8 mask (const bool* b) noexcept { return { laneMask (b[0], b[1], b[2], b[3]), laneMask (b[4], b[5], b[6], b[7]) }; }
+#endif
+    static M8 mask (const bool* b) noexcept { return join (laneMask (b[0], b[1], b[2], b[3]), laneMask (b[4], b[5], b[6], b[7])); }
 };
+} // namespace TYVESSA_LANES_ISA
 } // namespace lanes

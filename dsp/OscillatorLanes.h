@@ -12,6 +12,8 @@
 
 namespace voicelanes
 {
+inline namespace TYVESSA_LANES_ISA
+{
 // blepResidual and blampResidual, lane by lane (both sides are computed and
 // one is chosen).
 template <typename D>
@@ -99,6 +101,9 @@ struct OscillatorLanes
             driftInterval[i] = o.driftInterval;
             tableLevel[i] = o.tableLevel;
         }
+        syncResidue = false;
+        for (int i = 0; i < W; ++i)
+            syncResidue = syncResidue || syncedLastSample[i] || blepCarry[i] != 0.0f;
         saturator.load ([&at] (int i) -> const AdaaTanh& { return at (i).saturator; }, count);
     }
 
@@ -150,16 +155,26 @@ struct OscillatorLanes
         driftValue[i] = from.driftValue[i];
         driftCounter[i] = from.driftCounter[i];
         tableLevel[i] = from.tableLevel[i];
+        syncResidue = syncResidue || from.syncResidue;
         saturator.primed[i] = from.saturator.primed[i];
         saturator.lastInput[i] = from.saturator.lastInput[i];
         saturator.lastAntiderivative[i] = from.saturator.lastAntiderivative[i];
     }
 
-    // Oscillator::setFrequency on the lanes where apply is set.
-    void setFrequency (const double* hz, const bool* apply) noexcept
+    // Oscillator::setFrequency on the lanes where applies is set.
+    template <typename Mask>
+    void setFrequency (const double* hz, Mask applies) noexcept
     {
+        using namespace lanes;
+        // Most samples move nothing: a glance at all lanes first.
+        const D wanted = L::loadD (hz), step = wanted - L::loadD (frequency);
+        const bool anyMoves = any (applies & ! ((wanted >= wanted) & (absD (step) < L::splatD (0.0005))));
+        bool apply[(std::size_t) W];
+        if (anyMoves)
+            L::storeMask (applies, apply);
+
         const bool wavetable = Oscillator::isWavetableShape (shape);
-        for (int i = 0; i < W; ++i)
+        for (int i = 0; i < (anyMoves ? W : 0); ++i)
         {
             const double h = hz[i];
             const double d = h - frequency[i];
@@ -209,9 +224,13 @@ struct OscillatorLanes
         }
 
         // 2. - 3. The band-limited value at the current phase.
-        const M synced = L::mask (syncedLastSample);
-        for (int i = 0; i < W; ++i)
-            syncedLastSample[i] = false;
+        M synced = L::splat (1.0f) < L::splat (0.0f);
+        if (syncResidue)
+        {
+            synced = L::mask (syncedLastSample);
+            for (int i = 0; i < W; ++i)
+                syncedLastSample[i] = false;
+        }
 
         const D p = L::loadD (phase), dt = L::loadD (phaseIncrement);
         const bool wavetable = Oscillator::isWavetableShape (shape);
@@ -238,9 +257,17 @@ struct OscillatorLanes
         }
 
         // 4. What the last sync reset owes this sample.
-        v = v + L::load (blepCarry);
-        for (int i = 0; i < W; ++i)
-            blepCarry[i] = 0.0f;
+        if (syncResidue)
+        {
+            v = v + L::load (blepCarry);
+            for (int i = 0; i < W; ++i)
+                blepCarry[i] = 0.0f;
+            syncResidue = false;
+        }
+        else
+        {
+            v = v + L::splat (0.0f);
+        }
 
         // 5. - 6. Hard sync where the master wrapped, else the free run.
         bool syncing[(std::size_t) W] {};
@@ -253,7 +280,7 @@ struct OscillatorLanes
             }
 
         bool didWrap[(std::size_t) W];
-        advance (p, syncing, didWrap);
+        M wraps = advance (p, anySync ? syncing : nullptr, didWrap);
 
         if (anySync)
         {
@@ -263,23 +290,20 @@ struct OscillatorLanes
                 if (syncing[i])
                     syncLane (i, syncFraction[i], phaseBefore[i], values[i], didWrap[i]);
             v = L::load (values);
+            wraps = L::mask (didWrap);
         }
 
         // 7. The wrap, for a sync slave.
         if (wrapped != nullptr)
-            for (int i = 0; i < W; ++i)
-                wrapped[i] = didWrap[i];
+            L::storeMask (wraps, wrapped);
         if (wrapFraction != nullptr)
         {
-            bool anyWrap = false;
-            for (int i = 0; i < W; ++i)
-                anyWrap = anyWrap || didWrap[i];
-            if (anyWrap)
+            if (any (wraps))
             {
                 const D inc = L::loadD (phaseIncrement);
                 const D f = L::loadD (phase) / inc;
                 const D clamped = select (f < L::splatD (0.0), L::splatD (0.0), select (L::splatD (1.0) < f, L::splatD (1.0), f));
-                L::storeD (select (L::mask (didWrap) & (inc > L::splatD (0.0)), clamped, L::splatD (0.0)), wrapFraction);
+                L::storeD (select (wraps & (inc > L::splatD (0.0)), clamped, L::splatD (0.0)), wrapFraction);
             }
             else
             {
@@ -330,6 +354,8 @@ private:
     using M = typename L::M;
 
     double phaseBefore[(std::size_t) W]; // the phases of this tick before the advance
+    // Some lane may hold a sync's flag or carry for its next tick.
+    bool syncResidue = true;
 
     void tickNoise (float* out, bool* wrapped, double* wrapFraction) noexcept
     {
@@ -411,19 +437,20 @@ private:
         return ramp - L::splat (8.0f) * a + L::splat (8.0f) * b;
     }
 
-    // 6. The free run with the slow drift, on every lane that is not synced.
-    void advance (D p0, const bool* syncing, bool* didWrap) noexcept
+    // 6. The free run with the slow drift, on every lane that is not synced
+    //    (syncing null: none is). Gives the lanes that wrapped; didWrap gets
+    //    them too where some lane syncs or a phase needed mending.
+    M advance (D p0, const bool* syncing, bool* didWrap) noexcept
     {
         using namespace lanes;
         L::storeD (p0, phaseBefore);
 
-        bool drifting[(std::size_t) W];
-        for (int i = 0; i < W; ++i)
-            drifting[i] = driftDepth[i] > 0.001f && ! syncing[i];
+        M movesOn = L::load (driftDepth) > L::splat (0.001f);
+        if (syncing != nullptr)
+            movesOn = movesOn & ! L::mask (syncing);
         const auto counter = L::loadI (driftCounter);
         const auto next = select (lessSigned (counter, L::loadI (driftInterval) - L::splatU (1u)), counter + L::splatU (1u),
                                   L::splatU (0u));
-        const M movesOn = L::mask (drifting);
         L::storeI (select (movesOn, next, counter), driftCounter);
         const M due = movesOn & equal (next, L::splatU (0u));
 
@@ -451,11 +478,13 @@ private:
         const M up = p >= L::splatD (1.0);
         p = select (up, p - L::splatD (1.0), p);
         L::storeD (p, phase);
-        L::storeMask (up, didWrap);
+        if (syncing != nullptr)
+            L::storeMask (up, didWrap);
 
         // A phase an owner left out of range, or an increment beyond a cycle.
         if (any ((p >= L::splatD (1.0)) | (p < L::splatD (0.0))))
         {
+            L::storeMask (up, didWrap);
             for (int i = 0; i < W; ++i)
             {
                 double q = phase[i];
@@ -474,7 +503,9 @@ private:
                 }
                 phase[i] = q;
             }
+            return L::mask (didWrap);
         }
+        return up;
     }
 
     // 5. A hard-sync reset of lane i: restart where the master wrapped and
@@ -489,6 +520,7 @@ private:
                         - oscillatorShapeValue (shape, type, currentPulseWidth[i], t);
 
         syncedLastSample[i] = true;
+        syncResidue = true;
         phase[i] = f * phaseIncrement[i];
 
         const float x = (float) f;
@@ -498,4 +530,5 @@ private:
         didWrap = true;
     }
 };
+} // namespace TYVESSA_LANES_ISA
 } // namespace voicelanes

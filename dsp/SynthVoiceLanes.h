@@ -10,6 +10,13 @@
 // stored back at its end. A voice gives exactly the samples renderSample
 // would, apart from a last-bit rounding now and then in its saturators'
 // logarithm, which stays below the -120 dB the tests hold it to.
+// GCC builds the AVX2 kernels with a target pragma on x86.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__)
+ #define TYVESSA_HAS_AVX2_KERNELS 1
+#else
+ #define TYVESSA_HAS_AVX2_KERNELS 0
+#endif
+
 namespace synthlanes
 {
 constexpr int maxVoices = 8;
@@ -32,4 +39,16 @@ bool canShareGroup (const SynthVoice& a, const SynthVoice& b) noexcept;
 // rendered that one, as 0), or n when it sounded throughout.
 void render (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
              const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
+
+// Groups of two or more voices run on kernels built for AVX2 where the
+// processor has it (chosen at run time), else on the baseline ones; both
+// give the same samples, to a last-bit rounding now and then. Tests switch
+// the wide ones off to hear the baseline on any machine.
+bool wideKernelsAvailable() noexcept;
+void allowWideKernels (bool allowed) noexcept;
+bool wideKernelsInUse() noexcept;
+
+// render on the AVX2 kernels; only where wideKernelsAvailable().
+void renderWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
+                     const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
 } // namespace synthlanes

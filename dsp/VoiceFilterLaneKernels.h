@@ -14,6 +14,8 @@
 // filter's set()), and stored back.
 namespace filterlanes
 {
+inline namespace TYVESSA_LANES_ISA
+{
 using namespace lanes;
 
 template <typename V>
@@ -314,4 +316,5 @@ inline bool usesStateVariable (int mode) noexcept
 {
     return mode == VoiceFilter::lowPass12 || mode == VoiceFilter::notch;
 }
+} // namespace TYVESSA_LANES_ISA
 } // namespace filterlanes

@@ -14,17 +14,60 @@
 // arrays elsewhere.
 namespace lanes
 {
+inline namespace TYVESSA_LANES_ISA
+{
 #if TYVESSA_FLOAT_LANES_SSE2
+#if defined(TYVESSA_LANES_AVX2)
+struct D4
+{
+    __m256d v;
+};
+#else
 struct D4
 {
     __m128d lo, hi; // lanes 0, 1 and 2, 3
 };
+#endif
 
 struct U4
 {
     __m128i v;
 };
 
+inline F4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+#if defined(TYVESSA_LANES_AVX2)
+inline D4 splatD (double x) noexcept { return { _mm256_set1_pd (x) }; }
+inline D4 loadD (const double* p) noexcept { return { _mm256_loadu_pd (p) }; }
+inline void storeD (D4 x, double* p) noexcept { _mm256_storeu_pd (p, x.v); }
+
+inline D4 operator+ (D4 a, D4 b) noexcept { return { _mm256_add_pd (a.v, b.v) }; }
+inline D4 operator- (D4 a, D4 b) noexcept { return { _mm256_sub_pd (a.v, b.v) }; }
+inline D4 operator* (D4 a, D4 b) noexcept { return { _mm256_mul_pd (a.v, b.v) }; }
+inline D4 operator/ (D4 a, D4 b) noexcept { return { _mm256_div_pd (a.v, b.v) }; }
+
+namespace detail
+{
+    // Four 64-bit masks into one 32-bit mask per lane, and back.
+    inline M4 pack (__m256d m) noexcept
+    {
+        const __m128 lo = _mm_castpd_ps (_mm256_castpd256_pd128 (m)), hi = _mm_castpd_ps (_mm256_extractf128_pd (m, 1));
+        return { _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)) };
+    }
+    inline __m256d widen (M4 m) noexcept { return _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_castps_si128 (m.v))); }
+} // namespace detail
+
+inline M4 operator< (D4 a, D4 b) noexcept { return detail::pack (_mm256_cmp_pd (a.v, b.v, _CMP_LT_OQ)); }
+inline M4 operator> (D4 a, D4 b) noexcept { return detail::pack (_mm256_cmp_pd (a.v, b.v, _CMP_GT_OQ)); }
+inline M4 operator<= (D4 a, D4 b) noexcept { return detail::pack (_mm256_cmp_pd (a.v, b.v, _CMP_LE_OQ)); }
+inline M4 operator>= (D4 a, D4 b) noexcept { return detail::pack (_mm256_cmp_pd (a.v, b.v, _CMP_GE_OQ)); }
+
+inline D4 select (M4 where, D4 a, D4 b) noexcept { return { _mm256_blendv_pd (b.v, a.v, detail::widen (where)) }; }
+
+inline D4 toDouble (F4 x) noexcept { return { _mm256_cvtps_pd (x.v) }; }
+inline F4 toFloat (D4 x) noexcept { return { _mm256_cvtpd_ps (x.v) }; }
+inline D4 absD (D4 a) noexcept { return { _mm256_andnot_pd (_mm256_set1_pd (-0.0), a.v) }; }
+inline D4 negD (D4 a) noexcept { return { _mm256_xor_pd (_mm256_set1_pd (-0.0), a.v) }; }
+#else
 inline D4 splatD (double x) noexcept { return { _mm_set1_pd (x), _mm_set1_pd (x) }; }
 inline D4 loadD (const double* p) noexcept { return { _mm_loadu_pd (p), _mm_loadu_pd (p + 2) }; }
 inline void storeD (D4 x, double* p) noexcept
@@ -32,7 +75,6 @@ inline void storeD (D4 x, double* p) noexcept
     _mm_storeu_pd (p, x.lo);
     _mm_storeu_pd (p + 2, x.hi);
 }
-inline F4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
 
 inline D4 operator+ (D4 a, D4 b) noexcept { return { _mm_add_pd (a.lo, b.lo), _mm_add_pd (a.hi, b.hi) }; }
 inline D4 operator- (D4 a, D4 b) noexcept { return { _mm_sub_pd (a.lo, b.lo), _mm_sub_pd (a.hi, b.hi) }; }
@@ -76,6 +118,7 @@ inline D4 negD (D4 a) noexcept
     const __m128d sign = _mm_set1_pd (-0.0);
     return { _mm_xor_pd (sign, a.lo), _mm_xor_pd (sign, a.hi) };
 }
+#endif
 inline F4 neg (F4 a) noexcept { return { _mm_xor_ps (_mm_set1_ps (-0.0f), a.v) }; }
 
 inline M4 operator| (M4 a, M4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
@@ -110,15 +153,39 @@ inline U4 select (M4 where, U4 a, U4 b) noexcept
     return { _mm_or_si128 (_mm_and_si128 (m, a.v), _mm_andnot_si128 (m, b.v)) };
 }
 // The lanes read as signed integers, in double.
+#if defined(TYVESSA_LANES_AVX2)
+inline D4 signedToDouble (U4 a) noexcept { return { _mm256_cvtepi32_pd (a.v) }; }
+#else
 inline D4 signedToDouble (U4 a) noexcept
 {
     return { _mm_cvtepi32_pd (a.v), _mm_cvtepi32_pd (_mm_shuffle_epi32 (a.v, _MM_SHUFFLE (1, 0, 3, 2))) };
 }
+#endif
 // A float lane holding a whole number, as an integer.
 inline U4 wholeToInt (F4 x) noexcept { return { _mm_cvtps_epi32 (x.v) }; }
 inline F4 bitsAsFloat (U4 a) noexcept { return { _mm_castsi128_ps (a.v) } ; }
 inline U4 floatAsBits (F4 a) noexcept { return { _mm_castps_si128 (a.v) }; }
 
+#if defined(TYVESSA_LANES_AVX2)
+// The high and low 32 bits of each double's pattern, as integer lanes in
+// lane order.
+inline U4 highWords (D4 x) noexcept
+{
+    const __m128 lo = _mm_castpd_ps (_mm256_castpd256_pd128 (x.v)), hi = _mm_castpd_ps (_mm256_extractf128_pd (x.v, 1));
+    return { _mm_castps_si128 (_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1))) };
+}
+inline U4 lowWords (D4 x) noexcept
+{
+    const __m128 lo = _mm_castpd_ps (_mm256_castpd256_pd128 (x.v)), hi = _mm_castpd_ps (_mm256_extractf128_pd (x.v, 1));
+    return { _mm_castps_si128 (_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0))) };
+}
+// Doubles from their high and low words.
+inline D4 fromWords (U4 high, U4 low) noexcept
+{
+    const __m128d lo = _mm_castsi128_pd (_mm_unpacklo_epi32 (low.v, high.v)), hi = _mm_castsi128_pd (_mm_unpackhi_epi32 (low.v, high.v));
+    return { _mm256_insertf128_pd (_mm256_castpd128_pd256 (lo), hi, 1) };
+}
+#else
 // The high and low 32 bits of each double's pattern, as integer lanes in
 // lane order.
 inline U4 highWords (D4 x) noexcept
@@ -136,6 +203,7 @@ inline D4 fromWords (U4 high, U4 low) noexcept
 {
     return { _mm_castsi128_pd (_mm_unpacklo_epi32 (low.v, high.v)), _mm_castsi128_pd (_mm_unpackhi_epi32 (low.v, high.v)) };
 }
+#endif
 inline U4 operator& (U4 a, U4 b) noexcept { return { _mm_and_si128 (a.v, b.v) }; }
 inline U4 operator| (U4 a, U4 b) noexcept { return { _mm_or_si128 (a.v, b.v) }; }
 inline U4 operator- (U4 a, U4 b) noexcept { return { _mm_sub_epi32 (a.v, b.v) }; }
@@ -347,49 +415,87 @@ inline D4 sinTwoPi (D4 phase) noexcept
     return select (negative, negD (s), s);
 }
 
+namespace detail
+{
+    // 1 + x as 2^k (1 + f), with 1 + f near 1 (f = x and k = 0 for small x);
+    // u is 1 + x as rounded, k0 its exponent.
+    struct Log1pReduced
+    {
+        D4 u;
+        U4 k0;
+        D4 f;
+        U4 k;
+    };
+
+    inline Log1pReduced log1pReduce (D4 x) noexcept
+    {
+        const D4 one = splatD (1.0);
+        const D4 u = one + x;
+        const U4 high = highWords (u);
+        const U4 k0 = shiftRightSigned<20> (high) - splatU (1023u);
+        const U4 mantissaHigh = high & splatU (0x000fffffu);
+        const M4 upper = ! lessSigned (mantissaHigh, splatU (0x6a09eu));
+        const U4 exponentBits = select (upper, splatU (0x3fe00000u), splatU (0x3ff00000u));
+        const D4 m = fromWords (mantissaHigh | exponentBits, lowWords (u));
+        const M4 small = lessSigned (highWords (x), splatU (0x3fda827au));
+        return { u, k0, select (small, x, m - one), select (small, splatU (0u), select (upper, k0 + splatU (1u), k0)) };
+    }
+
+    // s = f / (2 + f), half of f squared, and the rational series r on s.
+    struct Log1pSeries
+    {
+        D4 halfSquare, s, r;
+    };
+
+    inline Log1pSeries log1pSeries (D4 f) noexcept
+    {
+        const D4 halfSquare = splatD (0.5) * f * f;
+        const D4 s = f / (splatD (2.0) + f);
+        const D4 z = s * s;
+        const D4 r = z
+                     * (splatD (6.666666666666735130e-01)
+                        + z
+                              * (splatD (3.999999999940941908e-01)
+                                 + z
+                                       * (splatD (2.857142874366239149e-01)
+                                          + z
+                                                * (splatD (2.222219843214978396e-01)
+                                                   + z
+                                                         * (splatD (1.818357216161805012e-01)
+                                                            + z * (splatD (1.531383769920937332e-01) + z * splatD (1.479819860511658591e-01)))))));
+        return { halfSquare, s, r };
+    }
+} // namespace detail
+
 // log(1 + x) for 0 <= x < 2^53, in double: the classic reduction to a
 // mantissa near 1, a correction for the rounding of 1 + x, and a rational
 // series on s = f / (2 + f). It lands on the library's result or one unit
 // next to it.
 inline D4 log1p (D4 x) noexcept
 {
+    const auto [u, k0, f, k] = detail::log1pReduce (x);
     const D4 one = splatD (1.0);
-    D4 u = one + x;
-    const U4 high = highWords (u);
-    const U4 k0 = shiftRightSigned<20> (high) - splatU (1023u);
-
-    const D4 kd0 = signedToDouble (k0);
-    const D4 c = select (kd0 > splatD (0.0), one - (u - x), x - (u - one)) / u;
-
-    const U4 mantissaHigh = high & splatU (0x000fffffu);
-    const M4 upper = ! lessSigned (mantissaHigh, splatU (0x6a09eu));
-    const U4 exponentBits = select (upper, splatU (0x3fe00000u), splatU (0x3ff00000u));
-    const U4 k1 = select (upper, k0 + splatU (1u), k0);
-    u = fromWords (mantissaHigh | exponentBits, lowWords (u));
-
-    const M4 small = lessSigned (highWords (x), splatU (0x3fda827au));
-    const D4 f = select (small, x, u - one);
-    const U4 k = select (small, splatU (0u), k1);
-
-    const D4 halfSquare = splatD (0.5) * f * f;
-    const D4 s = f / (splatD (2.0) + f);
-    const D4 z = s * s;
-    const D4 r = z
-                 * (splatD (6.666666666666735130e-01)
-                    + z
-                          * (splatD (3.999999999940941908e-01)
-                             + z
-                                   * (splatD (2.857142874366239149e-01)
-                                      + z
-                                            * (splatD (2.222219843214978396e-01)
-                                               + z
-                                                     * (splatD (1.818357216161805012e-01)
-                                                        + z * (splatD (1.531383769920937332e-01) + z * splatD (1.479819860511658591e-01)))))));
+    const D4 c = select (signedToDouble (k0) > splatD (0.0), one - (u - x), x - (u - one)) / u;
+    const auto [halfSquare, s, r] = detail::log1pSeries (f);
     const D4 kd = signedToDouble (k);
     const D4 near1 = f - (halfSquare - s * (halfSquare + r));
     const D4 far = kd * splatD (6.93147180369123816490e-01)
                    - ((halfSquare - (s * (halfSquare + r) + (kd * splatD (1.90821492927058770002e-10) + c))) - f);
     return select (equal (k, splatU (0u)), near1, far);
+}
+
+// log(1 + x) for 0 <= x <= 4, as log1p above less the correction for the
+// rounding of 1 + x: one division fewer, and within two units of the last
+// place of the library's result (the correction is below one).
+inline D4 log1pShort (D4 x) noexcept
+{
+    const detail::Log1pReduced reduced = detail::log1pReduce (x);
+    const D4 f = reduced.f;
+    const auto [halfSquare, s, r] = detail::log1pSeries (f);
+    // With k = 0 this is f - (halfSquare - s (halfSquare + r)) exactly.
+    const D4 kd = signedToDouble (reduced.k);
+    return kd * splatD (6.93147180369123816490e-01)
+           - ((halfSquare - (s * (halfSquare + r) + kd * splatD (1.90821492927058770002e-10))) - f);
 }
 
 // e^x in single precision for x <= 0 (a falling exponential; positive x
@@ -426,33 +532,41 @@ inline D8 operator+ (D8 a, D8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi };
 inline D8 operator- (D8 a, D8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
 inline D8 operator* (D8 a, D8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
 inline D8 operator/ (D8 a, D8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
-inline M8 operator< (D8 a, D8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
-inline M8 operator> (D8 a, D8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
-inline M8 operator<= (D8 a, D8 b) noexcept { return { a.lo <= b.lo, a.hi <= b.hi }; }
-inline M8 operator>= (D8 a, D8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
-inline D8 select (M8 m, D8 a, D8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
-inline D8 toDouble (F8 x) noexcept { return { toDouble (x.lo), toDouble (x.hi) }; }
-inline F8 toFloat (D8 x) noexcept { return { toFloat (x.lo), toFloat (x.hi) }; }
+inline M8 operator< (D8 a, D8 b) noexcept { return join (a.lo < b.lo, a.hi < b.hi); }
+inline M8 operator> (D8 a, D8 b) noexcept { return join (a.lo > b.lo, a.hi > b.hi); }
+inline M8 operator<= (D8 a, D8 b) noexcept { return join (a.lo <= b.lo, a.hi <= b.hi); }
+inline M8 operator>= (D8 a, D8 b) noexcept { return join (a.lo >= b.lo, a.hi >= b.hi); }
+inline D8 select (M8 m, D8 a, D8 b) noexcept { return { select (lowHalf (m), a.lo, b.lo), select (highHalf (m), a.hi, b.hi) }; }
+inline D8 toDouble (F8 x) noexcept { return { toDouble (lowHalf (x)), toDouble (highHalf (x)) }; }
+inline F8 toFloat (D8 x) noexcept { return join (toFloat (x.lo), toFloat (x.hi)); }
 inline D8 sinTwoPi (D8 x) noexcept { return { sinTwoPi (x.lo), sinTwoPi (x.hi) }; }
 inline D8 log1p (D8 x) noexcept { return { log1p (x.lo), log1p (x.hi) }; }
-inline F8 expNegative (F8 x) noexcept { return { expNegative (x.lo), expNegative (x.hi) }; }
+inline D8 log1pShort (D8 x) noexcept { return { log1pShort (x.lo), log1pShort (x.hi) }; }
+inline F8 expNegative (F8 x) noexcept { return join (expNegative (lowHalf (x)), expNegative (highHalf (x))); }
+#if defined(TYVESSA_LANES_AVX2)
+inline M8 operator| (M8 a, M8 b) noexcept { return { _mm256_or_ps (a.v, b.v) }; }
+inline M8 operator! (M8 a) noexcept { return { _mm256_xor_ps (a.v, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) }; }
+inline M8 operator== (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ) }; }
+inline F8 neg (F8 a) noexcept { return { _mm256_xor_ps (_mm256_set1_ps (-0.0f), a.v) }; }
+#else
 inline M8 operator| (M8 a, M8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
 inline M8 operator! (M8 a) noexcept { return { ! a.lo, ! a.hi }; }
 inline M8 operator== (F8 a, F8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
+inline F8 neg (F8 a) noexcept { return { neg (a.lo), neg (a.hi) }; }
+#endif
 inline U8 operator^ (U8 a, U8 b) noexcept { return { a.lo ^ b.lo, a.hi ^ b.hi }; }
 inline U8 operator+ (U8 a, U8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
 template <int n>
 inline U8 shiftLeft (U8 a) noexcept { return { shiftLeft<n> (a.lo), shiftLeft<n> (a.hi) }; }
 template <int n>
 inline U8 shiftRight (U8 a) noexcept { return { shiftRight<n> (a.lo), shiftRight<n> (a.hi) }; }
-inline M8 equal (U8 a, U8 b) noexcept { return { equal (a.lo, b.lo), equal (a.hi, b.hi) }; }
-inline M8 lessSigned (U8 a, U8 b) noexcept { return { lessSigned (a.lo, b.lo), lessSigned (a.hi, b.hi) }; }
-inline U8 select (M8 m, U8 a, U8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
+inline M8 equal (U8 a, U8 b) noexcept { return join (equal (a.lo, b.lo), equal (a.hi, b.hi)); }
+inline M8 lessSigned (U8 a, U8 b) noexcept { return join (lessSigned (a.lo, b.lo), lessSigned (a.hi, b.hi)); }
+inline U8 select (M8 m, U8 a, U8 b) noexcept { return { select (lowHalf (m), a.lo, b.lo), select (highHalf (m), a.hi, b.hi) }; }
 inline D8 signedToDouble (U8 a) noexcept { return { signedToDouble (a.lo), signedToDouble (a.hi) }; }
-inline M8 isFiniteD (D8 a) noexcept { return { isFiniteD (a.lo), isFiniteD (a.hi) }; }
+inline M8 isFiniteD (D8 a) noexcept { return join (isFiniteD (a.lo), isFiniteD (a.hi)); }
 inline D8 absD (D8 a) noexcept { return { absD (a.lo), absD (a.hi) }; }
 inline D8 negD (D8 a) noexcept { return { negD (a.lo), negD (a.hi) }; }
-inline F8 neg (F8 a) noexcept { return { neg (a.lo), neg (a.hi) }; }
 inline U8 operator- (U8 a, U8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
 inline U8 operator& (U8 a, U8 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
 inline U8 operator| (U8 a, U8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
@@ -507,15 +621,11 @@ struct Wide<F8>
     using U = U8;
     using M = M8;
     static constexpr int width = 8;
-    static F8 load (const float* p) noexcept { return { lanes::load (p), lanes::load (p + 4) }; }
+    static F8 load (const float* p) noexcept { return Pack<F8>::make (p); }
     static D8 loadD (const double* p) noexcept { return { lanes::loadD (p), lanes::loadD (p + 4) }; }
     static U8 loadU (const uint32_t* p) noexcept { return { lanes::loadU (p), lanes::loadU (p + 4) }; }
     static U8 loadI (const int32_t* p) noexcept { return { lanes::loadI (p), lanes::loadI (p + 4) }; }
-    static void store (F8 x, float* p) noexcept
-    {
-        lanes::store (x.lo, p);
-        lanes::store (x.hi, p + 4);
-    }
+    static void store (F8 x, float* p) noexcept { Pack<F8>::store (x, p); }
     static void storeD (D8 x, double* p) noexcept
     {
         lanes::storeD (x.lo, p);
@@ -531,14 +641,15 @@ struct Wide<F8>
         lanes::storeI (x.lo, p);
         lanes::storeI (x.hi, p + 4);
     }
-    static M8 mask (const bool* b) noexcept { return { maskOf (b), maskOf (b + 4) }; }
+    static M8 mask (const bool* b) noexcept { return join (maskOf (b), maskOf (b + 4)); }
     static void storeMask (M8 m, bool* b) noexcept
     {
-        lanes::storeMask (m.lo, b);
-        lanes::storeMask (m.hi, b + 4);
+        lanes::storeMask (lowHalf (m), b);
+        lanes::storeMask (highHalf (m), b + 4);
     }
-    static F8 splat (float x) noexcept { return { lanes::splat (x), lanes::splat (x) }; }
+    static F8 splat (float x) noexcept { return Pack<F8>::splat (x); }
     static D8 splatD (double x) noexcept { return splatD8 (x); }
     static U8 splatU (uint32_t x) noexcept { return { lanes::splatU (x), lanes::splatU (x) }; }
 };
+} // namespace TYVESSA_LANES_ISA
 } // namespace lanes

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/KeyEngine.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "dsp/SynthSectionTools.h"
 #include "support/AllocationCounter.h"
 #include "support/TestNames.h"
@@ -160,11 +161,15 @@ class SideBySide : public testing::TestWithParam<Patch>
 };
 } // namespace
 
-TEST_P (SideBySide, BlockRenderGivesTheReferenceSound)
+namespace
+{
+// The section's block render against its one-sample render, for the patch
+// under test.
+void expectTheReferenceSound (const Patch& patch)
 {
     Performance p;
     p.settings = resolvedSettings();
-    GetParam().edit (p.settings);
+    patch.edit (p.settings);
     p.settings.resolveInheritedVoiceSettings();
 
     const Stereo reference = renderReference (p);
@@ -189,6 +194,25 @@ TEST_P (SideBySide, BlockRenderGivesTheReferenceSound)
     ASSERT_GT (signal, 1.0); // the performance is heard
     EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0)
         << "first difference at sample " << firstDifference << ", largest " << largest;
+}
+
+} // namespace
+
+TEST_P (SideBySide, BlockRenderGivesTheReferenceSound)
+{
+    // On the AVX2 kernels where this processor has them.
+    expectTheReferenceSound (GetParam());
+}
+
+TEST_P (SideBySide, BaselineKernelsGiveTheReferenceSound)
+{
+    struct BaselineOnly
+    {
+        BaselineOnly() { synthlanes::allowWideKernels (false); }
+        ~BaselineOnly() { synthlanes::allowWideKernels (true); }
+    } baseline;
+    ASSERT_FALSE (synthlanes::wideKernelsInUse());
+    expectTheReferenceSound (GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P (Patches, SideBySide, testing::ValuesIn (patches),

@@ -56,6 +56,32 @@ TEST (WideLanes, Log1pRoundsLikeTheLibrary)
         EXPECT_LE (ulpDistance (out[i], std::log1p (edges[i])), 1) << edges[i];
 }
 
+// The saturators' shorter form, over the range they use it on: a unit or
+// two from the library at most, which the float they keep the result in
+// cannot tell apart.
+TEST (WideLanes, Log1pShortStaysWithinTwoUnitsUpToThree)
+{
+    std::mt19937_64 random (11);
+    std::uniform_real_distribution<double> spread (0.0, 3.0);
+    int64_t worst = 0;
+    for (int n = 0; n < 200000; n += 4)
+    {
+        double in[4], out[4];
+        for (int i = 0; i < 4; ++i)
+            in[i] = std::ldexp (spread (random), -(int) ((n / 4 + i) % 30));
+        storeD (lanes::log1pShort (loadD (in)), out);
+        for (int i = 0; i < 4; ++i)
+            worst = std::max (worst, ulpDistance (out[i], std::log1p (in[i])));
+    }
+    EXPECT_LE (worst, 2);
+
+    const double edges[4] = { 0.0, 0.41421353816986084, 1.0, 3.0 };
+    double out[4];
+    storeD (lanes::log1pShort (loadD (edges)), out);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LE (ulpDistance (out[i], std::log1p (edges[i])), 2) << edges[i];
+}
+
 TEST (WideLanes, SinTwoPiIsTheScalarOneLaneByLane)
 {
     const double phases[] = { 0.0, 0.125, 0.25, 0.5, 0.75, -0.3, 1.7, 123.456, -0.5, 0.999999 };

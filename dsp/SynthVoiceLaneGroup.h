@@ -1,0 +1,1117 @@
+#pragma once
+
+// The side-by-side render of a group of analog voices, for the files that
+// build it: SynthVoiceLanes.cpp for every processor, SynthVoiceLanesAvx2.cpp
+// for those with AVX2. Each gets its own copy (the lane types differ).
+
+#include "dsp/SynthVoiceLanes.h"
+
+#include "dsp/Declick.h"
+#include "dsp/Limit.h"
+#include "dsp/SynthVoiceModulation.h"
+#include "dsp/EnvelopeLanes.h"
+#include "dsp/WideLanes.h"
+#include "dsp/OneLane.h"
+#include "dsp/OscillatorLanes.h"
+#include "dsp/SaturatorLanes.h"
+#include "dsp/VoiceFilterLaneKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace voicelanes;
+using synthvoice::AnalogControl;
+using synthvoice::AnalogSettings;
+
+constexpr int maxSpan = synthlanes::maxSpan;
+constexpr int maxSub = maxSpan * 4;
+
+const Adsr* envelopeOf (const SynthVoice& v, int e) noexcept
+{
+    const Adsr* const all[6] = { &v.filterEnv1, &v.filterEnv2, &v.filterEnv3, &v.ampEnv1, &v.ampEnv2, &v.ampEnv3 };
+    return all[e];
+}
+
+float pulseWidthUnderCrossMod (float depth, float modulator, float width) noexcept
+{
+    const float w = depth / 10.0f * 0.35f * modulator + width;
+    const float inner = w >= 0.04f ? (w > 0.96f ? 0.96f : w) : 0.04f;
+    return inner >= 0.02f ? (inner > 0.98f ? 0.98f : inner) : 0.02f;
+}
+
+// HighPassBiquad, lane by lane.
+template <int W>
+struct HighPassLanes
+{
+    float z1[(std::size_t) W], z2[(std::size_t) W], b0[(std::size_t) W], b1[(std::size_t) W], b2[(std::size_t) W], a1[(std::size_t) W], a2[(std::size_t) W];
+
+    template <typename Get>
+    void load (Get&& at, int count) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            const HighPassBiquad& h = at (i < count ? i : 0);
+            z1[i] = h.z1;
+            z2[i] = h.z2;
+            b0[i] = h.b0;
+            b1[i] = h.b1;
+            b2[i] = h.b2;
+            a1[i] = h.a1;
+            a2[i] = h.a2;
+        }
+    }
+
+    template <typename Get>
+    void store (Get&& at, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            HighPassBiquad& h = at (i);
+            h.z1 = z1[i];
+            h.z2 = z2[i];
+        }
+    }
+
+    void process (float* x) noexcept
+    {
+        using namespace lanes;
+        using L = Wide<typename LanesOf<W>::V>;
+        const auto in = L::load (x);
+        const auto y = L::load (b0) * in + L::load (z1);
+        const auto n1 = L::load (b1) * in - L::load (a1) * y + L::load (z2);
+        const auto n2 = L::load (b2) * in - L::load (a2) * y;
+        const auto finite = isFinite (y) & isFinite (n1) & isFinite (n2);
+        const auto zero = L::splat (0.0f);
+        L::store (select (finite, n1, zero), z1);
+        L::store (select (finite, n2, zero), z2);
+        L::store (select (finite, y, zero), x);
+    }
+};
+
+// HalfbandDecimator, lane by lane.
+template <int W>
+struct DecimatorLanes
+{
+    static constexpr int sections = HalfbandDecimator::sectionsPerBranch;
+    float a[sections][(std::size_t) W], b[sections][(std::size_t) W], delayedOdd[(std::size_t) W];
+
+    template <typename Get>
+    void load (Get&& at, int count) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            const HalfbandDecimator& d = at (i < count ? i : 0);
+            for (int k = 0; k < sections; ++k)
+            {
+                a[k][i] = d.stateA[k];
+                b[k][i] = d.stateB[k];
+            }
+            delayedOdd[i] = d.delayedOdd;
+        }
+    }
+
+    template <typename Get>
+    void store (Get&& at, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            HalfbandDecimator& d = at (i);
+            for (int k = 0; k < sections; ++k)
+            {
+                d.stateA[k] = a[k][i];
+                d.stateB[k] = b[k][i];
+            }
+            d.delayedOdd = delayedOdd[i];
+        }
+    }
+
+    void process (const float* even, const float* odd, float* out) noexcept
+    {
+        using namespace lanes;
+        using V = typename LanesOf<W>::V;
+        using L = Wide<V>;
+        V x = L::load (even);
+        for (int k = 0; k < sections; ++k)
+        {
+            const V c = L::splat (HalfbandDecimator::branchA[k]);
+            const V y = c * x + L::load (a[k]);
+            L::store (x - c * y, a[k]);
+            x = y;
+        }
+        V z = L::load (delayedOdd);
+        for (int k = 0; k < sections; ++k)
+        {
+            const V c = L::splat (HalfbandDecimator::branchB[k]);
+            const V y = c * z + L::load (b[k]);
+            L::store (z - c * y, b[k]);
+            z = y;
+        }
+        L::store (L::load (odd), delayedOdd);
+        const V y = (x + z) * L::splat (0.5f);
+        L::store (y, out);
+
+        // A non-finite input would otherwise stay in the allpass states for good.
+        if (! all (isFinite (y)))
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                if (! std::isfinite (out[i]))
+                {
+                    for (int k = 0; k < sections; ++k)
+                        a[k][i] = b[k][i] = 0.0f;
+                    delayedOdd[i] = 0.0f;
+                    out[i] = 0.0f;
+                }
+            }
+        }
+    }
+};
+
+// What the control stage leaves for the audio stages, per sample and lane.
+template <int W>
+struct Controls
+{
+    double hz[3][maxSpan][(std::size_t) W];
+    float crossMod[3][(std::size_t) W];
+    bool runs[3][maxSpan][(std::size_t) W];
+    bool sync[maxSpan][(std::size_t) W];
+    float gain[3][maxSpan][(std::size_t) W];
+    bool refreshDue[3][maxSpan][(std::size_t) W];
+    float octaves[3][maxSpan][(std::size_t) W];
+    float resonance[3][maxSpan][(std::size_t) W];
+    float driftOctaves[maxSpan][(std::size_t) W];
+    int stopAt[(std::size_t) W]; // first sample the lane no longer plays
+};
+
+template <int W>
+class Group
+{
+public:
+    using V = typename lanes::LanesOf<W>::V;
+    using L = lanes::Wide<V>;
+
+    Group (SynthVoice* const* v, int voiceCount, const SynthSettings& s) noexcept
+        : voices (v), count (voiceCount), settings (s), paths (s), factor (1 << v[0]->oversamplingIndex),
+          shared (v[0]->sharedFilter)
+    {
+    }
+
+    void render (const float* pitchFactor, const float* semitones, int n, float* const* out, int* stoppedAt) noexcept
+    {
+        span = n;
+        for (int i = 0; i < count; ++i)
+            voices[i]->sideOut = 0.0f;
+
+        runControls (pitchFactor, semitones);
+        runOscillators();
+
+        const bool runPath1 = settings.vco1On || paths.subOn;
+        const bool runs[3] = { shared || runPath1, ! shared && settings.vco2On, ! shared && settings.vco3On };
+        for (int p = 0; p < 3; ++p)
+            if (runs[p])
+                runFilter (p);
+
+        runOutput (runs, out);
+
+        for (int i = 0; i < count; ++i)
+        {
+            stoppedAt[i] = c.stopAt[i];
+            if (! voices[i]->active)
+                voices[i]->reset(); // stopped during the span: the stored lanes go
+        }
+    }
+
+private:
+    SynthVoice* const* voices;
+    const int count;
+    const SynthSettings& settings;
+    const AnalogSettings paths;
+    const int factor;
+    const bool shared;
+    const bool lfosOn = paths.lfo1.on || paths.lfo2.on;
+    // Some path takes an LFO's pitch.
+    const bool lfoPitchOn = pitchRouted (paths);
+    int span = 0;
+
+    static bool pitchRouted (const AnalogSettings& a) noexcept
+    {
+        const LfoSettings* const byRoute[3] = { nullptr, &a.lfo1, &a.lfo2 };
+        for (const auto& path : a.paths)
+            if (const LfoSettings* lfo = byRoute[path.route])
+                if (lfo->on && lfo->target == 0)
+                    return true;
+        return false;
+    }
+
+    Controls<W> c;
+    float modulator[3][maxSpan][(std::size_t) W]; // each path's filter-FM source before each sample
+    float input[3][maxSub][(std::size_t) W];      // filter inputs
+    float filtered[3][maxSub][(std::size_t) W];   // filter outputs
+
+    SynthVoice& voice (int i) const noexcept { return *voices[i < count ? i : 0]; }
+
+    bool alive (int i, int j) const noexcept { return j < c.stopAt[i]; }
+
+    void runControls (const float* pitchFactor, const float* semitones) noexcept
+    {
+        // Six envelopes a voice, padded to whole groups of four.
+        constexpr int envelopeLanes = (6 * W + 3) / 4 * 4;
+        EnvelopeLanes<envelopeLanes> envelopes;
+        const auto envelopeAt = [this] (int k) -> Adsr* {
+            const int lane = k % W;
+            return lane < count && k < 6 * W ? const_cast<Adsr*> (envelopeOf (*voices[lane], k / W)) : nullptr;
+        };
+        envelopes.load (envelopeAt);
+
+        for (int i = 0; i < W; ++i)
+        {
+            c.stopAt[i] = i < count ? span : 0;
+            for (int p = 0; p < 3; ++p)
+                c.crossMod[p][i] = 0.0f;
+        }
+
+        // The common samples run side by side and only the rest (pitch
+        // refreshes, note starts, aftertouch vibrato, the end of a note) take
+        // the voice's own control.
+        loadFastControl();
+
+        float levels[(std::size_t) envelopeLanes];
+        for (int j = 0; j < span; ++j)
+        {
+            envelopes.tick (levels);
+
+            bool own[(std::size_t) W];
+            const bool anyOwn = fastControl (j, pitchFactor[j], levels, envelopes.stage, own);
+
+            for (int i = 0; i < (anyOwn ? count : 0); ++i)
+            {
+                if (! alive (i, j) || ! own[i])
+                    continue;
+
+                SynthVoice& v = *voices[i];
+                v.sampleCounter = fast.counter[i];
+                v.glideFrequency = fast.glide[i];
+
+                const float f[3] = { levels[i], levels[W + i], levels[2 * W + i] };
+                float a[3] = { levels[3 * W + i], levels[4 * W + i], levels[5 * W + i] };
+                bool idle = true;
+                for (int e = 0; e < 6; ++e)
+                    idle = idle && envelopes.stage[e * W + i] == Adsr::idle;
+
+                AnalogControl s;
+                if (! v.analogControl (settings, paths, pitchFactor[j], semitones[j], f, a, idle, s))
+                {
+                    c.stopAt[i] = j;
+                    continue;
+                }
+                for (int p = 0; p < 3; ++p)
+                {
+                    c.hz[p][j][i] = s.hz[p];
+                    c.crossMod[p][i] = s.crossMod[p];
+                    c.runs[p][j][i] = s.runs[p];
+                    c.gain[p][j][i] = s.gain[p];
+                    c.refreshDue[p][j][i] = s.refreshDue[p];
+                    c.octaves[p][j][i] = s.octaves[p];
+                    c.resonance[p][j][i] = s.resonance[p];
+                }
+                c.sync[j][i] = s.sync;
+                c.driftOctaves[j][i] = s.driftOctaves;
+
+                reloadFastLane (i);
+            }
+            // Lanes that do not play this sample keep quiet defaults.
+            for (int i = 0; i < W; ++i)
+            {
+                if (alive (i, j))
+                    continue;
+                for (int p = 0; p < 3; ++p)
+                {
+                    c.hz[p][j][i] = voice (i).vco1.frequency;
+                    c.runs[p][j][i] = false;
+                    c.gain[p][j][i] = 0.0f;
+                    c.refreshDue[p][j][i] = false;
+                }
+                c.sync[j][i] = false;
+            }
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            SynthVoice& v = *voices[i];
+            if (! v.active)
+                continue;
+            v.sampleCounter = fast.counter[i];
+            v.glideFrequency = fast.glide[i];
+            // What a tick of a switched-off LFO leaves.
+            if (! lfosOn)
+                v.lfo1.output = v.lfo2.output = 0.0f;
+        }
+
+        envelopes.store (envelopeAt);
+    }
+
+    // The lane copies of what the side-by-side control reads and moves.
+    struct FastControl
+    {
+        int32_t counter[(std::size_t) W];
+        double glide[(std::size_t) W], target[(std::size_t) W], glideCoeff[(std::size_t) W];
+        double bend[(std::size_t) W];      // the per-note bend as a frequency ratio (exactly 1 without one)
+        float pitchOffset[(std::size_t) W]; // the per-note bend in semitones
+        double ratio[3][(std::size_t) W];  // footage and detune of each VCO
+        bool gate[(std::size_t) W], pending[(std::size_t) W], vibrato[(std::size_t) W];
+        bool runs[3][(std::size_t) W], sync[(std::size_t) W];
+        float crossMod[(std::size_t) W];
+        float keyOctaves[(std::size_t) W], velocity[(std::size_t) W], pressure[(std::size_t) W], timbre[(std::size_t) W];
+        float resonance[3][(std::size_t) W];
+        float driftOctaves[(std::size_t) W];
+    };
+    FastControl fast;
+
+    void loadFastControl() noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            const SynthVoice& v = voice (i);
+            fast.gate[i] = v.gate;
+            const float x1 = dspmath::limit (v.pressure * settings.atCrossMod + settings.crossMod, 0.0f, 10.0f);
+            fast.crossMod[i] = x1;
+            fast.runs[1][i] = settings.vco2On || x1 > 0.001f || paths.fmOn[0];
+            fast.runs[2][i] = settings.vco3On || paths.crossMod2 > 0.001f || paths.fmOn[1];
+            fast.sync[i] = settings.hardSync && fast.runs[1][i];
+            fast.runs[0][i] = settings.vco1On || fast.sync[i] || paths.subOn || paths.crossMod3 > 0.001f || paths.fmOn[2];
+            fast.ratio[0][i] = v.scaleRatio1 * v.detuneRatio1;
+            fast.ratio[1][i] = v.scaleRatio2 * v.detuneRatio2;
+            fast.ratio[2][i] = v.scaleRatio3 * v.detuneRatio3;
+            const float bend = v.pitchOffset;
+            fast.pitchOffset[i] = bend;
+            fast.bend[i] = std::abs (bend) <= 0.00001f ? 1.0 : std::exp2 ((double) bend / 12.0);
+            fast.vibrato[i] = v.pressure > 0.001f && settings.atVibrato > 0.001f;
+            fast.keyOctaves[i] = ((float) v.note - 60.0f) / 12.0f;
+            fast.velocity[i] = v.velocity;
+            fast.pressure[i] = v.pressure;
+            fast.timbre[i] = v.timbre;
+            fast.glideCoeff[i] = (double) v.glideCoeff;
+            for (int p = 0; p < 3; ++p)
+                fast.resonance[p][i] = dspmath::limit (paths.paths[p].resonance / 10.0f * v.resonanceScale, 0.0f, 1.0f);
+            reloadFastLane (i);
+        }
+    }
+
+    // After the voice's own control ran on lane i.
+    void reloadFastLane (int i) noexcept
+    {
+        const SynthVoice& v = voice (i);
+        fast.counter[i] = v.sampleCounter;
+        fast.glide[i] = v.glideFrequency;
+        fast.target[i] = v.targetFrequency;
+        fast.pending[i] = v.noteRefreshPending;
+        fast.driftOctaves[i] = paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
+    }
+
+    // One sample of the analog control for every lane, as the voice's own
+    // control would give it when no LFO runs; own[i] tells the lanes whose
+    // sample needs the voice's own control instead.
+    // Gives whether some lane needs its own control.
+    bool fastControl (int j, float pitchFactor, const float* levels, const int32_t* stages, bool* own) noexcept
+    {
+        using namespace lanes;
+        using D = typename L::D;
+        using U = typename L::U;
+        using M = typename L::M;
+
+        V f[3], a[3];
+        for (int n = 0; n < 3; ++n)
+        {
+            f[n] = L::load (levels + n * W);
+            a[n] = L::load (levels + (3 + n) * W);
+        }
+        V peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
+        U idle = L::splatU (0u);
+        for (int e = 0; e < 6; ++e)
+            idle = idle | L::loadI (stages + e * W);
+
+        const U counter = L::loadI (fast.counter);
+        const M refresh = equal (counter & L::splatU (31u), L::splatU (0u));
+        const M stopping = ((! L::mask (fast.gate)) & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
+        // Lanes the voice's own control takes keep their values for it.
+        const M ownLanes = refresh | stopping | L::mask (fast.pending) | L::mask (fast.vibrato);
+        L::storeMask (ownLanes, own);
+        bool real[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            real[i] = i < count;
+        const bool anyOwn = any (ownLanes & L::mask (real));
+
+        const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
+        L::storeI (select (ownLanes, counter, next), fast.counter);
+
+        // Portamento, a one-pole in Hz.
+        const D target = L::loadD (fast.target);
+        const D before = L::loadD (fast.glide);
+        D glide = select (before > L::splatD (0.0), before, target);
+        glide = settings.portamentoTime > 0.002f ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
+        L::storeD (select (ownLanes, before, glide), fast.glide);
+
+        // The voice LFOs of the lanes this control takes, and what they do
+        // to each path.
+        float lfoPitch[3][(std::size_t) W], lfoFilter[3][(std::size_t) W], lfoGain[3][(std::size_t) W];
+        if (lfosOn)
+            runLfos (j, own, lfoPitch, lfoFilter, lfoGain);
+
+        if (lfoPitchOn)
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                const float pitch[3] = { lfoPitch[0][i], lfoPitch[1][i], lfoPitch[2][i] };
+                const double ratio[3] = { fast.ratio[0][i], fast.ratio[1][i], fast.ratio[2][i] };
+                double hz[3];
+                synthvoice::pathFrequencies ((double) pitchFactor * fast.glide[i], fast.pitchOffset[i], pitch, ratio, hz);
+                for (int p = 0; p < 3; ++p)
+                    c.hz[p][j][i] = hz[p];
+            }
+        }
+        else
+        {
+            const D base = L::splatD ((double) pitchFactor) * glide * L::loadD (fast.bend);
+            for (int p = 0; p < 3; ++p)
+                L::storeD (base * L::loadD (fast.ratio[p]), c.hz[p][j]);
+        }
+
+        // Filter refreshes by the cadence; the cutoff in octaves.
+        const M due = equal (next & L::splatU (7u), L::splatU (1u));
+        for (int p = 0; p < (shared ? 1 : 3); ++p)
+        {
+            const M refreshDue = p == 0 ? due : due & L::mask (fast.runs[p]);
+            L::storeMask (refreshDue, c.refreshDue[p][j]);
+            if (! (paths.fmOn[p] || any (refreshDue)))
+                continue;
+
+            const synthvoice::VcoPath& path = paths.paths[p];
+            V e = L::splat (path.egIntensity) * f[p];
+            const V key = L::load (fast.keyOctaves);
+            if (path.kbdTrack == 1)
+                e = e + key * L::splat (0.5f);
+            else if (path.kbdTrack > 0)
+                e = e + key;
+            if (path.velocityToFilter > 0.001f)
+                e = e + L::splat (path.velocityToFilter / 10.0f * 3.3f) * L::load (fast.velocity);
+            if (p == 0)
+            {
+                const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
+                if (settings.atVcfCutoff > 0.001f)
+                    e = select (pressure > L::splat (0.001f), e + L::splat (settings.atVcfCutoff / 10.0f * 4.0f) * pressure, e);
+                if (settings.mpeTimbreCutoff > 0.001f)
+                    e = select (timbre > L::splat (0.001f), e + L::splat (settings.mpeTimbreCutoff / 10.0f * 3.5f) * timbre, e);
+            }
+            if (lfosOn)
+            {
+                const V filter = L::load (lfoFilter[p]);
+                e = select (filter == L::splat (0.0f), e, e + filter);
+            }
+            L::store (e, c.octaves[p][j]);
+            std::copy (fast.resonance[p], fast.resonance[p] + W, c.resonance[p][j]);
+        }
+
+        // "Envelope" amplitude follows a shaped copy of the filter envelope.
+        for (int p = 0; p < 3; ++p)
+        {
+            const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
+            const V lfo = lfosOn ? L::load (lfoGain[p]) : L::splat (1.0f);
+            L::store ((paths.paths[p].vcaEgMode != 1 ? shaped : a[p]) * lfo, c.gain[p][j]);
+            std::copy (fast.runs[p], fast.runs[p] + W, c.runs[p][j]);
+        }
+        for (int i = 0; i < W; ++i)
+        {
+            c.crossMod[0][i] = fast.crossMod[i];
+            c.crossMod[1][i] = paths.crossMod2;
+            c.crossMod[2][i] = paths.crossMod3;
+        }
+        std::copy (fast.sync, fast.sync + W, c.sync[j]);
+        std::copy (fast.driftOctaves, fast.driftOctaves + W, c.driftOctaves[j]);
+        return anyOwn;
+    }
+
+    // One tick of both voice LFOs on the lanes the side-by-side control
+    // takes this sample (as the voice's own control ticks them), and each
+    // path's share of them by its route; other lanes get no modulation.
+    void runLfos (int j, const bool* own, float (*pitch)[(std::size_t) W], float (*filter)[(std::size_t) W],
+                  float (*gain)[(std::size_t) W]) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            synthvoice::LfoAmounts mod[3];
+            if (i < count && alive (i, j) && ! own[i])
+            {
+                SynthVoice& v = *voices[i];
+                v.lfo1.tick (paths.lfo1, v.tempo, -1.0, false);
+                v.lfo2.tick (paths.lfo2, v.tempo, -1.0, false);
+                const synthvoice::LfoAmounts byRoute[3] = { synthvoice::LfoAmounts {}, synthvoice::lfoAmounts (v.lfo1, paths.lfo1),
+                                                            synthvoice::lfoAmounts (v.lfo2, paths.lfo2) };
+                for (int p = 0; p < 3; ++p)
+                    mod[p] = byRoute[paths.paths[p].route];
+            }
+            for (int p = 0; p < 3; ++p)
+            {
+                pitch[p][i] = mod[p].pitch;
+                filter[p][i] = mod[p].filter;
+                gain[p][i] = mod[p].gain;
+            }
+        }
+    }
+
+    // The oscillator state of all lanes, to put back the lanes that did not
+    // play.
+    struct OscillatorState
+    {
+        OscillatorLanes<W> vco[3], sub;
+        float last[3][(std::size_t) W];
+        int32_t subCycle[(std::size_t) W];
+    };
+
+    void runOscillators() noexcept
+    {
+        OscillatorState now;
+        OscillatorLanes<W>* const vco = now.vco;
+        vco[0].load ([this] (int i) -> Oscillator& { return voice (i).vco1; }, count);
+        vco[1].load ([this] (int i) -> Oscillator& { return voice (i).vco2; }, count);
+        vco[2].load ([this] (int i) -> Oscillator& { return voice (i).vco3; }, count);
+        now.sub.load ([this] (int i) -> Oscillator& { return voice (i).subOsc; }, count);
+        for (int i = 0; i < W; ++i)
+        {
+            now.last[0][i] = voice (i).lastVco1;
+            now.last[1][i] = voice (i).lastVco2;
+            now.last[2][i] = voice (i).lastVco3;
+            now.subCycle[i] = voice (i).subCycle;
+        }
+
+        float subLevel[(std::size_t) W], pulseWidth[3][(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+        {
+            subLevel[i] = voice (i).subLevel;
+            pulseWidth[0][i] = voice (i).pulseWidth1;
+            pulseWidth[1][i] = voice (i).pulseWidth2;
+            pulseWidth[2][i] = voice (i).pulseWidth3;
+        }
+        const bool pulseShape[3] = { isPulse (paths.paths[0].wave), isPulse (paths.paths[1].wave),
+                                     isPulse (paths.paths[2].wave) };
+        bool crossModulated[3] = { false, false, false };
+        for (int p = 0; p < 3; ++p)
+            for (int i = 0; i < W; ++i)
+                crossModulated[p] = crossModulated[p] || c.crossMod[p][i] > 0.001f;
+        const int subDivision = paths.subDivision;
+        // The lanes whose frequencies follow the control as it stands.
+        typename L::M uncrossed[3];
+        for (int p = 0; p < 3; ++p)
+            uncrossed[p] = L::load (c.crossMod[p]) <= L::splat (0.001f);
+
+        for (int j = 0; j < span; ++j)
+        {
+            // Only filter FM reads the sources.
+            for (int p = 0; p < 3; ++p)
+                if (paths.fmOn[p])
+                    for (int i = 0; i < W; ++i)
+                        modulator[p][j][i] = now.last[(p + 1) % 3][i];
+
+            bool allAlive = true, playing[(std::size_t) W];
+            for (int i = 0; i < W; ++i)
+            {
+                playing[i] = i < count && alive (i, j);
+                allAlive = allAlive && (playing[i] || i >= count);
+            }
+            OscillatorState before;
+            if (! allAlive)
+                before = now;
+            // Which lanes each oscillator ticks on this sample's sub-samples.
+            Coverage cover[3];
+            for (int p = 0; p < 3; ++p)
+                cover[p] = coverage (c.runs[p][j], playing);
+
+            // Widths and frequencies for this sample.
+            bool apply[(std::size_t) W];
+            for (int i = 0; i < W; ++i)
+            {
+                vco[0].pulseWidth[i] = pulseWidth[0][i];
+                if (c.runs[1][j][i])
+                    vco[1].pulseWidth[i] = pulseWidth[1][i];
+                if (c.runs[2][j][i])
+                    vco[2].pulseWidth[i] = pulseWidth[2][i];
+            }
+            for (int p = 0; p < 3; ++p)
+                vco[p].setFrequency (c.hz[p][j], p == 0 ? uncrossed[0] : uncrossed[p] & L::mask (c.runs[p][j]));
+
+            for (int k = 0; k < factor; ++k)
+            {
+                // Cross-modulation: VCO2 -> VCO1, VCO3 -> VCO2, VCO1 -> VCO3.
+                for (int p = 0; p < 3; ++p)
+                {
+                    if (! crossModulated[p])
+                        continue;
+                    const float* source = now.last[(p + 1) % 3];
+                    double hz[(std::size_t) W];
+                    for (int i = 0; i < W; ++i)
+                    {
+                        apply[i] = c.crossMod[p][i] > 0.001f;
+                        hz[i] = apply[i] ? c.hz[p][j][i] * (double) std::exp2 (c.crossMod[p][i] / 10.0f * 3.5f * source[i])
+                                         : 0.0;
+                        if (apply[i] && pulseShape[p])
+                            vco[p].pulseWidth[i] = pulseWidthUnderCrossMod (c.crossMod[p][i], source[i], pulseWidth[p][i]);
+                    }
+                    vco[p].setFrequency (hz, L::mask (apply));
+                }
+
+                // The sub follows VCO1 as it stood before this tick.
+                double phaseBefore[(std::size_t) W], incrementBefore[(std::size_t) W];
+                if (paths.subOn)
+                {
+                    for (int i = 0; i < W; ++i)
+                    {
+                        phaseBefore[i] = vco[0].phase[i];
+                        incrementBefore[i] = vco[0].phaseIncrement[i];
+                    }
+                }
+
+                float h[(std::size_t) W], l[(std::size_t) W], m[(std::size_t) W];
+                bool wrapped[(std::size_t) W];
+                double wrapFraction[(std::size_t) W];
+                // Only the sync and the sub read where VCO1 wrapped.
+                tickWhereRunning (vco[0], cover[0], c.runs[0][j], playing, nullptr, nullptr, h,
+                                  settings.hardSync || paths.subOn ? wrapped : nullptr,
+                                  settings.hardSync ? wrapFraction : nullptr);
+
+                if (paths.warp)
+                    for (int i = 0; i < count; ++i)
+                        if (alive (i, j))
+                            h[i] = waveWarp (voices[i]->warpState, h[i], settings.warpAmount, paths.warpMode);
+
+                bool syncReset[(std::size_t) W];
+                double syncFraction[(std::size_t) W];
+                bool anySync = false;
+                if (settings.hardSync)
+                {
+                    for (int i = 0; i < W; ++i)
+                    {
+                        syncReset[i] = c.sync[j][i] && wrapped[i];
+                        syncFraction[i] = c.sync[j][i] ? wrapFraction[i] : 0.0;
+                        anySync = anySync || syncReset[i];
+                    }
+                }
+                tickWhereRunning (vco[1], cover[1], c.runs[1][j], playing, anySync ? syncReset : nullptr, syncFraction, l, nullptr,
+                                  nullptr);
+                tickWhereRunning (vco[2], cover[2], c.runs[2][j], playing, nullptr, nullptr, m, nullptr, nullptr);
+                for (int i = 0; i < W; ++i)
+                {
+                    now.last[0][i] = h[i];
+                    now.last[1][i] = l[i];
+                    now.last[2][i] = m[i];
+                }
+
+                // The sub-oscillator is phase-locked one or two octaves below
+                // VCO1, so it follows VCO1's sync and cross-modulation.
+                float o[(std::size_t) W];
+                if (paths.subOn)
+                {
+                    OscillatorLanes<W>& sub = now.sub;
+                    bool outside = false;
+                    for (int i = 0; i < W; ++i)
+                    {
+                        int32_t cycle = now.subCycle[i];
+                        cycle = cycle >= subDivision ? cycle % subDivision : cycle;
+                        now.subCycle[i] = cycle;
+                        const double p = ((double) cycle + phaseBefore[i]) / subDivision;
+                        outside = outside || ! (p >= 0.0 && p < 1.0);
+                        sub.phase[i] = p;
+                        const double inc = incrementBefore[i] / subDivision;
+                        sub.phaseIncrement[i] = 0.0 < inc ? inc : 0.0;
+                    }
+                    if (outside)
+                        for (int i = 0; i < W; ++i)
+                            sub.phase[i] = sub.phase[i] - std::floor (sub.phase[i]);
+                    sub.tick (nullptr, nullptr, o, nullptr, nullptr);
+                    for (int i = 0; i < W; ++i)
+                    {
+                        o[i] = o[i] * subLevel[i] * 1.35f;
+                        now.subCycle[i] = wrapped[i] ? (now.subCycle[i] + 1) % subDivision : now.subCycle[i];
+                    }
+                }
+                else
+                {
+                    for (int i = 0; i < W; ++i)
+                        o[i] = 0.0f;
+                }
+
+                // What each running filter takes in this sub-sample.
+                const int s = j * factor + k;
+                {
+                    using namespace lanes;
+                    const V zero = L::splat (0.0f), share = L::splat (0.95f);
+                    const V first = L::load (o) + (settings.vco1On ? L::load (h) : zero);
+                    if (shared)
+                    {
+                        L::store (first + (settings.vco2On ? share * L::load (l) : zero)
+                                      + (settings.vco3On ? share * L::load (m) : zero),
+                                  input[0][s]);
+                    }
+                    else
+                    {
+                        L::store (first, input[0][s]);
+                        L::store (share * L::load (l), input[1][s]);
+                        L::store (share * L::load (m), input[2][s]);
+                    }
+                }
+            }
+
+            if (! allAlive)
+                for (int i = 0; i < W; ++i)
+                    if (! alive (i, j))
+                        restoreLane (now, before, i);
+        }
+
+        vco[0].store ([this] (int i) -> Oscillator& { return voice (i).vco1; }, count);
+        vco[1].store ([this] (int i) -> Oscillator& { return voice (i).vco2; }, count);
+        vco[2].store ([this] (int i) -> Oscillator& { return voice (i).vco3; }, count);
+        now.sub.store ([this] (int i) -> Oscillator& { return voice (i).subOsc; }, count);
+        for (int i = 0; i < count; ++i)
+        {
+            voices[i]->lastVco1 = now.last[0][i];
+            voices[i]->lastVco2 = now.last[1][i];
+            voices[i]->lastVco3 = now.last[2][i];
+            voices[i]->subCycle = now.subCycle[i];
+        }
+    }
+
+    static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }
+
+    static void restoreLane (OscillatorState& now, const OscillatorState& before, int i) noexcept
+    {
+        for (int p = 0; p < 3; ++p)
+        {
+            now.vco[p].copyLane (before.vco[p], i);
+            now.last[p][i] = before.last[p][i];
+        }
+        now.sub.copyLane (before.sub, i);
+        now.subCycle[i] = before.subCycle[i];
+    }
+
+    // One tick on the lanes whose oscillator runs; the others give 0 and keep
+    // their state. Lanes that do not play this sample (playing false) do not
+    // matter: they are put back afterwards.
+    struct Coverage
+    {
+        bool any = false, all = true; // some playing lane runs; every playing lane does
+    };
+
+    static Coverage coverage (const bool* runs, const bool* playing) noexcept
+    {
+        Coverage c;
+        for (int i = 0; i < W; ++i)
+        {
+            c.any = c.any || (runs[i] && playing[i]);
+            c.all = c.all && (runs[i] || ! playing[i]);
+        }
+        return c;
+    }
+
+    static void tickWhereRunning (OscillatorLanes<W>& osc, Coverage cover, const bool* runs, const bool* playing,
+                                  const bool* syncReset, const double* syncFraction, float* out, bool* wrapped,
+                                  double* wrapFraction) noexcept
+    {
+        const bool any = cover.any, all = cover.all;
+        if (! any)
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                out[i] = 0.0f;
+                if (wrapped != nullptr)
+                    wrapped[i] = false;
+                if (wrapFraction != nullptr)
+                    wrapFraction[i] = 0.0;
+            }
+            return;
+        }
+
+        if (all)
+        {
+            osc.tick (syncReset, syncFraction, out, wrapped, wrapFraction);
+            return;
+        }
+
+        const OscillatorLanes<W> before = osc;
+        osc.tick (syncReset, syncFraction, out, wrapped, wrapFraction);
+        for (int i = 0; i < W; ++i)
+        {
+            if (runs[i] || ! playing[i])
+                continue;
+            osc.copyLane (before, i);
+            out[i] = 0.0f;
+            if (wrapped != nullptr)
+                wrapped[i] = false;
+            if (wrapFraction != nullptr)
+                wrapFraction[i] = 0.0;
+        }
+    }
+
+    void runFilter (int p) noexcept
+    {
+        VoiceFilter* filters[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            filters[i] = &voice (i).filter (p);
+        const filterlanes::Group<V> group { filters, count };
+        const int mode = p == 0 ? settings.vcfMode : paths.paths[p].vcfMode;
+
+        if (filterlanes::usesStateVariable (mode))
+        {
+            filterlanes::StateVariable<V> path;
+            path.load (group);
+            runFilterPath (p, path, group, mode, [] (auto&) {});
+        }
+        else
+        {
+            filterlanes::Ladder<V> path;
+            path.load (group, paths.thermal);
+            runFilterPath (p, path, group, mode, [&group] (auto& ladder) { ladder.storeHeat (group); });
+        }
+    }
+
+    template <typename Path, typename BeforeSet>
+    void runFilterPath (int p, Path& path, const filterlanes::Group<V>& group, int mode, BeforeSet&& beforeSet) noexcept
+    {
+        for (int j = 0; j < span; ++j)
+        {
+            // Refreshes by the cadence, at a note start, and under live filter FM.
+            bool refreshed = false;
+            bool anyDue = paths.fmOn[p];
+            for (int i = 0; i < W; ++i)
+                anyDue = anyDue || c.refreshDue[p][j][i];
+            for (int i = 0; i < (anyDue ? count : 0); ++i)
+            {
+                if (! alive (i, j))
+                    continue;
+                const float source = paths.fmOn[p] ? modulator[p][j][i] : 0.0f;
+                const bool fmLive = synthvoice::filterFmLive (paths, p, source);
+                if (! (fmLive || c.refreshDue[p][j][i]))
+                    continue;
+                if (! refreshed)
+                    beforeSet (path);
+                refreshed = true;
+                SynthVoice& v = *voices[i];
+                v.filter (p).set (v.filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source),
+                                  c.resonance[p][j][i], paths.thermal);
+            }
+            if (refreshed)
+                path.loadCoefficients (group);
+
+            for (int k = 0; k < factor; ++k)
+            {
+                const int s = j * factor + k;
+                const V in = filterlanes::inputStage (lanes::Pack<V>::make (input[p][s]));
+                lanes::Pack<V>::store (filterlanes::softLimit (path.step (in, mode)), filtered[p][s]);
+            }
+        }
+        path.store (group);
+    }
+
+    void runOutput (const bool* runs, float* const* out) noexcept
+    {
+        HighPassLanes<W> highPass[3];
+        bool highPassOn[3];
+        for (int p = 0; p < 3; ++p)
+            highPassOn[p] = paths.paths[p].hpfCutoff > 16.0f && (p == 0 || ! shared) && runs[p];
+        const auto highPassOf = [this] (int p) {
+            return [this, p] (int i) -> HighPassBiquad& {
+                SynthVoice& v = voice (i);
+                return p == 0 ? v.highPass1 : (p == 1 ? v.highPass2 : v.highPass3);
+            };
+        };
+        for (int p = 0; p < 3; ++p)
+            if (highPassOn[p])
+                highPass[p].load (highPassOf (p), count);
+
+        AdaaLanes<W, true> saturator;
+        saturator.load ([this] (int i) -> AdaaTanh& { return voice (i).outputSaturator; }, count);
+        DecimatorLanes<W> first, second;
+        const auto decimatorOf = [this] (int which) {
+            return [this, which] (int i) -> HalfbandDecimator& {
+                SynthVoice& v = voice (i);
+                return which == 0 ? (factor == 2 ? v.decimator2x : v.decimator4xFirst) : v.decimator4xSecond;
+            };
+        };
+        if (factor > 1)
+            first.load (decimatorOf (0), count);
+        if (factor > 2)
+            second.load (decimatorOf (1), count);
+
+        float level[(std::size_t) W], driveGain[(std::size_t) W], driveMakeup[(std::size_t) W], squareAmount[(std::size_t) W], crossover[(std::size_t) W];
+        float barkAmount[(std::size_t) W], barkGain[(std::size_t) W], barkNorm[(std::size_t) W], lastOut[(std::size_t) W], declickOffset[(std::size_t) W], declickCoeff[(std::size_t) W];
+        bool bark[(std::size_t) W], declickPending[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+        {
+            const SynthVoice& v = voice (i);
+            level[i] = v.oscNorm * v.velocity;
+            driveGain[i] = v.driveGain;
+            driveMakeup[i] = v.driveMakeup;
+            squareAmount[i] = v.squareAmount;
+            crossover[i] = v.crossoverAmount;
+            bark[i] = v.bark;
+            barkAmount[i] = v.barkAmount;
+            barkGain[i] = v.barkGain;
+            barkNorm[i] = v.barkNorm;
+            lastOut[i] = v.lastOut;
+            declickOffset[i] = v.declickOffset;
+            declickCoeff[i] = v.declickCoeff;
+            declickPending[i] = v.declickPending;
+        }
+        bool anyCrossover = false;
+        for (int i = 0; i < W; ++i)
+            anyCrossover = anyCrossover || crossover[i] > 0.0001f;
+        const auto barkMask = L::mask (bark);
+        const bool anyBark = lanes::any (barkMask);
+        const bool strike = settings.hammerStrike > 0.001f;
+        int brokenAt[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            brokenAt[i] = span;
+
+        for (int j = 0; j < span; ++j)
+        {
+            float samples[4][(std::size_t) W];
+            for (int k = 0; k < factor; ++k)
+            {
+                const int s = j * factor + k;
+                float w[(std::size_t) W];
+                {
+                    using namespace lanes;
+                    V sum;
+                    if (shared)
+                    {
+                        if (highPassOn[0])
+                            highPass[0].process (filtered[0][s]);
+                        sum = L::load (filtered[0][s]) * L::load (c.gain[0][j]);
+                    }
+                    else
+                    {
+                        V path[3];
+                        for (int p = 0; p < 3; ++p)
+                        {
+                            if (highPassOn[p])
+                                highPass[p].process (filtered[p][s]);
+                            path[p] = runs[p] ? L::load (filtered[p][s]) : L::splat (0.0f);
+                        }
+                        sum = path[0] * L::load (c.gain[0][j]) + path[1] * L::load (c.gain[1][j])
+                              + path[2] * L::load (c.gain[2][j]);
+                    }
+                    L::store (sum * L::load (level), w);
+                }
+
+                // The strike's levels already carry the velocity.
+                if (strike)
+                    for (int i = 0; i < count; ++i)
+                        if (alive (i, j))
+                            w[i] += voices[i]->strike.tick();
+
+                float x[(std::size_t) W];
+                {
+                    using namespace lanes;
+                    V v = L::load (w);
+                    if (anyBark)
+                    {
+                        const V b = L::load (barkGain) * v;
+                        const V bent = abs (b) * (L::splat (0.2f) * L::load (barkAmount) * b) + b;
+                        v = select (barkMask, rationalTanh (bent) * L::load (barkNorm), v);
+                    }
+                    v = v * L::load (driveGain);
+                    if (anyCrossover)
+                    {
+                        // Beyond the notch (an exponent below -40) the factor
+                        // rounds to exactly 1.
+                        const V z = L::splat (-280.0f) * v * v;
+                        if (any (z > L::splat (-40.0f)))
+                        {
+                            const V amount = L::load (crossover);
+                            const V notch = L::splat (1.0f) - amount * expNegative (z);
+                            v = select (amount > L::splat (0.0001f), v * notch, v);
+                        }
+                    }
+                    L::store (v + L::load (squareAmount) * v * abs (v), x);
+                }
+                float y[(std::size_t) W];
+                saturator.process (x, y);
+                L::store (L::load (y) * L::splat (1.15f) * L::load (driveMakeup), samples[k]);
+            }
+
+            // Back to the base rate.
+            float r[(std::size_t) W];
+            if (factor == 1)
+            {
+                for (int i = 0; i < W; ++i)
+                    r[i] = samples[0][i];
+            }
+            else if (factor == 2)
+            {
+                first.process (samples[0], samples[1], r);
+            }
+            else
+            {
+                float p[(std::size_t) W], q[(std::size_t) W];
+                first.process (samples[0], samples[1], p);
+                first.process (samples[2], samples[3], q);
+                second.process (p, q, r);
+            }
+
+            // De-click the join to whatever the voice played before.
+            for (int i = 0; i < W; ++i)
+            {
+                declickOffset[i] = declickPending[i] ? lastOut[i] - r[i] : declickOffset[i];
+                declickPending[i] = false;
+                const float offset = declickOffset[i];
+                const bool matters = (offset < 0.0f ? -offset : offset) > declick::floor;
+                r[i] = matters ? r[i] + offset : r[i];
+                declickOffset[i] = matters ? offset * declickCoeff[i] : 0.0f;
+            }
+
+            for (int i = 0; i < count; ++i)
+            {
+                if (! std::isfinite (r[i]) && brokenAt[i] == span)
+                    brokenAt[i] = j;
+                const bool plays = alive (i, j) && j < brokenAt[i];
+                lastOut[i] = plays ? r[i] : lastOut[i];
+                out[i][j] = plays ? r[i] : 0.0f;
+            }
+        }
+
+        for (int p = 0; p < 3; ++p)
+            if (highPassOn[p])
+                highPass[p].store (highPassOf (p), count);
+        saturator.store ([this] (int i) -> AdaaTanh& { return voice (i).outputSaturator; }, count);
+        if (factor > 1)
+            first.store (decimatorOf (0), count);
+        if (factor > 2)
+            second.store (decimatorOf (1), count);
+        for (int i = 0; i < count; ++i)
+        {
+            SynthVoice& v = *voices[i];
+            v.lastOut = lastOut[i];
+            v.declickOffset = declickOffset[i];
+            v.declickPending = declickPending[i];
+            // A state broken beyond the filters' own repair starts again from silence.
+            if (brokenAt[i] < span)
+            {
+                v.recoverFromBrokenOutput();
+                v.lastOut = 0.0f;
+            }
+        }
+    }
+};
+
+// Groups by voice count: one voice in a scalar lane, up to four in one
+// group of four, more in a group of eight.
+inline void renderGroup (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
+                         const float* semitones, int n, float* const* out, int* stoppedAt) noexcept
+{
+    if (count == 1)
+        Group<1> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    else if (count <= 4)
+        Group<4> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    else
+        Group<8> (voices, std::min (count, synthlanes::maxVoices), settings).render (pitchFactor, semitones, n, out, stoppedAt);
+}
+} // namespace
