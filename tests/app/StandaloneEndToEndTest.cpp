@@ -172,6 +172,20 @@ protected:
         return false;
     }
 
+    // Asks the window to close, as the window manager's close button would,
+    // and waits for the program to end on its own, within 20 s.
+    void closeTheProgram()
+    {
+        ASSERT_TRUE (x.requestClose (window));
+        int status = -1;
+        for (int second = 0; second < 20 && status == -1; ++second)
+        {
+            x.wake (window);
+            status = program->waitForExit (std::chrono::seconds (1));
+        }
+        EXPECT_EQ (status, 0) << "the program did not close cleanly";
+    }
+
     // Polls the program's windows until `ready` holds for the number of
     // windows beside the main one (its pop-up menus), within `limitMs`.
     bool waitForMenus (const std::function<bool (int)>& ready, int limitMs)
@@ -410,8 +424,7 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
         x.screenSize (screenWidth, screenHeight);
         if (screenWidth < 2340 + 20 || screenHeight < 1080 + 60)
         {
-            ASSERT_TRUE (x.requestClose (window));
-            EXPECT_EQ (program->waitForExit (std::chrono::seconds (20)), 0) << "the program did not close cleanly";
+            closeTheProgram();
             GTEST_SKIP() << "the display (" << screenWidth << " x " << screenHeight << ") is too small for the 150 % zoom";
         }
 
@@ -432,7 +445,6 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
         expectTheFaceplate();
     }
 
-    ASSERT_TRUE (x.requestClose (window));
-    EXPECT_EQ (program->waitForExit (std::chrono::seconds (20)), 0) << "the program did not close cleanly";
+    closeTheProgram();
 }
 } // namespace
