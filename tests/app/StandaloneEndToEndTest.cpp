@@ -228,7 +228,11 @@ protected:
         x.click (p.x, p.y, button);
     }
 
-    void keep (const juce::String& name) { tyvtest::saveArtefact (shot, "e2e-" + name); }
+    void keep (const juce::String& name)
+    {
+        if (shot.isValid())
+            tyvtest::saveArtefact (shot, "e2e-" + name);
+    }
 
     // The faceplate's own look: wooden cheeks, ivory and black keys, the Zen
     // button's violet; at whatever size the editor has.
@@ -428,6 +432,13 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
             GTEST_SKIP() << "the display (" << screenWidth << " x " << screenHeight << ") is too small for the 150 % zoom";
         }
 
+        // Moved to the screen's top-left first, where the larger window fits.
+        x.moveWindow (window, 0, 0);
+        EXPECT_TRUE (waitFor ([this] {
+            int left = 0, top = 0;
+            return x.screenPosition (window, left, top) && left < 40 && top < 60;
+        }, 5000)) << "the window stayed where it was";
+
         clickDesign (menuButtonX, menuButtonY);
         ASSERT_TRUE (waitForMenus ([] (int menus) { return menus == 1; }, 4000)) << "the global menu did not open";
         x.tapKey ("Down");
@@ -440,7 +451,7 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
             tyvtest::saveArtefact (tyvtest::toImage (screen), "e2e-6-zoom-menu");
         x.tapKey ("Return");
 
-        EXPECT_TRUE (waitFor ([this] { return editor.getWidth() == 2340 && editor.getHeight() == 1080; }, 6000)) << editor.toString();
+        EXPECT_TRUE (waitFor ([this] { return editor.getWidth() == 2340 && editor.getHeight() == 1080; }, 10000)) << editor.toString();
         keep ("6-zoom-150");
         expectTheFaceplate();
     }

@@ -218,6 +218,14 @@ bool Connection::screenPosition (unsigned long window, int& x, int& y)
     return XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child) != 0;
 }
 
+void Connection::moveWindow (unsigned long window, int x, int y)
+{
+    if (display == nullptr || window == 0)
+        return;
+    XMoveWindow (asDisplay (display), window, x, y);
+    XFlush (asDisplay (display));
+}
+
 bool Connection::canFakeInput()
 {
     int event = 0, error = 0, major = 0, minor = 0;

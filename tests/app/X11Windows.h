@@ -54,6 +54,8 @@ public:
     bool screenSize (int& width, int& height);
     // Where the window's top-left pixel lies on the screen.
     bool screenPosition (unsigned long window, int& x, int& y);
+    // Asks for the window to be moved, as dragging its title bar would.
+    void moveWindow (unsigned long window, int x, int y);
 
     // Synthetic input through the XTEST extension, as a user's hand would
     // give it: false when the server lacks the extension. Positions are on
