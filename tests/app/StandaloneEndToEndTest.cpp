@@ -258,11 +258,11 @@ protected:
     Artwork artworkUnderPages() const
     {
         Artwork art;
-        for (float y = pageArea.getY() + 8.0f; y < pageArea.getBottom(); y += 10.0f)
-            for (float x = pageArea.getX() + 8.0f; x < pageArea.getRight(); x += 10.0f)
-                if (const auto c = at (x, y); std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) > 150)
+        for (float py = pageArea.getY() + 8.0f; py < pageArea.getBottom(); py += 10.0f)
+            for (float px = pageArea.getX() + 8.0f; px < pageArea.getRight(); px += 10.0f)
+                if (const auto c = at (px, py); std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) > 150)
                 {
-                    art.points.push_back ({ x, y });
+                    art.points.push_back ({ px, py });
                     art.colours.push_back (c);
                 }
         return art;
@@ -395,9 +395,9 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
     {
         // The knob's whole square, to see its pointer wherever it stands.
         std::vector<juce::Point<float>> knobPoints;
-        for (float y = knob.getY(); y < knob.getBottom(); y += 2.0f)
-            for (float x = knob.getX(); x < knob.getRight(); x += 2.0f)
-                knobPoints.push_back ({ x, y });
+        for (float py = knob.getY(); py < knob.getBottom(); py += 2.0f)
+            for (float px = knob.getX(); px < knob.getRight(); px += 2.0f)
+                knobPoints.push_back ({ px, py });
         grab();
         std::vector<juce::Colour> knobBefore;
         for (const auto& p : knobPoints)
