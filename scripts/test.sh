@@ -23,7 +23,8 @@ if [ -z "${DISPLAY:-}" ]; then
             break
         fi
     done
-    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # Large enough for the editor's 150 % zoom (2340 x 1080) under a title bar.
+    Xvfb "$DISPLAY" -screen 0 2560x1440x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 50); do
         [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break

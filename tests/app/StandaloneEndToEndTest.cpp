@@ -5,18 +5,20 @@
 #include "app/X11Windows.h"
 #include "ui/UiTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // The standalone program in a real window, played by synthetic mouse and
 // key input as a user would: one launch with its own home folder and ALSA
 // pointed at a null device (so that the audio callback runs without a sound
 // card), a series of steps, each checked on a screenshot that is kept as an
-// artefact. Every wait is bounded.
+// artefact. Every wait polls with a deadline.
 
 namespace
 {
@@ -30,6 +32,56 @@ bool isDark (juce::Colour c) { return c.getPerceivedBrightness() < 0.2f; }
 bool isWarm (juce::Colour c) { return c.getRed() > c.getBlue() + 60 && c.getRed() > 150; }
 bool isIvory (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 195 && c.getBlue() > 180; }
 bool isWood (juce::Colour c) { return c.getRed() > c.getBlue() + 25 && c.getRed() < 160 && c.getGreen() < c.getRed(); }
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 24)
+{
+    return std::abs (a.getRed() - b.getRed()) < tolerance && std::abs (a.getGreen() - b.getGreen()) < tolerance
+           && std::abs (a.getBlue() - b.getBlue()) < tolerance;
+}
+
+// Points of the design canvas: middle C's white key below the black keys,
+// C sharp's black key, the cover's chosen swatch and the menu and Zen
+// buttons.
+constexpr float middleCx = 630.0f, middleCy = 670.0f, cSharpX = 658.0f, cSharpY = 580.0f;
+constexpr float swatchDotX = 1386.0f, swatchDotY = 494.0f;
+constexpr float menuButtonX = 944.0f, menuButtonY = 26.0f, zenButtonX = 944.0f, zenButtonY = 59.0f;
+
+// The rectangle every page covers, the scope's plot inside it and a rotary
+// knob (the flanger's speed).
+const juce::Rectangle<float> pageArea { 47.0f, 82.0f, 1466.0f, 444.0f };
+const juce::Rectangle<float> scopePlot { 59.0f, 122.0f, 1442.0f, 372.0f };
+const juce::Rectangle<float> knob { 222.0f, 122.0f, 34.0f, 34.0f };
+
+// What a fresh instance's pages paint where the faceplate does not: the FX
+// rack's lit power lamp, the sequencer's amber step bars, the scope's chosen
+// green swatch, the perform page's lit auto-map button and the cover's
+// chosen swatch.
+bool isAmberLamp (juce::Colour c)
+{
+    return c.getRed() > 150 && c.getGreen() > 70 && c.getGreen() < 200 && c.getRed() > c.getGreen() + 50 && c.getBlue() < 90;
+}
+bool isAmberBar (juce::Colour c) { return c.getRed() > 120 && c.getRed() > c.getGreen() + 40 && c.getGreen() > c.getBlue() + 40; }
+bool isScopeGreen (juce::Colour c) { return c.getGreen() > 150 && c.getGreen() > c.getRed() + 100 && c.getBlue() > 100; }
+bool isPeach (juce::Colour c) { return c.getRed() > 230 && c.getGreen() > 200 && c.getBlue() > 170 && c.getRed() > c.getBlue() + 25; }
+bool isBright (juce::Colour c) { return c.getBrightness() > 0.85f; }
+
+// One page button and where its page shows itself.
+struct PageCase
+{
+    const char* name;
+    float buttonX, buttonY;
+    float markX, markY;
+    bool (*marks) (juce::Colour);
+};
+
+const PageCase pages[] = {
+    { "fx", 855.0f, 26.0f, 78.0f, 102.0f, isAmberLamp },
+    { "seq", 765.0f, 26.0f, 112.0f, 250.0f, isAmberBar },
+    { "osc", 855.0f, 59.0f, 1055.0f, 102.0f, isScopeGreen },
+    { "perf", 765.0f, 59.0f, 1252.0f, 108.0f, isPeach },
+    { "zen", zenButtonX, zenButtonY, swatchDotX, swatchDotY, isBright },
+};
+constexpr int scopePage = 2;
 
 class StandaloneEndToEndTest : public testing::Test
 {
@@ -72,7 +124,7 @@ protected:
         ASSERT_NE (window, 0ul) << "no window appeared";
 
         // Mapped before it is painted: look until the faceplate shows.
-        ASSERT_TRUE (waitFor ([this] (const juce::Image& image) { return tyvtest::showsTheFaceplate (image) && ! editor.isEmpty(); }, 15000))
+        ASSERT_TRUE (waitFor ([this] { return tyvtest::showsTheFaceplate (shot) && ! editor.isEmpty(); }, 15000))
             << "the faceplate never showed";
     }
 
@@ -107,12 +159,46 @@ protected:
         return { left, top, right - left + 1, bottom - top + 1 };
     }
 
-    // Polls the window until `ready` holds for a screenshot, within `limitMs`.
-    bool waitFor (const std::function<bool (const juce::Image&)>& ready, int limitMs)
+    // Polls the window until `ready` holds for a fresh screenshot, within
+    // `limitMs`, keeping the program awake to the input it was given.
+    bool waitFor (const std::function<bool()>& ready, int limitMs)
     {
         for (const auto end = Clock::now() + std::chrono::milliseconds (limitMs); Clock::now() < end; pause (80))
-            if (grab().isValid() && ready (shot))
+        {
+            if (grab().isValid() && ready())
                 return true;
+            x.wake (window);
+        }
+        return false;
+    }
+
+    // Asks the window to close, as the window manager's close button would,
+    // and waits for the program to end on its own, within 20 s.
+    void closeTheProgram()
+    {
+        ASSERT_TRUE (x.requestClose (window));
+        int status = -1;
+        for (int second = 0; second < 20 && status == -1; ++second)
+        {
+            x.wake (window);
+            status = program->waitForExit (std::chrono::seconds (1));
+        }
+        EXPECT_EQ (status, 0) << "the program did not close cleanly";
+    }
+
+    // Polls the program's windows until `ready` holds for the number of
+    // windows beside the main one (its pop-up menus), within `limitMs`.
+    bool waitForMenus (const std::function<bool (int)>& ready, int limitMs)
+    {
+        for (const auto end = Clock::now() + std::chrono::milliseconds (limitMs); Clock::now() < end; pause (80))
+        {
+            int menus = 0;
+            for (const auto& w : x.windowsOf ((long) program->id()))
+                menus += w.id != window && w.width > 20 && w.height > 20 ? 1 : 0;
+            if (ready (menus))
+                return true;
+            x.wake (window);
+        }
         return false;
     }
 
@@ -142,7 +228,74 @@ protected:
         x.click (p.x, p.y, button);
     }
 
-    void keep (const juce::String& name) { tyvtest::saveArtefact (shot, "e2e-" + name); }
+    void keep (const juce::String& name)
+    {
+        if (shot.isValid())
+            tyvtest::saveArtefact (shot, "e2e-" + name);
+    }
+
+    // The faceplate's own look: wooden cheeks, ivory and black keys, the Zen
+    // button's violet; at whatever size the editor has.
+    void expectTheFaceplate()
+    {
+        EXPECT_TRUE (isWood (at (20.0f, 300.0f))) << tyvtest::describe (at (20.0f, 300.0f));
+        EXPECT_TRUE (isWood (at (1540.0f, 300.0f))) << tyvtest::describe (at (1540.0f, 300.0f));
+        EXPECT_TRUE (isIvory (at (middleCx, middleCy))) << tyvtest::describe (at (middleCx, middleCy));
+        EXPECT_TRUE (isDark (at (cSharpX, cSharpY))) << tyvtest::describe (at (cSharpX, cSharpY));
+        const auto zenButton = at (zenButtonX - 25.0f, zenButtonY);
+        EXPECT_GT (zenButton.getBlue(), zenButton.getGreen() + 8) << tyvtest::describe (zenButton);
+    }
+
+    // The faceplate's bright artwork under the pages (captions, knob caps,
+    // lit switches), as it shows with no page open: a page hides nearly all
+    // of it, and once the page is closed it all shows again.
+    struct Artwork
+    {
+        std::vector<juce::Point<float>> points;
+        std::vector<juce::Colour> colours;
+    };
+
+    Artwork artworkUnderPages() const
+    {
+        Artwork art;
+        for (float py = pageArea.getY() + 8.0f; py < pageArea.getBottom(); py += 10.0f)
+            for (float px = pageArea.getX() + 8.0f; px < pageArea.getRight(); px += 10.0f)
+                if (const auto c = at (px, py); std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) > 150)
+                {
+                    art.points.push_back ({ px, py });
+                    art.colours.push_back (c);
+                }
+        return art;
+    }
+
+    int showing (const Artwork& art) const
+    {
+        int count = 0;
+        for (size_t i = 0; i < art.points.size(); ++i)
+            count += near (at (art.points[i].x, art.points[i].y), art.colours[i]) ? 1 : 0;
+        return count;
+    }
+
+    bool hidesTheFaceplate (const Artwork& art) const { return showing (art) < (int) art.points.size() / 10; }
+    bool showsTheFaceplate (const Artwork& art) const { return showing (art) >= (int) art.points.size() * 49 / 50; }
+
+    // Holds the left button on a design point until `lit` holds; a press
+    // that a loaded machine answered with nothing is let go and tried again.
+    bool holdUntil (float designX, float designY, const std::function<bool()>& lit)
+    {
+        const auto key = toScreen (designX, designY);
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            x.moveMouse (key.x, key.y);
+            pause (60);
+            x.pressButton (1);
+            if (waitFor (lit, 4000))
+                return true;
+            x.releaseButton (1);
+            pause (100);
+        }
+        return false;
+    }
 
     tyvtest::x11::Connection x;
     juce::File home;
@@ -151,12 +304,6 @@ protected:
     juce::Image shot;
     juce::Rectangle<int> editor;
 };
-
-// Points of the design canvas: middle C's white key below the black keys,
-// C sharp's black key, the Zen button and the cover's chosen swatch.
-constexpr float middleCx = 630.0f, middleCy = 670.0f, cSharpX = 658.0f, cSharpY = 580.0f;
-constexpr float zenButtonX = 944.0f, zenButtonY = 59.0f;
-constexpr float swatchDotX = 1386.0f, swatchDotY = 494.0f;
 
 TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
 {
@@ -167,63 +314,148 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
 
     // A new instance opens its editor at 1540 x 720.
     // Measured on screenshots until the faceplate is painted whole.
-    EXPECT_TRUE (waitFor ([this] (const juce::Image&) { return editor.getWidth() == 1540 && editor.getHeight() == 720; }, 5000))
-        << editor.toString();
-
-    // The faceplate: wooden cheeks, ivory and black keys, the Zen button's violet.
-    EXPECT_TRUE (isWood (at (20.0f, 300.0f))) << tyvtest::describe (at (20.0f, 300.0f));
-    EXPECT_TRUE (isWood (at (1540.0f, 300.0f))) << tyvtest::describe (at (1540.0f, 300.0f));
-    EXPECT_TRUE (isIvory (at (middleCx, middleCy))) << tyvtest::describe (at (middleCx, middleCy));
-    EXPECT_TRUE (isDark (at (cSharpX, cSharpY))) << tyvtest::describe (at (cSharpX, cSharpY));
-    const auto zenButton = at (zenButtonX - 25.0f, zenButtonY);
-    EXPECT_GT (zenButton.getBlue(), zenButton.getGreen() + 8) << tyvtest::describe (zenButton);
+    EXPECT_TRUE (waitFor ([this] { return editor.getWidth() == 1540 && editor.getHeight() == 720; }, 5000)) << editor.toString();
+    expectTheFaceplate();
+    const auto art = artworkUnderPages();
+    ASSERT_GT (art.points.size(), 100u) << "too little of the faceplate's artwork shows";
+    const auto artShowing = [&] {
+        return std::to_string (showing (art)) + " of " + std::to_string (art.points.size()) + " points of the faceplate show";
+    };
 
     // A held key sounds through the audio callback, which reports it held,
     // and the key lights; released, it goes dark again.
     {
-        const auto key = toScreen (middleCx, middleCy);
-        // A loaded machine may start the audio callback late: a press that
-        // lit nothing is let go and tried again, a few times at most.
-        bool lit = false;
-        for (int attempt = 0; attempt < 3 && ! lit; ++attempt)
-        {
-            x.moveMouse (key.x, key.y);
-            pause (60);
-            x.pressButton (1);
-            lit = waitFor ([this] (const juce::Image&) { return isWarm (at (middleCx, middleCy)); }, 4000);
-            if (lit)
-                keep ("2-key-held");
-            x.releaseButton (1);
-        }
+        const bool lit = holdUntil (middleCx, middleCy, [this] { return isWarm (at (middleCx, middleCy)); });
+        if (lit)
+            keep ("2-key-held");
+        x.releaseButton (1);
         EXPECT_TRUE (lit) << "the held key never lit: " << tyvtest::describe (at (middleCx, middleCy));
-        EXPECT_TRUE (waitFor ([this] (const juce::Image&) { return isIvory (at (middleCx, middleCy)); }, 5000))
-            << "the released key stayed lit";
+        EXPECT_TRUE (waitFor ([this] { return isIvory (at (middleCx, middleCy)); }, 5000)) << "the released key stayed lit";
     }
 
-    // The Zen button opens the cover over the faceplate and closes it again.
-    {
-        // Closed, the point shows the faceplate again, whatever it draws there.
-        grab();
-        const auto faceplateThere = at (swatchDotX, swatchDotY);
-        const auto showsFaceplate = [&] (juce::Colour c) {
-            return std::abs (c.getRed() - faceplateThere.getRed()) < 24 && std::abs (c.getGreen() - faceplateThere.getGreen()) < 24
-                   && std::abs (c.getBlue() - faceplateThere.getBlue()) < 24;
-        };
-        clickDesign (zenButtonX, zenButtonY);
-        const bool open = waitFor ([&] (const juce::Image&) { return at (swatchDotX, swatchDotY).getBrightness() > 0.85f && ! showsFaceplate (at (swatchDotX, swatchDotY)); }, 3000);
-        keep ("3-zen");
-        EXPECT_TRUE (open) << "no cover: " << tyvtest::describe (at (swatchDotX, swatchDotY));
-        // Apart by more than a double-click's time, so that the second click
-        // is a click of its own.
+    // Each page button opens its page over the faceplate, and a second click
+    // closes it again.
+    const auto openPage = [&] (const PageCase& page) {
+        clickDesign (page.buttonX, page.buttonY);
+        const bool open = waitFor ([&] { return hidesTheFaceplate (art) && page.marks (at (page.markX, page.markY)); }, 4000);
+        EXPECT_TRUE (open) << "the " << page.name << " page did not show: " << artShowing() << ", its mark "
+                           << tyvtest::describe (at (page.markX, page.markY));
+    };
+    const auto closePage = [&] (const PageCase& page) {
+        // Apart by more than a double-click's time from the click that
+        // opened it, so that this is a click of its own.
         pause (700);
-        clickDesign (zenButtonX, zenButtonY);
-        EXPECT_TRUE (waitFor ([&] (const juce::Image&) { return showsFaceplate (at (swatchDotX, swatchDotY)); }, 5000))
-            << "the cover did not close: " << tyvtest::describe (at (swatchDotX, swatchDotY)) << " where the faceplate showed "
-            << tyvtest::describe (faceplateThere);
-        keep ("4-zen-closed");
+        clickDesign (page.buttonX, page.buttonY);
+        EXPECT_TRUE (waitFor ([&] { return showsTheFaceplate (art); }, 5000))
+            << "the " << page.name << " page did not close: " << artShowing();
+    };
+    for (const auto& page : pages)
+    {
+        openPage (page);
+        keep (juce::String ("3-page-") + page.name);
+        closePage (page);
+        keep (juce::String ("3-page-") + page.name + "-closed");
     }
 
-    ASSERT_TRUE (x.requestClose (window));
-    EXPECT_EQ (program->waitForExit (std::chrono::seconds (20)), 0) << "the program did not close cleanly";
+    // With the scope page open, a held key lights and the scope draws the
+    // note: the trace leaves the centre line across the plot.
+    {
+        const auto columnsOffCentre = [this] {
+            const auto topLeft = toWindow (scopePlot.getX(), scopePlot.getY());
+            const auto bottomRight = toWindow (scopePlot.getRight(), scopePlot.getBottom());
+            const int centre = (topLeft.y + bottomRight.y) / 2, margin = (bottomRight.y - topLeft.y) / 12;
+            int columns = 0;
+            for (int i = 1; i < 40; ++i)
+            {
+                const int px = topLeft.x + (bottomRight.x - topLeft.x) * i / 40;
+                for (int py = topLeft.y + 4; py < bottomRight.y - 4; ++py)
+                {
+                    const auto c = shot.getPixelAt (px, py);
+                    if (std::abs (py - centre) > margin && c.getBrightness() > 0.6f && c.getSaturation() > 0.4f)
+                    {
+                        ++columns;
+                        break;
+                    }
+                }
+            }
+            return columns;
+        };
+        openPage (pages[scopePage]);
+        const bool drawn =
+            holdUntil (middleCx, middleCy, [&] { return isWarm (at (middleCx, middleCy)) && columnsOffCentre() >= 8; });
+        keep ("4-scope-note");
+        x.releaseButton (1);
+        EXPECT_TRUE (drawn) << "the trace left the centre line in " << columnsOffCentre() << " of 39 columns, the key showed "
+                            << tyvtest::describe (at (middleCx, middleCy));
+        closePage (pages[scopePage]);
+    }
+
+    // A right click on a knob opens the MIDI-learn menu, a window of its own
+    // beside the editor; Escape closes it and leaves the knob as it was.
+    {
+        // The knob's whole square, to see its pointer wherever it stands.
+        std::vector<juce::Point<float>> knobPoints;
+        for (float py = knob.getY(); py < knob.getBottom(); py += 2.0f)
+            for (float px = knob.getX(); px < knob.getRight(); px += 2.0f)
+                knobPoints.push_back ({ px, py });
+        grab();
+        std::vector<juce::Colour> knobBefore;
+        for (const auto& p : knobPoints)
+            knobBefore.push_back (at (p.x, p.y));
+        const auto knobAsBefore = [&] {
+            for (size_t i = 0; i < knobPoints.size(); ++i)
+                if (! near (at (knobPoints[i].x, knobPoints[i].y), knobBefore[i], 16))
+                    return false;
+            return true;
+        };
+
+        clickDesign (knob.getCentreX(), knob.getCentreY(), 3);
+        const bool shown = waitForMenus ([] (int menus) { return menus == 1; }, 4000);
+        if (const auto screen = x.captureScreen(); ! screen.isEmpty())
+            tyvtest::saveArtefact (tyvtest::toImage (screen), "e2e-5-midi-learn-menu");
+        EXPECT_TRUE (shown) << "no menu window appeared";
+
+        x.tapKey ("Escape");
+        EXPECT_TRUE (waitForMenus ([] (int menus) { return menus == 0; }, 4000)) << "Escape left the menu open";
+        EXPECT_TRUE (waitFor (knobAsBefore, 3000)) << "the knob changed";
+        keep ("5-midi-learn-closed");
+    }
+
+    // 150 % zoom from the global menu, reached with the keyboard: the zoom
+    // submenu is the menu's first item, 150 % the fourth of the submenu.
+    {
+        int screenWidth = 0, screenHeight = 0;
+        x.screenSize (screenWidth, screenHeight);
+        if (screenWidth < 2340 + 20 || screenHeight < 1080 + 60)
+        {
+            closeTheProgram();
+            GTEST_SKIP() << "the display (" << screenWidth << " x " << screenHeight << ") is too small for the 150 % zoom";
+        }
+
+        // Moved to the screen's top-left first, where the larger window fits.
+        x.moveWindow (window, 0, 0);
+        EXPECT_TRUE (waitFor ([this] {
+            int left = 0, top = 0;
+            return x.screenPosition (window, left, top) && left < 40 && top < 60;
+        }, 5000)) << "the window stayed where it was";
+
+        clickDesign (menuButtonX, menuButtonY);
+        ASSERT_TRUE (waitForMenus ([] (int menus) { return menus == 1; }, 4000)) << "the global menu did not open";
+        x.tapKey ("Down");
+        x.tapKey ("Right");
+        ASSERT_TRUE (waitForMenus ([] (int menus) { return menus == 2; }, 4000)) << "the zoom submenu did not open";
+        for (int i = 0; i < 3; ++i)
+            x.tapKey ("Down");
+        pause (300);
+        if (const auto screen = x.captureScreen(); ! screen.isEmpty())
+            tyvtest::saveArtefact (tyvtest::toImage (screen), "e2e-6-zoom-menu");
+        x.tapKey ("Return");
+
+        EXPECT_TRUE (waitFor ([this] { return editor.getWidth() == 2340 && editor.getHeight() == 1080; }, 10000)) << editor.toString();
+        keep ("6-zoom-150");
+        expectTheFaceplate();
+    }
+
+    closeTheProgram();
 }
 } // namespace

@@ -59,26 +59,21 @@ namespace
         return {};
     }
 
-    void collect (Display* d, Window w, long pid, const std::string& title, Window& best, long& bestArea)
+    // Visits every viewable window of the tree under `w` that belongs to the
+    // process.
+    template <typename Visit>
+    void forEachWindowOf (Display* d, Window w, long pid, Visit&& visit)
     {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes (d, w, &attributes) != 0 && attributes.map_state == IsViewable && windowPid (d, w) == pid
-            && windowTitle (d, w).find (title) != std::string::npos)
-        {
-            const long area = (long) attributes.width * attributes.height;
-            if (area > bestArea)
-            {
-                best = w;
-                bestArea = area;
-            }
-        }
+        if (XGetWindowAttributes (d, w, &attributes) != 0 && attributes.map_state == IsViewable && windowPid (d, w) == pid)
+            visit (w, attributes);
 
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
             return;
         for (unsigned int i = 0; i < count; ++i)
-            collect (d, children[i], pid, title, best, bestArea);
+            forEachWindowOf (d, children[i], pid, visit);
         if (children != nullptr)
             XFree (children);
     }
@@ -116,8 +111,45 @@ unsigned long Connection::findWindow (long pid, const std::string& title)
     XSync (d, False);
     Window best = 0;
     long bestArea = 0;
-    collect (d, DefaultRootWindow (d), pid, title, best, bestArea);
+    forEachWindowOf (d, DefaultRootWindow (d), pid, [&] (Window w, const XWindowAttributes& attributes) {
+        const long area = (long) attributes.width * attributes.height;
+        if (area > bestArea && windowTitle (d, w).find (title) != std::string::npos)
+        {
+            best = w;
+            bestArea = area;
+        }
+    });
     return best;
+}
+
+std::vector<WindowInfo> Connection::windowsOf (long pid)
+{
+    std::vector<WindowInfo> windows;
+    if (display == nullptr)
+        return windows;
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    const Window root = DefaultRootWindow (d);
+    forEachWindowOf (d, root, pid, [&] (Window w, const XWindowAttributes& attributes) {
+        WindowInfo info;
+        info.id = w;
+        info.width = attributes.width;
+        info.height = attributes.height;
+        Window child = 0;
+        XTranslateCoordinates (d, w, root, 0, 0, &info.x, &info.y, &child);
+        windows.push_back (info);
+    });
+    return windows;
+}
+
+bool Connection::screenSize (int& width, int& height)
+{
+    if (display == nullptr)
+        return false;
+    auto* d = asDisplay (display);
+    width = DisplayWidth (d, DefaultScreen (d));
+    height = DisplayHeight (d, DefaultScreen (d));
+    return true;
 }
 
 Capture Connection::capture (unsigned long window)
@@ -186,6 +218,14 @@ bool Connection::screenPosition (unsigned long window, int& x, int& y)
     return XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child) != 0;
 }
 
+void Connection::moveWindow (unsigned long window, int x, int y)
+{
+    if (display == nullptr || window == 0)
+        return;
+    XMoveWindow (asDisplay (display), window, x, y);
+    XFlush (asDisplay (display));
+}
+
 bool Connection::canFakeInput()
 {
     int event = 0, error = 0, major = 0, minor = 0;
@@ -242,6 +282,20 @@ void Connection::tapKey (const char* keysymName)
     XFlush (d);
     std::this_thread::sleep_for (std::chrono::milliseconds (40));
     XTestFakeKeyEvent (d, code, False, CurrentTime);
+    XFlush (d);
+}
+
+void Connection::wake (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return;
+    auto* d = asDisplay (display);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (d, "TYVESSA_TEST_WAKE", False);
+    event.xclient.format = 32;
+    XSendEvent (d, window, False, NoEventMask, &event);
     XFlush (d);
 }
 } // namespace tyvtest::x11

@@ -71,6 +71,7 @@ TyvAudioProcessorEditor::TyvAudioProcessorEditor (TyvAudioProcessor& p)
     setWantsKeyboardFocus (true);
     sizeRules.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     sizeRules.setFixedAspectRatio (aspectRatio);
+    sizeRules.setOpeningSize (stored.x, stored.y);
     setConstrainer (&sizeRules);
     setResizable (true, true);
 

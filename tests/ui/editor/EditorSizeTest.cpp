@@ -126,6 +126,28 @@ TEST_F (EditorResizeTest, PlacingTheWindowKeepsTheOpeningSize)
     EXPECT_EQ (e.getHeight(), 900);
 }
 
+// A window manager may shrink a new window for a moment while it frames
+// it, then give the size back: the editor ends at the size it opened at,
+// not bent to 13:6 on the way.
+TEST_F (EditorResizeTest, AWindowShrunkForAMomentGetsItsOpeningSizeBack)
+{
+    auto& e = open();
+    ASSERT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1540, 720));
+    e.setBoundsConstrained ({ 0, 0, 1534, 714 });
+    EXPECT_EQ (e.getWidth(), 1534);
+    EXPECT_EQ (e.getHeight(), 708);
+
+    e.setBoundsConstrained ({ 0, 0, 1540, 720 });
+    EXPECT_EQ (e.getWidth(), 1540);
+    EXPECT_EQ (e.getHeight(), 720);
+    EXPECT_EQ (processor->uiHeight.load(), 720);
+
+    // Any other size still comes out at 13:6.
+    e.setBoundsConstrained ({ 0, 0, 1600, 720 });
+    EXPECT_EQ (e.getWidth(), 1600);
+    EXPECT_NEAR (e.getHeight(), 738, 1);
+}
+
 // A host saves on a thread of its own while the user drags the window: every
 // saved size is one the window really had, never a torn or invented value.
 // (Unsynchronised, this is a data race that the thread sanitizer reports.)
