@@ -57,3 +57,56 @@ private:
 
     std::array<ParameterCacheSlot, numSlots> slots;
 };
+
+// The audio thread's reads by ID, remembered in the order they come. Every
+// block reads the same IDs in the same order, so from the second block on a
+// read costs one pointer comparison and no hashing or string compares, and
+// the cells it needs sit in one small array rather than spread over the
+// table. A read whose ID differs from the one remembered at its place is
+// looked up again and remembered instead, so a changed order stays correct.
+//
+// IDs are compared by address: they must be string literals (or otherwise
+// outlive the engine), never text built on the fly.
+class ParameterReadMemo
+{
+public:
+    static constexpr int capacity = 512;
+
+    explicit ParameterReadMemo (const ParameterCache& source) noexcept : cache (source) {}
+
+    // The first read of a block starts over from the first place.
+    void rewind() noexcept { next = 0; }
+
+    // The same as ParameterCache::find.
+    std::atomic<float>* find (const char* id) noexcept
+    {
+        if (next >= capacity)
+            return cache.find (id);
+        auto& entry = entries[(size_t) next++];
+        if (entry.id != id)
+        {
+            entry.id = id;
+            entry.cell = cache.find (id);
+        }
+        return entry.cell;
+    }
+
+    // The same as ParameterCache::read.
+    float read (const char* id, float fallback) noexcept
+    {
+        const auto* cell = find (id);
+        const float v = cell != nullptr ? cell->load (std::memory_order_relaxed) : fallback;
+        return v == v ? v : fallback;
+    }
+
+private:
+    struct Entry
+    {
+        const char* id = nullptr;
+        std::atomic<float>* cell = nullptr;
+    };
+
+    const ParameterCache& cache;
+    std::array<Entry, capacity> entries {};
+    int next = 0;
+};

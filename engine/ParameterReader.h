@@ -7,14 +7,14 @@ namespace conv = SettingsConversions;
 
 // Reads one parameter's raw cell once and stores it converted. A parameter
 // missing from the cache, or holding something that is not a number, leaves
-// its field as it was.
+// its field as it was. IDs are string literals (the memo compares addresses).
 struct ParameterReader
 {
-    const ParameterCache& cache;
+    ParameterReadMemo& cells;
 
     bool raw (const char* id, float& value) const noexcept
     {
-        return raw (cache.find (id), value);
+        return raw (cells.find (id), value);
     }
 
     // The same rule for a cell fetched once beforehand.

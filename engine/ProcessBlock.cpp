@@ -46,7 +46,7 @@ int TyvAudioProcessor::programFadeLength() const noexcept
     return (int) juce::jmin (samples, 1.0e6);
 }
 
-void TyvAudioProcessor::readBlockValues (BlockValues& v) const noexcept
+void TyvAudioProcessor::readBlockValues (BlockValues& v) noexcept
 {
     v.rate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
@@ -69,7 +69,7 @@ void TyvAudioProcessor::readBlockValues (BlockValues& v) const noexcept
         v.ppq = 0.0;
     v.samplesPerBeat = v.rate * 60.0 / v.bpm;
 
-    const auto& cache = parameterCache;
+    auto& cache = blockReads;
     v.masterPitch = conv::transposeSemitones (cache.read ("MASTER_TRANSPOSE", 2.0f))
                     + conv::hundredth (conv::finiteOr (cache.read ("TOTAL_TUNE", 0.0f), 0.0f));
 

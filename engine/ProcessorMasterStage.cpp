@@ -9,9 +9,9 @@ void TyvAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, int 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    smoothers[12].target = totalVolumeToGain (parameterCache.read ("TOTAL_VOLUME", 5.0f))
+    smoothers[12].target = totalVolumeToGain (blockReads.read ("TOTAL_VOLUME", 5.0f))
                            * midiVolume * midiExpression * presetGain.load (std::memory_order_relaxed);
-    const bool consoleOn = parameterCache.read ("MASTER_CONSOLE", 1.0f) > 0.5f;
+    const bool consoleOn = blockReads.read ("MASTER_CONSOLE", 1.0f) > 0.5f;
 
     processMasterStage (left, right, n, consoleOn, smoothers[12], consoleSaturator, outputHighPass);
     masterEq.process (left, right, n);

@@ -2,6 +2,8 @@
 
 void TyvAudioProcessor::updateEngineSettings() noexcept
 {
+    // The block's reads start here; readBlockValues and the master stage follow.
+    blockReads.rewind();
     refreshSectionSettings();
     refreshEffectSettings();
     refreshRackSettings();

@@ -3,7 +3,7 @@
 
 void TyvAudioProcessor::refreshEffectSettings() noexcept
 {
-    const ParameterReader r { parameterCache };
+    const ParameterReader r { blockReads };
 
     r.convert ("FLANGER_SPEED", flanger.speed, conv::flangerSpeedHz);
     r.convert ("FLANGER_INTENSITY", flanger.intensity, conv::flangerIntensity);

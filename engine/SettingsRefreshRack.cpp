@@ -5,7 +5,7 @@ static_assert (numFxSlots == numFxRackSlots, "one parameter set per rack slot");
 
 void TyvAudioProcessor::refreshRackSettings() noexcept
 {
-    const ParameterReader r { parameterCache };
+    const ParameterReader r { blockReads };
     r.flag ("FX_RACK_ON", fxRack.on);
     r.convert ("FX_RACK_OUT_VOL", fxRack.outGain, conv::rackOutputGain);
     r.flag ("FX_RACK_SOFTCLIP", fxRack.softClip);

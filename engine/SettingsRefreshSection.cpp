@@ -264,7 +264,7 @@ void readAftertouchAndMpe (const ParameterReader& r, SynthSettings& synth, Brass
 
 void TyvAudioProcessor::refreshSectionSettings() noexcept
 {
-    const ParameterReader r { parameterCache };
+    const ParameterReader r { blockReads };
 
     readSynthBlock (r, synthSettings, envelopeCache);
     readSharedSectionFields (r, synthSettings, brassSettings, stringsSettings);

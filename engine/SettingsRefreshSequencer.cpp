@@ -3,7 +3,7 @@
 
 void TyvAudioProcessor::refreshSequencerSettings() noexcept
 {
-    const ParameterReader r { parameterCache };
+    const ParameterReader r { blockReads };
     auto& seq = stepSequencer;
 
     // The sequencer's fields are relaxed atomics the step panel also reads,

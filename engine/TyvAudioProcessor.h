@@ -233,6 +233,8 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     UserEditHistory userEdits { *this, undoManager };
     ParameterCache parameterCache;
+    // The per-block reads' cells (audio thread, and prepare while it is stopped).
+    ParameterReadMemo blockReads { parameterCache };
     PresetLibrary presetLibrary;
 
     SynthSection synthSection;
@@ -391,7 +393,7 @@ private:
 
     // The audio block's parts (ProcessBlock.cpp).
     struct BlockValues;
-    void readBlockValues (BlockValues& values) const noexcept;
+    void readBlockValues (BlockValues& values) noexcept;
     bool blockIsQuiet (bool hostMidi, bool uiNotesHandled, bool hold) const noexcept;
     void handleHostEvent (const juce::MidiMessageMetadata& event, const MidiBlockContext& context) noexcept;
     void renderInstrument (float* left, float* right, int numSamples, juce::MidiBuffer& midi,

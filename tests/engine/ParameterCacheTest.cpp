@@ -1,6 +1,8 @@
 #include "support/ParameterHost.h"
 #include "support/ProcessorFixture.h"
 
+#include <iterator>
+#include <limits>
 #include <map>
 
 using tyvtest::ProcessorFixture;
@@ -114,4 +116,54 @@ TEST_F (ParameterCacheTest, ProbingWrapsFromTheLastSlotToTheFirst)
     EXPECT_EQ (local.slot (1).key, ids[2].toStdString());
     for (const auto& id : ids)
         EXPECT_EQ (local.find (id.toRawUTF8()), colliding.tree.getRawParameterValue (id)) << id;
+}
+
+// The per-block reads: the same cells as the table, block after block, and
+// the right ones when the reads come in another order or outnumber the memo.
+TEST_F (ParameterCacheTest, BlockReadsFindTheTablesCellsWhateverTheirOrder)
+{
+    ParameterReadMemo memo (cache());
+    static const char* const ids[] { "TOTAL_VOLUME", "KEY_HOLD", "NOT_A_PARAMETER", "SYNTH_VCF_CUTOFF",
+                                     "BRASS_FILTER_FM" };
+    constexpr int count = (int) std::size (ids);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        memo.rewind();
+        for (int k = 0; k < count; ++k)
+            EXPECT_EQ (memo.find (ids[k]), cache().find (ids[k])) << ids[k] << " in block " << block;
+    }
+
+    // Shifted by one place: every place now holds another ID than it remembered.
+    for (int block = 0; block < 2; ++block)
+    {
+        memo.rewind();
+        for (int k = 0; k < count; ++k)
+        {
+            const char* id = ids[(k + 1) % count];
+            EXPECT_EQ (memo.find (id), cache().find (id)) << id << " shifted, block " << block;
+        }
+    }
+
+    // More reads than places: the ones past the end go to the table.
+    memo.rewind();
+    for (int k = 0; k < ParameterReadMemo::capacity + 2 * count; ++k)
+        EXPECT_EQ (memo.find (ids[k % count]), cache().find (ids[k % count])) << "read " << k;
+}
+
+TEST_F (ParameterCacheTest, BlockReadsSeeEveryWriteAndFallBackLikeTheTable)
+{
+    ParameterReadMemo memo (cache());
+    for (const float volume : { 7.25f, 2.5f, 9.0f })
+    {
+        setParameter ("TOTAL_VOLUME", volume);
+        memo.rewind();
+        EXPECT_FLOAT_EQ (memo.read ("TOTAL_VOLUME", -1.0f), volume);
+        EXPECT_FLOAT_EQ (memo.read ("NOT_A_PARAMETER", 42.0f), 42.0f);
+    }
+
+    // A host can send something that is not a number; the fallback stands in.
+    cache().find ("TOTAL_VOLUME")->store (std::numeric_limits<float>::quiet_NaN());
+    memo.rewind();
+    EXPECT_FLOAT_EQ (memo.read ("TOTAL_VOLUME", 5.0f), 5.0f);
 }
