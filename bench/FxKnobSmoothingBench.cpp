@@ -15,26 +15,30 @@
 // 44.1 kHz. Two copies of the module, warmed up alike, run the same noise and
 // the same knob pattern: one takes its knob values directly ("before"), the
 // other through a slot's knob smoother ("after": retargeted every 128-sample
-// host block, run every frame as the rack runs it). Three knob patterns: knobs
-// that stay put; p1 automated by the host, a sweep over the whole range every
-// two seconds moving a little every block; and p1 jumping between 2 and 8
-// every 100 ms, which glides in the largest steps the smoother takes. A
-// module re-derives what a step of a glide changes (the resonator banks at
-// their control pace); that is part of what the figures count.
+// host block, then run over the block in runs between knob steps, as the rack
+// runs it). Three knob patterns: knobs that stay put; p1 automated by the
+// host, a sweep over the whole range every two seconds moving a little every
+// block; and p1 jumping between 2 and 8 every 100 ms, which glides in the
+// largest steps the smoother takes. A module re-derives what a step of a
+// glide changes (the resonator banks at their control pace); that is part of
+// what the figures count.
 //
-// The machine is shared, so the two copies take turns block by block (in
-// A B B A order) and each block's thread CPU time goes to its own copy: a
-// load that comes and goes weighs on both alike. The copies swap roles half
-// way through each round, so that where each one's buffers happen to lie in
-// memory favours neither role. The figure is the median over rounds of the
-// extra time the smoothed role took.
+// The machine is shared, and a block's thread CPU time there carries the
+// load's noise, which only ever adds. So each pattern plays the same blocks
+// (the same input, the same knob moves, on freshly prepared copies) in
+// several passes, the two copies taking turns block by block (in A B B A
+// order) and swapping roles from one pass to the next so that where each
+// one's buffers happen to lie in memory favours neither role. Each block
+// counts with its fastest time over the passes, per role; the figure is the
+// extra time the smoothed role's blocks took, summed. A block that costs
+// more every time (a glide's steps) still counts in full.
 
 namespace
 {
 constexpr double benchRate = 44100.0 * 8.0;
 constexpr int hostBlockFrames = 128 * 8;
-constexpr int blocksPerRound = 160; // 0.46 s of audio per copy
-constexpr int rounds = 11;
+constexpr int blocksPerPass = 258; // 0.75 s of audio per copy: seven jumps
+constexpr int passes = 7;
 
 enum class Pattern
 {
@@ -80,6 +84,8 @@ struct Copy
     std::unique_ptr<Module> module = std::make_unique<Module>();
     FxKnobSmoother smoother;
     float knobs[5] { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f };
+    std::vector<float> left = std::vector<float> ((size_t) hostBlockFrames);
+    std::vector<float> right = std::vector<float> ((size_t) hostBlockFrames);
     double seconds = 0.0;
     float sink = 0.0f;
 
@@ -92,11 +98,17 @@ struct Copy
         for (long b = 0; b < (long) (0.5 * benchRate) / hostBlockFrames; ++b)
         {
             fillInput (input, -1 - b);
-            for (float x : input)
-            {
-                float l = x, r = -x;
-                module->process (l, r, knobs);
-            }
+            take (input);
+            fxProcessFrames (*module, left.data(), right.data(), hostBlockFrames, knobs);
+        }
+    }
+
+    void take (const std::vector<float>& input)
+    {
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            left[i] = input[i];
+            right[i] = -input[i];
         }
     }
 
@@ -104,29 +116,22 @@ struct Copy
     void runBlock (bool smoothed, Pattern pattern, long block, const std::vector<float>& input)
     {
         knobs[0] = p1At (pattern, block * hostBlockFrames);
+        take (input);
         const double start = threadSeconds();
         if (smoothed)
         {
             smoother.retarget (knobs, Type, fxSwitchKnobs[(size_t) Type], benchRate);
             auto& m = *module;
-            const auto process = [&m] (float& l, float& r, const float* values) { m.process (l, r, values); };
-            for (float x : input)
-            {
-                float l = x, r = -x;
-                smoother.run (l, r, process);
-                sink += l + r;
-            }
+            smoother.run (left.data(), right.data(), hostBlockFrames,
+                          [&m] (float* l, float* r, int count, const float* values) { fxProcessFrames (m, l, r, count, values); });
         }
         else
         {
-            for (float x : input)
-            {
-                float l = x, r = -x;
-                module->process (l, r, knobs);
-                sink += l + r;
-            }
+            fxProcessFrames (*module, left.data(), right.data(), hostBlockFrames, knobs);
         }
         seconds += threadSeconds() - start;
+        for (int i = 0; i < hostBlockFrames; ++i)
+            sink += left[(size_t) i] + right[(size_t) i];
     }
 };
 
@@ -140,45 +145,45 @@ void benchType()
 {
     using Module = typename FxModuleOf<Type>::type;
     const std::string name = caseName (Type);
-    const double framesPerRound = (double) blocksPerRound * hostBlockFrames;
+    const double framesPerPass = (double) blocksPerPass * hostBlockFrames;
     std::vector<float> input ((size_t) hostBlockFrames);
 
     for (const auto pattern : { Pattern::still, Pattern::automated, Pattern::jumping })
     {
-        Copy<Module> first, second;
-        std::vector<double> extra, beforeNs, afterNs;
-        long block = 0;
-        for (int round = 0; round < rounds; ++round)
+        // Each block's fastest time over the passes, per role.
+        std::vector<double> directBest ((size_t) blocksPerPass, 1.0e9), smoothedBest ((size_t) blocksPerPass, 1.0e9);
+        float sink = 0.0f;
+        for (int pass = 0; pass < passes; ++pass)
         {
-            double directSeconds = 0.0, smoothedSeconds = 0.0;
-            for (int b = 0; b < blocksPerRound; ++b, ++block)
+            Copy<Module> first, second;
+            auto& direct = (pass % 2) == 0 ? first : second;
+            auto& smoothed = (pass % 2) == 0 ? second : first;
+            for (int b = 0; b < blocksPerPass; ++b)
             {
-                const bool swapped = b >= blocksPerRound / 2;
-                auto& direct = swapped ? second : first;
-                auto& smoothed = swapped ? first : second;
                 direct.seconds = smoothed.seconds = 0.0;
-                fillInput (input, block);
+                fillInput (input, b);
                 const bool smoothedFirst = (b % 2) == 1;
-                (smoothedFirst ? smoothed : direct).template runBlock<Type> (smoothedFirst, pattern, block, input);
-                (smoothedFirst ? direct : smoothed).template runBlock<Type> (! smoothedFirst, pattern, block, input);
-                directSeconds += direct.seconds;
-                smoothedSeconds += smoothed.seconds;
+                (smoothedFirst ? smoothed : direct).template runBlock<Type> (smoothedFirst, pattern, b, input);
+                (smoothedFirst ? direct : smoothed).template runBlock<Type> (! smoothedFirst, pattern, b, input);
+                directBest[(size_t) b] = std::min (directBest[(size_t) b], direct.seconds);
+                smoothedBest[(size_t) b] = std::min (smoothedBest[(size_t) b], smoothed.seconds);
             }
-            extra.push_back ((smoothedSeconds / directSeconds - 1.0) * 100.0);
-            beforeNs.push_back (directSeconds / framesPerRound * 1.0e9);
-            afterNs.push_back (smoothedSeconds / framesPerRound * 1.0e9);
+            sink += first.sink + second.sink;
         }
-        if (first.sink + second.sink == 12345.678f) // keeps the output alive
-            std::printf ("%f\n", (double) first.sink);
+        if (sink == 12345.678f) // keeps the output alive
+            std::printf ("%f\n", (double) sink);
 
-        const auto median = [] (std::vector<double> v) {
-            std::nth_element (v.begin(), v.begin() + (ptrdiff_t) (v.size() / 2), v.end());
-            return v[v.size() / 2];
-        };
+        double directSeconds = 0.0, smoothedSeconds = 0.0;
+        for (int b = 0; b < blocksPerPass; ++b)
+        {
+            directSeconds += directBest[(size_t) b];
+            smoothedSeconds += smoothedBest[(size_t) b];
+        }
         const char* label = pattern == Pattern::still ? "still" : (pattern == Pattern::automated ? "automated" : "jumping");
         char unit[96];
-        std::snprintf (unit, sizeof (unit), "%% (%.1f ns before, %.1f ns after, per frame)", median (beforeNs), median (afterNs));
-        tyvbench::report (name, label, median (extra), unit);
+        std::snprintf (unit, sizeof (unit), "%% (%.1f ns before, %.1f ns after, per frame)",
+                       directSeconds / framesPerPass * 1.0e9, smoothedSeconds / framesPerPass * 1.0e9);
+        tyvbench::report (name, label, (smoothedSeconds / directSeconds - 1.0) * 100.0, unit);
     }
 }
 

@@ -19,10 +19,11 @@
 // value takes over at the bottom of that dip and the slot fades back in.
 //
 // One per rack slot; the audio thread is its only user. retarget runs once
-// per rack pass (knob values change only between blocks), run once per frame
-// of a running slot. A frame without a knob step or a fade costs run one
-// countdown and a branch, whether the slot is still or between the steps of
-// a glide.
+// per rack pass (knob values change only between blocks), run once per slot
+// and pass over the pass's frames. run hands the module its frames in runs
+// over which no knob steps: a still slot runs a whole pass at once, a glide
+// a few frames between its steps, and only a frame with a step or a fade
+// costs the smoother anything.
 class FxKnobSmoother
 {
 public:
@@ -90,37 +91,58 @@ public:
     // rack switched back on.
     void snapNext() noexcept { snapPending = true; }
 
-    // One frame of the slot: `process (left, right, knobValues)` runs its
-    // module on the knob values as they stand after this frame's step, and
-    // while a switch-like knob changes the result dips towards what went in.
-    // A switch fades by a step every frame, so every frame of a fade is one
-    // with an event.
-    template <typename Process>
-    void run (float& left, float& right, Process&& process) noexcept
+    // Frames of the slot in place: `process (left, right, count, knobValues)`
+    // runs its module over `count` frames on knob values that hold for all
+    // of them. While a switch-like knob changes the result dips towards what
+    // went in; a switch fades by a step every frame, so a fade runs its
+    // module a frame at a time.
+    template <typename ProcessRun>
+    void run (float* left, float* right, int numFrames, ProcessRun&& process) noexcept
     {
-        if (--framesToEvent > 0)
+        for (int done = 0; done < numFrames;)
         {
-            process (left, right, (const float*) values);
-            return;
+            int count;
+            if (framesToEvent > 1)
+            {
+                count = std::min (numFrames - done, framesToEvent - 1);
+                framesToEvent -= count;
+            }
+            else
+            {
+                --framesToEvent;
+                step();
+                if (fading)
+                {
+                    follow (left + done, right + done, 1, process);
+                    ++done;
+                    continue;
+                }
+                // The step's frame and the quiet ones after it share its values.
+                count = std::min (numFrames - done, framesToEvent);
+                framesToEvent -= count - 1;
+            }
+            process (left + done, right + done, count, (const float*) values);
+            done += count;
         }
-        step();
-        follow (left, right, process);
     }
 
     // The same for a second chain that plays beside the one that moves the
     // knobs (a bank a crossfade lets go of): it only reads them.
-    template <typename Process>
-    void follow (float& left, float& right, Process&& process) const noexcept
+    template <typename ProcessRun>
+    void follow (float* left, float* right, int numFrames, ProcessRun&& process) const noexcept
     {
         if (! fading)
         {
-            process (left, right, (const float*) values);
+            process (left, right, numFrames, (const float*) values);
             return;
         }
-        const float dryLeft = left, dryRight = right;
-        process (left, right, (const float*) values);
-        left = dryLeft + wetGain * (left - dryLeft);
-        right = dryRight + wetGain * (right - dryRight);
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const float dryLeft = left[i], dryRight = right[i];
+            process (left + i, right + i, 1, (const float*) values);
+            left[i] = dryLeft + wetGain * (left[i] - dryLeft);
+            right[i] = dryRight + wetGain * (right[i] - dryRight);
+        }
     }
 
 private:
@@ -134,9 +156,8 @@ private:
         period = framesToEvent = never;
     }
 
-    // Between events nothing is touched but a countdown: knob steps come
-    // only every few frames, and a frame that has none costs a decrement.
-    // Takes the frames since the last event off every glide, so that a
+    // Between events nothing is touched but a countdown, taken down a run
+    // at a time. Takes the frames since the last event off every glide, so that a
     // retarget between events starts from where the glides stand.
     void catchUp() noexcept
     {

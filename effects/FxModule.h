@@ -60,6 +60,15 @@ struct FxModuleOf<fxTypeEmpty>
     using type = PassThroughModule;
 };
 
+// A run of frames in place on knob values that hold for all of them: how the
+// rack and the benchmark hand a module the frames between two knob steps.
+template <typename Module>
+inline void fxProcessFrames (Module& module, float* left, float* right, int numFrames, const float* knobs) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+        module.process (left[i], right[i], knobs);
+}
+
 // Fallback rates of the module families.
 inline double fxRateOrDefault (double rate) noexcept { return rate > 0.0 ? rate : 44100.0; }
 inline double fxRateAbove1000OrDefault (double rate) noexcept { return rate > 1000.0 ? rate : 44100.0; }

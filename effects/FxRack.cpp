@@ -4,14 +4,14 @@ namespace
 {
 // Per-type entry points, generated from the type list so that a family
 // header specialising FxModuleOf is picked up without touching the rack.
-using ProcessFn = void (*) (FxModuleStates&, int, float&, float&, const float*) noexcept;
+using ProcessFn = void (*) (FxModuleStates&, int, float*, float*, int, const float*) noexcept;
 using PrepareFn = void (*) (FxModuleStates&, int, double);
 using ResetFn = void (*) (FxModuleStates&, int) noexcept;
 
 template <int Type>
-void processOf (FxModuleStates& states, int slot, float& left, float& right, const float* knobs) noexcept
+void processOf (FxModuleStates& states, int slot, float* left, float* right, int numFrames, const float* knobs) noexcept
 {
-    std::get<Type> (states)[(size_t) slot].process (left, right, knobs);
+    fxProcessFrames (std::get<Type> (states)[(size_t) slot], left, right, numFrames, knobs);
 }
 
 template <int Type>
@@ -171,9 +171,9 @@ struct ModuleRunner
 {
     FxModuleStates& states;
 
-    void operator() (int slot, int type, float& left, float& right, const float* knobs) const noexcept
+    void operator() (int slot, int type, float* left, float* right, int numFrames, const float* knobs) const noexcept
     {
-        dispatch.process[type](states, slot, left, right, knobs);
+        dispatch.process[type](states, slot, left, right, numFrames, knobs);
     }
 };
 } // namespace

@@ -7,6 +7,7 @@
 #include "effects/FxTypes.h"
 #include "effects/modules/AllModules.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -214,14 +215,18 @@ public:
     void unpackOrder() noexcept;
 
     //==========================================================================
-    // The per-frame chain of a view: parallel slots take the rack input,
-    // serial slots run in chain order, and their sum passes the output gain
-    // and the soft clip. A slot runs while it is on and holds the module type
-    // the view was handed for it; its fade blends the module in and out.
-    // `runSlot (slot, type, left, right, knobs)` processes one slot (knob
-    // values on 0..10, as the slot's knob smoother hands them on);
+    // The chain of a view: parallel slots take the rack input, serial slots
+    // run in chain order, and their sum passes the output gain and the soft
+    // clip. A slot runs while it is on and holds the module type the view was
+    // handed for it; its fade blends the module in and out. The chain runs a
+    // slot at a time over a stretch of frames, and each slot's module in runs
+    // of frames over which none of its knobs steps.
+    // `runSlot (slot, type, left, right, count, knobs)` processes `count`
+    // frames of one slot in place (knob values on 0..10, as the slot's knob
+    // smoother hands them on); a runner may also take one frame at a time,
+    // as `runSlot (slot, type, left, right, knobs)` with float references.
     // `startSlot (slot, type)` is told when a module starts fading in.
-    // Only a view that leads the knobs moves the smoothers (one view a frame;
+    // Only a view that leads the knobs moves the smoothers (one view a pass;
     // the bank a crossfade lets go of reads them as they stand).
     template <typename SlotRunner, typename SlotStarter>
     void processFrameIn (FxChainView& view, float& left, float& right, SlotRunner&& runSlot,
@@ -336,6 +341,36 @@ private:
     void processFrames (FxChainView& view, float* left, float* right, int numSamples, SlotRunner&& runSlot,
                         SlotStarter&& startSlot, bool leadsKnobs) noexcept;
 
+    // Up to chunkFrames of them, a slot at a time.
+    template <typename SlotRunner, typename SlotStarter>
+    void processChunk (FxChainView& view, float* left, float* right, int numFrames, SlotRunner& runSlot,
+                       SlotStarter& startSlot, bool leadsKnobs) noexcept;
+
+    // Frames [from, from + count) of one slot's module at a fixed gain, from
+    // the chunk's serial signal (in place) or its input (onto the bus).
+    template <typename SlotRunner>
+    void playSlot (int slot, int type, int from, int count, float gain, SlotRunner& runSlot, bool leadsKnobs) noexcept;
+
+    // A runner that takes runs of frames is handed the run; one that takes a
+    // frame at a time, each frame of it.
+    template <typename SlotRunner>
+    static void runSlotFrames (SlotRunner& runSlot, int slot, int type, float* left, float* right, int count,
+                               const float* knobs) noexcept
+    {
+        if constexpr (std::is_invocable_v<SlotRunner&, int, int, float*, float*, int, const float*>)
+            runSlot (slot, type, left, right, count, knobs);
+        else
+            for (int i = 0; i < count; ++i)
+                runSlot (slot, type, left[i], right[i], knobs);
+    }
+
+    // A slot whose fade has reached what the view wants: its gain stays as it
+    // is (full for a module, nothing for none) for the rest of the pass.
+    static bool fadeSettled (const FxSlotFade& fade, int want) noexcept
+    {
+        return fade.audible == want && (want < 0 || fade.gain >= 1.0f);
+    }
+
     // The prepared chain as a view that changes at once, its knobs retargeted.
     void startDirectPass() noexcept
     {
@@ -352,6 +387,18 @@ private:
     uint64_t bankPrepared[numFxRackBanks][numFxRackSlots] {}; // bit t: type t prepared at the bank's rate
     FxChainView directView;
     FxKnobSmoother knobSmoothers[numFxRackSlots];
+
+    // The audio thread's working signals for one chunk of a pass.
+    static constexpr int chunkFrames = 256;
+    struct ChunkSignals
+    {
+        float inL[chunkFrames], inR[chunkFrames];         // the rack input
+        float serialL[chunkFrames], serialR[chunkFrames]; // the serial chain so far
+        float busL[chunkFrames], busR[chunkFrames];       // the parallel slots' sum
+        float slotL[chunkFrames], slotR[chunkFrames];     // a parallel slot's output
+        float dryL[chunkFrames], dryR[chunkFrames];       // a fading serial slot's input
+    };
+    ChunkSignals chunk;
 };
 
 inline void FxRack::snapKnobs (int slot, int type, double rate) noexcept
@@ -403,70 +450,10 @@ template <typename SlotRunner, typename SlotStarter>
 void FxRack::processFrameIn (FxChainView& view, float& left, float& right, SlotRunner&& runSlot,
                              SlotStarter&& startSlot, bool leadsKnobs) noexcept
 {
-    if (! on)
-        return;
-
-    const float inL = left, inR = right;
-    float serialL = inL, serialR = inR;
-    float busL = 0.0f, busR = 0.0f;
-
-    for (int position = 0; position < numFxRackSlots; ++position)
-    {
-        const int s = audioOrder[position];
-        if (s < 0 || s >= numFxRackSlots)
-            continue;
-
-        auto& fade = view.fades[s];
-        const float gain = advanceFade (fade, runningType (s, view.types[s]), view.fadeStep, [&] (int type) {
-            if (leadsKnobs)
-                snapKnobs (s, type, rateOf (view));
-            startSlot (s, type);
-        });
-        if (! (gain > 0.0f))
-            continue;
-
-        const int type = fade.audible;
-        const auto run = [&runSlot, s, type] (float& l, float& r, const float* values) { runSlot (s, type, l, r, values); };
-        auto& knobs = knobSmoothers[s];
-        if (slots[s].parallel)
-        {
-            float pL = inL, pR = inR;
-            leadsKnobs ? knobs.run (pL, pR, run) : knobs.follow (pL, pR, run);
-            busL += gain * pL;
-            busR += gain * pR;
-        }
-        else
-        {
-            float wL = serialL, wR = serialR;
-            leadsKnobs ? knobs.run (wL, wR, run) : knobs.follow (wL, wR, run);
-            if (gain < 1.0f)
-            {
-                wL = serialL + gain * (wL - serialL);
-                wR = serialR + gain * (wR - serialR);
-            }
-            serialL = wL;
-            serialR = wR;
-        }
-    }
-
-    float outL = (serialL + busL) * outGain;
-    float outR = (serialR + busR) * outGain;
-
-    if (softClip)
-    {
-        float ovL = 0.0f, ovR = 0.0f;
-        outL = fxRackSoftClip (outL, ovL);
-        outR = fxRackSoftClip (outR, ovR);
-        clipMeter += ((ovL > ovR ? ovL : ovR) - clipMeter) * 0.2f;
-    }
-    else
-    {
-        clipMeter *= 0.85f;
-    }
-    clipMeterDisplay.store (clipMeter, std::memory_order_relaxed);
-
-    left = outL;
-    right = outR;
+    float l[1] { left }, r[1] { right };
+    processFrames (view, l, r, 1, runSlot, startSlot, leadsKnobs);
+    left = l[0];
+    right = r[0];
 }
 
 template <typename SlotRunner>
@@ -504,13 +491,116 @@ template <typename SlotRunner, typename SlotStarter>
 void FxRack::processFrames (FxChainView& view, float* left, float* right, int numSamples, SlotRunner&& runSlot,
                             SlotStarter&& startSlot, bool leadsKnobs) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    if (! on)
+        return;
+
+    for (int start = 0; start < numSamples; start += chunkFrames)
+        processChunk (view, left + start, right != nullptr ? right + start : nullptr,
+                      std::min (chunkFrames, numSamples - start), runSlot, startSlot, leadsKnobs);
+}
+
+template <typename SlotRunner, typename SlotStarter>
+void FxRack::processChunk (FxChainView& view, float* left, float* right, int numFrames, SlotRunner& runSlot,
+                           SlotStarter& startSlot, bool leadsKnobs) noexcept
+{
+    auto& c = chunk;
+    for (int i = 0; i < numFrames; ++i)
     {
-        float l = left[i];
-        float r = right != nullptr ? right[i] : l;
-        processFrameIn (view, l, r, runSlot, startSlot, leadsKnobs);
-        left[i] = l;
+        c.inL[i] = c.serialL[i] = left[i];
+        c.inR[i] = c.serialR[i] = right != nullptr ? right[i] : left[i];
+        c.busL[i] = c.busR[i] = 0.0f;
+    }
+
+    for (int position = 0; position < numFxRackSlots; ++position)
+    {
+        const int s = audioOrder[position];
+        if (s < 0 || s >= numFxRackSlots)
+            continue;
+
+        auto& fade = view.fades[s];
+        const int want = runningType (s, view.types[s]);
+        const auto start = [&] (int type) {
+            if (leadsKnobs)
+                snapKnobs (s, type, rateOf (view));
+            startSlot (s, type);
+        };
+
+        // While the slot's module fades in or out, a frame at a time; the
+        // rest of the chunk at the gain the fade settled on.
+        int i = 0;
+        for (; i < numFrames && ! fadeSettled (fade, want); ++i)
+        {
+            const float gain = advanceFade (fade, want, view.fadeStep, start);
+            if (gain > 0.0f)
+                playSlot (s, fade.audible, i, 1, gain, runSlot, leadsKnobs);
+        }
+        if (i < numFrames && fade.audible >= 0)
+            playSlot (s, fade.audible, i, numFrames - i, 1.0f, runSlot, leadsKnobs);
+    }
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float outL = (c.serialL[i] + c.busL[i]) * outGain;
+        float outR = (c.serialR[i] + c.busR[i]) * outGain;
+
+        if (softClip)
+        {
+            float ovL = 0.0f, ovR = 0.0f;
+            outL = fxRackSoftClip (outL, ovL);
+            outR = fxRackSoftClip (outR, ovR);
+            clipMeter += ((ovL > ovR ? ovL : ovR) - clipMeter) * 0.2f;
+        }
+        else
+        {
+            clipMeter *= 0.85f;
+        }
+
+        left[i] = outL;
         if (right != nullptr)
-            right[i] = r;
+            right[i] = outR;
+    }
+    clipMeterDisplay.store (clipMeter, std::memory_order_relaxed);
+}
+
+template <typename SlotRunner>
+void FxRack::playSlot (int slot, int type, int from, int count, float gain, SlotRunner& runSlot,
+                       bool leadsKnobs) noexcept
+{
+    auto& c = chunk;
+    const bool parallel = slots[slot].parallel;
+    float* const l = (parallel ? c.slotL : c.serialL) + from;
+    float* const r = (parallel ? c.slotR : c.serialR) + from;
+    if (parallel)
+    {
+        std::copy (c.inL + from, c.inL + from + count, l);
+        std::copy (c.inR + from, c.inR + from + count, r);
+    }
+    else if (gain < 1.0f)
+    {
+        std::copy (l, l + count, c.dryL + from);
+        std::copy (r, r + count, c.dryR + from);
+    }
+
+    const auto run = [&runSlot, slot, type] (float* runL, float* runR, int frames, const float* values) {
+        runSlotFrames (runSlot, slot, type, runL, runR, frames, values);
+    };
+    auto& knobs = knobSmoothers[slot];
+    leadsKnobs ? knobs.run (l, r, count, run) : knobs.follow (l, r, count, run);
+
+    if (parallel)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            c.busL[from + i] += gain * l[i];
+            c.busR[from + i] += gain * r[i];
+        }
+    }
+    else if (gain < 1.0f)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            l[i] = c.dryL[from + i] + gain * (l[i] - c.dryL[from + i]);
+            r[i] = c.dryR[from + i] + gain * (r[i] - c.dryR[from + i]);
+        }
     }
 }

@@ -134,16 +134,20 @@ void glide (Module& module, int type, double rate, int factor, const Knobs& from
 {
     FxKnobSmoother smoother;
     const int block = 128 * factor;
-    const auto process = [&module] (float& l, float& r, const float* values) { module.process (l, r, values); };
+    const auto process = [&module] (float* l, float* r, int count, const float* values) {
+        fxProcessFrames (module, l, r, count, values);
+    };
     FxRandom noise { 4242u };
+    std::vector<float> left ((size_t) block), right ((size_t) block);
     for (int b = 0; b < (int) (0.06 * rate) / block; ++b)
     {
         smoother.retarget (b < 4 ? from.data() : to.data(), type, fxSwitchKnobs[(size_t) type], rate);
         for (int i = 0; i < block; ++i)
         {
-            float l = 0.3f * ((float) (noise.next() >> 8) / 16777216.0f - 0.5f), r = -l;
-            smoother.run (l, r, process);
+            left[(size_t) i] = 0.3f * ((float) (noise.next() >> 8) / 16777216.0f - 0.5f);
+            right[(size_t) i] = -left[(size_t) i];
         }
+        smoother.run (left.data(), right.data(), block, process);
     }
 }
 } // namespace

@@ -260,3 +260,124 @@ TEST (FxRackKnobHandOver, TheBankACrossfadeLetsGoOfOnlyReadsTheKnobs)
     }
     EXPECT_EQ (liveLeftAt, 8.0f) << "the glide is over within the blocks heard";
 }
+
+//==============================================================================
+// A slot's module runs over the frames between its knob steps in one go. Cut
+// into passes of a single frame the chain runs every slot and every smoother
+// frame by frame; cut into whole blocks, in runs that a glide's steps, a
+// switch's fade and a module fading in or out break at any frame. Both must
+// give the same samples, to the bit.
+namespace
+{
+struct RunsCase
+{
+    const char* name;
+    bool mono;
+    std::vector<int> passLengths; // cycled through within each block
+};
+
+void PrintTo (const RunsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct KnobMove
+{
+    int block, slot, knob;
+    float value;
+};
+
+// Three slots at 8x: a folder (serial) whose FOLD glides while its
+// RESOLUTION moves, a resonator bank (parallel) that gives way to a comb,
+// and a ladder (serial) whose MODE switches; blocks of a host's 128 frames.
+std::vector<float> renderRuns (const RunsCase& c)
+{
+    constexpr double rate = 44100.0 * 8;
+    constexpr int block = 128 * 8;
+    constexpr int blocks = 24;
+    constexpr int types[3] { 21, 10, 2 };
+    constexpr KnobMove moves[] {
+        { 4, 0, 0, 8.0f }, { 4, 0, 3, 2.5f }, { 6, 2, 2, 6.0f }, { 7, 0, 0, 2.0f },
+        { 12, 0, 1, 5.3f }, { 13, 0, 1, 5.31f }, { 14, 0, 1, 5.35f }, { 15, 2, 0, 9.0f },
+    };
+
+    auto rack = std::make_unique<FxRack>();
+    rack->on = true;
+    rack->unpackOrder();
+    rack->setSampleRate (rate);
+    rack->startBank (0, rate);
+    for (int s = 0; s < 3; ++s)
+    {
+        rack->prepareInBank (0, s, types[s]);
+        rack->slots[s].on = true;
+        rack->slots[s].type = types[s];
+        rack->live.types[s] = types[s];
+    }
+    rack->prepareInBank (0, 1, 30);
+    rack->slots[1].parallel = true;
+    const float start[3][5] { { 2, 5, 5, 5, 8 }, { 5, 5, 5, 5, 6 }, { 5, 5, 0, 5, 7 } };
+    for (int s = 0; s < 3; ++s)
+        std::copy (start[s], start[s] + 5, rack->slots[s].params);
+    rack->live.bank = 0;
+    rack->live.rate = rate;
+    rack->live.fadeStep = (float) (1.0 / (0.002 * rate));
+    rack->snapView (rack->live);
+    rack->hasLive = true;
+
+    std::vector<float> out;
+    std::vector<float> left ((size_t) block), right ((size_t) block);
+    FxRandom noise { 99u };
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (const auto& m : moves)
+            if (m.block == b)
+                rack->slots[m.slot].params[m.knob] = m.value;
+        if (b == 9)
+        {
+            rack->slots[1].type = 30;
+            rack->live.types[1] = 30;
+        }
+
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = (double) (b * block + i) / rate;
+            const float hiss = 0.05f * ((float) (noise.next() >> 8) / 16777216.0f - 0.5f);
+            left[(size_t) i] = 0.3f * (float) std::sin (2.0 * pi * 330.0 * t) + hiss;
+            right[(size_t) i] = 0.3f * (float) std::sin (2.0 * pi * 220.0 * t) - hiss;
+        }
+
+        size_t next = 0;
+        for (int done = 0; done < block;)
+        {
+            const int n = std::min (block - done, c.passLengths[next++ % c.passLengths.size()]);
+            rack->processSamplesIn (rack->live, left.data() + done, c.mono ? nullptr : right.data() + done, n);
+            done += n;
+        }
+        out.insert (out.end(), left.begin(), left.end());
+        if (! c.mono)
+            out.insert (out.end(), right.begin(), right.end());
+    }
+    return out;
+}
+
+class FxRackRuns : public testing::TestWithParam<RunsCase>
+{
+};
+} // namespace
+
+TEST_P (FxRackRuns, RunsBetweenKnobStepsSoundAsFrameByFrame)
+{
+    const auto c = GetParam();
+    const auto inRuns = renderRuns (c);
+    const auto frameByFrame = renderRuns ({ "frames", c.mono, { 1 } });
+    ASSERT_EQ (inRuns.size(), frameByFrame.size());
+    for (size_t i = 0; i < inRuns.size(); ++i)
+        ASSERT_EQ (inRuns[i], frameByFrame[i]) << "sample " << i << " of the blocks written one after another";
+    EXPECT_GT (largestStep (inRuns, 0, inRuns.size()), 0.01) << "the chain plays something";
+}
+
+INSTANTIATE_TEST_SUITE_P (Passes, FxRackRuns,
+                          testing::Values (RunsCase { "whole_blocks", false, { 1024 } },
+                                           RunsCase { "whole_blocks_mono", true, { 1024 } },
+                                           RunsCase { "uneven_passes", false, { 300, 1, 7, 64, 129 } }),
+                          [] (const testing::TestParamInfo<RunsCase>& param) { return std::string (param.param.name); });
