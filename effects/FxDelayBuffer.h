@@ -54,6 +54,22 @@ public:
         return data[(size_t) index];
     }
 
+    // tap (delay) and tap (delay + 1) at once: the pair a linear read needs.
+    void tapPair (int delay, float& newer, float& older) const noexcept
+    {
+        if (delay >= 0 && delay < written - 1)
+        {
+            int index = writeIndex - 1 - delay;
+            if (index < 0)
+                index += size();
+            newer = data[(size_t) index];
+            older = data[(size_t) (index > 0 ? index - 1 : size() - 1)];
+            return;
+        }
+        newer = tap (delay);
+        older = tap (delay + 1);
+    }
+
     // Catmull-Rom read `delay` samples behind the latest one. Below one
     // sample of delay there is no newer neighbour; the latest stands in.
     // Silence outside the buffer (and for a delay that is not a number).
@@ -63,6 +79,16 @@ public:
             return 0.0f;
         const int i = (int) delay;
         const float t = (float) (delay - (double) i);
+        if (i >= 1 && i < written - 2)
+        {
+            // All four neighbours written: read them straight, wrapping once.
+            const int n = size();
+            int index = writeIndex - i; // the newer neighbour, tap (i - 1)
+            if (index < 0)
+                index += n;
+            const auto at = [this, n] (int k) { return data[(size_t) (k >= 0 ? k : k + n)]; };
+            return catmullRom (at (index), at (index - 1), at (index - 2), at (index - 3), t);
+        }
         const float y0 = tap (i);
         return catmullRom (i > 0 ? tap (i - 1) : y0, y0, tap (i + 1), tap (i + 2), t);
     }

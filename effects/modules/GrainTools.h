@@ -56,7 +56,9 @@ inline float readLinear (const FxDelayBuffer& buffer, double delay) noexcept
     const double whole = std::floor (delay);
     const int d0 = (int) whole;
     const float u = (float) (delay - whole);
-    return (1.0f - u) * buffer.tap (d0) + u * buffer.tap (d0 + 1);
+    float newer, older;
+    buffer.tapPair (d0, newer, older);
+    return (1.0f - u) * newer + u * older;
 }
 
 // Catmull-Rom read `delay` samples behind the latest one.
@@ -90,8 +92,17 @@ inline float hannWindow (double age, double length) noexcept
 // One grain. `startDelay` is how far behind the latest sample the grain's
 // first read lies; a forward grain moves `speed` samples per sample while the
 // write head moves one, a reversed grain moves against it.
+//
+// Its window, 0.5 - 0.5 cos (2 pi age / length), is read from a phasor that
+// turns by one step per sample: a complex multiply in place of a sine per
+// grain and sample. The phasor is taken afresh from the sine whenever the age
+// or the length were set from outside, and every `phasorRun` samples, so the
+// rotation's rounding stays within a few units in the last place of a double
+// and the float window comes out as the sine gives it.
 struct Grain
 {
+    static constexpr int phasorRun = 2048;
+
     bool active = false;
     bool reverse = false;
     double startDelay = 0.0;
@@ -106,12 +117,22 @@ struct Grain
         return startDelay + age * (reverse ? 1.0 + speed : 1.0 - speed);
     }
 
-    float window() const noexcept { return hannWindow (age, length); }
+    float window() noexcept
+    {
+        if (age != phasorAge || length != phasorLength || phasorLeft <= 0)
+            anchorPhasor();
+        return 0.5f - 0.5f * (float) phasorCos;
+    }
 
     // Ages the grain after its contribution; it ends once the age reaches its length.
     void advance() noexcept
     {
         age += 1.0;
+        const double c = phasorCos * stepCos - phasorSin * stepSin;
+        phasorSin = phasorSin * stepCos + phasorCos * stepSin;
+        phasorCos = c;
+        phasorAge += 1.0;
+        --phasorLeft;
         if (age >= length)
             active = false;
     }
@@ -121,6 +142,27 @@ struct Grain
         gainLeft = (float) std::cos (angle);
         gainRight = (float) std::sin (angle);
     }
+
+private:
+    void anchorPhasor() noexcept
+    {
+        const double turns = age / length;
+        phasorCos = fastmath::sinTwoPi (turns + 0.25);
+        phasorSin = fastmath::sinTwoPi (turns);
+        if (length != phasorLength)
+        {
+            stepCos = fastmath::sinTwoPi (1.0 / length + 0.25);
+            stepSin = fastmath::sinTwoPi (1.0 / length);
+            phasorLength = length;
+        }
+        phasorAge = age;
+        phasorLeft = phasorRun;
+    }
+
+    double phasorCos = 1.0, phasorSin = 0.0;
+    double stepCos = 1.0, stepSin = 0.0;
+    double phasorAge = -1.0, phasorLength = 0.0;
+    int phasorLeft = 0;
 };
 
 // The furthest-back start a forward grain may need so that it never catches

@@ -2,6 +2,7 @@
 
 #include "dsp/RationalTanh.h"
 #include "effects/modules/GrainTools.h"
+#include "effects/modules/ModuleLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,7 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
 
     const float lineIn[2] = { l + shimmerFeedShare * shimmerReturnLeft, r + shimmerFeedShare * shimmerReturnRight };
     float sums[2] = { 0.0f, 0.0f };
+    float feed[8];
     for (int i = 0; i < 8; ++i)
     {
         const int side = i / 4;
@@ -106,12 +108,16 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
         const auto& comb = combs[i];
         const float read = combDelays[i].read ([&comb] (double d) { return readBack (comb, (int) d); });
         combDamping[i] += c * (read - combDamping[i]);
-        // A soft ceiling keeps a line finite under a loud, long input (a comb
-        // at full decay lifts a held level two hundred times); it is
-        // transparent at ordinary levels.
-        combs[i].push (combCeiling * rationalTanh ((combDamping[i] * g + lineIn[side]) / combCeiling));
+        feed[i] = (combDamping[i] * g + lineIn[side]) / combCeiling;
         sums[side] += read;
     }
+    // A soft ceiling keeps a line finite under a loud, long input (a comb at
+    // full decay lifts a held level two hundred times); it is transparent at
+    // ordinary levels. Four lines at a time.
+    for (int i = 0; i < 8; i += 4)
+        lanes::store (lanes::splat (combCeiling) * lanes::rationalTanh (lanes::load (feed + i)), feed + i);
+    for (int i = 0; i < 8; ++i)
+        combs[i].push (feed[i]);
 
     static constexpr double allPassSeconds[4] = { 0.012, 0.024, 0.013, 0.026 };
     float out[2];
@@ -136,8 +142,10 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
         shimmerRight.push (out[1]);
         const float phase1 = shimmerPhase;
         const float phase2 = phase1 + 0.5f >= 1.0f ? phase1 - 0.5f : phase1 + 0.5f;
-        const float window1 = fxtools::hannWindow (phase1, 1.0);
-        const float window2 = fxtools::hannWindow (phase2, 1.0);
+        // Half a turn apart, the second window's cosine is the first's negated.
+        const float cosine = (float) fastmath::sinTwoPi ((double) phase1 + 0.25);
+        const float window1 = 0.5f - 0.5f * cosine;
+        const float window2 = 0.5f + 0.5f * cosine;
         const double delay1 = (double) shimmerLength * phase1;
         const double delay2 = (double) shimmerLength * phase2;
         shimmerReturnLeft = s * (fxtools::readLinear (shimmerLeft, delay1) * window1 + fxtools::readLinear (shimmerLeft, delay2) * window2);
@@ -225,9 +233,8 @@ void CosmicHarmonicsModule::prepare (double rackRate)
 void CosmicHarmonicsModule::reset() noexcept
 {
     driftPhase = 0.0;
-    for (int i = 0; i < 5; ++i)
-        for (int c = 0; c < 2; ++c)
-            band[i][c] = low[i][c] = 0.0f;
+    for (int j = 0; j < 12; ++j)
+        band[j] = low[j] = 0.0f;
 }
 
 void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noexcept
@@ -249,35 +256,52 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
     constexpr double highest = 1.3 * referenceRate / TyvFx::twoPi;
     constexpr float damping = 1.0f / 12.0f; // a Q of 12
 
-    static constexpr float intervals[5] = { 0.0f, 7.0f, 14.0f, 19.0f, 26.0f };
-    const float in[2] = { l, r };
+    // The five voices side by side, in two groups of four lanes (the last
+    // three lanes tune voices that are never heard).
+    using namespace lanes;
+    static constexpr float intervals[8] = { 0.0f, 7.0f, 14.0f, 19.0f, 26.0f, 0.0f, 0.0f, 0.0f };
+    static constexpr double driftRates[8] = { 1.0 + 0.73 * 0, 1.0 + 0.73 * 1, 1.0 + 0.73 * 2, 1.0 + 0.73 * 3,
+                                              1.0 + 0.73 * 4, 1.0, 1.0, 1.0 };
+    const float swing = 0.8f * (1.0f - 0.7f * gravity);
+    float g[8];
+    for (int group = 0; group < 8; group += 4)
+    {
+        const D4 angle = loadD (driftRates + group) * splatD (driftPhase);
+        const F4 m = toFloat (sinTwoPi (angle * splatD (1.0 / TyvFx::twoPi)));
+        const F4 semitones = (splat (swing) * m + splat (cluster) * load (intervals + group)) * splat (expand);
+        const D4 ratio = fxlanes::exp2 (toDouble (semitones) / splatD (12.0));
+        const D4 f = fxlanes::clampD (splatD (196.0) * ratio, lowest, highest);
+        store (toFloat (fxlanes::tan (splatD (3.141592653589793) * f / splatD (sampleRate))), g + group);
+    }
+
+    // Each voice is a state-variable band-pass; scaled by its damping its
+    // peak passes the input at unity gain. Lanes (voice, left), (voice,
+    // right), (next voice, left), (next voice, right); the sixth voice gets
+    // no input and stays silent.
+    const F4 in = make (l, r, l, r);
+    const F4 k = splat (damping);
+    float bands[12];
+    for (int j = 0; j < 12; j += 4)
+    {
+        const F4 gain = make (g[j / 2], g[j / 2], g[j / 2 + 1], g[j / 2 + 1]);
+        const F4 a1 = splat (1.0f) / (splat (1.0f) + gain * (gain + k));
+        const F4 a2 = gain * a1;
+        const F4 a3 = gain * a2;
+        const F4 s1 = load (band + j), s2 = load (low + j);
+        const F4 v = (j < 8 ? in : make (l, r, 0.0f, 0.0f)) - s2;
+        const F4 bandOut = a1 * s1 + a2 * v;
+        const F4 lowOut = s2 + a2 * s1 + a3 * v;
+        const F4 next1 = splat (2.0f) * bandOut - s1;
+        const F4 next2 = splat (2.0f) * lowOut - s2;
+        // A state that went non-finite restarts from silence.
+        store (select (isFinite (next1), next1, splat (0.0f)), band + j);
+        store (select (isFinite (next2), next2, splat (0.0f)), low + j);
+        store (bandOut, bands + j);
+    }
     float sums[2] = { 0.0f, 0.0f };
     for (int i = 0; i < 5; ++i)
-    {
-        const float m = (float) std::sin ((1.0 + 0.73 * i) * driftPhase);
-        const float semitones = (0.8f * (1.0f - 0.7f * gravity) * m + cluster * intervals[i]) * expand;
-        const double f = TyvFx::clampd (196.0 * std::exp2 (semitones / 12.0), lowest, highest);
-
-        // Each voice is a state-variable band-pass; scaled by its damping its
-        // peak passes the input at unity gain.
-        const float g = fxtools::svfGain (f, sampleRate);
-        const float a1 = 1.0f / (1.0f + g * (g + damping));
-        const float a2 = g * a1;
-        const float a3 = g * a2;
         for (int c = 0; c < 2; ++c)
-        {
-            float& s1 = band[i][c];
-            float& s2 = low[i][c];
-            const float v = in[c] - s2;
-            const float bandOut = a1 * s1 + a2 * v;
-            const float lowOut = s2 + a2 * s1 + a3 * v;
-            s1 = 2.0f * bandOut - s1;
-            s2 = 2.0f * lowOut - s2;
-            TyvFx::flushNonFinite (s1);
-            TyvFx::flushNonFinite (s2);
-            sums[c] += damping * bandOut;
-        }
-    }
+            sums[c] += damping * bands[2 * i + c];
 
     l = mixWet (l, rationalTanh (0.5f * sums[0]), w);
     r = mixWet (r, rationalTanh (0.5f * sums[1]), w);
@@ -371,10 +395,6 @@ constexpr float partialRows[4][16] = {
 
 constexpr int reverbBase[4] = { 587, 853, 1181, 1523 };
 
-inline bool isTiny (float x) noexcept
-{
-    return std::abs (x) <= 1.0e-15f;
-}
 } // namespace
 
 void ModalSynthesizerModule::prepare (double rackRate)
@@ -508,26 +528,35 @@ void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) no
 
     const float modeDrive = (1.0f - 0.35f * u) * m + 1.4f * excitation;
 
-    float sumL = 0.0f, sumR = 0.0f;
-    for (int i = 0; i < numModes; ++i)
+    // Four modes at a time. Mode i leans by h = 0.22 (i mod 4): even modes
+    // take 0.65 + h on the left and 0.35 - h / 2 on the right, odd modes the
+    // other way round.
+    using namespace lanes;
+    constexpr float h[4] = { 0.22f * 0.0f, 0.22f * 1.0f, 0.22f * 2.0f, 0.22f * 3.0f };
+    const F4 leanL = make (0.65f + h[0], 0.35f - 0.5f * h[1], 0.65f + h[2], 0.35f - 0.5f * h[3]);
+    const F4 leanR = make (0.35f - 0.5f * h[0], 0.65f + h[1], 0.35f - 0.5f * h[2], 0.65f + h[3]);
+    const F4 driveIn = splat (modeDrive);
+    const F4 tiny = splat (1.0e-15f);
+    F4 sumsL = splat (0.0f), sumsR = splat (0.0f);
+    for (int i = 0; i < numModes; i += 4)
     {
-        float y = feedback1[i] * y1[i] + drive[i] * modeDrive - feedback2[i] * y2[i];
+        const F4 last = load (y1 + i), older = load (y2 + i);
+        F4 y = load (feedback1 + i) * last + load (drive + i) * driveIn - load (feedback2 + i) * older;
         // A mode dies once both of its last outputs are negligible. Zeroing
         // one output alone, near a zero crossing of a still-ringing mode,
         // would feed it energy and keep it circling just above the threshold.
-        if (isTiny (y) && isTiny (y1[i]))
-            y = y2[i] = 0.0f;
-        else
-            y2[i] = y1[i];
-        y = clampf (y, -3.5f, 3.5f);
-        y1[i] = y;
-
-        const float h = 0.22f * (float) (i % 4);
-        const float a = (0.65f + h) * y;
-        const float b = (0.35f - 0.5f * h) * y;
-        sumL += (i % 2) == 0 ? a : b;
-        sumR += (i % 2) == 0 ? b : a;
+        const M4 dies = (abs (y) <= tiny) & (abs (last) <= tiny);
+        store (select (dies, splat (0.0f), last), y2 + i);
+        y = minOf (maxOf (select (dies, splat (0.0f), y), splat (-3.5f)), splat (3.5f));
+        store (y, y1 + i);
+        sumsL = sumsL + leanL * y;
+        sumsR = sumsR + leanR * y;
     }
+    float partsL[4], partsR[4];
+    store (sumsL, partsL);
+    store (sumsR, partsR);
+    const float sumL = (partsL[0] + partsL[1]) + (partsL[2] + partsL[3]);
+    const float sumR = (partsR[0] + partsR[1]) + (partsR[2] + partsR[3]);
 
     float reverbL = 0.0f, reverbR = 0.0f;
     if (space > 0.04f)

@@ -55,8 +55,10 @@ struct CosmicHarmonicsModule
 {
     double sampleRate = 44100.0;
     double driftPhase = 0.0;
-    float band[5][2] {}; // the resonators' band and low states, per voice and channel
-    float low[5][2] {};
+    // The resonators' band and low states, per voice and channel (index
+    // 2 voice + channel), with room for a sixth voice that never sounds.
+    float band[12] {};
+    float low[12] {};
 
     void prepare (double rackRate);
     void reset() noexcept;

@@ -2,6 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
+#include "effects/modules/ModuleLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,8 @@ double SpectralFreezeModule::wrapIntoSnapshot (double delay) const noexcept
     const double span = (double) left.writtenCount();
     if (span < 1.0)
         return 0.0;
+    if (delay >= 0.0 && delay < span)
+        return delay; // already inside: the remainder would give it back unchanged
     delay = std::fmod (delay, span);
     return delay < 0.0 ? delay + span : delay;
 }
@@ -169,12 +172,8 @@ void VocoderBankModule::prepare (double rackRate)
 
 void VocoderBankModule::reset() noexcept
 {
-    for (int i = 0; i < numBands; ++i)
-        for (int c = 0; c < 2; ++c)
-        {
-            filters[i][c].reset();
-            envelope[i][c] = 0.0f;
-        }
+    for (int j = 0; j < 2 * numBands; ++j)
+        bandState[j] = lowState[j] = envelope[j] = 0.0f;
 }
 
 void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcept
@@ -182,10 +181,10 @@ void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcep
     static constexpr float centres[numBands] = { 120.0f, 165.0f, 230.0f, 320.0f, 440.0f, 610.0f, 850.0f, 1180.0f,
                                                  1640.0f, 2280.0f, 3150.0f, 4300.0f, 5200.0f, 6100.0f, 7000.0f, 8000.0f };
 
-    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
     const float w = clamp01 (knobs[4] / 10.0f);
     if (watch.changed (knobs))
     {
+        const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
         envelopeCoeff = 1.0f - (float) std::exp (-1.0 / ((0.005 + 0.28 * (double) k3) * sampleRate));
         const float shift = std::exp2 (2.4f * (k1 - 0.5f));
         if (shift != cachedShift || sampleRate != cachedRate)
@@ -198,29 +197,47 @@ void VocoderBankModule::process (float& l, float& r, const float* knobs) noexcep
                 bandGain[i] = fxtools::svfGain (f, sampleRate);
             }
         }
-    }
-    const float damping = 1.0f / (4.0f + 34.0f * k2);
-    const float e = envelopeCoeff;
-    const float q = 0.6f * k4;
-
-    const float in[2] = { l, r };
-    float sums[2] = { 0.0f, 0.0f };
-    for (int i = 0; i < numBands; ++i)
-    {
-        float y[2];
-        for (int c = 0; c < 2; ++c)
+        const float damping = 1.0f / (4.0f + 34.0f * k2);
+        for (int i = 0; i < numBands; ++i)
         {
-            const float b = filters[i][c].process (in[c], bandGain[i], damping).band;
-            envelope[i][c] += e * (std::abs (b) - envelope[i][c]);
-            y[c] = (0.8f * envelope[i][c] + 0.6f) * b;
+            const float g = bandGain[i];
+            const float a1 = 1.0f / (1.0f + g * (g + damping));
+            for (int c = 0; c < 2; ++c)
+            {
+                coeff1[2 * i + c] = a1;
+                coeff2[2 * i + c] = g * a1;
+                coeff3[2 * i + c] = g * (g * a1);
+            }
         }
-        const bool even = (i % 2) == 0;
-        sums[0] += (even ? 1.0f + q : 1.0f - q) * y[0];
-        sums[1] += (even ? 1.0f - q : 1.0f + q) * y[1];
+        spread = 0.6f * k4;
     }
 
-    l = mixWet (l, rationalTanh (0.75f * sums[0]), w);
-    r = mixWet (r, rationalTanh (0.75f * sums[1]), w);
+    // Two bands of both channels at a time, lanes (band, left), (band, right),
+    // (next band, left), (next band, right): even bands lean left, odd right.
+    using namespace lanes;
+    const F4 in = make (l, r, l, r);
+    const F4 e = splat (envelopeCoeff);
+    const F4 lean = make (1.0f + spread, 1.0f - spread, 1.0f - spread, 1.0f + spread);
+    F4 sums = splat (0.0f);
+    for (int j = 0; j < 2 * numBands; j += 4)
+    {
+        const F4 s1 = load (bandState + j), s2 = load (lowState + j);
+        const F4 a1 = load (coeff1 + j), a2 = load (coeff2 + j), a3 = load (coeff3 + j);
+        const F4 v = in - s2;
+        const F4 band = a1 * s1 + a2 * v;
+        const F4 low = s2 + a2 * s1 + a3 * v;
+        store (splat (2.0f) * band - s1, bandState + j);
+        store (splat (2.0f) * low - s2, lowState + j);
+        const F4 env = load (envelope + j);
+        const F4 followed = env + e * (abs (band) - env);
+        store (followed, envelope + j);
+        sums = sums + lean * ((splat (0.8f) * followed + splat (0.6f)) * band);
+    }
+    float s[4];
+    store (sums, s);
+
+    l = mixWet (l, rationalTanh (0.75f * (s[0] + s[2])), w);
+    r = mixWet (r, rationalTanh (0.75f * (s[1] + s[3])), w);
 }
 
 //==============================================================================
@@ -230,6 +247,7 @@ void ChordEngineModule::prepare (double rackRate)
     strumStepSmoothing = TyvFx::stepAt (0.005, sampleRate);
     tapOffset = (float) TyvFx::samplesAt (32.0, sampleRate);
     windowLength = (float) std::lround (0.046 * sampleRate);
+    watch.invalidate();
     const int length = fxtools::powerOfTwoAtLeast (std::floor (0.22 * sampleRate + windowLength) + 64.0);
     left.prepare (length);
     right.prepare (length);
@@ -258,65 +276,66 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
     left.push (l);
     right.push (r);
 
-    static constexpr int chords[8][4] = {
-        { 0, 4, 7, 12 }, { 0, 3, 7, 12 }, { 0, 4, 7, 10 }, { 0, 3, 7, 10 },
-        { 0, 4, 11, 14 }, { 0, 3, 10, 17 }, { 0, 5, 10, 15 }, { 0, 7, 14, 21 },
-    };
-    static constexpr float vibratoDepth[4] = { 0.0f, 0.04f, -0.03f, 0.06f };
     static constexpr float panL[4] = { 0.52f, 0.78f, 0.22f, 0.88f };
     static constexpr float panR[4] = { 0.48f, 0.22f, 0.78f, 0.12f };
-
-    const int chord = std::min (7, std::max (0, (int) (0.8f * knobs[0])));
-    const int inversion = std::min (3, std::max (0, (int) (0.4f * knobs[1])));
-    int intervals[4] = { chords[chord][0], chords[chord][1], chords[chord][2], chords[chord][3] };
-    if (inversion >= 1 && inversion <= 2)
-        intervals[0] += 12;
-    if (inversion == 2)
-        intervals[1] += 12;
-    if (inversion == 3)
-        intervals[2] -= 12;
-
-    const float engine = clamp01 (knobs[3] / 10.0f);
-    const float shifterLevel = clampf ((0.7f - engine) / 0.35f, 0.0f, 1.0f);
-    const float resonatorLevel = clampf ((engine - 0.3f) / 0.35f, 0.0f, 1.0f);
-    const float strumStep = 220.0f * (knobs[2] / 10.0f) * 0.001f * (float) sampleRate / 3.0f;
+    if (watch.changed (knobs))
+        takeKnobs (knobs);
 
     vibratoPhase += 0.35f / (float) sampleRate;
     if (vibratoPhase >= 1.0f)
         vibratoPhase -= 1.0f;
     const float vibrato = (float) fastmath::sinTwoPi ((double) vibratoPhase);
 
-    const float damping = 1.0f / (16.0f + 64.0f * engine);
-    const float monoIn = 0.5f * (l + r);
+    // The four voices side by side: strum delays, then each voice's pitch ratio.
+    using namespace lanes;
+    const F4 strumNow = load (strumDelay) + splat (strumStepSmoothing) * (load (strumTarget) - load (strumDelay));
+    store (strumNow, strumDelay);
+    const F4 semitones = make (0.0f, 0.04f, -0.03f, 0.06f) * splat (vibrato) * splat (vibratoScale) + load (intervals);
+    // The library's own exp2: the shifters integrate the ratio, so a ratio a
+    // unit off over a stretch of samples would drift their phase.
+    float ratio[4];
+    store (semitones / splat (12.0f), ratio);
+    for (float& x : ratio)
+        x = std::exp2 (x);
 
     float shiftL = 0.0f, shiftR = 0.0f, resL = 0.0f, resR = 0.0f;
-    for (int n = 0; n < 4; ++n)
+    if (shifterLevel > 0.001f)
     {
-        strumDelay[n] += strumStepSmoothing * ((float) n * strumStep - strumDelay[n]);
-        const double strum = (double) strumDelay[n];
-        const float ratio = std::exp2 ((vibratoDepth[n] * vibrato * (1.0f - 0.5f * engine) + (float) intervals[n]) / 12.0f);
-
-        if (shifterLevel > 0.001f)
+        // Two taps half a window apart sweep through the window at the pitch
+        // difference, each faded in and out by a raised cosine; half a turn
+        // apart, the second tap's cosine is the first's negated.
+        bool unison[4];
+        double phases[4];
+        for (int n = 0; n < 4; ++n)
         {
+            unison[n] = std::abs (1.0f - ratio[n]) < 1.0e-6f;
+            if (! unison[n])
+            {
+                float phase = shifterPhase[n] + (1.0f - ratio[n]) / windowLength;
+                phase -= std::floor (phase);
+                if (phase >= 1.0f)
+                    phase = 0.0f;
+                shifterPhase[n] = phase;
+            }
+            phases[n] = (double) shifterPhase[n] + 0.25;
+        }
+        float cosine[4];
+        store (toFloat (sinTwoPi (loadD (phases))), cosine);
+
+        for (int n = 0; n < 4; ++n)
+        {
+            const double strum = (double) strumDelay[n];
             float readL, readR;
-            if (std::abs (1.0f - ratio) < 1.0e-6f)
+            if (unison[n])
             {
                 readL = readLinear (left, strum);
                 readR = readLinear (right, strum);
             }
             else
             {
-                // Two taps half a window apart sweep through the window at the
-                // pitch difference, each faded in and out by a raised cosine.
-                float phase = shifterPhase[n] + (1.0f - ratio) / windowLength;
-                phase -= std::floor (phase);
-                if (phase >= 1.0f)
-                    phase = 0.0f;
-                shifterPhase[n] = phase;
-                // Half a turn apart, the second tap's cosine is the first's negated.
-                const float cosine = (float) fastmath::sinTwoPi ((double) phase + 0.25);
+                const float phase = shifterPhase[n];
                 const float tapPhase[2] = { phase, phase + 0.5f >= 1.0f ? phase - 0.5f : phase + 0.5f };
-                const float weight[2] = { 0.5f - 0.5f * cosine, 0.5f + 0.5f * cosine };
+                const float weight[2] = { 0.5f - 0.5f * cosine[n], 0.5f + 0.5f * cosine[n] };
                 readL = readR = 0.0f;
                 for (int t = 0; t < 2; ++t)
                 {
@@ -328,22 +347,77 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
             shiftL += panL[n] * readL;
             shiftR += panR[n] * readR;
         }
+    }
 
-        if (resonatorLevel > 0.001f)
+    if (resonatorLevel > 0.001f)
+    {
+        // Each voice's resonator tuned to its ratio of C3; the four filters run side by side.
+        const D4 hz = fxlanes::clampD (splatD (130.81) * toDouble (load (ratio)), 40.0, 0.44 * sampleRate);
+        const F4 g = toFloat (fxlanes::tan (splatD (3.141592653589793) * hz / splatD (sampleRate)));
+
+        const float monoIn = 0.5f * (l + r);
+        float input[4], s1[4], s2[4];
+        for (int n = 0; n < 4; ++n)
         {
-            const double f = std::min (0.44 * sampleRate, std::max (40.0, 130.81 * (double) ratio));
-            const float input = strum > 1.0 ? 0.5f * (left.tap ((int) strum) + right.tap ((int) strum)) : monoIn;
+            const double strum = (double) strumDelay[n];
+            input[n] = strum > 1.0 ? 0.5f * (left.tap ((int) strum) + right.tap ((int) strum)) : monoIn;
+            s1[n] = resonators[n].s1;
+            s2[n] = resonators[n].s2;
+        }
+        const F4 k = splat (damping);
+        const F4 a1 = splat (1.0f) / (splat (1.0f) + g * (g + k));
+        const F4 a2 = g * a1;
+        const F4 a3 = g * a2;
+        const F4 state1 = load (s1), state2 = load (s2);
+        const F4 v = load (input) - state2;
+        const F4 band = a1 * state1 + a2 * v;
+        const F4 low = state2 + a2 * state1 + a3 * v;
+        store (splat (2.0f) * band - state1, s1);
+        store (splat (2.0f) * low - state2, s2);
+        float bands[4];
+        store (band, bands);
+        for (int n = 0; n < 4; ++n)
+        {
             auto& res = resonators[n];
-            const float band = res.process (input, fxtools::svfGain (f, sampleRate), damping).band;
+            res.s1 = s1[n];
+            res.s2 = s2[n];
             if (! std::isfinite (res.s1) || ! std::isfinite (res.s2))
                 res.reset();
-            resL += panL[n] * 3.0f * damping * band;
-            resR += panR[n] * 3.0f * damping * band;
+            resL += panL[n] * 3.0f * damping * bands[n];
+            resR += panR[n] * 3.0f * damping * bands[n];
         }
     }
 
     l = mixWet (l, rationalTanh (0.85f * (resonatorLevel * resL + shifterLevel * shiftL)), w);
     r = mixWet (r, rationalTanh (0.85f * (resonatorLevel * resR + shifterLevel * shiftR)), w);
+}
+
+void ChordEngineModule::takeKnobs (const float* knobs) noexcept
+{
+    static constexpr int chords[8][4] = {
+        { 0, 4, 7, 12 }, { 0, 3, 7, 12 }, { 0, 4, 7, 10 }, { 0, 3, 7, 10 },
+        { 0, 4, 11, 14 }, { 0, 3, 10, 17 }, { 0, 5, 10, 15 }, { 0, 7, 14, 21 },
+    };
+    const int chord = std::min (7, std::max (0, (int) (0.8f * knobs[0])));
+    const int inversion = std::min (3, std::max (0, (int) (0.4f * knobs[1])));
+    int semitones[4] = { chords[chord][0], chords[chord][1], chords[chord][2], chords[chord][3] };
+    if (inversion >= 1 && inversion <= 2)
+        semitones[0] += 12;
+    if (inversion == 2)
+        semitones[1] += 12;
+    if (inversion == 3)
+        semitones[2] -= 12;
+    for (int n = 0; n < 4; ++n)
+        intervals[n] = (float) semitones[n];
+
+    const float engine = clamp01 (knobs[3] / 10.0f);
+    shifterLevel = clampf ((0.7f - engine) / 0.35f, 0.0f, 1.0f);
+    resonatorLevel = clampf ((engine - 0.3f) / 0.35f, 0.0f, 1.0f);
+    vibratoScale = 1.0f - 0.5f * engine;
+    damping = 1.0f / (16.0f + 64.0f * engine);
+    const float strumStep = 220.0f * (knobs[2] / 10.0f) * 0.001f * (float) sampleRate / 3.0f;
+    for (int n = 0; n < 4; ++n)
+        strumTarget[n] = (float) n * strumStep;
 }
 
 //==============================================================================

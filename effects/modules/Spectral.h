@@ -43,8 +43,11 @@ struct VocoderBankModule
     static constexpr int numBands = 16;
 
     double sampleRate = 44100.0;
-    fxtools::TrapezoidalSvf filters[numBands][2];
-    float envelope[numBands][2] {};
+    // Per band and channel (index 2 band + channel): the state-variable
+    // filters' band and low states and the envelopes.
+    float bandState[2 * numBands] {};
+    float lowState[2 * numBands] {};
+    float envelope[2 * numBands] {};
 
     void prepare (double rackRate);
     void reset() noexcept;
@@ -56,6 +59,8 @@ private:
     float cachedShift = -1.0f;
     double cachedRate = 0.0;
     float bandGain[numBands] {};
+    float coeff1[2 * numBands] {}, coeff2[2 * numBands] {}, coeff3[2 * numBands] {};
+    float spread = 0.3f;
 };
 
 // Type 35, "CHORD ENGINE": four strummed voices, each a two-tap pitch shifter
@@ -76,7 +81,14 @@ struct ChordEngineModule
     void process (float& l, float& r, const float* knobs) noexcept;
 
 private:
+    // What the knobs set, kept while they rest.
+    void takeKnobs (const float* knobs) noexcept;
+
     float strumStepSmoothing = 0.005f, tapOffset = 32.0f;
+    TyvFx::KnobWatch watch;
+    float intervals[4] {};   // semitones per voice, inversion applied
+    float strumTarget[4] {}; // each voice's strum delay, in samples
+    float shifterLevel = 0.0f, resonatorLevel = 0.0f, vibratoScale = 1.0f, damping = 0.0625f;
 };
 
 // Type 12, "MI WARPS": ring, fold, quadrature and harmonic carrier algorithms.
