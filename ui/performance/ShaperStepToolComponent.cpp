@@ -391,14 +391,4 @@ void ShaperStepToolComponent::resized()
     for (int c = 1; c <= numKnobs; ++c)
         knobs[(size_t) c - 1].setBounds (juce::roundToInt (16.0f + column * (float) c + column / 2.0f - 34.0f), 326, 68, 92);
 }
-
-//==============================================================================
-std::unique_ptr<OverlayPage> createSeqPage (TyvAudioProcessor& processor, TridentLookAndFeel& lookAndFeel, juce::Component& canvas)
-{
-    auto page = std::make_unique<ShaperStepToolComponent> (processor, processor.parameters, lookAndFeel);
-    page->setComponentID ("seqPage");
-    canvas.addChildComponent (*page);
-    page->setVisible (false);
-    return page;
-}
 } // namespace TyvUI
