@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace TyvDSP
 {
@@ -152,6 +153,9 @@ namespace
     struct CandidatePlayer
     {
         SynthSettings synthSettings;
+        // How the synth voice's analog path reads its settings: the same for
+        // the whole render, so derived once rather than in every sample.
+        std::optional<synthvoice::AnalogSettings> synthPaths;
         BrassSettings brassSettings;
         StringsSettings stringsSettings;
         std::unique_ptr<SynthVoice> synth;
@@ -166,6 +170,7 @@ namespace
         void start (const SampleAnalysisResult& c, double rate)
         {
             synthSettings = candidateSynthSettings (c);
+            synthPaths.emplace (synthSettings);
             synth = std::make_unique<SynthVoice>();
             synth->prepare (rate);
             synth->startNote (c.midiNote, noteVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
@@ -212,7 +217,7 @@ namespace
         template <size_t capacity>
         void begin (FilterJob (&jobs)[capacity], int& count)
         {
-            synthWaiting = synth->beginSample (synthSettings, 1.0f, 0.0f, synthReady);
+            synthWaiting = synth->beginSample (synthSettings, *synthPaths, 1.0f, 0.0f, synthReady);
             if (synthWaiting)
             {
                 SynthVoice::PendingFilters& p = synth->pending;

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -112,11 +113,35 @@ TYV_BENCH ("sample-match/render-per-section")
         c.stringsOn = row.strings;
         constexpr int samples = 44100;
         constexpr int renders = 20;
-        const auto start = std::chrono::steady_clock::now();
+        // CPU time: on a busy machine the wall clock also counts the waits.
+        const std::clock_t start = std::clock();
         for (int i = 0; i < renders; ++i)
             TyvDSP::renderCandidate (c, samples, samples - 4410, 44100.0);
-        const double wall = tyvbench::secondsSince (start);
-        tyvbench::report ("sample-match/render " + std::string (row.label), "time per rendered sample",
-                          wall * 1.0e9 / (samples * (double) renders), "ns");
+        const double cpu = (double) (std::clock() - start) / CLOCKS_PER_SEC;
+        tyvbench::report ("sample-match/render " + std::string (row.label), "CPU time per rendered sample",
+                          cpu * 1.0e9 / (samples * (double) renders), "ns");
+
+        // The search renders its candidates in batches; one candidate's
+        // share of a full batch is what a match pays per sample.
+        constexpr int together = TyvDSP::maxCandidatesTogether;
+        std::vector<TyvDSP::SampleAnalysisResult> batch ((size_t) together, c);
+        for (int k = 0; k < together; ++k)
+            batch[(size_t) k].vcfCutoff = 3.0f + 0.25f * (float) k; // alike, yet each its own
+        const TyvDSP::SampleAnalysisResult* candidates[together];
+        std::vector<float> renders16[together];
+        std::vector<float>* outputs[together];
+        for (int k = 0; k < together; ++k)
+        {
+            candidates[k] = &batch[(size_t) k];
+            outputs[k] = &renders16[k];
+        }
+        constexpr int batches = 3;
+        const std::clock_t batchStart = std::clock();
+        for (int i = 0; i < batches; ++i)
+            TyvDSP::renderCandidates (candidates, outputs, together, samples, samples - 4410, 44100.0);
+        const double batchCpu = (double) (std::clock() - batchStart) / CLOCKS_PER_SEC;
+        tyvbench::report ("sample-match/render " + std::string (row.label) + ", 16 together",
+                          "CPU time per rendered sample", batchCpu * 1.0e9 / (samples * (double) (batches * together)),
+                          "ns");
     }
 }

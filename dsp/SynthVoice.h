@@ -170,6 +170,11 @@ struct SynthVoice
     // runPendingFilters) into pending.output, and finishSample returns the
     // sample. The three steps give exactly what renderSample gives.
     bool beginSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset, float& ready) noexcept;
+    // The same, for an owner that keeps the analog path's reading of one
+    // settings block (AnalogSettings (settings)) across many samples rather
+    // than deriving it again in every one.
+    bool beginSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths, float pitchFactor,
+                      float semitoneOffset, float& ready) noexcept;
     void runPendingFilters() noexcept;
     void runPendingFilter (int index) noexcept; // filter1 .. filter3 as 0 .. 2
     float finishSample() noexcept;
@@ -227,7 +232,10 @@ struct SynthVoice
 private:
     void refreshTargetFrequency (const SynthSettings& settings) noexcept;
     void strikeKeyEngine (const SynthSettings& settings) noexcept;
-    bool beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept;
+    bool beginSampleWith (const SynthSettings& settings, const synthvoice::AnalogSettings* paths, float pitchFactor,
+                          float semitones, float& ready) noexcept;
+    bool beginAnalogSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths, float pitchFactor,
+                            float semitones) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;
     void switchOversampling (int index, const SynthSettings& settings) noexcept;

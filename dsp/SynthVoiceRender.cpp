@@ -48,6 +48,18 @@ float SynthVoice::renderSample (const SynthSettings& settings, float pitchFactor
 
 bool SynthVoice::beginSample (const SynthSettings& settings, float pitchFactor, float semitones, float& ready) noexcept
 {
+    return beginSampleWith (settings, nullptr, pitchFactor, semitones, ready);
+}
+
+bool SynthVoice::beginSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                              float pitchFactor, float semitones, float& ready) noexcept
+{
+    return beginSampleWith (settings, &paths, pitchFactor, semitones, ready);
+}
+
+bool SynthVoice::beginSampleWith (const SynthSettings& settings, const synthvoice::AnalogSettings* paths,
+                                  float pitchFactor, float semitones, float& ready) noexcept
+{
     ready = 0.0f;
     if (! active)
         return false;
@@ -67,7 +79,9 @@ bool SynthVoice::beginSample (const SynthSettings& settings, float pitchFactor, 
         return false;
     }
 
-    return beginAnalogSample (settings, pitchFactor, semitones);
+    if (paths != nullptr)
+        return beginAnalogSample (settings, *paths, pitchFactor, semitones);
+    return beginAnalogSample (settings, synthvoice::AnalogSettings (settings), pitchFactor, semitones);
 }
 
 float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
@@ -134,7 +148,8 @@ synthvoice::AnalogSettings::AnalogSettings (const SynthSettings& s) noexcept
     subDivision = s.subOctave == 1 ? 4 : 2; // "-2 OCT" or one octave down
 }
 
-bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
+bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                    float pitchFactor, float semitones) noexcept
 {
     // 1. Nothing left to play: a released voice clears itself for its next note.
     if (envelopesIdle())
@@ -151,7 +166,6 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, float pitchFa
     const float f[3] = { filterEnv1.tick(), filterEnv2.tick(), filterEnv3.tick() };
     float a[3] = { ampEnv1.tick(), ampEnv2.tick(), ampEnv3.tick() };
 
-    const synthvoice::AnalogSettings paths (settings);
     synthvoice::AnalogControl c;
     if (! analogControl (settings, paths, pitchFactor, semitones, f, a, envelopesIdle(), c))
         return false;
