@@ -3,18 +3,12 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "support/MessageQueue.h"
 #include "ui/TridentLookAndFeel.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-namespace juce
-{
-// The message loop's own step (JUCE's Linux messaging): one posted message
-// or window event, false when none was pending.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // Headless drawing tests: components paint into images, the images are kept
 // as test artefacts to be looked at, and checks compare colours at points
@@ -112,15 +106,25 @@ inline int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Col
 
 inline float brightness (juce::Colour c) { return c.getPerceivedBrightness(); }
 
-// A mouse event on `component` at a local position, as JUCE would deliver it.
-inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
-                                 juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+// A mouse event on `component` at a local position, as JUCE would deliver
+// it: the press it follows was at `pressedAt`, the `clicks`-th in a row, and
+// `dragged` once the mouse has moved since.
+inline juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
+                                      int clicks, juce::Point<float> pressedAt, bool dragged)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false);
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, pressedAt, now, clicks, dragged);
+}
+
+// A press (or the release of one) where the mouse has not moved.
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
+                                 juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                 int clicks = 1)
+{
+    return mouseEventOn (component, position, mods, clicks, position, false);
 }
 
 inline juce::MouseEvent rightClickAt (juce::Component& component, juce::Point<float> position)

@@ -3,8 +3,10 @@
 #include "engine/TyvAudioProcessor.h"
 #include "ui/editor/PanelControlIds.h"
 #include "ui/fxrack/FXRackViewComponent.h"
+#include "ui/performance/OscilloscopeComponent.h"
 #include "ui/performance/PerformXYComponent.h"
 #include "ui/performance/ShaperStepToolComponent.h"
+#include "ui/performance/ZenHeroComponent.h"
 
 // The faceplate is built area by area; each area adds its components to the
 // canvas, which places them by the layout table and finds them again by
@@ -101,15 +103,26 @@ void TyvAudioProcessorEditor::createTopBarButtons()
     }
 }
 
-// The overlay pages, the MPE drawer, the joystick and the keyboard, each
-// added to the canvas as a child that starts hidden (the joystick and the
-// keyboard visible).
+// The preset browser and the five pages, all built here the same way and
+// stacked in this order, each hidden until its button or menu item opens it.
 void TyvAudioProcessorEditor::createPages()
 {
     createPresetBrowser();
-    seqPage = TyvUI::createSeqPage (processor, lookAndFeel, content);
-    createScopePage();
-    createZenPage();
-    fxPage = TyvUI::createFxRackPage (processor, lookAndFeel, content);
-    performPage = TyvUI::createPerformPage (processor, content);
+    addPage (seqPage, std::make_unique<TyvUI::ShaperStepToolComponent> (processor, processor.parameters, lookAndFeel), "seqPage");
+    addPage (scopePage, std::make_unique<TyvUI::OscilloscopeComponent> (processor), "scopePage");
+    addPage (zenPage, std::make_unique<TyvUI::ZenHeroComponent> (processor), "zenPage");
+    addPage (fxPage, std::make_unique<TyvUI::FXRackViewComponent> (processor, lookAndFeel), "fxPage");
+
+    // The pads come back as the last editor left them.
+    auto perform = std::make_unique<TyvUI::PerformXYComponent> (processor, processor.parameters);
+    if (const auto stored = processor.performXYConfig.get(); stored.isNotEmpty())
+        perform->applyConfigString (stored);
+    addPage (performPage, std::move (perform), "performPage");
+}
+
+void TyvAudioProcessorEditor::addPage (std::unique_ptr<OverlayPage>& slot, std::unique_ptr<OverlayPage> page, const char* componentId)
+{
+    page->setComponentID (componentId);
+    content.addChildComponent (*page);
+    slot = std::move (page);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/WaveShapes.h"
 #include "engine/TyvAudioProcessor.h"
+#include "ui/BoundButton.h"
 #include "ui/MpeDrawerComponent.h"
 #include "ui/PowerButtons.h"
 #include "ui/editor/PanelControlTable.h"
@@ -82,15 +83,17 @@ juce::StringArray labelsOf (const Row& row)
     return labels;
 }
 
+// Every button made here is bound, so a right click on it is left to its
+// MIDI-learn menu.
 std::unique_ptr<juce::Component> makeControl (Kind kind, const char* caption)
 {
     switch (kind)
     {
         case Kind::knob: return std::make_unique<juce::Slider>();
         case Kind::segmentedSwitch: return std::make_unique<SegmentedSwitchSlider>();
-        case Kind::toggle: return std::make_unique<juce::ToggleButton>();
-        case Kind::outputToggle: return std::make_unique<TyvUI::OutputPowerButton>();
-        case Kind::latchingButton: return std::make_unique<juce::TextButton> (caption);
+        case Kind::toggle: return std::make_unique<TyvUI::BoundButton<juce::ToggleButton>>();
+        case Kind::outputToggle: return std::make_unique<TyvUI::BoundButton<TyvUI::OutputPowerButton>>();
+        case Kind::latchingButton: return std::make_unique<TyvUI::BoundButton<juce::TextButton>> (caption);
         case Kind::sectionBox: return std::make_unique<ElegantComboBox>();
         case Kind::globalBox: break;
     }

@@ -5,7 +5,6 @@
 void TyvAudioProcessorEditor::createPresetBrowser()
 {
     auto browser = std::make_unique<TyvUI::PresetBrowserComponent> (processor, lookAndFeel);
-    browser->setComponentID ("presetBrowser");
     browser->onClose = [this] {
         presetBar.browserOpen = false;
         presetBar.repaint();
@@ -18,8 +17,7 @@ void TyvAudioProcessorEditor::createPresetBrowser()
             performPage->autoMapCurrentPreset (false);
     };
     browser->onPresetsChanged = [this] { presetBar.updateDisplay(); };
-    content.addChildComponent (*browser);
-    presetBrowser = std::move (browser);
+    addPage (presetBrowser, std::move (browser), "presetBrowser");
 }
 
 TyvUI::PresetBrowserComponent* TyvAudioProcessorEditor::getPresetBrowser() const noexcept

@@ -1,7 +1,6 @@
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 #include "engine/TyvAudioProcessor.h"
-#include "ui/performance/OscilloscopeComponent.h"
 
 // The overlay pages and the preset browser share one rectangle over the
 // faceplate and open one at a time; the browser may open over the perform
@@ -104,12 +103,4 @@ void TyvAudioProcessorEditor::togglePresetBrowser()
         presetBar.browserOpen = presetBrowser->isVisible();
         presetBar.repaint();
     }
-}
-
-void TyvAudioProcessorEditor::createScopePage()
-{
-    scopePage = std::make_unique<TyvUI::OscilloscopeComponent> (processor);
-    scopePage->setComponentID ("scopePage");
-    content.addChildComponent (*scopePage);
-    scopePage->setVisible (false);
 }

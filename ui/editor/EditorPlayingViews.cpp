@@ -3,7 +3,6 @@
 #include "engine/TyvAudioProcessor.h"
 #include "ui/performance/JoystickComponent.h"
 #include "ui/performance/KeyboardComponent.h"
-#include "ui/performance/ZenHeroComponent.h"
 
 // The joystick and the keyboard exist before the panel's controls, which
 // bind the joystick's orbit switch with the others; both stay on the canvas
@@ -20,15 +19,4 @@ void TyvAudioProcessorEditor::createPlayingViews()
     keys->setComponentID ("keyboard");
     content.addAndMakeVisible (*keys);
     keyboard = std::move (keys);
-}
-
-// The cover starts hidden; its page flag decides when it shows.
-void TyvAudioProcessorEditor::createZenPage()
-{
-    zenPageButton.setToggleState (zenPageOpen, juce::dontSendNotification);
-    auto page = std::make_unique<TyvUI::ZenHeroComponent> (processor);
-    page->setComponentID ("zenPage");
-    content.addChildComponent (*page);
-    page->setVisible (zenPageOpen);
-    zenPage = std::move (page);
 }

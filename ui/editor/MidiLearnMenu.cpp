@@ -2,6 +2,7 @@
 
 #include "engine/TyvAudioProcessor.h"
 #include "ui/AsyncMenu.h"
+#include "ui/BoundButton.h"
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 namespace TyvUI::MidiLearnMenu
@@ -101,7 +102,7 @@ bool handle (MidiLearnTable& table, const juce::String& paramId, int itemId)
 
 juce::Component* learnTargetFor (const juce::MouseEvent& press, const TyvAudioProcessorEditor& editor)
 {
-    if (! press.mods.isRightButtonDown() || editor.scopePageOpen)
+    if (! isLearnMenuClick (press) || editor.scopePageOpen)
         return nullptr;
     const auto* scope = editor.scopePage.get();
     if (scope != nullptr && (press.eventComponent == scope || scope->isParentOf (press.eventComponent)))

@@ -177,9 +177,10 @@ private:
     void createTopBarButtons();
     void createPages();
     void createPresetBrowser();
-    void createScopePage();
     void createPlayingViews();
-    void createZenPage();
+    // A page joins the canvas hidden, under the component ID by which the
+    // layout places it; the order of these calls is the pages' stacking order.
+    void addPage (std::unique_ptr<OverlayPage>& slot, std::unique_ptr<OverlayPage> page, const char* componentId);
 
     // A dropped audio file, folder, or preset or bank file.
     void dropAudioFile (const juce::File& file);

@@ -463,12 +463,4 @@ void FXRackViewComponent::resized()
     outKnob.setBounds (w - 152, 6, 28, 28);
     softClipSwitch.setBounds (w - 112, 8, 96, 24);
 }
-
-std::unique_ptr<OverlayPage> createFxRackPage (TyvAudioProcessor& processor, TridentLookAndFeel& lookAndFeel, juce::Component& parent)
-{
-    auto page = std::make_unique<FXRackViewComponent> (processor, lookAndFeel);
-    page->setComponentID ("fxPage");
-    parent.addChildComponent (*page);
-    return page;
-}
 } // namespace TyvUI

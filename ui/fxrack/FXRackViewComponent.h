@@ -117,8 +117,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXRackViewComponent)
 };
-
-// The page as the editor hosts it: built hidden on `parent`, with the
-// component ID by which the editor's layout places it.
-std::unique_ptr<OverlayPage> createFxRackPage (TyvAudioProcessor& processor, TridentLookAndFeel& lookAndFeel, juce::Component& parent);
 } // namespace TyvUI

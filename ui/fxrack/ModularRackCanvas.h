@@ -116,10 +116,6 @@ public:
     std::vector<std::unique_ptr<DimensionModeButton>> modeButtons;
     int dimensionMode = 1;
 
-    // Written by the editor's timer, read by the faceplate painter.
-    float tapeMeterLevel = 0.0f;
-    float compressorGainReduction = 0.0f;
-
     bool dragging = false;
     int dragSource = -1;
     int dropTarget = -1;

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "ui/BoundButton.h"
+
 #include <functional>
 #include <vector>
 
@@ -17,8 +19,9 @@ namespace TyvUI
 class JoystickComponent : public juce::Component, private juce::Timer
 {
 public:
-    // The mode switch under the pad: on = orbit and bounce.
-    class OrbitBounceButton : public juce::ToggleButton
+    // The mode switch under the pad: on = orbit and bounce. The editor binds
+    // it to its parameter, so a right click is left to the MIDI-learn menu.
+    class OrbitBounceButton : public BoundButton<juce::ToggleButton>
     {
     public:
         OrbitBounceButton();

@@ -81,30 +81,23 @@ void OscilloscopeComponent::mouseUp (const juce::MouseEvent& e)
 
 bool OscilloscopeComponent::handleHeaderClick (juce::Point<float> p)
 {
-    for (int i = 0; i < 4; ++i)
-    {
-        if (viewTabs[i].contains (p))
+    // The view tabs and the colour swatches each choose one of four.
+    const auto choose = [this, p] (const juce::Rectangle<float> (&areas)[4], int& chosen) {
+        for (int i = 0; i < 4; ++i)
         {
-            if (viewMode != i)
+            if (! areas[i].contains (p))
+                continue;
+            if (chosen != i)
             {
-                viewMode = i;
+                chosen = i;
                 repaint();
             }
             return true;
         }
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        if (swatches[i].contains (p))
-        {
-            if (colourIndex != i)
-            {
-                colourIndex = i;
-                repaint();
-            }
-            return true;
-        }
-    }
+        return false;
+    };
+    if (choose (viewTabs, viewMode) || choose (swatches, colourIndex))
+        return true;
 
     const auto step = [this] (float& value, const float* list, int count, float tolerance, int fallback, int direction) {
         value = stepValue (list, count, value, tolerance, fallback, direction);

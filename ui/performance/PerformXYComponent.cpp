@@ -429,16 +429,4 @@ void PerformXYComponent::resized()
         pad.yAssignButton->setButtonText ("Y: " + performTargetCaption (pad.yParamId) + arrow);
     }
 }
-
-//==============================================================================
-std::unique_ptr<OverlayPage> createPerformPage (TyvAudioProcessor& processor, juce::Component& canvas)
-{
-    auto page = std::make_unique<PerformXYComponent> (processor, processor.parameters);
-    if (const auto stored = processor.performXYConfig.get(); stored.isNotEmpty())
-        page->applyConfigString (stored);
-    page->setComponentID ("performPage");
-    canvas.addChildComponent (*page);
-    page->setVisible (false);
-    return page;
-}
 } // namespace TyvUI

@@ -99,8 +99,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformXYComponent)
 };
-
-// The page built hidden on the editor's canvas, as "performPage", with the
-// processor's stored configuration applied when there is one.
-std::unique_ptr<OverlayPage> createPerformPage (TyvAudioProcessor& processor, juce::Component& canvas);
 } // namespace TyvUI

@@ -27,13 +27,16 @@ juce::String utf8 (const char* text)
     return juce::String::fromUTF8 (text);
 }
 
-void colourToggle (juce::TextButton& button, juce::Colour on, juce::Colour textOn)
+// One latching choice of a radio group, lit in the group's colours.
+void radioChoice (juce::TextButton& button, int group, bool chosen, juce::Colour on, juce::Colour textOn)
 {
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff14171fu));
     button.setColour (juce::TextButton::buttonOnColourId, on);
     button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff64748bu));
     button.setColour (juce::TextButton::textColourOnId, textOn);
     button.setClickingTogglesState (true);
+    button.setRadioGroupId (group);
+    button.setToggleState (chosen, juce::dontSendNotification);
 }
 
 // A parameter's value in its own units, or the fallback when it is missing.
@@ -98,9 +101,7 @@ ShaperStepToolComponent::ShaperStepToolComponent (TyvAudioProcessor& p, juce::Au
         auto& button = lengthButtons[k];
         const int n = lengthChoices[k];
         button.setButtonText (juce::String (n));
-        colourToggle (button, juce::Colour (0xfff59e0bu).withAlpha (0.25f), juce::Colour (0xfffbbf24u));
-        button.setRadioGroupId (101);
-        button.setToggleState (n == 16, juce::dontSendNotification);
+        radioChoice (button, 101, n == 16, juce::Colour (0xfff59e0bu).withAlpha (0.25f), juce::Colour (0xfffbbf24u));
         button.onClick = [this, n] {
             SequencerEdits::setLength (processor, n);
             repaint();
@@ -112,9 +113,7 @@ ShaperStepToolComponent::ShaperStepToolComponent (TyvAudioProcessor& p, juce::Au
     for (int mode = 0; mode < 3; ++mode)
     {
         auto& button = *triggers[mode];
-        colourToggle (button, juce::Colour (0xff38bdf8u).withAlpha (0.25f), juce::Colour (0xff38bdf8u));
-        button.setRadioGroupId (102);
-        button.setToggleState (mode == 0, juce::dontSendNotification);
+        radioChoice (button, 102, mode == 0, juce::Colour (0xff38bdf8u).withAlpha (0.25f), juce::Colour (0xff38bdf8u));
         button.onClick = [this, mode] {
             SequencerEdits::setTriggerMode (processor, mode);
             repaint();
@@ -390,15 +389,5 @@ void ShaperStepToolComponent::resized()
     rateBox.setBounds (20, 338, (int) (column - 8.0f), 26);
     for (int c = 1; c <= numKnobs; ++c)
         knobs[(size_t) c - 1].setBounds (juce::roundToInt (16.0f + column * (float) c + column / 2.0f - 34.0f), 326, 68, 92);
-}
-
-//==============================================================================
-std::unique_ptr<OverlayPage> createSeqPage (TyvAudioProcessor& processor, TridentLookAndFeel& lookAndFeel, juce::Component& canvas)
-{
-    auto page = std::make_unique<ShaperStepToolComponent> (processor, processor.parameters, lookAndFeel);
-    page->setComponentID ("seqPage");
-    canvas.addChildComponent (*page);
-    page->setVisible (false);
-    return page;
 }
 } // namespace TyvUI

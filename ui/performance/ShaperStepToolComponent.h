@@ -111,8 +111,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShaperStepToolComponent)
 };
-
-// The page built hidden on the editor's canvas, as "seqPage".
-std::unique_ptr<OverlayPage> createSeqPage (TyvAudioProcessor& processor, TridentLookAndFeel& lookAndFeel,
-                                            juce::Component& canvas);
 } // namespace TyvUI

@@ -310,3 +310,57 @@ TEST_F (MidiLearnMenuTest, ALeftPressOnAKnobTargetsTheBubbleAndRestartsMutation)
     EXPECT_EQ (editor->content.bubbleTarget.getComponent(), nullptr);
     EXPECT_FALSE (processor->mutateSnapshotTaken);
 }
+
+namespace
+{
+// Every button of the editor that carries a parameter, wherever it is parented.
+void collectBoundButtons (juce::Component& parent, std::vector<juce::Button*>& found)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->getProperties()["paramID"].toString().isNotEmpty())
+                found.push_back (button);
+        collectBoundButtons (*child, found);
+    }
+}
+
+// A press and its release, as the button itself receives them.
+void click (juce::Button& button, const juce::MouseEvent& press)
+{
+    juce::Component& target = button;
+    target.mouseDown (press);
+    target.mouseUp (press);
+}
+} // namespace
+
+TEST_F (MidiLearnMenuTest, ARightClickOnABoundButtonOpensItsMenuWithoutFlippingIt)
+{
+    std::vector<juce::Button*> buttons;
+    collectBoundButtons (*editor, buttons);
+    ASSERT_FALSE (buttons.empty());
+
+    for (auto* button : buttons)
+    {
+        const auto id = button->getProperties()["paramID"].toString();
+        SCOPED_TRACE (id.toStdString());
+        button->setVisible (true); // a hidden button takes no press
+        auto& p = parameter (id);
+        const float before = p.getValue();
+        const bool shown = button->getToggleState();
+        const auto centre = button->getLocalBounds().getCentre().toFloat();
+
+        const auto right = tyvtest::rightClickAt (*button, centre);
+        EXPECT_EQ (Menu::learnTargetFor (right, *editor), button);
+        click (*button, right);
+        EXPECT_EQ (p.getValue(), before);
+        EXPECT_EQ (button->getToggleState(), shown);
+
+        click (*button, tyvtest::mouseAt (*button, centre));
+        EXPECT_NE (p.getValue(), before) << "a left click still flips it";
+        EXPECT_NE (button->getToggleState(), shown);
+
+        p.setValueNotifyingHost (before);
+        EXPECT_EQ (button->getToggleState(), shown) << "and it still follows the host";
+    }
+}

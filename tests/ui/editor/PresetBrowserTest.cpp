@@ -5,6 +5,7 @@
 #include "presets/PresetFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/TestNames.h"
+#include "ui/UiTestSupport.h"
 #include "ui/editor/PresetBrowser.h"
 #include "ui/editor/PresetBrowserRules.h"
 
@@ -172,10 +173,8 @@ protected:
 
     juce::MouseEvent clickAt (int x, int clicks)
     {
-        const juce::Point<float> at ((float) x, 10.0f);
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &browser->presetList, &browser->presetList, now, at, now, clicks, false);
+        return tyvtest::mouseAt (browser->presetList, { (float) x, 10.0f },
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), clicks);
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

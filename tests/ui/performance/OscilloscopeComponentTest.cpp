@@ -66,11 +66,7 @@ protected:
     juce::MouseEvent at (juce::Point<float> p, int clicks = 1,
                          juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
     {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &scope, &scope, now, p, now,
-                                 clicks, false);
+        return tyvtest::mouseAt (scope, p, mods, clicks);
     }
 
     // A double click as JUCE delivers it: the second press, then the double-click call.

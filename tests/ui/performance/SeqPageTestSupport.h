@@ -17,12 +17,7 @@ namespace tyvtest
 inline juce::MouseEvent dragAt (juce::Component& component, juce::Point<float> position,
                                 juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
-                             position.translated (-40.0f, -40.0f), now, 1, true);
+    return mouseEventOn (component, position, mods, 1, position.translated (-40.0f, -40.0f), true);
 }
 
 // Counts the change gestures each parameter reports, as a host sees them.
