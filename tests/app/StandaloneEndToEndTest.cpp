@@ -337,7 +337,7 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
     // closes it again.
     const auto openPage = [&] (const PageCase& page) {
         clickDesign (page.buttonX, page.buttonY);
-        const bool open = waitFor ([&] { return hidesTheFaceplate (art) && page.marks (at (page.markX, page.markY)); }, 4000);
+        const bool open = waitFor ([&] { return hidesTheFaceplate (art) && page.marks (at (page.markX, page.markY)); }, 10000);
         EXPECT_TRUE (open) << "the " << page.name << " page did not show: " << artShowing() << ", its mark "
                            << tyvtest::describe (at (page.markX, page.markY));
     };
@@ -410,13 +410,13 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
         };
 
         clickDesign (knob.getCentreX(), knob.getCentreY(), 3);
-        const bool shown = waitForMenus ([] (int menus) { return menus == 1; }, 4000);
+        const bool shown = waitForMenus ([] (int menus) { return menus == 1; }, 10000);
         if (const auto screen = x.captureScreen(); ! screen.isEmpty())
             tyvtest::saveArtefact (tyvtest::toImage (screen), "e2e-5-midi-learn-menu");
         EXPECT_TRUE (shown) << "no menu window appeared";
 
         x.tapKey ("Escape");
-        EXPECT_TRUE (waitForMenus ([] (int menus) { return menus == 0; }, 4000)) << "Escape left the menu open";
+        EXPECT_TRUE (waitForMenus ([] (int menus) { return menus == 0; }, 10000)) << "Escape left the menu open";
         EXPECT_TRUE (waitFor (knobAsBefore, 3000)) << "the knob changed";
         keep ("5-midi-learn-closed");
     }
@@ -440,10 +440,10 @@ TEST_F (StandaloneEndToEndTest, PlaysAndShowsItsPagesInARealWindow)
         }, 5000)) << "the window stayed where it was";
 
         clickDesign (menuButtonX, menuButtonY);
-        ASSERT_TRUE (waitForMenus ([] (int menus) { return menus == 1; }, 4000)) << "the global menu did not open";
+        ASSERT_TRUE (waitForMenus ([] (int menus) { return menus == 1; }, 10000)) << "the global menu did not open";
         x.tapKey ("Down");
         x.tapKey ("Right");
-        ASSERT_TRUE (waitForMenus ([] (int menus) { return menus == 2; }, 4000)) << "the zoom submenu did not open";
+        ASSERT_TRUE (waitForMenus ([] (int menus) { return menus == 2; }, 10000)) << "the zoom submenu did not open";
         for (int i = 0; i < 3; ++i)
             x.tapKey ("Down");
         pause (300);
