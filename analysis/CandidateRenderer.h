@@ -8,6 +8,11 @@
 
 namespace TyvDSP
 {
+class SectionTracks;
+
+// The velocity a candidate's note is played with.
+constexpr float candidateVelocity = 0.85f;
+
 // The settings blocks a candidate plays with, built from its suggestions and
 // fixed values only, so that a render never depends on the live parameters.
 SynthSettings candidateSynthSettings (const SampleAnalysisResult& candidate);
@@ -32,7 +37,10 @@ constexpr int maxCandidatesTogether = 16;
 // array ends up with exactly the samples renderCandidate gives its candidate.
 // The candidates play together, their voices' filters side by side, which
 // costs well below rendering them one after another. A raised `cancel` flag
-// ends early and leaves the arrays unfinished.
+// ends early and leaves the arrays unfinished. Brass and strings voices are
+// played once for all candidates that have them alike, and when `tracks` is
+// given it keeps them for later calls too.
 void renderCandidates (const SampleAnalysisResult* const* candidates, std::vector<float>* const* outputs, int count,
-                       int numSamples, int releaseAt, double sampleRate, const std::atomic<bool>* cancel = nullptr);
+                       int numSamples, int releaseAt, double sampleRate, const std::atomic<bool>* cancel = nullptr,
+                       SectionTracks* tracks = nullptr);
 } // namespace TyvDSP
