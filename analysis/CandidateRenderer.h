@@ -29,8 +29,10 @@ StringsSettings candidateStringsSettings (const SampleAnalysisResult& candidate)
 std::vector<float> renderCandidate (const SampleAnalysisResult& candidate, int numSamples, int releaseAt,
                                     double sampleRate, const std::atomic<bool>* cancel = nullptr);
 
-// How many candidates renderCandidates plays side by side at a time.
-constexpr int maxCandidatesTogether = 16;
+// How many candidates renderCandidates plays side by side at a time: their
+// synth filters fill one group of filter lanes, and eight voices' states
+// stay closer at hand than sixteen (measured the faster of the two).
+constexpr int maxCandidatesTogether = 8;
 
 // renderCandidate for several candidates of one length and release point,
 // each into its own array (resized as needed, so arrays can be reused): every
