@@ -79,14 +79,14 @@ struct AdaaLanes
     // products with the reciprocals and shorter logarithm stay within a few
     // units of the last place of the scalar form, far below what the float
     // it is kept in, or the quotient over the step, can tell apart.
-    template <typename D>
+    template <bool ShortForm = Short, typename D>
     static D antiderivative (D xd) noexcept
     {
         using namespace lanes;
         const D a = absD (xd);
         const D a2 = a * a;
         D inner;
-        if constexpr (Short)
+        if constexpr (ShortForm)
             inner = splatLike (a, 4.0 / 3.0) * log1pShort (minOf3 (a2 * splatLike (a, 1.0 / 3.0))) + a2 * splatLike (a, 1.0 / 18.0);
         else
             inner = splatLike (a, 4.0 / 3.0) * log1p (a2 / splatLike (a, 3.0)) + a2 / splatLike (a, 18.0);
@@ -109,6 +109,9 @@ struct AdaaLanes
         return select (wide, y, rationalTanh ((last + x) * Pack<V>::splat (0.5f)));
     }
 
+    // ShortForm chooses the form per call, for owners that know only at run
+    // time whether the output feeds back.
+    template <bool ShortForm = Short>
     void process (const float* in, float* out) noexcept
     {
         using namespace lanes;
@@ -117,7 +120,7 @@ struct AdaaLanes
         using D = typename L::D;
 
         const V x = held (L::load (in));
-        const D antiderivativeNow = antiderivative (toDouble (x));
+        const D antiderivativeNow = antiderivative<ShortForm> (toDouble (x));
 
         V y = slope (x, L::load (lastInput), antiderivativeNow, L::load (lastAntiderivative));
         // Lanes not yet primed are rare: their clipper waits for them.
