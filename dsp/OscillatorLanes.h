@@ -339,6 +339,26 @@ struct OscillatorLanes
         L::store (o, out);
     }
 
+    // Steps 2. - 3. of a tick free of sync, for lanes that are one
+    // oscillator's consecutive samples (a voice alone): the band-limited
+    // value at phases p with increments dt. The pulse reads currentPulseWidth;
+    // wavetables and noise are not shapes of this kind.
+    template <typename D>
+    auto freeShape (D p, D dt) noexcept
+    {
+        using namespace lanes;
+        const M unsynced = L::splat (1.0f) < L::splat (0.0f);
+        switch (type)
+        {
+            case oscSaw: return saw (p, dt, unsynced);
+            case oscPulse:
+            case oscPwm: return pulse (p, dt, unsynced);
+            case oscTriangle: return triangle (p, dt);
+            case oscSine: return toFloat (sinTwoPi (p));
+            default: return L::splat (0.0f);
+        }
+    }
+
 private:
     using V = typename lanes::LanesOf<W>::V;
     using L = lanes::Wide<V>;

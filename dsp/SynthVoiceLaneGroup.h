@@ -224,7 +224,9 @@ public:
         }
     }
 
-private:
+    // The stages stay open to the lone-voice render, which runs some of them
+    // across time instead.
+protected:
     SynthVoice* const* voices;
     const int count;
     const SynthSettings& settings;
