@@ -71,6 +71,11 @@ struct OscillatorLanes
     // last-bit difference would come back round: the saturator then takes
     // its exact form.
     bool feedsBack = true;
+    // The owner writes the phase and increment before every tick and reads
+    // no wrap (the sub-oscillator): the free run's advance and its drift
+    // would only move a phase that is overwritten unheard, so they are left
+    // out.
+    bool ownerSetsPhase = false;
 
     template <typename Get>
     void load (Get&& at, int count) noexcept
@@ -272,7 +277,11 @@ struct OscillatorLanes
             }
 
         bool didWrap[(std::size_t) W];
-        M wraps = advance (anySync ? syncing : nullptr, didWrap);
+        M wraps = L::splat (1.0f) < L::splat (0.0f);
+        if (ownerSetsPhase)
+            L::storeD (p, phaseBefore);
+        else
+            wraps = advance (anySync ? syncing : nullptr, didWrap);
 
         if (anySync)
         {

@@ -610,6 +610,7 @@ protected:
         for (int q = 0; q < 3; ++q)
             vco[q].feedsBack = crossModulated[(q + 2) % 3];
         now.sub.feedsBack = false;
+        now.sub.ownerSetsPhase = true;
         const int subDivision = paths.subDivision;
         // The lanes whose frequencies follow the control as it stands.
         typename L::M uncrossed[3];
