@@ -66,6 +66,9 @@ struct AdaaLanes
         return lanes::select (y < three, y, three);
     }
 
+    // ShortForm chooses the form per call, for owners that know only at run
+    // time whether the output feeds back.
+    template <bool ShortForm = Short>
     void process (const float* in, float* out) noexcept
     {
         using namespace lanes;
@@ -87,7 +90,7 @@ struct AdaaLanes
         const D a = absD (xd);
         const D a2 = a * a;
         D inner;
-        if constexpr (Short)
+        if constexpr (ShortForm)
             inner = L::splatD (4.0 / 3.0) * log1pShort (minOf3 (a2 * L::splatD (1.0 / 3.0))) + a2 * L::splatD (1.0 / 18.0);
         else
             inner = L::splatD (4.0 / 3.0) * log1p (a2 / L::splatD (3.0)) + a2 / L::splatD (18.0);
