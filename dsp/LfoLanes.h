@@ -47,12 +47,7 @@ struct LfoLanes
         {
             Lfo& l = at (i < voices ? i : 0);
             source[i] = &l;
-            phase[i] = l.phase;
-            elapsed[i] = l.elapsed;
-            randomClock[i] = l.randomClock;
-            fadeGain[i] = l.fadeGain;
-            output[i] = l.output;
-            randomValue[i] = l.randomValue;
+            reloadLane (l, i);
 
             const double rate = l.sampleRate > 0.0 ? l.sampleRate : 44100.0;
             step[i] = 1.0 / rate;
