@@ -46,6 +46,8 @@ void Adsr::updateCoefficients() noexcept
 
     if (quickRelease)
         releaseCoefficient = std::max (releaseCoefficient, onePole (sr, 0.003f));
+
+    made = { sampleRate, attack, decay, release, quickRelease };
 }
 
 float Adsr::tick() noexcept
@@ -139,7 +141,12 @@ float Adsr::tick() noexcept
 void Adsr::start() noexcept
 {
     quickRelease = false;
-    updateCoefficients();
+    // Four exponentials a stage set, six sets a note: most notes find them
+    // as the last one left them. A NaN time is never equal, so it is redone.
+    const bool current = made.sampleRate == sampleRate && made.attack == attack && made.decay == decay
+                         && made.release == release && ! made.quickRelease;
+    if (! current)
+        updateCoefficients();
     stage = gateMode ? sustainStage : attackStage;
 }
 

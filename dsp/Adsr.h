@@ -27,6 +27,15 @@ struct Adsr
     bool quickRelease = false; // release at least as fast as a 3 ms one-pole
     int32_t stage = idle;
 
+    // What the coefficients were last worked out for: a note start redoes
+    // them only when one of these moved.
+    struct Made
+    {
+        double sampleRate = 0.0;
+        float attack = 0.0f, decay = 0.0f, release = 0.0f;
+        bool quickRelease = false;
+    } made;
+
     Adsr() noexcept { updateCoefficients(); }
 
     // Limits and stores the times; recomputes the coefficients only when a

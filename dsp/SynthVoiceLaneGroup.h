@@ -10,6 +10,7 @@
 #include "dsp/Limit.h"
 #include "dsp/SynthVoiceModulation.h"
 #include "dsp/EnvelopeLanes.h"
+#include "dsp/LfoLanes.h"
 #include "dsp/WideLanes.h"
 #include "dsp/OneLane.h"
 #include "dsp/OscillatorLanes.h"
@@ -249,6 +250,7 @@ protected:
     }
 
     Controls<W> c;
+    LfoLanes<W> lfos[2]; // loaded while some LFO runs
     float modulator[3][maxSpan][(std::size_t) W]; // each path's filter-FM source before each sample
     float input[3][maxSub][(std::size_t) W];      // filter inputs
     float filtered[3][maxSub][(std::size_t) W];   // filter outputs
@@ -279,6 +281,12 @@ protected:
         // refreshes, note starts, aftertouch vibrato, the end of a note) take
         // the voice's own control.
         loadFastControl();
+        if (lfosOn)
+        {
+            const auto tempoOf = [this] (int i) { return voices[i]->tempo; };
+            lfos[0].load (paths.lfo1, [this] (int i) -> Lfo& { return voices[i]->lfo1; }, tempoOf, count);
+            lfos[1].load (paths.lfo2, [this] (int i) -> Lfo& { return voices[i]->lfo2; }, tempoOf, count);
+        }
 
         float levels[(std::size_t) envelopeLanes];
         for (int j = 0; j < span; ++j)
@@ -303,8 +311,19 @@ protected:
                 for (int e = 0; e < 6; ++e)
                     idle = idle && envelopes.stage[e * W + i] == Adsr::idle;
 
+                if (lfosOn)
+                {
+                    lfos[0].storeLane (v.lfo1, i);
+                    lfos[1].storeLane (v.lfo2, i);
+                }
                 AnalogControl s;
-                if (! v.analogControl (settings, paths, pitchFactor[j], semitones[j], f, a, idle, s))
+                const bool plays = v.analogControl (settings, paths, pitchFactor[j], semitones[j], f, a, idle, s);
+                if (lfosOn)
+                {
+                    lfos[0].reloadLane (v.lfo1, i);
+                    lfos[1].reloadLane (v.lfo2, i);
+                }
+                if (! plays)
                 {
                     c.stopAt[i] = j;
                     continue;
@@ -340,6 +359,11 @@ protected:
             }
         }
 
+        if (lfosOn)
+        {
+            lfos[0].store ([this] (int i) -> Lfo& { return voices[i]->lfo1; });
+            lfos[1].store ([this] (int i) -> Lfo& { return voices[i]->lfo2; });
+        }
         for (int i = 0; i < count; ++i)
         {
             SynthVoice& v = *voices[i];
@@ -541,25 +565,26 @@ protected:
     void runLfos (int j, const bool* own, float (*pitch)[(std::size_t) W], float (*filter)[(std::size_t) W],
                   float (*gain)[(std::size_t) W]) noexcept
     {
+        bool ticks[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            ticks[i] = i < count && alive (i, j) && ! own[i];
+        float byRoute[3][3][(std::size_t) W]; // route, then pitch, filter, gain
         for (int i = 0; i < W; ++i)
         {
-            synthvoice::LfoAmounts mod[3];
-            if (i < count && alive (i, j) && ! own[i])
-            {
-                SynthVoice& v = *voices[i];
-                v.lfo1.tick (paths.lfo1, v.tempo, -1.0, false);
-                v.lfo2.tick (paths.lfo2, v.tempo, -1.0, false);
-                const synthvoice::LfoAmounts byRoute[3] = { synthvoice::LfoAmounts {}, synthvoice::lfoAmounts (v.lfo1, paths.lfo1),
-                                                            synthvoice::lfoAmounts (v.lfo2, paths.lfo2) };
-                for (int p = 0; p < 3; ++p)
-                    mod[p] = byRoute[paths.paths[p].route];
-            }
-            for (int p = 0; p < 3; ++p)
-            {
-                pitch[p][i] = mod[p].pitch;
-                filter[p][i] = mod[p].filter;
-                gain[p][i] = mod[p].gain;
-            }
+            byRoute[0][0][i] = byRoute[0][1][i] = 0.0f;
+            byRoute[0][2][i] = 1.0f;
+        }
+        for (int n = 0; n < 2; ++n)
+        {
+            lfos[n].tick (ticks);
+            lfos[n].amounts (ticks, byRoute[n + 1][0], byRoute[n + 1][1], byRoute[n + 1][2]);
+        }
+        for (int p = 0; p < 3; ++p)
+        {
+            const int route = paths.paths[p].route;
+            std::copy (byRoute[route][0], byRoute[route][0] + W, pitch[p]);
+            std::copy (byRoute[route][1], byRoute[route][1] + W, filter[p]);
+            std::copy (byRoute[route][2], byRoute[route][2] + W, gain[p]);
         }
     }
 

@@ -300,3 +300,40 @@ TEST (Adsr, IdleOutputsSilence)
     env.noteOff();
     EXPECT_TRUE (env.isIdle()) << "note end leaves an idle envelope idle";
 }
+
+// A note start reuses the coefficients it finds only while they still match
+// the envelope's rate and times, however those were changed since.
+TEST (Adsr, NoteStartFollowsEveryChangeSinceTheLastCoefficients)
+{
+    struct Change
+    {
+        const char* name;
+        void (*apply) (Adsr&);
+    };
+    const Change changes[] = {
+        { "nothing", [] (Adsr&) {} },
+        { "rate", [] (Adsr& e) { e.sampleRate = 96000.0; } },
+        { "attack", [] (Adsr& e) { e.attack = 0.5f; } },
+        { "decay", [] (Adsr& e) { e.decay = 1.5f; } },
+        { "release", [] (Adsr& e) { e.release = 0.05f; } },
+        { "quick release", [] (Adsr& e) { e.hardStop(); } },
+    };
+    for (const Change& c : changes)
+    {
+        Adsr env = envelopeAt (44100.0, 0.01f, 0.3f, 0.5f, 0.4f);
+        env.start();
+        c.apply (env);
+        env.start();
+
+        Adsr fresh;
+        fresh.sampleRate = env.sampleRate;
+        fresh.attack = env.attack;
+        fresh.decay = env.decay;
+        fresh.release = env.release;
+        fresh.updateCoefficients();
+        EXPECT_EQ (env.attackCoefficient, fresh.attackCoefficient) << c.name;
+        EXPECT_EQ (env.decayCoefficient, fresh.decayCoefficient) << c.name;
+        EXPECT_EQ (env.releaseCoefficient, fresh.releaseCoefficient) << c.name;
+        EXPECT_EQ (env.gateCoefficient, fresh.gateCoefficient) << c.name;
+    }
+}

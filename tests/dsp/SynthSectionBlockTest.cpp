@@ -64,6 +64,16 @@ const Patch patches[] = {
           s.lfo1On = true; s.lfo1Depth = 6.0f; s.lfo1Target = 1; s.lfo2On = true; s.lfo2Depth = 4.0f;
           s.lfo2Wave = 3; s.vco2LfoRoute = 2; s.vco3On = true; s.vco3LfoRoute = 0; s.lfo1Delay = 0.05f; } },
     { "vca lfo", [] (SynthSettings& s) { s.lfo1On = true; s.lfo1Depth = 8.0f; s.lfo1Target = 2; s.lfo1Wave = 1; } },
+    { "tempo-synced sine on pitch, fast square on filter", [] (SynthSettings& s) {
+          s.lfo1On = true; s.lfo1Depth = 5.0f; s.lfo1Sync = true; s.lfo1SyncRate = 14; s.lfo1Retrigger = true;
+          s.lfo2On = true; s.lfo2Depth = 7.0f; s.lfo2Wave = 2; s.lfo2Target = 1; s.lfo2Speed = 47.0f;
+          s.lfo2FadeTime = 0.0f; s.vco2LfoRoute = 2; } },
+    { "ramps and a sample-and-hold past the sample rate", [] (SynthSettings& s) {
+          s.lfo1On = true; s.lfo1Depth = 3.0f; s.lfo1Wave = 4; s.lfo1Speed = 0.3f; s.lfo1Delay = 0.1f; s.lfo1FadeTime = 0.3f;
+          s.lfo2On = true; s.lfo2Depth = 6.0f; s.lfo2Wave = 3; s.lfo2Target = 2; s.lfo2Speed = 70000.0f;
+          s.vco3On = true; s.vco3LfoRoute = 2; s.vco2LfoRoute = 0; } },
+    { "ramp down on pitch, second lfo off", [] (SynthSettings& s) {
+          s.lfo1On = true; s.lfo1Depth = 4.0f; s.lfo1Wave = 5; s.lfo1Speed = 9.0f; s.vco2LfoRoute = 2; } },
     { "portamento drift and age", [] (SynthSettings& s) {
           s.portamentoTime = 0.2f; s.analogDrift = 8.0f; s.circuitAge = 3; s.temperament = 1; } },
     { "clean drive with crossover", [] (SynthSettings& s) {
