@@ -182,10 +182,12 @@ struct SynthVoice
     // The control of one analog base-rate sample after its envelopes (f,
     // a: their values, a is shaped in place; idleAfterTick: all six went
     // idle), up to its oscillators. False when the sample is silent: the
-    // voice has stopped (and reset itself when released).
+    // voice has stopped (and reset itself when released; with
+    // !resetWhenSilent it only goes inactive, for a caller that still
+    // renders the samples before this one to reset it afterwards).
     bool analogControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths, float pitchFactor,
                         float semitones, const float f[3], float a[3], bool idleAfterTick,
-                        synthvoice::AnalogControl& c) noexcept;
+                        synthvoice::AnalogControl& c, bool resetWhenSilent = true) noexcept;
 
     // A sounding analog voice takes the oversampling its settings ask for
     // (renderSample does so at every sample).

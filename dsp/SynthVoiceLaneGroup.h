@@ -317,7 +317,7 @@ protected:
                     lfos[1].storeLane (v.lfo2, i);
                 }
                 AnalogControl s;
-                const bool plays = v.analogControl (settings, paths, pitchFactor[j], semitones[j], f, a, idle, s);
+                const bool plays = v.analogControl (settings, paths, pitchFactor[j], semitones[j], f, a, idle, s, false);
                 if (lfosOn)
                 {
                     lfos[0].reloadLane (v.lfo1, i);

@@ -299,12 +299,17 @@ void SynthVoice::followOversampling (const SynthSettings& settings) noexcept
 
 bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
                                 float pitchFactor, float semitones, const float f[3], float a[3],
-                                bool idleAfterTick, synthvoice::AnalogControl& c) noexcept
+                                bool idleAfterTick, synthvoice::AnalogControl& c, bool resetWhenSilent) noexcept
 {
     const float peak = std::max ({ f[0], f[1], f[2], a[0], a[1], a[2] });
     if (! gate && peak < silenceLevel)
     {
-        reset();
+        // A caller that renders a span after its controls still needs the
+        // signal path for the samples before this one; it resets at the end.
+        if (resetWhenSilent)
+            reset();
+        else
+            active = false;
         return false;
     }
     if (! active || idleAfterTick)

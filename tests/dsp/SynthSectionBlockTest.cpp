@@ -241,7 +241,8 @@ namespace
 {
 // A voice alone (as the sample matcher drives it): its block render, in
 // uneven pieces and released mid-piece, against renderSample.
-void expectTheVoiceAloneSound (const Patch& patch)
+// With a cut (no tail-off) the note ends inside the render.
+void expectTheVoiceAloneSound (const Patch& patch, bool cut = false)
 {
     SynthSettings s = resolvedSettings();
     patch.edit (s);
@@ -258,7 +259,7 @@ void expectTheVoiceAloneSound (const Patch& patch)
     for (int i = 0; i < n; ++i)
     {
         if (i == releaseAt)
-            reference->stopNote (true);
+            reference->stopNote (! cut);
         a[(size_t) i] = reference->renderSample (s, pitch[(size_t) i], 0.0f);
     }
 
@@ -266,7 +267,7 @@ void expectTheVoiceAloneSound (const Patch& patch)
     for (int i = 0, piece = 0; i < n; ++piece)
     {
         if (i == releaseAt)
-            blocks->stopNote (true);
+            blocks->stopNote (! cut);
         int end = std::min (n, i + 5 + (piece * 7) % 40);
         if (i < releaseAt && end > releaseAt)
             end = releaseAt;
@@ -283,6 +284,26 @@ void expectTheVoiceAloneSound (const Patch& patch)
     }
     ASSERT_GT (signal, 1.0);
     EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+
+    // The last samples of a note are quiet, so a fault there hides in the
+    // whole render's figure: they must follow the reference on their own.
+    int stop = n;
+    while (stop > releaseAt && a[(size_t) stop - 1] == 0.0f)
+        --stop;
+    if (cut && s.keyEngine == KeyModel::analog) // a modelled key rings on past the cut
+        ASSERT_LT (stop, n) << "the note must end inside the render";
+    if (stop < n)
+    {
+        double tailSignal = 0.0, tailError = 0.0;
+        for (int i = std::max (releaseAt, stop - 64); i < stop; ++i)
+        {
+            const double d = (double) a[(size_t) i] - b[(size_t) i];
+            tailSignal += (double) a[(size_t) i] * a[(size_t) i];
+            tailError += d * d;
+        }
+        EXPECT_LT (10.0 * std::log10 (std::max (tailError, 1e-300) / std::max (tailSignal, 1e-300)), -60.0)
+            << "over the 64 samples before the voice stops at " << stop;
+    }
 }
 } // namespace
 
@@ -295,6 +316,15 @@ TEST_P (SideBySide, OneVoiceOnBaselineKernelsGivesItsSamples)
 {
     const BaselineOnly baseline;
     expectTheVoiceAloneSound (GetParam());
+}
+
+// The voice goes quiet partway through a piece of its block render: the
+// samples of that piece before the stop still come from its sounding path.
+TEST_P (SideBySide, OneVoiceCutMidPieceEndsAsTheReferenceDoes)
+{
+    expectTheVoiceAloneSound (GetParam(), true);
+    const BaselineOnly baseline;
+    expectTheVoiceAloneSound (GetParam(), true);
 }
 
 TEST (SynthSection, BlockRenderAllocatesNothing)
