@@ -98,7 +98,7 @@ void CandidateEvaluator::evaluate (const Job* first, const Job* last, Workspace&
         candidates[i] = first[i].candidate;
         outputs[i] = &workspace.renders[(size_t) i];
     }
-    renderCandidates (candidates, outputs, n, length, first->releaseAt, sampleRate, options.cancel);
+    renderCandidates (candidates, outputs, n, length, first->releaseAt, sampleRate, options.cancel, &workspace.tracks);
     count (n, (int64_t) n * length);
     if (options.cancelled())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/MatchOptions.h"
+#include "analysis/SectionTracks.h"
 #include "analysis/SpectralSimilarity.h"
 
 #include <memory>
@@ -39,12 +40,14 @@ public:
     int threadCount() const noexcept { return threads; }
 
 private:
-    // What one thread measures with; the render arrays are reused.
+    // What one thread measures with; the render arrays are reused, and the
+    // brass and strings it played serve its later candidates.
     struct Workspace
     {
         explicit Workspace (double sampleRate) : comparer (sampleRate) {}
         SpectralComparer comparer;
         std::vector<std::vector<float>> renders;
+        SectionTracks tracks;
     };
 
     // Jobs [first, last), all of one target and release point.

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "analysis/AnalysisMath.h"
+#include "analysis/SectionTracks.h"
 #include "dsp/BrassVoice.h"
 #include "dsp/FilterJobs.h"
 #include "dsp/StringsSection.h"
@@ -21,7 +22,6 @@ namespace
     using analysis::clampValue;
     namespace conv = SettingsConversions;
 
-    constexpr float noteVelocity = 0.85f;
     constexpr int cancelCheckInterval = 8192;
 
     float knob (float v) { return clampValue (v, 0.0f, 10.0f); }
@@ -149,69 +149,54 @@ StringsSettings candidateStringsSettings (const SampleAnalysisResult& c)
 
 namespace
 {
-    // One candidate's private voices and the render they are making.
+    // One candidate's private synth voice and the render it is making; its
+    // brass and strings come as tracks, played once for every candidate
+    // that has them alike.
     struct CandidatePlayer
     {
         SynthSettings synthSettings;
         // How the synth voice's analog path reads its settings: the same for
         // the whole render, so derived once rather than in every sample.
         std::optional<synthvoice::AnalogSettings> synthPaths;
-        BrassSettings brassSettings;
-        StringsSettings stringsSettings;
         std::unique_ptr<SynthVoice> synth;
-        std::unique_ptr<BrassVoice> brass;
-        std::unique_ptr<StringsVoice> strings;
+        const SectionTrack* brass = nullptr;
+        const SectionTrack* strings = nullptr;
+        int sectionsQuietFrom = 0; // brass and strings both silent from here on
         float brassLevel = 0.0f, stringsLevel = 0.0f;
         float peak = 0.0f;
         bool finished = false;
-        bool synthWaiting = false, brassWaiting = false;
-        float synthReady = 0.0f, brassReady = 0.0f;
+        bool synthWaiting = false;
+        float synthReady = 0.0f;
 
-        void start (const SampleAnalysisResult& c, double rate)
+        void start (const SampleAnalysisResult& c, double rate, int numSamples, int releaseAt, SectionTracks& tracks)
         {
             synthSettings = candidateSynthSettings (c);
             synthPaths.emplace (synthSettings);
             synth = std::make_unique<SynthVoice>();
             synth->prepare (rate);
-            synth->startNote (c.midiNote, noteVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
+            synth->startNote (c.midiNote, candidateVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
 
-            brassSettings = candidateBrassSettings (c);
+            brassLevel = candidateBrassSettings (c).volume / 10.0f;
+            stringsLevel = candidateStringsSettings (c).volume / 10.0f;
+            sectionsQuietFrom = 0;
             if (c.brassOn)
             {
-                brass = std::make_unique<BrassVoice>();
-                brass->prepare (rate);
-                brass->startNote (c.midiNote, noteVelocity, brassSettings, true, 1, 1);
-                brass->updateParameters (brassSettings);
+                brass = &tracks.brass (c, numSamples, releaseAt, rate);
+                sectionsQuietFrom = std::max (sectionsQuietFrom, brass->silentFrom);
             }
-
-            stringsSettings = candidateStringsSettings (c);
             if (c.stringsOn)
             {
-                strings = std::make_unique<StringsVoice>();
-                strings->prepare (rate, 0);
-                strings->startNote (c.midiNote, noteVelocity, stringsSettings, 1);
+                strings = &tracks.strings (c, numSamples, releaseAt, rate);
+                sectionsQuietFrom = std::max (sectionsQuietFrom, strings->silentFrom);
             }
-
-            brassLevel = brassSettings.volume / 10.0f;
-            stringsLevel = stringsSettings.volume / 10.0f;
         }
 
-        void release()
-        {
-            synth->stopNote (true);
-            if (brass != nullptr)
-                brass->release();
-            if (strings != nullptr)
-                strings->release();
-        }
+        // Sample i is the first after the key goes up.
+        void release() { synth->stopNote (true); }
 
         // Once every voice has gone quiet the rest is silence; the voices
         // would only return zeros.
-        bool silent() const
-        {
-            return ! synth->active && (brass == nullptr || ! brass->isSounding())
-                   && (strings == nullptr || ! strings->isSounding());
-        }
+        bool silent (int i) const { return ! synth->active && i >= sectionsQuietFrom; }
 
         // The sample up to the filters, whose work joins `jobs`.
         template <size_t capacity>
@@ -226,20 +211,16 @@ namespace
                         jobs[count++] = { &synth->filter (n), p.input[n], p.output[n], p.samples, p.mode[n],
                                           p.thermal };
             }
-            brassWaiting = brass != nullptr && brass->beginSample (brassSettings, 1.0f, 0.0f, brassReady);
-            if (brassWaiting)
-                jobs[count++] = { &brass->filter, brass->pending.input, brass->pending.output, 2,
-                                  VoiceFilter::lowPass24, BrassVoice::thermal };
         }
 
-        // The rest of the sample, after the filters ran.
-        float finish()
+        // The rest of sample i, after the filters ran.
+        float finish (int i)
         {
             float x = synthWaiting ? synth->finishSample() : synthReady;
             if (brass != nullptr)
-                x += (brassWaiting ? brass->finishSample() : brassReady) * brassLevel;
+                x += brass->at (i) * brassLevel;
             if (strings != nullptr)
-                x += strings->renderSample (stringsSettings, 1.0f, 0.0f, 0.0) * stringsLevel;
+                x += strings->at (i) * stringsLevel;
             peak = std::max (peak, std::abs (x));
             return x;
         }
@@ -248,14 +229,15 @@ namespace
     // Up to maxCandidatesTogether candidates; false when cancelled.
     bool renderTogether (const SampleAnalysisResult* const* candidates, std::vector<float>* const* outputs,
                          int count, int numSamples, int releaseAt, double sampleRate,
-                         const std::atomic<bool>* cancel)
+                         const std::atomic<bool>* cancel, SectionTracks& tracks)
     {
         const double rate = conv::usableRate (sampleRate);
         CandidatePlayer players[maxCandidatesTogether];
+        tracks.beginGroup();
         for (int p = 0; p < count; ++p)
         {
             outputs[p]->assign ((size_t) numSamples, 0.0f);
-            players[p].start (*candidates[p], rate);
+            players[p].start (*candidates[p], rate, numSamples, releaseAt, tracks);
         }
 
         // Every voice runs up to its filters, the filters of all of them run
@@ -276,7 +258,7 @@ namespace
                     continue;
                 if (i == releaseAt)
                     player.release();
-                if (player.silent())
+                if (player.silent (i))
                 {
                     player.finished = true;
                     continue;
@@ -290,7 +272,7 @@ namespace
             runFilterJobs (jobs, jobCount);
             for (int p = 0; p < count; ++p)
                 if (! players[p].finished)
-                    (*outputs[p])[(size_t) i] = players[p].finish();
+                    (*outputs[p])[(size_t) i] = players[p].finish (i);
         }
 
         for (int p = 0; p < count; ++p)
@@ -312,10 +294,13 @@ namespace
 } // namespace
 
 void renderCandidates (const SampleAnalysisResult* const* candidates, std::vector<float>* const* outputs, int count,
-                       int numSamples, int releaseAt, double sampleRate, const std::atomic<bool>* cancel)
+                       int numSamples, int releaseAt, double sampleRate, const std::atomic<bool>* cancel,
+                       SectionTracks* kept)
 {
     // As in the audio callback: filter tails must not crawl through denormals.
     const juce::ScopedNoDenormals noDenormals;
+    std::optional<SectionTracks> ownTracks;
+    SectionTracks& tracks = kept != nullptr ? *kept : ownTracks.emplace();
     const int length = std::max (0, numSamples);
     for (int first = 0; first < count; first += maxCandidatesTogether)
     {
@@ -326,7 +311,8 @@ void renderCandidates (const SampleAnalysisResult* const* candidates, std::vecto
                 outputs[p]->clear();
             continue;
         }
-        if (! renderTogether (candidates + first, outputs + first, together, length, releaseAt, sampleRate, cancel))
+        if (! renderTogether (candidates + first, outputs + first, together, length, releaseAt, sampleRate, cancel,
+                             tracks))
             return;
     }
 }

@@ -140,7 +140,8 @@ TYV_BENCH ("sample-match/render-per-section")
         for (int i = 0; i < batches; ++i)
             TyvDSP::renderCandidates (candidates, outputs, together, samples, samples - 4410, 44100.0);
         const double batchCpu = (double) (std::clock() - batchStart) / CLOCKS_PER_SEC;
-        tyvbench::report ("sample-match/render " + std::string (row.label) + ", 16 together",
+        tyvbench::report ("sample-match/render " + std::string (row.label) + ", "
+                              + std::to_string (together) + " together",
                           "CPU time per rendered sample", batchCpu * 1.0e9 / (samples * (double) (batches * together)),
                           "ns");
     }

@@ -67,6 +67,10 @@ struct OscillatorLanes
     int32_t driftCounter[(std::size_t) W], driftInterval[(std::size_t) W];
     int32_t tableLevel[(std::size_t) W];
     AdaaLanes<W> saturator;
+    // The output feeds another oscillator's frequency in some lane, where a
+    // last-bit difference would come back round: the saturator then takes
+    // its exact form.
+    bool feedsBack = true;
 
     template <typename Get>
     void load (Get&& at, int count) noexcept
@@ -166,28 +170,16 @@ struct OscillatorLanes
     void setFrequency (const double* hz, Mask applies) noexcept
     {
         using namespace lanes;
-        // Most samples move nothing: a glance at all lanes first.
+        // A NaN moves nothing (it would spread into the phase).
         const D wanted = L::loadD (hz), step = wanted - L::loadD (frequency);
-        const bool anyMoves = any (applies & ! ((wanted >= wanted) & (absD (step) < L::splatD (0.0005))));
-        bool apply[(std::size_t) W];
-        if (anyMoves)
-            L::storeMask (applies, apply);
-
-        const bool wavetable = Oscillator::isWavetableShape (shape);
-        for (int i = 0; i < (anyMoves ? W : 0); ++i)
-        {
-            const double h = hz[i];
-            const double d = h - frequency[i];
-            const bool moves = apply[i] && ! (h != h) && ! ((d < 0.0 ? -d : d) < 0.0005);
-            // Most samples move nothing: the division waits for those that do.
-            if (! moves)
-                continue;
-            const double top = 0.49 * sampleRate[i];
-            const double f = h > top ? top : (h < 1.0 ? 1.0 : h);
-            frequency[i] = f;
-            phaseIncrement[i] = f / sampleRate[i];
-        }
-        if (wavetable)
+        const M moves = applies & (wanted >= wanted) & ! (absD (step) < L::splatD (0.0005));
+        if (! any (moves))
+            return;
+        const D rate = L::loadD (sampleRate), top = L::splatD (0.49) * rate, one = L::splatD (1.0);
+        const D f = select (wanted > top, top, select (wanted < one, one, wanted));
+        L::storeD (select (moves, f, L::loadD (frequency)), frequency);
+        L::storeD (select (moves, f / rate, L::loadD (phaseIncrement)), phaseIncrement);
+        if (Oscillator::isWavetableShape (shape))
             for (int i = 0; i < W; ++i)
                 tableLevel[i] = Oscillator::wavetableLevel (frequency[i], sampleRate[i]);
     }
@@ -280,7 +272,7 @@ struct OscillatorLanes
             }
 
         bool didWrap[(std::size_t) W];
-        M wraps = advance (p, anySync ? syncing : nullptr, didWrap);
+        M wraps = advance (anySync ? syncing : nullptr, didWrap);
 
         if (anySync)
         {
@@ -325,14 +317,14 @@ struct OscillatorLanes
                 g = select (synced, g, g - toFloat (blepLanes (p0, dt)) * L::splat (0.025f));
             float x[(std::size_t) W], y[(std::size_t) W];
             L::store ((v - g) * L::splat (1.12f), x);
-            saturator.process (x, y);
+            saturate (x, y);
             v = L::load (y) * L::splat (1.02f);
         }
         else if (type == oscTriangle)
         {
             float x[(std::size_t) W], y[(std::size_t) W];
             L::store (v * L::splat (1.32f), x);
-            saturator.process (x, y);
+            saturate (x, y);
             v = L::load (y) * L::splat (1.12f);
         }
         else
@@ -347,6 +339,26 @@ struct OscillatorLanes
         L::store (o, out);
     }
 
+    // Steps 2. - 3. of a tick free of sync, for lanes that are one
+    // oscillator's consecutive samples (a voice alone): the band-limited
+    // value at phases p with increments dt. The pulse reads currentPulseWidth;
+    // wavetables and noise are not shapes of this kind.
+    template <typename D>
+    auto freeShape (D p, D dt) noexcept
+    {
+        using namespace lanes;
+        const M unsynced = L::splat (1.0f) < L::splat (0.0f);
+        switch (type)
+        {
+            case oscSaw: return saw (p, dt, unsynced);
+            case oscPulse:
+            case oscPwm: return pulse (p, dt, unsynced);
+            case oscTriangle: return triangle (p, dt);
+            case oscSine: return toFloat (sinTwoPi (p));
+            default: return L::splat (0.0f);
+        }
+    }
+
 private:
     using V = typename lanes::LanesOf<W>::V;
     using L = lanes::Wide<V>;
@@ -356,6 +368,14 @@ private:
     double phaseBefore[(std::size_t) W]; // the phases of this tick before the advance
     // Some lane may hold a sync's flag or carry for its next tick.
     bool syncResidue = true;
+
+    void saturate (const float* x, float* y) noexcept
+    {
+        if (feedsBack)
+            saturator.process (x, y);
+        else
+            saturator.template process<true> (x, y);
+    }
 
     void tickNoise (float* out, bool* wrapped, double* wrapFraction) noexcept
     {
@@ -437,12 +457,15 @@ private:
         return ramp - L::splat (8.0f) * a + L::splat (8.0f) * b;
     }
 
-    // 6. The free run with the slow drift, on every lane that is not synced
-    //    (syncing null: none is). Gives the lanes that wrapped; didWrap gets
+    // 6. The free run with the slow drift from the current phase, on every
+    //    lane that is not synced (syncing null: none is). Gives the lanes that wrapped; didWrap gets
     //    them too where some lane syncs or a phase needed mending.
-    M advance (D p0, const bool* syncing, bool* didWrap) noexcept
+    M advance (const bool* syncing, bool* didWrap) noexcept
     {
         using namespace lanes;
+        // Read from memory rather than passed along: a pair of wide registers
+        // handed over the stack costs more than the whole drift step.
+        const D p0 = L::loadD (phase);
         L::storeD (p0, phaseBefore);
 
         M movesOn = L::load (driftDepth) > L::splat (0.001f);

@@ -66,41 +66,64 @@ struct AdaaLanes
         return lanes::select (y < three, y, three);
     }
 
+    // A NaN or infinite input held to something the clipper can pass.
+    template <typename V>
+    static V held (V x) noexcept
+    {
+        using namespace lanes;
+        const V big = Pack<V>::splat (1.0e6f), zero = Pack<V>::splat (0.0f);
+        return select (abs (x) <= big, x, select (x > zero, big, select (x < zero, neg (big), zero)));
+    }
+
+    // The antiderivative of the rational tanh, in double. The short form's
+    // products with the reciprocals and shorter logarithm stay within a few
+    // units of the last place of the scalar form, far below what the float
+    // it is kept in, or the quotient over the step, can tell apart.
+    template <bool ShortForm = Short, typename D>
+    static D antiderivative (D xd) noexcept
+    {
+        using namespace lanes;
+        const D a = absD (xd);
+        const D a2 = a * a;
+        D inner;
+        if constexpr (ShortForm)
+            inner = splatLike (a, 4.0 / 3.0) * log1pShort (minOf3 (a2 * splatLike (a, 1.0 / 3.0))) + a2 * splatLike (a, 1.0 / 18.0);
+        else
+            inner = splatLike (a, 4.0 / 3.0) * log1p (a2 / splatLike (a, 3.0)) + a2 / splatLike (a, 18.0);
+        return select (a <= splatLike (a, 3.0), inner, a - splatLike (a, 3.0) + splatLike (a, 2.3483925));
+    }
+
+    // The antiderivative's slope over the step from last (whose
+    // antiderivative, kept as a float, is before) to x (whose antiderivative
+    // is now); the clipper at the step's middle where the step is too small
+    // to divide by, which is rare: its division waits for it.
+    template <typename V, typename D>
+    static V slope (V x, V last, D now, V before) noexcept
+    {
+        using namespace lanes;
+        const V dx = x - last;
+        const V y = toFloat ((now - toDouble (before)) / toDouble (dx));
+        const auto wide = abs (dx) > Pack<V>::splat (0.0001f);
+        if (all (wide))
+            return y;
+        return select (wide, y, rationalTanh ((last + x) * Pack<V>::splat (0.5f)));
+    }
+
+    // ShortForm chooses the form per call, for owners that know only at run
+    // time whether the output feeds back.
+    template <bool ShortForm = Short>
     void process (const float* in, float* out) noexcept
     {
         using namespace lanes;
         using V = typename LanesOf<W>::V;
         using L = Wide<V>;
         using D = typename L::D;
-        using M = typename L::M;
 
-        V x = L::load (in);
-        // A NaN or infinite input is held to something the clipper can pass.
-        const V big = L::splat (1.0e6f), zero = L::splat (0.0f);
-        x = select (abs (x) <= big, x, select (x > zero, big, select (x < zero, neg (big), zero)));
+        const V x = held (L::load (in));
+        const D antiderivativeNow = antiderivative<ShortForm> (toDouble (x));
 
-        // The antiderivative of the rational tanh, in double. The short form's
-        // products with the reciprocals and shorter logarithm stay within a
-        // few units of the last place of the scalar form, far below what the
-        // float it is kept in, or the quotient over the step, can tell apart.
-        const D xd = toDouble (x);
-        const D a = absD (xd);
-        const D a2 = a * a;
-        D inner;
-        if constexpr (Short)
-            inner = L::splatD (4.0 / 3.0) * log1pShort (minOf3 (a2 * L::splatD (1.0 / 3.0))) + a2 * L::splatD (1.0 / 18.0);
-        else
-            inner = L::splatD (4.0 / 3.0) * log1p (a2 / L::splatD (3.0)) + a2 / L::splatD (18.0);
-        const D antiderivativeNow = select (a <= L::splatD (3.0), inner, a - L::splatD (3.0) + L::splatD (2.3483925));
-
-        const V last = L::load (lastInput);
-        const V dx = x - last;
-        V y = toFloat ((antiderivativeNow - toDouble (L::load (lastAntiderivative))) / toDouble (dx));
-        // Steps too small to divide by, and lanes not yet primed, are rare:
-        // their divisions wait for them.
-        const M wide = abs (dx) > L::splat (0.0001f);
-        if (! all (wide))
-            y = select (wide, y, rationalTanh ((last + x) * L::splat (0.5f)));
+        V y = slope (x, L::load (lastInput), antiderivativeNow, L::load (lastAntiderivative));
+        // Lanes not yet primed are rare: their clipper waits for them.
         bool allPrimed = true;
         for (int i = 0; i < W; ++i)
             allPrimed = allPrimed && primed[i];

@@ -15,6 +15,7 @@
 #include "dsp/OscillatorLanes.h"
 #include "dsp/SaturatorLanes.h"
 #include "dsp/VoiceFilterLaneKernels.h"
+#include "dsp/WaveWarpLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,7 +224,9 @@ public:
         }
     }
 
-private:
+    // The stages stay open to the lone-voice render, which runs some of them
+    // across time instead.
+protected:
     SynthVoice* const* voices;
     const int count;
     const SynthSettings& settings;
@@ -577,12 +580,16 @@ private:
         vco[1].load ([this] (int i) -> Oscillator& { return voice (i).vco2; }, count);
         vco[2].load ([this] (int i) -> Oscillator& { return voice (i).vco3; }, count);
         now.sub.load ([this] (int i) -> Oscillator& { return voice (i).subOsc; }, count);
+        WarpLanes<W> warp;
+        if (paths.warp)
+            warp.load ([this] (int i) -> WarpState& { return voice (i).warpState; }, count);
         for (int i = 0; i < W; ++i)
         {
             now.last[0][i] = voice (i).lastVco1;
             now.last[1][i] = voice (i).lastVco2;
             now.last[2][i] = voice (i).lastVco3;
-            now.subCycle[i] = voice (i).subCycle;
+            const int32_t cycle = voice (i).subCycle;
+            now.subCycle[i] = paths.subOn && cycle >= paths.subDivision ? cycle % paths.subDivision : cycle;
         }
 
         float subLevel[(std::size_t) W], pulseWidth[3][(std::size_t) W];
@@ -599,6 +606,10 @@ private:
         for (int p = 0; p < 3; ++p)
             for (int i = 0; i < W; ++i)
                 crossModulated[p] = crossModulated[p] || c.crossMod[p][i] > 0.001f;
+        // VCO p follows VCO p + 1 where it is cross-modulated.
+        for (int q = 0; q < 3; ++q)
+            vco[q].feedsBack = crossModulated[(q + 2) % 3];
+        now.sub.feedsBack = false;
         const int subDivision = paths.subDivision;
         // The lanes whose frequencies follow the control as it stands.
         typename L::M uncrossed[3];
@@ -680,9 +691,7 @@ private:
                                   settings.hardSync ? wrapFraction : nullptr);
 
                 if (paths.warp)
-                    for (int i = 0; i < count; ++i)
-                        if (alive (i, j))
-                            h[i] = waveWarp (voices[i]->warpState, h[i], settings.warpAmount, paths.warpMode);
+                    warp.process (h, settings.warpAmount, paths.warpMode, playing);
 
                 bool syncReset[(std::size_t) W];
                 double syncFraction[(std::size_t) W];
@@ -710,30 +719,7 @@ private:
                 // VCO1, so it follows VCO1's sync and cross-modulation.
                 float o[(std::size_t) W];
                 if (paths.subOn)
-                {
-                    OscillatorLanes<W>& sub = now.sub;
-                    bool outside = false;
-                    for (int i = 0; i < W; ++i)
-                    {
-                        int32_t cycle = now.subCycle[i];
-                        cycle = cycle >= subDivision ? cycle % subDivision : cycle;
-                        now.subCycle[i] = cycle;
-                        const double p = ((double) cycle + phaseBefore[i]) / subDivision;
-                        outside = outside || ! (p >= 0.0 && p < 1.0);
-                        sub.phase[i] = p;
-                        const double inc = incrementBefore[i] / subDivision;
-                        sub.phaseIncrement[i] = 0.0 < inc ? inc : 0.0;
-                    }
-                    if (outside)
-                        for (int i = 0; i < W; ++i)
-                            sub.phase[i] = sub.phase[i] - std::floor (sub.phase[i]);
-                    sub.tick (nullptr, nullptr, o, nullptr, nullptr);
-                    for (int i = 0; i < W; ++i)
-                    {
-                        o[i] = o[i] * subLevel[i] * 1.35f;
-                        now.subCycle[i] = wrapped[i] ? (now.subCycle[i] + 1) % subDivision : now.subCycle[i];
-                    }
-                }
+                    tickSub (now, subDivision, phaseBefore, incrementBefore, wrapped, subLevel, o);
                 else
                 {
                     for (int i = 0; i < W; ++i)
@@ -771,6 +757,8 @@ private:
         vco[1].store ([this] (int i) -> Oscillator& { return voice (i).vco2; }, count);
         vco[2].store ([this] (int i) -> Oscillator& { return voice (i).vco3; }, count);
         now.sub.store ([this] (int i) -> Oscillator& { return voice (i).subOsc; }, count);
+        if (paths.warp)
+            warp.store ([this] (int i) -> WarpState& { return voice (i).warpState; }, count);
         for (int i = 0; i < count; ++i)
         {
             voices[i]->lastVco1 = now.last[0][i];
@@ -781,6 +769,32 @@ private:
     }
 
     static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }
+
+    // The sub-oscillator's tick, at its place in VCO1's cycle before VCO1's
+    // tick (the sub cycles are already within 0 .. subDivision - 1).
+    static void tickSub (OscillatorState& now, int subDivision, const double* phaseBefore, const double* incrementBefore,
+                         const bool* wrapped, const float* subLevel, float* o) noexcept
+    {
+        using namespace lanes;
+        using D = typename L::D;
+        OscillatorLanes<W>& sub = now.sub;
+        const D division = L::splatD ((double) subDivision), zero = L::splatD (0.0), one = L::splatD (1.0);
+        const auto cycle = L::loadI (now.subCycle);
+        const D p = (signedToDouble (cycle) + L::loadD (phaseBefore)) / division;
+        L::storeD (p, sub.phase);
+        if (any (! ((p >= zero) & (p < one))))
+            for (int i = 0; i < W; ++i)
+                sub.phase[i] = sub.phase[i] - std::floor (sub.phase[i]);
+        const D inc = L::loadD (incrementBefore) / division;
+        L::storeD (select (zero < inc, inc, zero), sub.phaseIncrement);
+
+        sub.tick (nullptr, nullptr, o, nullptr, nullptr);
+
+        L::store (L::load (o) * L::load (subLevel) * L::splat (1.35f), o);
+        const auto next = cycle + L::splatU (1u);
+        const auto wrappedNext = select (equal (next, L::splatU ((uint32_t) subDivision)), L::splatU (0u), next);
+        L::storeI (select (L::mask (wrapped), wrappedNext, cycle), now.subCycle);
+    }
 
     static void restoreLane (OscillatorState& now, const OscillatorState& before, int i) noexcept
     {

@@ -1,4 +1,4 @@
-#include "dsp/SynthVoiceLaneGroup.h"
+#include "dsp/LoneVoiceRender.h"
 
 #include <atomic>
 
@@ -61,6 +61,12 @@ void synthlanes::renderWithAvx2 (SynthVoice* const* voices, int count, const Syn
 {
     renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
+
+void synthlanes::renderAloneWithAvx2 (SynthVoice* const* voice, const SynthSettings& settings, const float* pitchFactor,
+                                      const float* semitones, int n, float* out, int& stoppedAt) noexcept
+{
+    LoneVoice<lanes::F4> (voice, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+}
 #endif
 
 bool synthlanes::canRender (const SynthVoice& v, const SynthSettings& settings) noexcept
@@ -92,11 +98,22 @@ void synthlanes::render (SynthVoice* const* voices, int count, const SynthSettin
     if (count <= 0 || n <= 0)
         return;
     n = std::min (n, maxSpan);
-    // A lone voice runs in a scalar lane, which the wider registers do not speed up.
-    if (count > 1 && wideKernelsInUse())
+    // A lone voice fills the lanes with its own consecutive samples.
+    if (count == 1)
+    {
+        if (wideKernelsInUse())
+            renderAloneWithAvx2 (voices, settings, pitchFactor, semitones, n, out[0], stoppedAt[0]);
+        else
+            LoneVoice<lanes::F4> (voices, settings).render (pitchFactor, semitones, n, out[0], stoppedAt[0]);
+    }
+    else if (wideKernelsInUse())
+    {
         renderWithAvx2 (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
+    }
     else
+    {
         renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
+    }
 }
 
 void SynthVoice::renderBlock (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,

@@ -40,9 +40,9 @@ bool canShareGroup (const SynthVoice& a, const SynthVoice& b) noexcept;
 void render (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
              const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
 
-// Groups of two or more voices run on kernels built for AVX2 where the
-// processor has it (chosen at run time), else on the baseline ones; both
-// give the same samples, to a last-bit rounding now and then. Tests switch
+// Voices run on kernels built for AVX2 where the processor has it (chosen
+// at run time), else on the baseline ones; both give the same samples, to a
+// last-bit rounding now and then. Tests switch
 // the wide ones off to hear the baseline on any machine.
 bool wideKernelsAvailable() noexcept;
 void allowWideKernels (bool allowed) noexcept;
@@ -51,4 +51,9 @@ bool wideKernelsInUse() noexcept;
 // render on the AVX2 kernels; only where wideKernelsAvailable().
 void renderWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
                      const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
+
+// render of one voice alone on the AVX2 kernels; only where
+// wideKernelsAvailable().
+void renderAloneWithAvx2 (SynthVoice* const* voice, const SynthSettings& settings, const float* pitchFactor,
+                          const float* semitones, int n, float* out, int& stoppedAt) noexcept;
 } // namespace synthlanes

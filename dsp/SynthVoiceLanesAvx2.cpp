@@ -33,13 +33,19 @@
 #pragma GCC target("avx2,no-fma")
 #define TYVESSA_LANES_AVX2 1
 
-#include "dsp/SynthVoiceLaneGroup.h"
+#include "dsp/LoneVoiceRender.h"
 
 void synthlanes::renderWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& settings,
                                  const float* pitchFactor, const float* semitones, int n, float* const* out,
                                  int* stoppedAt) noexcept
 {
     renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
+}
+
+void synthlanes::renderAloneWithAvx2 (SynthVoice* const* voice, const SynthSettings& settings, const float* pitchFactor,
+                                      const float* semitones, int n, float* out, int& stoppedAt) noexcept
+{
+    LoneVoice<lanes::F8> (voice, settings).render (pitchFactor, semitones, n, out, stoppedAt);
 }
 
 #pragma GCC pop_options

@@ -30,13 +30,6 @@ V finiteOrZero (V x) noexcept
     return select (isFinite (x), x, splat<V> (0.0f));
 }
 
-// A state clamped to +-6 after a non-finite value became 0.
-template <typename V>
-V cleanState (V x) noexcept
-{
-    return minOf (splat<V> (6.0f), maxOf (splat<V> (-6.0f), finiteOrZero (x)));
-}
-
 // Lower bound first, then the upper one; a NaN takes the lower bound.
 template <typename V>
 V limit (V x, float lo, float hi) noexcept
@@ -44,15 +37,18 @@ V limit (V x, float lo, float hi) noexcept
     return minOf (maxOf (x, splat<V> (lo)), splat<V> (hi));
 }
 
+// The scalar secant slope picks 1 / a or a ratio of polynomials; choosing
+// the numerator and the denominator first costs one division instead of two
+// and gives the very same quotient.
 template <typename V>
-V stageSlope (V lastOut, V r, V oGain) noexcept
+V stageSlope (V lastOut, V r, V linear) noexcept
 {
     const V z = r * lastOut;
     const V z2 = z * z;
     const V a = abs (z);
-    const V secant = select (a > splat<V> (3.0f), splat<V> (1.0f) / a,
-                             (z2 + splat<V> (27.0f)) / (splat<V> (9.0f) * z2 + splat<V> (27.0f)));
-    const V linear = oGain * r;
+    const auto steep = a > splat<V> (3.0f);
+    const V secant = select (steep, splat<V> (1.0f), z2 + splat<V> (27.0f))
+                     / select (steep, a, splat<V> (9.0f) * z2 + splat<V> (27.0f));
     return select (z2 < splat<V> (0.005f), linear, linear * secant);
 }
 
@@ -61,6 +57,9 @@ template <typename V>
 V softLimit (V y) noexcept
 {
     const V a = abs (y);
+    // Mostly nothing to limit (a NaN fails the test and takes the long way).
+    if (all (a <= splat<V> (2.0f)))
+        return y;
     const V limited = splat<V> (2.0f) + rationalTanh (a - splat<V> (2.0f));
     const V limitedOrPassed = select (a <= splat<V> (2.0f), y, withSignOf (y, limited));
     return select (isFinite (y), limitedOrPassed, splat<V> (0.0f));
@@ -114,9 +113,15 @@ struct Ladder
     V s1, s2, s3, s4, last1, last2, last3, last4, heat;
     V feedback, heatCoefficient, G, A, compensation;
     unsigned counter[(size_t) width];
-    V thermalShare, o, r, oGain;
+    // Bit b: some lane's heat is due b samples after the last multiple of
+    // 16 steps since load.
+    unsigned heatDue = 0;
+    unsigned steps = 0;
+    V thermalShare, o, r, oGain, linear;
     Mask noFeedback;
     bool linearOnly = false, newtonOnly = false;
+    // A state may not be finite (just loaded, or a stage overflowed).
+    bool unclean = true;
 
     void load (const Group<V>& group, float thermal) noexcept
     {
@@ -131,7 +136,10 @@ struct Ladder
         heat = group.gather (&VoiceFilter::heat);
         heatCoefficient = group.gather (&VoiceFilter::heatCoefficient);
         for (int i = 0; i < width; ++i)
+        {
             counter[i] = group.at (i).counter;
+            heatDue |= 1u << ((16u - counter[i] % 16u) % 16u);
+        }
         loadCoefficients (group);
 
         // The stage drive and gain follow the heat, which moves every 16 samples.
@@ -156,6 +164,7 @@ struct Ladder
         o = splat<V> (1.0f) + thermalShare * heat;
         r = splat<V> (0.96f) / o;
         oGain = splat<V> (1.04f) * o;
+        linear = oGain * r;
     }
 
     // The heat of each lane, as set() reads it.
@@ -173,16 +182,23 @@ struct Ladder
         group.scatter (&VoiceFilter::lastOut4, last4);
         group.scatter (&VoiceFilter::heat, heat);
         for (int i = 0; i < group.count; ++i)
-            group.filters[i]->counter = (uint8_t) counter[i];
+            group.filters[i]->counter = (uint8_t) (counter[i] + steps);
     }
 
     // One sample of the input stage's output `in`, before the output limit.
     V step (V in, int mode) noexcept
     {
-        s1 = cleanState (s1);
-        s2 = cleanState (s2);
-        s3 = cleanState (s3);
-        s4 = cleanState (s4);
+        if (unclean)
+        {
+            s1 = finiteOrZero (s1);
+            s2 = finiteOrZero (s2);
+            s3 = finiteOrZero (s3);
+            s4 = finiteOrZero (s4);
+        }
+        s1 = limit (s1, -6.0f, 6.0f);
+        s2 = limit (s2, -6.0f, 6.0f);
+        s3 = limit (s3, -6.0f, 6.0f);
+        s4 = limit (s4, -6.0f, 6.0f);
 
         V u;
         const V linearU = newtonOnly ? splat<V> (0.0f) : splat<V> (1.06f) * rationalTanh (splat<V> (0.94f) * in);
@@ -193,10 +209,10 @@ struct Ladder
         else
         {
             // One Newton step on u + k y4(u) = in, each stage linearised around its previous output.
-            const V c1 = stageSlope (last1, r, oGain);
-            const V c2 = stageSlope (last2, r, oGain);
-            const V c3 = stageSlope (last3, r, oGain);
-            const V c4 = stageSlope (last4, r, oGain);
+            const V c1 = stageSlope (last1, r, linear);
+            const V c2 = stageSlope (last2, r, linear);
+            const V c3 = stageSlope (last3, r, linear);
+            const V c4 = stageSlope (last4, r, linear);
 
             const V P1 = G * c1;
             const V S1 = c1 * A * s1;
@@ -221,7 +237,7 @@ struct Ladder
             const V v = (x - s) * G;
             const V y = s + v;
             s = y + v;
-            last = finiteOrZero (y);
+            last = y;
             return rationalTanh (y * r) * oGain;
         };
 
@@ -229,6 +245,17 @@ struct Ladder
         const V w2 = stage (w1, s2, last2);
         const V w3 = stage (w2, s3, last3);
         const V w4 = stage (w3, s4, last4);
+
+        // A stage output that is not finite leaves its state not finite
+        // either (y + v), so one test of the states' sum covers both.
+        unclean = ! all (isFinite ((s1 + s2) + (s3 + s4)));
+        if (unclean)
+        {
+            last1 = finiteOrZero (last1);
+            last2 = finiteOrZero (last2);
+            last3 = finiteOrZero (last3);
+            last4 = finiteOrZero (last4);
+        }
 
         const V out = w4 + splat<V> (0.00055f) * w2;
 
@@ -246,16 +273,12 @@ struct Ladder
         }
 
         // Each filter's heat moves on its own 16-sample cadence.
-        bool due[(size_t) width];
-        bool anyDue = false;
-        for (int i = 0; i < width; ++i)
+        const unsigned phase = steps++ % 16u;
+        if ((heatDue >> phase) & 1u)
         {
-            due[i] = counter[i] % 16 == 0;
-            anyDue = anyDue || due[i];
-            counter[i] = (counter[i] + 1) & 0xffu;
-        }
-        if (anyDue)
-        {
+            bool due[(size_t) width];
+            for (int i = 0; i < width; ++i)
+                due[i] = (counter[i] + phase) % 16u == 0;
             const V power = splat<V> (0.25f) * (w1 * w1 + w2 * w2 + w3 * w3 + out * out)
                             + splat<V> (0.125f) * feedback * out * out;
             V moved = heat + (minOf (splat<V> (1.5f), power) - heat) * splat<V> (16.0f) * heatCoefficient;
@@ -273,6 +296,7 @@ template <typename V>
 struct StateVariable
 {
     V s1, s2, g, twoR, svfNorm, compensation;
+    bool unclean = true; // as in Ladder
 
     void load (const Group<V>& group) noexcept
     {
@@ -297,8 +321,11 @@ struct StateVariable
 
     V step (V in, int mode) noexcept
     {
-        s1 = finiteOrZero (s1);
-        s2 = finiteOrZero (s2);
+        if (unclean)
+        {
+            s1 = finiteOrZero (s1);
+            s2 = finiteOrZero (s2);
+        }
 
         const V hp = (in - twoR * s1 - g * s1 - s2) * svfNorm;
         V v = g * rationalTanh (hp);
@@ -307,6 +334,7 @@ struct StateVariable
         v = g * rationalTanh (bp);
         const V lp = s2 + v;
         s2 = lp + v;
+        unclean = ! all (isFinite (s1 + s2));
 
         return mode == VoiceFilter::notch ? lp + hp : lp * compensation;
     }

@@ -1,4 +1,5 @@
 #include "analysis/CandidateRenderer.h"
+#include "analysis/SectionTracks.h"
 
 #include "analysis/SampleFixtures.h"
 #include "support/ProcessorFixture.h"
@@ -8,6 +9,7 @@
 #include "dsp/StringsSection.h"
 #include "dsp/SynthVoice.h"
 
+#include <algorithm>
 #include <memory>
 
 using TyvDSP::renderCandidate;
@@ -291,6 +293,105 @@ TEST (CandidateRenderer, TogetherEachPlaysExactlyAsAlone)
         for (size_t i = 0; i < candidates.size(); ++i)
             EXPECT_EQ (renders[i], renderCandidate (candidates[i], n, release, rate))
                 << "candidate " << i << " at " << rate << " Hz";
+    }
+}
+
+namespace
+{
+// Synths that all differ over brass and strings that repeat: two brass
+// sounds (one plucked, quiet long before the render ends) and two strings
+// sounds, each at several volumes.
+std::vector<SampleAnalysisResult> candidatesSharingSections()
+{
+    std::vector<SampleAnalysisResult> all;
+    for (int i = 0; i < 24; ++i)
+    {
+        auto c = plainCandidate();
+        c.midiNote = 57;
+        c.vco1Wave = i % 12;
+        c.vcfCutoff = 2.0f + 0.3f * (float) i;
+        c.brassOn = i % 4 != 3;
+        c.brassScale16 = i % 2 == 0;
+        c.brassVolume = 4.0f + (float) (i % 5);
+        if (! c.brassScale16)
+        {
+            c.brassAttack = 0.0f;
+            c.brassDecay = 0.5f;
+            c.brassSustain = 0.0f;
+            c.brassRelease = 0.0f;
+        }
+        c.stringsOn = i % 3 != 0;
+        c.stringsScale4 = i % 3 == 1;
+        c.stringsVolume = 3.0f + (float) (i % 7);
+        all.push_back (c);
+    }
+    return all;
+}
+} // namespace
+
+TEST (CandidateRenderer, KeptBrassAndStringsServeLaterRendersExactly)
+{
+    const auto candidates = candidatesSharingSections();
+    TyvDSP::SectionTracks kept;
+    struct Call
+    {
+        int numSamples, releaseAt, together;
+    };
+    // Shorter after longer, longer after shorter, another release point,
+    // none at all, and groups of several sizes.
+    const Call calls[] = { { 6000, 4000, 16 }, { 12000, 4000, 5 }, { 6000, 4000, 16 },
+                           { 9000, -1, 16 },   { 12000, 7000, 3 }, { 3000, 7000, 16 } };
+    for (const Call& call : calls)
+    {
+        for (size_t first = 0; first < candidates.size(); first += (size_t) call.together)
+        {
+            const size_t count = std::min (candidates.size() - first, (size_t) call.together);
+            std::vector<std::vector<float>> renders (count);
+            std::vector<const SampleAnalysisResult*> in;
+            std::vector<std::vector<float>*> out;
+            for (size_t i = 0; i < count; ++i)
+            {
+                in.push_back (&candidates[first + i]);
+                out.push_back (&renders[i]);
+            }
+            TyvDSP::renderCandidates (in.data(), out.data(), (int) count, call.numSamples, call.releaseAt, k44,
+                                      nullptr, &kept);
+            for (size_t i = 0; i < count; ++i)
+                EXPECT_EQ (renders[i], renderCandidate (candidates[first + i], call.numSamples, call.releaseAt, k44))
+                    << "candidate " << first + i << ", " << call.numSamples << " samples released at "
+                    << call.releaseAt;
+        }
+    }
+
+    // Each sound was played once per release point, and once more where a
+    // longer render than the first was asked of a note still sounding.
+    const int played = kept.played();
+    EXPECT_LE (played, 4 * 3 + 3) << "brass and strings are played once for every candidate that has them alike";
+    std::vector<float> again;
+    const SampleAnalysisResult* first = &candidates.front();
+    std::vector<float>* out = &again;
+    TyvDSP::renderCandidates (&first, &out, 1, 12000, 7000, k44, nullptr, &kept);
+    EXPECT_EQ (kept.played(), played) << "a kept track serves the same render again";
+
+    // More sounds than are kept: the oldest make way, and a group of many
+    // sounds keeps each of its own until the group is done.
+    const auto assorted = assortedCandidates();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        std::vector<std::vector<float>> renders (assorted.size());
+        std::vector<const SampleAnalysisResult*> in;
+        std::vector<std::vector<float>*> outs;
+        for (size_t i = 0; i < assorted.size(); ++i)
+        {
+            in.push_back (&assorted[i]);
+            outs.push_back (&renders[i]);
+        }
+        const int together = pass == 0 ? 1 : (int) assorted.size();
+        for (int i = 0; i < (int) assorted.size(); i += together)
+            TyvDSP::renderCandidates (in.data() + i, outs.data() + i, std::min (together, (int) assorted.size() - i),
+                                      5000, 3000, k44, nullptr, &kept);
+        for (size_t i = 0; i < assorted.size(); ++i)
+            EXPECT_EQ (renders[i], renderCandidate (assorted[i], 5000, 3000, k44)) << "pass " << pass << ", candidate " << i;
     }
 }
 

@@ -38,6 +38,8 @@ const Patch patches[] = {
     { "default 4x", [] (SynthSettings& s) { s.voiceOversampling = 2; } },
     { "resonant sweep", [] (SynthSettings& s) { s.vcfResonance = 7.5f; s.vcfEgIntensity = 3.0f; s.egDecay = 0.2f; } },
     { "pulse and pwm", [] (SynthSettings& s) { s.vco1Wave = 1; s.vco2Wave = 2; s.vco2PulseWidth = 0.3f; } },
+    { "narrow pulse over a triangle", [] (SynthSettings& s) {
+          s.vco1Wave = 1; s.vco1PulseWidth = 0.2f; s.vco2Wave = 4; s.vco2Detune = 0.2f; } },
     { "triangle and sine", [] (SynthSettings& s) { s.vco1Wave = 4; s.vco2Wave = 5; } },
     { "noise", [] (SynthSettings& s) { s.vco1Wave = 3; s.noiseColor = 0.4f; s.vco2On = false; } },
     { "wavetables", [] (SynthSettings& s) { s.vco1Wave = 20; s.vco2Wave = 41; s.voiceOversampling = 2; } },
@@ -204,13 +206,18 @@ TEST_P (SideBySide, BlockRenderGivesTheReferenceSound)
     expectTheReferenceSound (GetParam());
 }
 
+namespace
+{
+struct BaselineOnly
+{
+    BaselineOnly() { synthlanes::allowWideKernels (false); }
+    ~BaselineOnly() { synthlanes::allowWideKernels (true); }
+};
+} // namespace
+
 TEST_P (SideBySide, BaselineKernelsGiveTheReferenceSound)
 {
-    struct BaselineOnly
-    {
-        BaselineOnly() { synthlanes::allowWideKernels (false); }
-        ~BaselineOnly() { synthlanes::allowWideKernels (true); }
-    } baseline;
+    const BaselineOnly baseline;
     ASSERT_FALSE (synthlanes::wideKernelsInUse());
     expectTheReferenceSound (GetParam());
 }
@@ -220,12 +227,14 @@ INSTANTIATE_TEST_SUITE_P (Patches, SideBySide, testing::ValuesIn (patches),
                               return identifierWords (param.param.name, false);
                           });
 
+namespace
+{
 // A voice alone (as the sample matcher drives it): its block render, in
 // uneven pieces and released mid-piece, against renderSample.
-TEST_P (SideBySide, OneVoiceBlockRenderGivesItsSamples)
+void expectTheVoiceAloneSound (const Patch& patch)
 {
     SynthSettings s = resolvedSettings();
-    GetParam().edit (s);
+    patch.edit (s);
     s.resolveInheritedVoiceSettings();
 
     auto reference = makeVoice (44100.0, s.voiceOversampling);
@@ -264,6 +273,18 @@ TEST_P (SideBySide, OneVoiceBlockRenderGivesItsSamples)
     }
     ASSERT_GT (signal, 1.0);
     EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+}
+} // namespace
+
+TEST_P (SideBySide, OneVoiceBlockRenderGivesItsSamples)
+{
+    expectTheVoiceAloneSound (GetParam());
+}
+
+TEST_P (SideBySide, OneVoiceOnBaselineKernelsGivesItsSamples)
+{
+    const BaselineOnly baseline;
+    expectTheVoiceAloneSound (GetParam());
 }
 
 TEST (SynthSection, BlockRenderAllocatesNothing)
