@@ -101,7 +101,7 @@ void Arpeggiator::addNote (int note, float velocity)
             latchedNotes.push_back ({ note, velocity, insertionCounter });
     }
 
-    rebuildNoteOrder();
+    keysChanged();
 }
 
 void Arpeggiator::removeNote (int note)
@@ -116,7 +116,7 @@ void Arpeggiator::removeNote (int note)
             latchRestart = true;
     }
 
-    rebuildNoteOrder();
+    keysChanged();
 }
 
 void Arpeggiator::latchHeldNotes()
@@ -126,11 +126,38 @@ void Arpeggiator::latchHeldNotes()
 
     latchedNotes.assign (heldNotes.begin(), heldNotes.end());
     latchRestart = false;
-    rebuildNoteOrder();
+    keysChanged();
+}
+
+int Arpeggiator::orderSize() const noexcept
+{
+    // What rebuildNoteOrder would list, counted without sorting.
+    const int octaves = clampOctaves (settings.octaves);
+    int size = 0;
+    for (const auto& h : sourceNotes())
+        for (int o = 0; o < octaves; ++o)
+            size += h.note + 12 * o <= 127 ? 1 : 0;
+    return std::min (size, (int) noteOrder.capacity());
+}
+
+void Arpeggiator::keysChanged()
+{
+    if (settings.on)
+    {
+        rebuildNoteOrder();
+        return;
+    }
+
+    // The step position still follows the list's size as each key comes
+    // and goes, as it would with the list rebuilt every time.
+    orderStale = true;
+    if (! sourceNotes().empty() && stepIndex >= orderSize())
+        stepIndex = 0;
 }
 
 void Arpeggiator::rebuildNoteOrder()
 {
+    orderStale = false;
     noteOrder.clear();
 
     const auto& source = sourceNotes();
@@ -222,7 +249,7 @@ void Arpeggiator::process (const ArpSettings& newSettings, double bpm, double /*
         || clampOctaves (settings.octaves) != clampOctaves (previous.octaves))
         rebuild = true;
 
-    if (rebuild)
+    if (rebuild || (orderStale && settings.on))
         rebuildNoteOrder();
 
     if (! settings.on)

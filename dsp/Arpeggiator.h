@@ -112,5 +112,12 @@ private:
     void sound (int note, float velocity, std::vector<ArpNoteEvent>& events);
     int randomIndex (int size);
 
+    // Keys pressed or released while the arpeggiator is off change nothing
+    // it plays, so a chord of key presses does not sort its keys once per
+    // key: the order is rebuilt once, when the arpeggiator next plays.
+    void keysChanged();
+    int orderSize() const noexcept;
+
     std::vector<ArpHeldNote> sortScratch;
+    bool orderStale = false;
 };

@@ -84,6 +84,16 @@ struct ArpRig
     long now = 0;
 };
 
+// Keys pressed in this order, in this mode, should play these notes.
+struct OrderCase
+{
+    const char* what;
+    int mode;
+    int octaves;
+    std::vector<int> keysInPressOrder;
+    std::vector<int> expected;
+};
+
 std::vector<long> gapsBetween (const std::vector<TimedEvent>& ons)
 {
     std::vector<long> gaps;
@@ -95,16 +105,7 @@ std::vector<long> gapsBetween (const std::vector<TimedEvent>& ons)
 
 TEST (ArpeggiatorTest, EachModePlaysItsNoteOrder)
 {
-    struct Case
-    {
-        const char* what;
-        int mode;
-        int octaves;
-        std::vector<int> keysInPressOrder;
-        std::vector<int> expected;
-    };
-
-    const Case cases[] = {
+    const OrderCase cases[] = {
         { "UP, 2 octaves", Arpeggiator::modeUp, 2, { 64, 60, 67 }, { 60, 64, 67, 72, 76, 79, 60, 64 } },
         { "DOWN, 2 octaves", Arpeggiator::modeDown, 2, { 64, 60, 67 }, { 79, 76, 72, 67, 64, 60, 79, 76 } },
         { "U/D, 1 octave", Arpeggiator::modeUpDown, 1, { 64, 60, 67 }, { 60, 64, 67, 64, 60, 64, 67, 64, 60 } },
@@ -473,6 +474,58 @@ TEST (ArpeggiatorTest, ChangingModeOrOctavesReordersTheHeldKeysAtOnce)
     rig.run (5512 * 6);
     // The step position carries over into the new order.
     EXPECT_EQ (rig.noteOnPitches(), (std::vector<int> { 72, 67, 64, 60, 79, 76 }));
+}
+
+TEST (ArpeggiatorTest, KeysChangedWhileOffPlayInOrderWhenSwitchedOn)
+{
+    const OrderCase cases[] = {
+        { "UP, 2 octaves", Arpeggiator::modeUp, 2, { 64, 60, 67 }, { 60, 64, 67, 72, 76, 79, 60 } },
+        { "DOWN, 1 octave", Arpeggiator::modeDown, 1, { 64, 60, 67 }, { 67, 64, 60, 67 } },
+        { "ORDER keeps press order", Arpeggiator::modeOrder, 1, { 64, 60, 67 }, { 64, 60, 67, 64 } },
+        { "U/D, 2 octaves", Arpeggiator::modeUpDown, 2, { 60, 67 }, { 60, 67, 72, 79, 72, 67 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ArpRig rig;
+        rig.settings.on = false;
+        rig.settings.mode = c.mode;
+        rig.settings.octaves = c.octaves;
+        rig.run (1);
+        for (int key : c.keysInPressOrder)
+            rig.arp.addNote (key, 0.8f);
+        rig.run (100);
+        EXPECT_TRUE (rig.log.empty()) << c.what;
+
+        rig.settings.on = true;
+        rig.run (5512L * (long) c.expected.size() - 100);
+        EXPECT_EQ (rig.noteOnPitches(), c.expected) << c.what;
+    }
+}
+
+TEST (ArpeggiatorTest, KeysReleasedWhileOffMoveTheStepAsTheyWouldWhileOn)
+{
+    // Two steps of UP, then off; while off the list shrinks below the next
+    // step and grows again. The sequence starts again from its first note.
+    ArpRig rig;
+    for (int key : { 64, 60, 67 })
+        rig.arp.addNote (key, 0.8f);
+    rig.run (5512 * 2 - 100);
+    ASSERT_EQ (rig.noteOnPitches(), (std::vector<int> { 60, 64 }));
+
+    rig.settings.on = false;
+    rig.run (1);
+    rig.arp.removeNote (60);
+    rig.arp.removeNote (64);
+    rig.arp.addNote (62, 0.8f);
+    rig.arp.addNote (69, 0.8f);
+
+    rig.settings.on = true;
+    rig.log.clear();
+    rig.run (5512 * 4);
+    const auto played = rig.noteOnPitches();
+    ASSERT_GE (played.size(), 3u);
+    EXPECT_EQ (std::vector<int> (played.begin(), played.begin() + 3), (std::vector<int> { 62, 67, 69 }));
 }
 
 TEST (ArpeggiatorTest, ResetForgetsKeysSilently)
