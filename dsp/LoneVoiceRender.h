@@ -326,18 +326,9 @@ private:
         VoiceFilter* filter = &self->filter (p);
         const filterlanes::Group<F1> group { &filter, 1 };
         const int mode = p == 0 ? settings.vcfMode : paths.paths[p].vcfMode;
-        if (filterlanes::usesStateVariable (mode))
-        {
-            filterlanes::StateVariable<F1> path;
-            path.load (group);
-            stepFilter (p, path, group, mode, [] (auto&) {});
-        }
-        else
-        {
-            filterlanes::Ladder<F1> path;
-            path.load (group, paths.thermal);
-            stepFilter (p, path, group, mode, [&group] (auto& ladder) { ladder.storeHeat (group); });
-        }
+        filterlanes::withPath (group, mode, paths.thermal, [&] (auto& path, auto beforeSet) {
+            stepFilter (p, path, group, mode, beforeSet);
+        });
 
         for (int s = 0; s < subSamples; s += T)
             L::store (filterlanes::softLimit (L::load (result + s)), result + s);

@@ -898,19 +898,9 @@ protected:
             filters[i] = &voice (i).filter (p);
         const filterlanes::Group<V> group { filters, count };
         const int mode = p == 0 ? settings.vcfMode : paths.paths[p].vcfMode;
-
-        if (filterlanes::usesStateVariable (mode))
-        {
-            filterlanes::StateVariable<V> path;
-            path.load (group);
-            runFilterPath (p, path, group, mode, [] (auto&) {});
-        }
-        else
-        {
-            filterlanes::Ladder<V> path;
-            path.load (group, paths.thermal);
-            runFilterPath (p, path, group, mode, [&group] (auto& ladder) { ladder.storeHeat (group); });
-        }
+        filterlanes::withPath (group, mode, paths.thermal, [&] (auto& path, auto beforeSet) {
+            runFilterPath (p, path, group, mode, beforeSet);
+        });
     }
 
     template <typename Path, typename BeforeSet>

@@ -344,5 +344,25 @@ inline bool usesStateVariable (int mode) noexcept
 {
     return mode == VoiceFilter::lowPass12 || mode == VoiceFilter::notch;
 }
+
+// Calls step (path, beforeSet) with the group's path for `mode` loaded;
+// beforeSet (path) must run before any lane's set(), which reads the
+// ladder's heat.
+template <typename V, typename Step>
+void withPath (const Group<V>& group, int mode, float thermal, Step&& step) noexcept
+{
+    if (usesStateVariable (mode))
+    {
+        StateVariable<V> path;
+        path.load (group);
+        step (path, [] (auto&) {});
+    }
+    else
+    {
+        Ladder<V> path;
+        path.load (group, thermal);
+        step (path, [&group] (auto& ladder) { ladder.storeHeat (group); });
+    }
+}
 } // namespace TYVESSA_LANES_ISA
 } // namespace filterlanes
