@@ -76,8 +76,8 @@ public:
         else
             runOscillators();
 
-        const bool runPath1 = settings.vco1On || paths.subOn;
-        const bool runs[3] = { shared || runPath1, ! shared && settings.vco2On, ! shared && settings.vco3On };
+        bool runs[3];
+        filterPathsThatRun (runs);
         for (int p = 0; p < 3; ++p)
             if (runs[p])
                 runFilterAlone (p);

@@ -209,8 +209,8 @@ public:
         runControls (pitchFactor, semitones);
         runOscillators();
 
-        const bool runPath1 = settings.vco1On || paths.subOn;
-        const bool runs[3] = { shared || runPath1, ! shared && settings.vco2On, ! shared && settings.vco3On };
+        bool runs[3];
+        filterPathsThatRun (runs);
         for (int p = 0; p < 3; ++p)
             if (runs[p])
                 runFilter (p);
@@ -258,6 +258,11 @@ protected:
     SynthVoice& voice (int i) const noexcept { return *voices[i < count ? i : 0]; }
 
     bool alive (int i, int j) const noexcept { return j < c.stopAt[i]; }
+
+    void filterPathsThatRun (bool runs[3]) const noexcept
+    {
+        synthvoice::filterPathsThatRun (settings, paths.subOn, shared, runs);
+    }
 
     void runControls (const float* pitchFactor, const float* semitones) noexcept
     {

@@ -106,4 +106,14 @@ inline VcoPath vcoPath (const SynthSettings& s, int n) noexcept
              inherit (s.vco3VelocityToFilter, s.velocityToFilter), s.vco3HpfCutoff, s.vco3VcaEgMode,
              s.vco3EgAttack, s.vco3EgDecay, s.vco3EgSustain, s.vco3EgRelease };
 }
+
+// Which of the three filter paths run: a shared filter takes every
+// oscillator on path 0; otherwise each switched-on oscillator (VCO1 with the
+// sub) has its own.
+inline void filterPathsThatRun (const SynthSettings& s, bool subOn, bool sharedFilter, bool runs[3]) noexcept
+{
+    runs[0] = sharedFilter || s.vco1On || subOn;
+    runs[1] = ! sharedFilter && s.vco2On;
+    runs[2] = ! sharedFilter && s.vco3On;
+}
 } // namespace synthvoice

@@ -199,7 +199,6 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
 
     // Per-sample constants of the oversampled loop.
     const int factor = 1 << oversamplingIndex;
-    const bool runPath1 = settings.vco1On || paths.subOn;
 
     PendingFilters& job = pending;
     job.samples = factor;
@@ -208,9 +207,7 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
     job.mode[0] = settings.vcfMode;
     job.mode[1] = paths.paths[1].vcfMode;
     job.mode[2] = paths.paths[2].vcfMode;
-    job.run[0] = sharedFilter || runPath1;
-    job.run[1] = ! sharedFilter && settings.vco2On;
-    job.run[2] = ! sharedFilter && settings.vco3On;
+    synthvoice::filterPathsThatRun (settings, paths.subOn, sharedFilter, job.run);
     for (int n = 0; n < 3; ++n)
     {
         job.gain[n] = c.gain[n];
