@@ -216,8 +216,7 @@ struct OscillatorLanes
         }
         else
         {
-            for (int i = 0; i < W; ++i)
-                currentPulseWidth[i] = pulseWidth[i];
+            L::store (L::load (pulseWidth), currentPulseWidth);
         }
 
         // 2. - 3. The band-limited value at the current phase.
