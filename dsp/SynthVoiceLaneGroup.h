@@ -36,13 +36,6 @@ const Adsr* envelopeOf (const SynthVoice& v, int e) noexcept
     return all[e];
 }
 
-float pulseWidthUnderCrossMod (float depth, float modulator, float width) noexcept
-{
-    const float w = depth / 10.0f * 0.35f * modulator + width;
-    const float inner = w >= 0.04f ? (w > 0.96f ? 0.96f : w) : 0.04f;
-    return inner >= 0.02f ? (inner > 0.98f ? 0.98f : inner) : 0.02f;
-}
-
 // HighPassBiquad, lane by lane.
 template <int W>
 struct HighPassLanes
@@ -641,6 +634,9 @@ protected:
             if (crossModulated[p])
                 crossed[crossedCount++] = p;
         }
+        CrossModulation crossing[3];
+        for (int n = 0; n < crossedCount; ++n)
+            crossing[n].load (c.crossMod[crossed[n]]);
         int firstStop = span; // the first sample some voice no longer plays
         for (int i = 0; i < count; ++i)
             firstStop = std::min (firstStop, c.stopAt[i]);
@@ -677,7 +673,6 @@ protected:
                 cover[p] = coverage (L::mask (c.runs[p][j]), playingNow);
 
             // Widths and frequencies for this sample.
-            bool apply[(std::size_t) W];
             std::copy (pulseWidth[0], pulseWidth[0] + W, vco[0].pulseWidth);
             for (int p = 1; p < 3; ++p)
                 L::store (lanes::select (L::mask (c.runs[p][j]), L::load (pulseWidth[p]), L::load (vco[p].pulseWidth)),
@@ -691,17 +686,8 @@ protected:
                 for (int n = 0; n < crossedCount; ++n)
                 {
                     const int p = crossed[n];
-                    const float* source = now.last[(p + 1) % 3];
-                    double hz[(std::size_t) W];
-                    for (int i = 0; i < W; ++i)
-                    {
-                        apply[i] = c.crossMod[p][i] > 0.001f;
-                        hz[i] = apply[i] ? c.hz[p][j][i] * (double) std::exp2 (c.crossMod[p][i] / 10.0f * 3.5f * source[i])
-                                         : 0.0;
-                        if (apply[i] && pulseShape[p])
-                            vco[p].pulseWidth[i] = pulseWidthUnderCrossMod (c.crossMod[p][i], source[i], pulseWidth[p][i]);
-                    }
-                    vco[p].setFrequency (hz, L::mask (apply));
+                    crossModulate (vco[p], crossing[n], L::load (now.last[(p + 1) % 3]), c.hz[p][j],
+                                   pulseShape[p] ? pulseWidth[p] : nullptr);
                 }
 
                 // The sub follows VCO1 as it stood before this tick.
@@ -797,6 +783,59 @@ protected:
     }
 
     static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }
+
+    // A path's cross-modulation depths as they stand for the span, each
+    // already scaled as its frequency and pulse-width terms take it.
+    struct CrossModulation
+    {
+        float pitch[(std::size_t) W], width[(std::size_t) W];
+        bool apply[(std::size_t) W];
+        bool all = true;
+
+        void load (const float* depth) noexcept
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                apply[i] = depth[i] > 0.001f;
+                all = all && apply[i];
+                pitch[i] = depth[i] / 10.0f * 3.5f;
+                width[i] = depth[i] / 10.0f * 0.35f;
+            }
+        }
+    };
+
+    // The frequency (and, for a pulse, the width: baseWidth not null) of one
+    // oscillator under the cross-modulation of source.
+    static void crossModulate (OscillatorLanes<W>& osc, const CrossModulation& x, V source, const double* baseHz,
+                               const float* baseWidth) noexcept
+    {
+        using namespace lanes;
+        float exponent[(std::size_t) W], ratio[(std::size_t) W];
+        L::store (L::load (x.pitch) * source, exponent);
+        if (x.all)
+        {
+            for (int i = 0; i < W; ++i)
+                ratio[i] = std::exp2 (exponent[i]);
+        }
+        else
+        {
+            for (int i = 0; i < W; ++i)
+                ratio[i] = x.apply[i] ? std::exp2 (exponent[i]) : 0.0f;
+        }
+        double hz[(std::size_t) W];
+        const auto applies = L::mask (x.apply);
+        L::storeD (L::loadD (baseHz) * toDouble (L::load (ratio)), hz);
+        if (baseWidth != nullptr)
+        {
+            // The scalar render's pulseWidthUnderCrossMod, lane by lane.
+            const V w = L::load (x.width) * source + L::load (baseWidth);
+            const V inner = select (w >= L::splat (0.04f), select (w > L::splat (0.96f), L::splat (0.96f), w), L::splat (0.04f));
+            const V outer = select (inner >= L::splat (0.02f), select (inner > L::splat (0.98f), L::splat (0.98f), inner),
+                                    L::splat (0.02f));
+            L::store (select (applies, outer, L::load (osc.pulseWidth)), osc.pulseWidth);
+        }
+        osc.setFrequency (hz, applies);
+    }
 
     // The sub-oscillator's tick, at its place in VCO1's cycle before VCO1's
     // tick (the sub cycles are already within 0 .. subDivision - 1).
