@@ -468,7 +468,9 @@ private:
     // 6. The free run with the slow drift from the current phase, on every
     //    lane that is not synced (syncing null: none is). Gives the lanes that wrapped; didWrap gets
     //    them too where some lane syncs or a phase needed mending.
-    M advance (const bool* syncing, bool* didWrap) noexcept
+    // Inlined into the tick: a call of its own costs a fifth of its work
+    // in entry and exit alone.
+    [[gnu::always_inline]] M advance (const bool* syncing, bool* didWrap) noexcept
     {
         using namespace lanes;
         // Read from memory rather than passed along: a pair of wide registers
