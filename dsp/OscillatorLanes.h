@@ -165,9 +165,12 @@ struct OscillatorLanes
         driftCounter[i] = from.driftCounter[i];
         tableLevel[i] = from.tableLevel[i];
         syncResidue = syncResidue || from.syncResidue;
+        saturator.settle();
+        float kept[(std::size_t) W];
+        from.saturator.owedAntiderivatives (kept);
         saturator.primed[i] = from.saturator.primed[i];
         saturator.lastInput[i] = from.saturator.lastInput[i];
-        saturator.lastAntiderivative[i] = from.saturator.lastAntiderivative[i];
+        saturator.lastAntiderivative[i] = kept[i];
     }
 
     // Oscillator::setFrequency on the lanes where applies is set.
