@@ -66,7 +66,7 @@ struct OscillatorLanes
     float driftDepth[(std::size_t) W], driftValue[(std::size_t) W];
     int32_t driftCounter[(std::size_t) W], driftInterval[(std::size_t) W];
     int32_t tableLevel[(std::size_t) W];
-    AdaaLanes<W> saturator;
+    AdaaLanes<W, true> saturator;
     // The output feeds another oscillator's frequency in some lane, where a
     // last-bit difference would come back round: the saturator then takes
     // its exact form.

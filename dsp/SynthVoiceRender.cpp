@@ -262,9 +262,12 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
             const int subDivision = paths.subDivision;
             if (subCycle >= subDivision)
                 subCycle %= subDivision;
-            const double p = ((double) subCycle + phaseBefore) / subDivision;
+            // The division is by 2 or 4, so the product with its reciprocal
+            // is the same number, without the wait for a division.
+            const double perCycle = subDivision == 4 ? 0.25 : 0.5;
+            const double p = ((double) subCycle + phaseBefore) * perCycle;
             subOsc.phase = p - std::floor (p);
-            subOsc.phaseIncrement = std::max (0.0, incrementBefore / subDivision);
+            subOsc.phaseIncrement = std::max (0.0, incrementBefore * perCycle);
             o = subOsc.tick (false, 0.0, nullptr, nullptr) * subLevel * 1.35f;
             if (wrapped)
                 subCycle = (subCycle + 1) % subDivision;
