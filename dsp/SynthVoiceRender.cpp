@@ -315,8 +315,15 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
     if (! active || idleAfterTick)
         return false;
 
-    lfo1.tick (paths.lfo1, tempo, -1.0, false);
-    lfo2.tick (paths.lfo2, tempo, -1.0, false);
+    // A switched-off LFO only rests at 0, so the call is spared.
+    if (paths.lfo1.on)
+        lfo1.tick (paths.lfo1, tempo, -1.0, false);
+    else
+        lfo1.output = 0.0f;
+    if (paths.lfo2.on)
+        lfo2.tick (paths.lfo2, tempo, -1.0, false);
+    else
+        lfo2.output = 0.0f;
     const LfoAmounts lfoByRoute[3] = { LfoAmounts {}, lfoAmounts (lfo1, paths.lfo1), lfoAmounts (lfo2, paths.lfo2) };
     LfoAmounts mod[3];
     for (int n = 0; n < 3; ++n)
