@@ -165,9 +165,12 @@ struct OscillatorLanes
         driftCounter[i] = from.driftCounter[i];
         tableLevel[i] = from.tableLevel[i];
         syncResidue = syncResidue || from.syncResidue;
+        saturator.settle();
+        float kept[(std::size_t) W];
+        from.saturator.owedAntiderivatives (kept);
         saturator.primed[i] = from.saturator.primed[i];
         saturator.lastInput[i] = from.saturator.lastInput[i];
-        saturator.lastAntiderivative[i] = from.saturator.lastAntiderivative[i];
+        saturator.lastAntiderivative[i] = kept[i];
     }
 
     // Oscillator::setFrequency on the lanes where applies is set.
@@ -216,8 +219,7 @@ struct OscillatorLanes
         }
         else
         {
-            for (int i = 0; i < W; ++i)
-                currentPulseWidth[i] = pulseWidth[i];
+            L::store (L::load (pulseWidth), currentPulseWidth);
         }
 
         // 2. - 3. The band-limited value at the current phase.
@@ -469,7 +471,9 @@ private:
     // 6. The free run with the slow drift from the current phase, on every
     //    lane that is not synced (syncing null: none is). Gives the lanes that wrapped; didWrap gets
     //    them too where some lane syncs or a phase needed mending.
-    M advance (const bool* syncing, bool* didWrap) noexcept
+    // Inlined into the tick: a call of its own costs a fifth of its work
+    // in entry and exit alone.
+    [[gnu::always_inline]] M advance (const bool* syncing, bool* didWrap) noexcept
     {
         using namespace lanes;
         // Read from memory rather than passed along: a pair of wide registers

@@ -3,8 +3,10 @@
 #include "dsp/WaveWarp.h"
 #include "dsp/WideLanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 // Side-by-side forms of the small per-sample blocks the voices share: W
 // lanes that repeat the scalar block operation for operation. Lanes are
@@ -26,6 +28,16 @@ struct AdaaLanes
     bool primed[(std::size_t) W];
     float lastInput[(std::size_t) W];
     float lastAntiderivative[(std::size_t) W];
+    // While every lane barely moves the antiderivatives are not needed, and
+    // lastAntiderivative waits to be found from lastInput by the form named
+    // here (none: it is up to date). Marking it owed is always safe.
+    enum Owed : int8_t
+    {
+        none,
+        exact,
+        shortForm
+    };
+    Owed owed = none;
 
     template <typename Get>
     void load (Get&& at, int count) noexcept
@@ -37,18 +49,41 @@ struct AdaaLanes
             lastInput[i] = s.lastInput;
             lastAntiderivative[i] = s.lastAntiderivative;
         }
+        owed = none;
     }
 
     template <typename Get>
     void store (Get&& at, int count) const noexcept
     {
+        float kept[(std::size_t) W];
+        owedAntiderivatives (kept);
         for (int i = 0; i < count; ++i)
         {
             AdaaTanh& s = at (i);
             s.primed = primed[i];
             s.lastInput = lastInput[i];
-            s.lastAntiderivative = lastAntiderivative[i];
+            s.lastAntiderivative = kept[i];
         }
+    }
+
+    // Finds what is owed, so that single lanes can be read or written.
+    void settle() noexcept
+    {
+        if (owed != none)
+            owedAntiderivatives (lastAntiderivative);
+        owed = none;
+    }
+
+    // lastAntiderivative as it stands once every owed lane is found.
+    void owedAntiderivatives (float* out) const noexcept
+    {
+        using namespace lanes;
+        using L = Wide<typename LanesOf<W>::V>;
+        const auto last = toDouble (L::load (lastInput));
+        if (owed == none)
+            std::copy (lastAntiderivative, lastAntiderivative + W, out);
+        else
+            L::store (toFloat (owed == shortForm ? antiderivative<true> (last) : antiderivative<false> (last)), out);
     }
 
     void reset() noexcept
@@ -120,10 +155,48 @@ struct AdaaLanes
         using D = typename L::D;
 
         const V x = held (L::load (in));
-        const D antiderivativeNow = antiderivative<ShortForm> (toDouble (x));
+        const V last = L::load (lastInput);
+        if (! any (abs (x - last) > Pack<V>::splat (0.0001f)))
+        {
+            // Every lane takes the clipper at the step's middle (a flat
+            // stretch of a pulse, a quiet tail).
+            V y = rationalTanh ((last + x) * Pack<V>::splat (0.5f));
+            y = primeWhereNeeded (x, y);
+            L::store (y, out);
+            L::store (x, lastInput);
+            owed = ShortForm ? shortForm : exact;
+            return;
+        }
 
-        V y = slope (x, L::load (lastInput), antiderivativeNow, L::load (lastAntiderivative));
-        // Lanes not yet primed are rare: their clipper waits for them.
+        const D antiderivativeNow = antiderivative<ShortForm> (toDouble (x));
+        V before;
+        if (owed == none)
+        {
+            before = L::load (lastAntiderivative);
+        }
+        else
+        {
+            float found[(std::size_t) W];
+            owedAntiderivatives (found);
+            before = L::load (found);
+            owed = none;
+        }
+
+        V y = primeWhereNeeded (x, slope (x, last, antiderivativeNow, before));
+        L::store (y, out);
+
+        L::store (x, lastInput);
+        L::store (toFloat (antiderivativeNow), lastAntiderivative);
+    }
+
+private:
+    // The plain clipper on the lanes not yet primed, which are rare: their
+    // clipper waits for them.
+    template <typename V>
+    V primeWhereNeeded (V x, V y) noexcept
+    {
+        using namespace lanes;
+        using L = Wide<V>;
         bool allPrimed = true;
         for (int i = 0; i < W; ++i)
             allPrimed = allPrimed && primed[i];
@@ -133,10 +206,7 @@ struct AdaaLanes
             for (int i = 0; i < W; ++i)
                 primed[i] = true;
         }
-        L::store (y, out);
-
-        L::store (x, lastInput);
-        L::store (toFloat (antiderivativeNow), lastAntiderivative);
+        return y;
     }
 };
 } // namespace TYVESSA_LANES_ISA

@@ -36,13 +36,6 @@ const Adsr* envelopeOf (const SynthVoice& v, int e) noexcept
     return all[e];
 }
 
-float pulseWidthUnderCrossMod (float depth, float modulator, float width) noexcept
-{
-    const float w = depth / 10.0f * 0.35f * modulator + width;
-    const float inner = w >= 0.04f ? (w > 0.96f ? 0.96f : w) : 0.04f;
-    return inner >= 0.02f ? (inner > 0.98f ? 0.98f : inner) : 0.02f;
-}
-
 // HighPassBiquad, lane by lane.
 template <int W>
 struct HighPassLanes
@@ -633,9 +626,20 @@ protected:
         const bool pulseShape[3] = { isPulse (paths.paths[0].wave), isPulse (paths.paths[1].wave),
                                      isPulse (paths.paths[2].wave) };
         bool crossModulated[3] = { false, false, false };
+        int crossed[3], crossedCount = 0; // the cross-modulated paths
         for (int p = 0; p < 3; ++p)
+        {
             for (int i = 0; i < W; ++i)
                 crossModulated[p] = crossModulated[p] || c.crossMod[p][i] > 0.001f;
+            if (crossModulated[p])
+                crossed[crossedCount++] = p;
+        }
+        CrossModulation crossing[3];
+        for (int n = 0; n < crossedCount; ++n)
+            crossing[n].load (c.crossMod[crossed[n]]);
+        int firstStop = span; // the first sample some voice no longer plays
+        for (int i = 0; i < count; ++i)
+            firstStop = std::min (firstStop, c.stopAt[i]);
         // VCO p follows VCO p + 1 where it is cross-modulated.
         for (int q = 0; q < 3; ++q)
             vco[q].feedsBack = crossModulated[(q + 2) % 3];
@@ -655,65 +659,50 @@ protected:
                     for (int i = 0; i < W; ++i)
                         modulator[p][j][i] = now.last[(p + 1) % 3][i];
 
-            bool allAlive = true, playing[(std::size_t) W];
-            for (int i = 0; i < W; ++i)
-            {
-                playing[i] = i < count && alive (i, j);
-                allAlive = allAlive && (playing[i] || i >= count);
-            }
+            // Padded lanes end at 0, so they never play.
+            bool playing[(std::size_t) W];
+            const auto playingNow = lanes::lessSigned (L::splatU ((uint32_t) j), L::loadI (c.stopAt));
+            L::storeMask (playingNow, playing);
+            const bool allAlive = j < firstStop;
             OscillatorState before;
             if (! allAlive)
                 before = now;
             // Which lanes each oscillator ticks on this sample's sub-samples.
             Coverage cover[3];
             for (int p = 0; p < 3; ++p)
-                cover[p] = coverage (c.runs[p][j], playing);
+                cover[p] = coverage (L::mask (c.runs[p][j]), playingNow);
 
             // Widths and frequencies for this sample.
-            bool apply[(std::size_t) W];
-            for (int i = 0; i < W; ++i)
-            {
-                vco[0].pulseWidth[i] = pulseWidth[0][i];
-                if (c.runs[1][j][i])
-                    vco[1].pulseWidth[i] = pulseWidth[1][i];
-                if (c.runs[2][j][i])
-                    vco[2].pulseWidth[i] = pulseWidth[2][i];
-            }
+            std::copy (pulseWidth[0], pulseWidth[0] + W, vco[0].pulseWidth);
+            for (int p = 1; p < 3; ++p)
+                L::store (lanes::select (L::mask (c.runs[p][j]), L::load (pulseWidth[p]), L::load (vco[p].pulseWidth)),
+                          vco[p].pulseWidth);
             for (int p = 0; p < 3; ++p)
                 vco[p].setFrequency (c.hz[p][j], p == 0 ? uncrossed[0] : uncrossed[p] & L::mask (c.runs[p][j]));
 
             for (int k = 0; k < factor; ++k)
             {
                 // Cross-modulation: VCO2 -> VCO1, VCO3 -> VCO2, VCO1 -> VCO3.
-                for (int p = 0; p < 3; ++p)
+                for (int n = 0; n < crossedCount; ++n)
                 {
-                    if (! crossModulated[p])
-                        continue;
-                    const float* source = now.last[(p + 1) % 3];
-                    double hz[(std::size_t) W];
-                    for (int i = 0; i < W; ++i)
-                    {
-                        apply[i] = c.crossMod[p][i] > 0.001f;
-                        hz[i] = apply[i] ? c.hz[p][j][i] * (double) std::exp2 (c.crossMod[p][i] / 10.0f * 3.5f * source[i])
-                                         : 0.0;
-                        if (apply[i] && pulseShape[p])
-                            vco[p].pulseWidth[i] = pulseWidthUnderCrossMod (c.crossMod[p][i], source[i], pulseWidth[p][i]);
-                    }
-                    vco[p].setFrequency (hz, L::mask (apply));
+                    const int p = crossed[n];
+                    crossModulate (vco[p], crossing[n], L::load (now.last[(p + 1) % 3]), c.hz[p][j],
+                                   pulseShape[p] ? pulseWidth[p] : nullptr);
                 }
 
                 // The sub follows VCO1 as it stood before this tick.
                 double phaseBefore[(std::size_t) W], incrementBefore[(std::size_t) W];
                 if (paths.subOn)
                 {
-                    for (int i = 0; i < W; ++i)
-                    {
-                        phaseBefore[i] = vco[0].phase[i];
-                        incrementBefore[i] = vco[0].phaseIncrement[i];
-                    }
+                    L::storeD (L::loadD (vco[0].phase), phaseBefore);
+                    L::storeD (L::loadD (vco[0].phaseIncrement), incrementBefore);
                 }
 
-                float h[(std::size_t) W], l[(std::size_t) W], m[(std::size_t) W];
+                // Each tick leaves its output where the next sub-sample's
+                // cross-modulation and filter FM read it.
+                float* const h = now.last[0];
+                float* const l = now.last[1];
+                float* const m = now.last[2];
                 bool wrapped[(std::size_t) W];
                 double wrapFraction[(std::size_t) W];
                 // Only the sync and the sub read where VCO1 wrapped.
@@ -739,12 +728,6 @@ protected:
                 tickWhereRunning (vco[1], cover[1], c.runs[1][j], playing, anySync ? syncReset : nullptr, syncFraction, l, nullptr,
                                   nullptr);
                 tickWhereRunning (vco[2], cover[2], c.runs[2][j], playing, nullptr, nullptr, m, nullptr, nullptr);
-                for (int i = 0; i < W; ++i)
-                {
-                    now.last[0][i] = h[i];
-                    now.last[1][i] = l[i];
-                    now.last[2][i] = m[i];
-                }
 
                 // The sub-oscillator is phase-locked one or two octaves below
                 // VCO1, so it follows VCO1's sync and cross-modulation.
@@ -801,6 +784,59 @@ protected:
 
     static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }
 
+    // A path's cross-modulation depths as they stand for the span, each
+    // already scaled as its frequency and pulse-width terms take it.
+    struct CrossModulation
+    {
+        float pitch[(std::size_t) W], width[(std::size_t) W];
+        bool apply[(std::size_t) W];
+        bool all = true;
+
+        void load (const float* depth) noexcept
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                apply[i] = depth[i] > 0.001f;
+                all = all && apply[i];
+                pitch[i] = depth[i] / 10.0f * 3.5f;
+                width[i] = depth[i] / 10.0f * 0.35f;
+            }
+        }
+    };
+
+    // The frequency (and, for a pulse, the width: baseWidth not null) of one
+    // oscillator under the cross-modulation of source.
+    static void crossModulate (OscillatorLanes<W>& osc, const CrossModulation& x, V source, const double* baseHz,
+                               const float* baseWidth) noexcept
+    {
+        using namespace lanes;
+        float exponent[(std::size_t) W], ratio[(std::size_t) W];
+        L::store (L::load (x.pitch) * source, exponent);
+        if (x.all)
+        {
+            for (int i = 0; i < W; ++i)
+                ratio[i] = std::exp2 (exponent[i]);
+        }
+        else
+        {
+            for (int i = 0; i < W; ++i)
+                ratio[i] = x.apply[i] ? std::exp2 (exponent[i]) : 0.0f;
+        }
+        double hz[(std::size_t) W];
+        const auto applies = L::mask (x.apply);
+        L::storeD (L::loadD (baseHz) * toDouble (L::load (ratio)), hz);
+        if (baseWidth != nullptr)
+        {
+            // The scalar render's pulseWidthUnderCrossMod, lane by lane.
+            const V w = L::load (x.width) * source + L::load (baseWidth);
+            const V inner = select (w >= L::splat (0.04f), select (w > L::splat (0.96f), L::splat (0.96f), w), L::splat (0.04f));
+            const V outer = select (inner >= L::splat (0.02f), select (inner > L::splat (0.98f), L::splat (0.98f), inner),
+                                    L::splat (0.02f));
+            L::store (select (applies, outer, L::load (osc.pulseWidth)), osc.pulseWidth);
+        }
+        osc.setFrequency (hz, applies);
+    }
+
     // The sub-oscillator's tick, at its place in VCO1's cycle before VCO1's
     // tick (the sub cycles are already within 0 .. subDivision - 1).
     static void tickSub (OscillatorState& now, int subDivision, const double* phaseBefore, const double* incrementBefore,
@@ -846,15 +882,10 @@ protected:
         bool any = false, all = true; // some playing lane runs; every playing lane does
     };
 
-    static Coverage coverage (const bool* runs, const bool* playing) noexcept
+    template <typename M>
+    static Coverage coverage (M runs, M playing) noexcept
     {
-        Coverage c;
-        for (int i = 0; i < W; ++i)
-        {
-            c.any = c.any || (runs[i] && playing[i]);
-            c.all = c.all && (runs[i] || ! playing[i]);
-        }
-        return c;
+        return { lanes::any (runs & playing), lanes::all (runs | ! playing) };
     }
 
     static void tickWhereRunning (OscillatorLanes<W>& osc, Coverage cover, const bool* runs, const bool* playing,
@@ -1002,9 +1033,13 @@ protected:
         const auto barkMask = L::mask (bark);
         const bool anyBark = lanes::any (barkMask);
         const bool strike = settings.hammerStrike > 0.001f;
-        int brokenAt[(std::size_t) W];
+        // Each lane plays up to the first of its end and a broken output.
+        int32_t brokenAt[(std::size_t) W], playsUntil[(std::size_t) W];
         for (int i = 0; i < W; ++i)
+        {
             brokenAt[i] = span;
+            playsUntil[i] = c.stopAt[i];
+        }
 
         for (int j = 0; j < span; ++j)
         {
@@ -1092,26 +1127,39 @@ protected:
                 second.process (p, q, r);
             }
 
-            // De-click the join to whatever the voice played before.
-            for (int i = 0; i < W; ++i)
+            // De-click the join to whatever the voice played before (a join
+            // is only pending as the span starts), then hand each voice its
+            // sample while it plays.
             {
-                declickOffset[i] = declickPending[i] ? lastOut[i] - r[i] : declickOffset[i];
-                declickPending[i] = false;
-                const float offset = declickOffset[i];
-                const bool matters = (offset < 0.0f ? -offset : offset) > declick::floor;
-                r[i] = matters ? r[i] + offset : r[i];
-                declickOffset[i] = matters ? offset * declickCoeff[i] : 0.0f;
-            }
+                using namespace lanes;
+                V y = L::load (r);
+                V offset = L::load (declickOffset);
+                if (j == 0)
+                    offset = select (L::mask (declickPending), L::load (lastOut) - y, offset);
+                const auto matters = abs (offset) > L::splat (declick::floor);
+                y = select (matters, y + offset, y);
+                L::store (select (matters, offset * L::load (declickCoeff), L::splat (0.0f)), declickOffset);
 
-            for (int i = 0; i < count; ++i)
-            {
-                if (! std::isfinite (r[i]) && brokenAt[i] == span)
-                    brokenAt[i] = j;
-                const bool plays = alive (i, j) && j < brokenAt[i];
-                lastOut[i] = plays ? r[i] : lastOut[i];
-                out[i][j] = plays ? r[i] : 0.0f;
+                if (! all (isFinite (y)))
+                {
+                    L::store (y, r);
+                    for (int i = 0; i < count; ++i)
+                        if (! std::isfinite (r[i]) && brokenAt[i] == span)
+                        {
+                            brokenAt[i] = j;
+                            playsUntil[i] = std::min (playsUntil[i], j);
+                        }
+                }
+                const auto plays = lessSigned (L::splatU ((uint32_t) j), L::loadI (playsUntil));
+                L::store (select (plays, y, L::load (lastOut)), lastOut);
+                L::store (select (plays, y, L::splat (0.0f)), r);
             }
+            for (int i = 0; i < count; ++i)
+                out[i][j] = r[i];
         }
+        if (span > 0)
+            for (int i = 0; i < W; ++i)
+                declickPending[i] = false;
 
         for (int p = 0; p < 3; ++p)
             if (highPassOn[p])

@@ -119,7 +119,15 @@ void VoiceFilter::set (float cutoff, float resonance, float thermal) noexcept
     if (std::abs (f - lastCutoff) < 0.1f && std::abs (res - lastResonance) < 0.0005f)
         return;
 
-    feedback = limit (4.08f * res, 0.0f, 4.15f);
+    // Under filter FM the cutoff moves every sample while the resonance
+    // stands: what depends on the resonance alone is still right.
+    const bool resonanceMoved = res != lastResonance;
+    if (resonanceMoved)
+    {
+        feedback = limit (4.08f * res, 0.0f, 4.15f);
+        damping = 1.0f / (2.0f * (24.5f * res + 0.5f)); // Q from 0.5 to 25
+        twoR = 2.0f * damping;
+    }
     lastResonance = res;
     lastCutoff = f;
 
@@ -129,13 +137,13 @@ void VoiceFilter::set (float cutoff, float resonance, float thermal) noexcept
     const float w2 = w * w;
     g = w * (w2 * (w2 - 105.0f) + 945.0f) / (w2 * (15.0f * w2 - 420.0f) + 945.0f);
 
-    damping = 1.0f / (2.0f * (24.5f * res + 0.5f)); // Q from 0.5 to 25
-    twoR = 2.0f * damping;
     G = g / (1.0f + g);
     A = 1.0f / (1.0f + g);
     svfNorm = 1.0f / (1.0f + twoR * g + g * g);
 
-    compensation = 1.0f + res * ((1.0f - limit (f / 1800.0f, 0.0f, 0.9f)) * 3.2f + 1.15f);
+    // From 1620 Hz up the quotient rounds to the limit or above it.
+    const float highShare = f >= 1620.0f ? 0.9f : limit (f / 1800.0f, 0.0f, 0.9f);
+    compensation = 1.0f + res * ((1.0f - highShare) * 3.2f + 1.15f);
 }
 
 float VoiceFilter::process (float input, int mode, float thermal) noexcept

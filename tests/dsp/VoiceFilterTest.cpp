@@ -301,6 +301,35 @@ TEST (VoiceFilter, HeatTimeConstantFollowsTheRunningRate)
     EXPECT_GT (broken.heatCoefficient, 0.0f);
 }
 
+// A filter refreshed every sample (filter FM) while its resonance steps now
+// and then holds exactly the coefficients of one set straight to where it
+// ended: nothing of an earlier resonance or cutoff stays behind.
+TEST (VoiceFilter, RefreshedCoefficientsMatchAFreshSet)
+{
+    struct Step
+    {
+        float cutoff, resonance;
+    };
+    const Step path[] = { { 400.0f, 0.2f },  { 900.0f, 0.2f },   { 1619.9f, 0.2f }, { 1620.0f, 0.7f },
+                          { 2500.0f, 0.7f }, { 2500.3f, 0.0f },  { 800.0f, 0.0f },  { 1700.0f, 1.0f },
+                          { 1500.0f, 0.55f }, { 1500.2f, 0.5503f }, { 9000.0f, 0.5503f } };
+    auto refreshed = preparedFilter (48000.0, 4.0f, 100.0f, 0.9f);
+    for (const Step& step : path)
+    {
+        refreshed.set (step.cutoff, step.resonance, 0.0f);
+        const auto fresh = preparedFilter (48000.0, 4.0f, step.cutoff, step.resonance);
+        SCOPED_TRACE (step.cutoff);
+        EXPECT_EQ (refreshed.feedback, fresh.feedback);
+        EXPECT_EQ (refreshed.damping, fresh.damping);
+        EXPECT_EQ (refreshed.twoR, fresh.twoR);
+        EXPECT_EQ (refreshed.g, fresh.g);
+        EXPECT_EQ (refreshed.G, fresh.G);
+        EXPECT_EQ (refreshed.A, fresh.A);
+        EXPECT_EQ (refreshed.svfNorm, fresh.svfNorm);
+        EXPECT_EQ (refreshed.compensation, fresh.compensation);
+    }
+}
+
 TEST (VoiceFilter, ResetClearsStateAndForcesNewCoefficients)
 {
     auto filter = preparedFilter (44100.0, 2.0f, 1000.0f, 0.5f);
