@@ -17,6 +17,36 @@ void prepareLines (FxDelayBuffer* lines, int count, int length)
 } // namespace
 
 //==============================================================================
+double AnalogPhaserModule::NearbyExp2::operator() (double v) noexcept
+{
+    const double d = v - at;
+    if (! (std::abs (d) <= 0.02))
+    {
+        at = v;
+        value = std::exp2 (v);
+        return value;
+    }
+    // e^u, u = d ln 2 below 0.014: the first term left out is below 1e-17.
+    const double u = d * 0.6931471805599453;
+    const double series = 1.0 + u * (1.0 + u * (1.0 / 2.0 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0 + u * (1.0 / 720.0 + u * (1.0 / 5040.0)))))));
+    return value * series;
+}
+
+double AnalogPhaserModule::NearbyTan::operator() (double x) noexcept
+{
+    const double e = x - at;
+    if (! (std::abs (e) <= 0.02))
+    {
+        at = x;
+        value = std::tan (x);
+        return value;
+    }
+    // tan (a + e) = (tan a + tan e) / (1 - tan a tan e); tan e to e^9.
+    const double e2 = e * e;
+    const double te = e * (1.0 + e2 * (1.0 / 3.0 + e2 * (2.0 / 15.0 + e2 * (17.0 / 315.0 + e2 * (62.0 / 2835.0)))));
+    return (value + te) / (1.0 - value * te);
+}
+
 void AnalogPhaserModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
@@ -28,8 +58,11 @@ void AnalogPhaserModule::prepare (double rackRate)
 void AnalogPhaserModule::reset() noexcept
 {
     lfoPhase = 0.0;
+    lfoRotor.clear();
     for (int ch = 0; ch < 2; ++ch)
     {
+        sweep[ch] = {};
+        warp[ch] = {};
         for (auto& s : stages[ch])
             s = 0.0f;
         feedback[ch].clear();
@@ -43,23 +76,26 @@ void AnalogPhaserModule::process (float& left, float& right, const float* knobs)
     if (k5 < 0.001f)
         return;
 
-    advancePhase (lfoPhase, twoPi * (0.05 + 6.5 * k[0] / 10.0) / sampleRate);
+    const double step = twoPi * (0.05 + 6.5 * k[0] / 10.0) / sampleRate;
+    advancePhase (lfoPhase, step);
+    lfoRotor.follow (lfoPhase, step);
     const double centre = 200.0 + 2400.0 * k[2] / 10.0;
     const double depth = k[1] / 10.0;
     const float feedbackAmount = 0.88f * k[3] / 10.0f;
-    const double lfo[2] { std::sin (lfoPhase), std::sin (lfoPhase + pi / 2.0) };
+
+    // Full depth sweeps two octaves either side of the centre. Each stage is
+    // a first-order all-pass whose phase passes -90 degrees at f; the dry
+    // half of the mix cancels the stages' output where their phases add up
+    // to an odd number of half turns, which are the notches. The sides'
+    // LFOs are a quarter turn apart.
+    const double lfo[2] { lfoRotor.sine, lfoRotor.cosine };
 
     float* const io[2] { &left, &right };
     for (int ch = 0; ch < 2; ++ch)
     {
-        // Full depth sweeps two octaves either side of the centre. Each stage
-        // is a first-order all-pass whose phase passes -90 degrees at f; the
-        // dry half of the mix cancels the stages' output where their phases
-        // add up to an odd number of half turns, which are the notches.
-        const double f = clampd (centre * std::exp2 (2.0 * depth * lfo[ch]), 50.0, 0.45 * sampleRate);
-        const double t = std::tan (pi * f / sampleRate);
+        const double f = clampd (centre * sweep[ch] (2.0 * depth * lfo[ch]), 50.0, 0.45 * sampleRate);
+        const double t = warp[ch] (pi * f / sampleRate);
         const float c = (float) ((1.0 - t) / (1.0 + t));
-
         float x = *io[ch] + feedbackAmount * feedback[ch].delayed();
         for (auto& stage : stages[ch])
         {
@@ -368,6 +404,10 @@ void RotarySpeakerModule::reset() noexcept
     hornSpeed = hornRestSpeed;
     drumSpeed = drumRestSpeed;
     hornPhase = drumPhase = 0.0;
+    hornRotor.clear();
+    drumRotor.clear();
+    offsetCosine = std::cos (3.1415901);
+    offsetSine = std::sin (3.1415901);
 }
 
 void RotarySpeakerModule::process (float& left, float& right, const float* knobs) noexcept
@@ -387,13 +427,14 @@ void RotarySpeakerModule::process (float& left, float& right, const float* knobs
     const float in[2] { rationalTanh (drive * left), rationalTanh (drive * right) };
     const float g = crossoverStep;
 
-    auto advance = [] (double& p, double increment) {
+    auto advance = [] (double& p, PhaseRotor& rotor, double increment) {
         p += increment;
         if (p >= twoPi)
             p -= twoPi;
+        rotor.follow (p, increment);
     };
-    advance (hornPhase, twoPi * hornSpeed / sampleRate);
-    advance (drumPhase, twoPi * drumSpeed / sampleRate);
+    advance (hornPhase, hornRotor, twoPi * hornSpeed / sampleRate);
+    advance (drumPhase, drumRotor, twoPi * drumSpeed / sampleRate);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -405,14 +446,18 @@ void RotarySpeakerModule::process (float& left, float& right, const float* knobs
     }
 
     const float m = k[3] / 10.0f;
-    const float sinH = (float) std::sin (hornPhase);
-    const float sinD = (float) std::sin (drumPhase);
-    const float hornDelay[2] { 0.008f * sr + 0.0022f * sr * m * sinH,
-                               0.008f * sr + 0.0022f * sr * m * (float) std::sin (hornPhase + pi / 2.0) };
-    const float drumDelay[2] { 0.01f * sr + 0.0015f * sr * m * sinD,
-                               0.01f * sr + 0.0015f * sr * m * (float) std::sin (drumPhase + 3.1415901) };
-    const float hornAm[2] { 0.7f + 0.3f * m * sinH, 0.7f + 0.3f * m * (float) std::sin (hornPhase + 3.1415901) };
-    const float drumAm[2] { 0.75f + 0.25f * m * sinD, 0.75f + 0.25f * m * (float) std::sin (drumPhase + 3.1415901) };
+    // The rotors' sines from their phasors: a quarter turn on is the cosine,
+    // the offset of almost half a turn a fixed rotation.
+    const auto offset = [this] (const PhaseRotor& rotor) {
+        return (float) (rotor.sine * offsetCosine + rotor.cosine * offsetSine);
+    };
+    const float sinH = (float) hornRotor.sine;
+    const float sinD = (float) drumRotor.sine;
+    const float offsetD = offset (drumRotor);
+    const float hornDelay[2] { 0.008f * sr + 0.0022f * sr * m * sinH, 0.008f * sr + 0.0022f * sr * m * (float) hornRotor.cosine };
+    const float drumDelay[2] { 0.01f * sr + 0.0015f * sr * m * sinD, 0.01f * sr + 0.0015f * sr * m * offsetD };
+    const float hornAm[2] { 0.7f + 0.3f * m * sinH, 0.7f + 0.3f * m * offset (hornRotor) };
+    const float drumAm[2] { 0.75f + 0.25f * m * sinD, 0.75f + 0.25f * m * offsetD };
 
     const float balance = clampf (k[1] / 10.0f, 0.0f, 1.0f);
     const float hornGain = 0.4f + 0.8f * balance;

@@ -19,6 +19,26 @@ struct AnalogPhaserModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    // 2^v and tan x of slowly moving v and x, from the library's values at a
+    // knot nearby and short series of the distance (within a few units in
+    // the last place of a double of the library's own results); a move of
+    // more than 0.02 from the knot takes a new one.
+    struct NearbyExp2
+    {
+        double at = 0.0, value = 1.0;
+        double operator() (double v) noexcept;
+    };
+    struct NearbyTan
+    {
+        double at = 0.0, value = 0.0;
+        double operator() (double x) noexcept;
+    };
+
+    TyvFx::PhaseRotor lfoRotor;
+    NearbyExp2 sweep[2];
+    NearbyTan warp[2];
 };
 
 // Stereo flanger with feedback, the sides 108 degrees apart (type 4).
@@ -116,6 +136,8 @@ struct RotarySpeakerModule
 
 private:
     float hornGlide = 0.00035f, drumGlide = 0.00018f, crossoverStep = 0.11398f;
+    TyvFx::PhaseRotor hornRotor, drumRotor;
+    double offsetCosine = -1.0, offsetSine = 0.0; // of the half-turn offset 3.1415901
 };
 
 // Binaural panner: interaural delay, level and head shadow, with crossed

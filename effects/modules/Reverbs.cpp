@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using fxtools::clamp01;
 using fxtools::readBack;
@@ -224,9 +226,30 @@ void SpringReverbModule::process (float& l, float& r, const float* knobs) noexce
 }
 
 //==============================================================================
+namespace
+{
+// The voices range from about 70 Hz to 9.1 kHz, where a 44.1 kHz resonator
+// of this kind reaches its ends, whatever the rate.
+constexpr double cosmicLowest = 0.01 * referenceRate / TyvFx::twoPi;
+constexpr double cosmicHighest = 1.3 * referenceRate / TyvFx::twoPi;
+
+// The five voices side by side, in two groups of four lanes (the last
+// three lanes tune voices that are never heard).
+constexpr float cosmicIntervals[8] = { 0.0f, 7.0f, 14.0f, 19.0f, 26.0f, 0.0f, 0.0f, 0.0f };
+constexpr double cosmicDriftRates[8] = { 1.0 + 0.73 * 0, 1.0 + 0.73 * 1, 1.0 + 0.73 * 2, 1.0 + 0.73 * 3,
+                                         1.0 + 0.73 * 4, 1.0, 1.0, 1.0 };
+
+lanes::F4 cosmicSemitones (lanes::F4 drift, float swing, float cluster, float expand, int group) noexcept
+{
+    using namespace lanes;
+    return (splat (swing) * drift + splat (cluster) * load (cosmicIntervals + group)) * splat (expand);
+}
+} // namespace
+
 void CosmicHarmonicsModule::prepare (double rackRate)
 {
     sampleRate = fxRateAbove1000OrDefault (rackRate);
+    span = std::max (1, (int) (sampleRate / 10000.0));
     reset();
 }
 
@@ -235,6 +258,87 @@ void CosmicHarmonicsModule::reset() noexcept
     driftPhase = 0.0;
     for (int j = 0; j < 12; ++j)
         band[j] = low[j] = 0.0f;
+    spanLeft = 0;
+}
+
+void CosmicHarmonicsModule::tuneVoices (double phase, const Tuning& tuning, bool knot) noexcept
+{
+    using namespace lanes;
+    double frequency[8];
+    for (int group = 0; group < 8; group += 4)
+    {
+        const D4 turns = loadD (cosmicDriftRates + group) * splatD (phase) * splatD (1.0 / TyvFx::twoPi);
+        const D4 sine = sinTwoPi (turns);
+        const F4 semitones = cosmicSemitones (toFloat (sine), tuning.swing, tuning.cluster, tuning.expand, group);
+        const D4 f = splatD (196.0) * fxlanes::exp2 (toDouble (semitones) / splatD (12.0));
+        const D4 clamped = fxlanes::clampD (f, cosmicLowest, cosmicHighest);
+        storeD (fxlanes::tan (splatD (3.141592653589793) * clamped / splatD (sampleRate)), coefficient + group);
+        if (knot)
+        {
+            storeD (sine, knotSine + group);
+            storeD (sinTwoPi (turns + splatD (0.25)), knotCosine + group);
+            storeD (toDouble (semitones), knotSemitones + group);
+            storeD (f, frequency + group);
+        }
+    }
+    if (! knot)
+        return;
+
+    // g = tan x, x = c 2^(s / 12): dg/ds = (1 + g^2) k x and
+    // d2g/ds2 = (1 + g^2) k^2 x (2 g x + 1), k = ln 2 / 12. Away from the
+    // knot by at most `reach` semitones the next term stays below 1e-12.
+    constexpr double k = 0.057762265046662105;
+    constexpr double reach = 1.0e-3, margin = 1.0e-6;
+    const double lowestAt = 12.0 * std::log2 (cosmicLowest / 196.0);
+    const double highestAt = 12.0 * std::log2 (cosmicHighest / 196.0);
+    knotPhase = phase;
+    for (int i = 0; i < 8; ++i)
+    {
+        const double g = coefficient[i], s = knotSemitones[i];
+        knotCoefficient[i] = g;
+        knotSlope[i] = knotHalfCurve[i] = 0.0;
+        if (frequency[i] >= cosmicHighest)
+        {
+            lowestSemitones[i] = highestAt + margin;
+            highestSemitones[i] = std::numeric_limits<double>::infinity();
+        }
+        else if (frequency[i] <= cosmicLowest)
+        {
+            lowestSemitones[i] = -std::numeric_limits<double>::infinity();
+            highestSemitones[i] = lowestAt - margin;
+        }
+        else
+        {
+            const double x = 3.141592653589793 * frequency[i] / sampleRate;
+            knotSlope[i] = (1.0 + g * g) * k * x;
+            knotHalfCurve[i] = 0.5 * knotSlope[i] * k * (2.0 * g * x + 1.0);
+            lowestSemitones[i] = std::max (lowestAt + margin, s - reach);
+            highestSemitones[i] = std::min (highestAt - margin, s + reach);
+        }
+    }
+}
+
+bool CosmicHarmonicsModule::tuneFromKnot (const Tuning& tuning) noexcept
+{
+    using namespace lanes;
+    const D4 elapsed = splatD (driftPhase - knotPhase);
+    bool inside = true;
+    for (int group = 0; group < 8; group += 4)
+    {
+        // sin (a + u) from the knot's sine and cosine; u stays below 4e-4,
+        // so the terms left out are below 1e-19.
+        const D4 u = loadD (cosmicDriftRates + group) * elapsed;
+        const D4 u2 = u * u;
+        const D4 c = splatD (1.0) - u2 * (splatD (0.5) - u2 * splatD (1.0 / 24.0));
+        const D4 s = u * (splatD (1.0) - u2 * splatD (1.0 / 6.0));
+        const D4 sine = loadD (knotSine + group) * c + loadD (knotCosine + group) * s;
+        const D4 semitones = toDouble (cosmicSemitones (toFloat (sine), tuning.swing, tuning.cluster, tuning.expand, group));
+        inside = inside && all (loadD (lowestSemitones + group) < semitones) && all (semitones < loadD (highestSemitones + group));
+        const D4 d = semitones - loadD (knotSemitones + group);
+        storeD (loadD (knotCoefficient + group) + d * (loadD (knotSlope + group) + d * loadD (knotHalfCurve + group)),
+                coefficient + group);
+    }
+    return inside;
 }
 
 void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noexcept
@@ -243,36 +347,33 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
     const float gravity = clamp01 (knobs[2] / 10.0f);
     const float k4 = knobs[3] / 10.0f;
     const float w = clamp01 (knobs[4] / 10.0f);
-    const float cluster = 0.5f + 0.2f * p1;
-    const float expand = 0.5f + 0.25f * p2;
-
-    driftPhase += (0.05 + 0.8 * (double) k4) / sampleRate;
-    if (driftPhase >= 1000.0)
-        driftPhase = 0.0;
-
-    // The voices range from about 70 Hz to 9.1 kHz, where a 44.1 kHz resonator
-    // of this kind reaches its ends, whatever the rate.
-    constexpr double lowest = 0.01 * referenceRate / TyvFx::twoPi;
-    constexpr double highest = 1.3 * referenceRate / TyvFx::twoPi;
+    const Tuning tuning { 0.8f * (1.0f - 0.7f * gravity), 0.5f + 0.2f * p1, 0.5f + 0.25f * p2 };
     constexpr float damping = 1.0f / 12.0f; // a Q of 12
 
-    // The five voices side by side, in two groups of four lanes (the last
-    // three lanes tune voices that are never heard).
-    using namespace lanes;
-    static constexpr float intervals[8] = { 0.0f, 7.0f, 14.0f, 19.0f, 26.0f, 0.0f, 0.0f, 0.0f };
-    static constexpr double driftRates[8] = { 1.0 + 0.73 * 0, 1.0 + 0.73 * 1, 1.0 + 0.73 * 2, 1.0 + 0.73 * 3,
-                                              1.0 + 0.73 * 4, 1.0, 1.0, 1.0 };
-    const float swing = 0.8f * (1.0f - 0.7f * gravity);
-    float g[8];
-    for (int group = 0; group < 8; group += 4)
+    driftPhase += (0.05 + 0.8 * (double) k4) / sampleRate;
+    bool wrapped = false;
+    if (driftPhase >= 1000.0)
     {
-        const D4 angle = loadD (driftRates + group) * splatD (driftPhase);
-        const F4 m = toFloat (sinTwoPi (angle * splatD (1.0 / TyvFx::twoPi)));
-        const F4 semitones = (splat (swing) * m + splat (cluster) * load (intervals + group)) * splat (expand);
-        const D4 ratio = fxlanes::exp2 (toDouble (semitones) / splatD (12.0));
-        const D4 f = fxlanes::clampD (splatD (196.0) * ratio, lowest, highest);
-        store (toFloat (fxlanes::tan (splatD (3.141592653589793) * f / splatD (sampleRate))), g + group);
+        driftPhase = 0.0;
+        wrapped = true;
     }
+
+    if (spanLeft <= 0 || wrapped || std::memcmp (tunedKnobs, knobs, sizeof (tunedKnobs)) != 0)
+    {
+        std::memcpy (tunedKnobs, knobs, sizeof (tunedKnobs));
+        tuneVoices (driftPhase, tuning, true);
+        spanLeft = span;
+    }
+    else if (! tuneFromKnot (tuning))
+    {
+        tuneVoices (driftPhase, tuning, false);
+    }
+    --spanLeft;
+
+    using namespace lanes;
+    float g[8];
+    store (toFloat (loadD (coefficient)), g);
+    store (toFloat (loadD (coefficient + 4)), g + 4);
 
     // Each voice is a state-variable band-pass; scaled by its damping its
     // peak passes the input at unity gain. Lanes (voice, left), (voice,

@@ -63,6 +63,34 @@ struct CosmicHarmonicsModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+
+private:
+    struct Tuning
+    {
+        float swing, cluster, expand;
+    };
+    // The voices' filter coefficients at `phase`, worked out in full; with
+    // `knot` set it also takes them as the next knot.
+    void tuneVoices (double phase, const Tuning& tuning, bool knot) noexcept;
+    // The same from the last knot, where that holds (false where not).
+    bool tuneFromKnot (const Tuning& tuning) noexcept;
+
+    // The drift moves the voices by a few semitones a second at most. Every
+    // `span` samples (0.1 ms) a knot takes the coefficients in full, with
+    // their first two derivatives by the semitones; in between, each voice's
+    // drift sine turns on from the knot by a short series and its semitones
+    // are worked out as always, and the coefficient follows the semitones
+    // by its own series, within 1e-12 of the full value: the floats come out
+    // as before. A voice that nears its clamp, a knob that moves and the
+    // drift's wrap take them in full again.
+    int span = 4;
+    int spanLeft = 0;
+    float tunedKnobs[4] {};
+    double knotPhase = 0.0;
+    double coefficient[8] {};
+    double knotSine[8] {}, knotCosine[8] {}, knotSemitones[8] {};
+    double knotCoefficient[8] {}, knotSlope[8] {}, knotHalfCurve[8] {};
+    double lowestSemitones[8] {}, highestSemitones[8] {}; // where the knot's series hold
 };
 
 // Type 10, "MI RINGS": four two-pole modes excited by the input.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using fxtools::clamp01;
 using fxtools::draw;
@@ -265,6 +266,12 @@ void ChordEngineModule::reset() noexcept
         resonators[n].reset();
     }
     vibratoPhase = 0.0f;
+    for (int n = 0; n < 4; ++n)
+    {
+        ratioOf[n] = 0.0f;
+        ratio[n] = 1.0f;
+    }
+    resonatorsTuned = false;
 }
 
 void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcept
@@ -293,10 +300,16 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
     const F4 semitones = make (0.0f, 0.04f, -0.03f, 0.06f) * splat (vibrato) * splat (vibratoScale) + load (intervals);
     // The library's own exp2: the shifters integrate the ratio, so a ratio a
     // unit off over a stretch of samples would drift their phase.
-    float ratio[4];
-    store (semitones / splat (12.0f), ratio);
-    for (float& x : ratio)
-        x = std::exp2 (x);
+    float octaves[4];
+    store (semitones / splat (12.0f), octaves);
+    for (int n = 0; n < 4; ++n)
+    {
+        if (std::memcmp (&octaves[n], &ratioOf[n], sizeof (float)) != 0)
+        {
+            ratioOf[n] = octaves[n];
+            ratio[n] = std::exp2 (octaves[n]);
+        }
+    }
 
     float shiftL = 0.0f, shiftR = 0.0f, resL = 0.0f, resR = 0.0f;
     if (shifterLevel > 0.001f)
@@ -352,8 +365,14 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
     if (resonatorLevel > 0.001f)
     {
         // Each voice's resonator tuned to its ratio of C3; the four filters run side by side.
-        const D4 hz = fxlanes::clampD (splatD (130.81) * toDouble (load (ratio)), 40.0, 0.44 * sampleRate);
-        const F4 g = toFloat (fxlanes::tan (splatD (3.141592653589793) * hz / splatD (sampleRate)));
+        if (! resonatorsTuned || std::memcmp (ratio, tunedRatio, sizeof (ratio)) != 0)
+        {
+            const D4 hz = fxlanes::clampD (splatD (130.81) * toDouble (load (ratio)), 40.0, 0.44 * sampleRate);
+            store (toFloat (fxlanes::tan (splatD (3.141592653589793) * hz / splatD (sampleRate))), resonatorG);
+            std::memcpy (tunedRatio, ratio, sizeof (ratio));
+            resonatorsTuned = true;
+        }
+        const F4 g = load (resonatorG);
 
         const float monoIn = 0.5f * (l + r);
         float input[4], s1[4], s2[4];

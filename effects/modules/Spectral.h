@@ -89,6 +89,16 @@ private:
     float intervals[4] {};   // semitones per voice, inversion applied
     float strumTarget[4] {}; // each voice's strum delay, in samples
     float shifterLevel = 0.0f, resonatorLevel = 0.0f, vibratoScale = 1.0f, damping = 0.0625f;
+
+    // The vibrato moves the voices' pitch by less than a float's step on
+    // most samples at the higher rates: each voice's ratio is worked out
+    // again only when the float it comes from changes, and the resonators'
+    // coefficients only when a ratio does.
+    float ratioOf[4] {};
+    float ratio[4] { 1.0f, 1.0f, 1.0f, 1.0f };
+    float tunedRatio[4] {};
+    float resonatorG[4] {};
+    bool resonatorsTuned = false;
 };
 
 // Type 12, "MI WARPS": ring, fold, quadrature and harmonic carrier algorithms.
