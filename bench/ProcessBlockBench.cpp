@@ -46,15 +46,20 @@ struct Engine
 
 // Sixteen keys held over three octaves, struck again every two seconds so
 // that every voice keeps sounding.
-void sixteenNotes (int b, juce::MidiBuffer& midi)
+void playNotes (int b, juce::MidiBuffer& midi, int count)
 {
     const int period = (int) (2.0 * rate / block);
     if (b % period == 0)
-        for (int k = 0; k < 16; ++k)
+        for (int k = 0; k < count; ++k)
             midi.addEvent (juce::MidiMessage::noteOn (1, 36 + k * 2 + (k % 3), (juce::uint8) (80 + k)), k * 5);
     if (b % period == period - 1)
-        for (int k = 0; k < 16; ++k)
+        for (int k = 0; k < count; ++k)
             midi.addEvent (juce::MidiMessage::noteOff (1, 36 + k * 2 + (k % 3)), 120);
+}
+
+void sixteenNotes (int b, juce::MidiBuffer& midi)
+{
+    playNotes (b, midi, 16);
 }
 
 constexpr int twoSeconds = (int) (2.0 * rate / block);
@@ -156,6 +161,13 @@ void prepareOnly (Engine& e)
 TYV_BENCH ("block/default-patch-16-notes")
 {
     report ("block/default-patch-16-notes", measure ({ prepareOnly, playSixteenNotes }));
+}
+
+// Half the notes: the voices fit one group of eight, whatever the processor.
+TYV_BENCH ("block/default-patch-8-notes")
+{
+    report ("block/default-patch-8-notes",
+            measure ({ prepareOnly, [] (Engine&, int b, juce::MidiBuffer& midi) { playNotes (b, midi, 8); } }));
 }
 
 TYV_BENCH ("block/synth-16-notes-4x-everything-on")

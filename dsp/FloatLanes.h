@@ -17,7 +17,13 @@
 // AVX2) gets the eight-float lanes and the four-double lanes in single
 // 256-bit registers. Its lanes live in their own inline namespace, so that
 // the two builds of the same inline functions never stand in for each other.
-#if defined(TYVESSA_LANES_AVX2)
+// A file that also defines TYVESSA_LANES_AVX512 (and builds for AVX-512F,
+// DQ, BW and VL) gets the sixteen-float lanes in single 512-bit registers
+// besides, in an inline namespace of their own.
+#if defined(TYVESSA_LANES_AVX512)
+ #include <immintrin.h>
+ #define TYVESSA_LANES_ISA avx512
+#elif defined(TYVESSA_LANES_AVX2)
  #include <immintrin.h>
  #define TYVESSA_LANES_ISA avx2
 #else
@@ -236,6 +242,124 @@ inline M4 lowHalf (M8 m) noexcept { return m.lo; }
 inline M4 highHalf (M8 m) noexcept { return m.hi; }
 #endif
 
+// Twice the lanes of T as two T in lockstep, like the baseline F8: the
+// same operations on both halves, written so that the halves' dependency
+// chains (the filters' divisions above all) interleave in the instruction
+// stream and the processor overlaps them. Works for any lane type whose
+// operations the halves have: float, double, integer and mask lanes alike.
+template <typename T>
+struct Twin
+{
+    T lo, hi;
+};
+
+template <typename T, typename Op>
+inline auto eachHalf (Twin<T> a, Op op) noexcept -> Twin<decltype (op (a.lo))>
+{
+    return { op (a.lo), op (a.hi) };
+}
+template <typename T, typename Op>
+inline auto eachHalf (Twin<T> a, Twin<T> b, Op op) noexcept -> Twin<decltype (op (a.lo, b.lo))>
+{
+    return { op (a.lo, b.lo), op (a.hi, b.hi) };
+}
+
+template <typename T> inline Twin<T> operator+ (Twin<T> a, Twin<T> b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+template <typename T> inline Twin<T> operator- (Twin<T> a, Twin<T> b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+template <typename T> inline Twin<T> operator* (Twin<T> a, Twin<T> b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+template <typename T> inline Twin<T> operator/ (Twin<T> a, Twin<T> b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+template <typename T> inline Twin<T> operator& (Twin<T> a, Twin<T> b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
+template <typename T> inline Twin<T> operator| (Twin<T> a, Twin<T> b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
+template <typename T> inline Twin<T> operator^ (Twin<T> a, Twin<T> b) noexcept { return { a.lo ^ b.lo, a.hi ^ b.hi }; }
+template <typename T> inline Twin<T> operator! (Twin<T> a) noexcept { return { ! a.lo, ! a.hi }; }
+template <typename T> inline auto operator< (Twin<T> a, Twin<T> b) noexcept { return eachHalf (a, b, [] (T x, T y) { return x < y; }); }
+template <typename T> inline auto operator> (Twin<T> a, Twin<T> b) noexcept { return eachHalf (a, b, [] (T x, T y) { return x > y; }); }
+template <typename T> inline auto operator<= (Twin<T> a, Twin<T> b) noexcept { return eachHalf (a, b, [] (T x, T y) { return x <= y; }); }
+template <typename T> inline auto operator>= (Twin<T> a, Twin<T> b) noexcept { return eachHalf (a, b, [] (T x, T y) { return x >= y; }); }
+template <typename T> inline auto operator== (Twin<T> a, Twin<T> b) noexcept { return eachHalf (a, b, [] (T x, T y) { return x == y; }); }
+template <typename M, typename T> inline Twin<T> select (Twin<M> where, Twin<T> a, Twin<T> b) noexcept
+{
+    return { select (where.lo, a.lo, b.lo), select (where.hi, a.hi, b.hi) };
+}
+template <typename T> inline bool any (Twin<T> m) noexcept { return any (m.lo) || any (m.hi); }
+template <typename T> inline bool all (Twin<T> m) noexcept { return all (m.lo) && all (m.hi); }
+
+// The functions of a lane type, half by half; each is found for the halves'
+// type where the call is made.
+#define TYVESSA_TWIN_UNARY(name) \
+    template <typename T> inline auto name (Twin<T> a) noexcept { return eachHalf (a, [] (T x) { return name (x); }); }
+#define TYVESSA_TWIN_BINARY(name) \
+    template <typename T> inline Twin<T> name (Twin<T> a, Twin<T> b) noexcept { return { name (a.lo, b.lo), name (a.hi, b.hi) }; }
+TYVESSA_TWIN_BINARY (minOf)
+TYVESSA_TWIN_BINARY (maxOf)
+TYVESSA_TWIN_BINARY (withSignOf)
+TYVESSA_TWIN_UNARY (abs)
+TYVESSA_TWIN_UNARY (neg)
+TYVESSA_TWIN_UNARY (isFinite)
+TYVESSA_TWIN_UNARY (rationalTanh)
+
+#if defined(TYVESSA_LANES_AVX512)
+// Sixteen lanes in one register, a condition in one mask register.
+struct F16
+{
+    __m512 v;
+};
+
+struct M16
+{
+    __mmask16 v;
+};
+
+inline F16 operator+ (F16 a, F16 b) noexcept { return { _mm512_add_ps (a.v, b.v) }; }
+inline F16 operator- (F16 a, F16 b) noexcept { return { _mm512_sub_ps (a.v, b.v) }; }
+inline F16 operator* (F16 a, F16 b) noexcept { return { _mm512_mul_ps (a.v, b.v) }; }
+inline F16 operator/ (F16 a, F16 b) noexcept { return { _mm512_div_ps (a.v, b.v) }; }
+inline M16 operator< (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_LT_OQ) }; }
+inline M16 operator> (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_GT_OQ) }; }
+inline M16 operator<= (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_LE_OQ) }; }
+inline M16 operator>= (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_GE_OQ) }; }
+inline M16 operator== (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_EQ_OQ) }; }
+inline M16 operator& (M16 a, M16 b) noexcept { return { (__mmask16) (a.v & b.v) }; }
+inline M16 operator| (M16 a, M16 b) noexcept { return { (__mmask16) (a.v | b.v) }; }
+inline M16 operator! (M16 a) noexcept { return { (__mmask16) ~a.v }; }
+inline F16 select (M16 where, F16 a, F16 b) noexcept { return { _mm512_mask_blend_ps (where.v, b.v, a.v) }; }
+// b where either is NaN, as the narrower lanes.
+inline F16 minOf (F16 a, F16 b) noexcept { return { _mm512_min_ps (a.v, b.v) }; }
+inline F16 maxOf (F16 a, F16 b) noexcept { return { _mm512_max_ps (a.v, b.v) }; }
+inline F16 abs (F16 a) noexcept { return { _mm512_andnot_ps (_mm512_set1_ps (-0.0f), a.v) }; }
+inline F16 neg (F16 a) noexcept { return { _mm512_xor_ps (_mm512_set1_ps (-0.0f), a.v) }; }
+inline F16 withSignOf (F16 a, F16 b) noexcept { return { _mm512_or_ps (_mm512_and_ps (_mm512_set1_ps (-0.0f), a.v), b.v) }; }
+inline bool any (M16 m) noexcept { return m.v != 0; }
+inline bool all (M16 m) noexcept { return m.v == 0xffff; }
+inline M16 isFinite (F16 a) noexcept { return abs (a) <= F16 { _mm512_set1_ps (FLT_MAX) }; }
+inline F16 rationalTanh (F16 x) noexcept
+{
+    const F16 c = minOf (F16 { _mm512_set1_ps (3.0f) }, maxOf (F16 { _mm512_set1_ps (-3.0f) }, x));
+    const F16 c2 = c * c;
+    return c * (F16 { _mm512_set1_ps (27.0f) } + c2) / (F16 { _mm512_set1_ps (27.0f) } + F16 { _mm512_set1_ps (9.0f) } * c2);
+}
+// A lane of bools (one byte each) as a mask, and back.
+inline M16 maskOf16 (const bool* b) noexcept
+{
+    const __m128i bytes = _mm_loadu_si128 ((const __m128i*) b);
+    return { _mm_test_epi8_mask (bytes, bytes) };
+}
+inline void storeMask (M16 m, bool* out) noexcept { _mm_storeu_si128 ((__m128i*) out, _mm_maskz_mov_epi8 (m.v, _mm_set1_epi8 (1))); }
+// Four floats at a time, for the functions the narrower lanes hold.
+template <typename Op>
+inline F16 byQuarters (F16 x, Op op) noexcept
+{
+    __m512 r = _mm512_castps128_ps512 (op (F4 { _mm512_castps512_ps128 (x.v) }).v);
+    r = _mm512_insertf32x4 (r, op (F4 { _mm512_extractf32x4_ps (x.v, 1) }).v, 1);
+    r = _mm512_insertf32x4 (r, op (F4 { _mm512_extractf32x4_ps (x.v, 2) }).v, 2);
+    return { _mm512_insertf32x4 (r, op (F4 { _mm512_extractf32x4_ps (x.v, 3) }).v, 3) };
+}
+#else
+// Sixteen float lanes as two groups of eight.
+using F16 = Twin<F8>;
+using M16 = Twin<M8>;
+#endif
+
 // Lane-count-generic construction and stores.
 template <typename V> struct Pack;
 
@@ -267,6 +391,27 @@ template <> struct Pack<F8>
     }
 #endif
     static M8 mask (const bool* b) noexcept { return join (laneMask (b[0], b[1], b[2], b[3]), laneMask (b[4], b[5], b[6], b[7])); }
+};
+
+template <> struct Pack<F16>
+{
+    using Mask = M16;
+    static constexpr int width = 16;
+#if defined(TYVESSA_LANES_AVX512)
+    static F16 splat (float x) noexcept { return { _mm512_set1_ps (x) }; }
+    static F16 make (const float* v) noexcept { return { _mm512_loadu_ps (v) }; }
+    static void store (F16 x, float* out) noexcept { _mm512_storeu_ps (out, x.v); }
+    static M16 mask (const bool* b) noexcept { return maskOf16 (b); }
+#else
+    static F16 splat (float x) noexcept { return { Pack<F8>::splat (x), Pack<F8>::splat (x) }; }
+    static F16 make (const float* v) noexcept { return { Pack<F8>::make (v), Pack<F8>::make (v + 8) }; }
+    static void store (F16 x, float* out) noexcept
+    {
+        Pack<F8>::store (x.lo, out);
+        Pack<F8>::store (x.hi, out + 8);
+    }
+    static M16 mask (const bool* b) noexcept { return { Pack<F8>::mask (b), Pack<F8>::mask (b + 8) }; }
+#endif
 };
 } // namespace TYVESSA_LANES_ISA
 } // namespace lanes

@@ -1186,7 +1186,9 @@ protected:
 };
 
 // Groups by voice count: one voice in a scalar lane, up to four in one
-// group of four, more in a group of eight.
+// group of four, up to eight in a group of eight, more in a group of
+// sixteen. Sixteen lanes beat two groups of eight one after the other on
+// every build: the halves' chains of divisions overlap.
 inline void renderGroup (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
                          const float* semitones, int n, float* const* out, int* stoppedAt) noexcept
 {
@@ -1194,7 +1196,9 @@ inline void renderGroup (SynthVoice* const* voices, int count, const SynthSettin
         Group<1> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
     else if (count <= 4)
         Group<4> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    else if (count <= 8)
+        Group<8> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
     else
-        Group<8> (voices, std::min (count, synthlanes::maxVoices), settings).render (pitchFactor, semitones, n, out, stoppedAt);
+        Group<16> (voices, std::min (count, synthlanes::maxVoices), settings).render (pitchFactor, semitones, n, out, stoppedAt);
 }
 } // namespace

@@ -22,36 +22,57 @@ bool sameShape (const Oscillator& a, const Oscillator& b) noexcept
     return a.shape == b.shape && a.type == b.type && a.sampleRate == b.sampleRate;
 }
 
-std::atomic<bool> wideKernelsAllowed { true };
+using synthlanes::Kernels;
 
 // Asked once as the program starts, so that the audio thread never waits on
 // a first-use guard.
-bool processorHasAvx2() noexcept
+Kernels widestOnThisProcessor() noexcept
 {
 #if TYVESSA_HAS_AVX2_KERNELS
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-#else
-    return false;
+ #if TYVESSA_HAS_AVX512_KERNELS
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw")
+        && __builtin_cpu_supports ("avx512vl"))
+        return Kernels::avx512;
+ #endif
+    if (__builtin_cpu_supports ("avx2"))
+        return Kernels::avx2;
 #endif
+    return Kernels::baseline;
 }
 
-const bool avx2Supported = processorHasAvx2();
+const Kernels widestAvailable = widestOnThisProcessor();
+std::atomic<Kernels> widestAllowed { Kernels::avx512 };
 } // namespace
+
+bool synthlanes::kernelsAvailable (Kernels kernels) noexcept
+{
+    return kernels <= widestAvailable;
+}
+
+void synthlanes::limitKernels (Kernels widest) noexcept
+{
+    widestAllowed.store (widest, std::memory_order_relaxed);
+}
+
+synthlanes::Kernels synthlanes::kernelsInUse() noexcept
+{
+    return std::min (widestAvailable, widestAllowed.load (std::memory_order_relaxed));
+}
 
 bool synthlanes::wideKernelsAvailable() noexcept
 {
-    return avx2Supported;
+    return kernelsAvailable (Kernels::avx2);
 }
 
 void synthlanes::allowWideKernels (bool allowed) noexcept
 {
-    wideKernelsAllowed.store (allowed, std::memory_order_relaxed);
+    limitKernels (allowed ? Kernels::avx512 : Kernels::baseline);
 }
 
 bool synthlanes::wideKernelsInUse() noexcept
 {
-    return wideKernelsAvailable() && wideKernelsAllowed.load (std::memory_order_relaxed);
+    return kernelsInUse() != Kernels::baseline;
 }
 
 #if ! TYVESSA_HAS_AVX2_KERNELS
@@ -66,6 +87,15 @@ void synthlanes::renderAloneWithAvx2 (SynthVoice* const* voice, const SynthSetti
                                       const float* semitones, int n, float* out, int& stoppedAt) noexcept
 {
     LoneVoice<lanes::F4> (voice, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+}
+#endif
+
+#if ! TYVESSA_HAS_AVX512_KERNELS
+void synthlanes::renderWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings,
+                                   const float* pitchFactor, const float* semitones, int n, float* const* out,
+                                   int* stoppedAt) noexcept
+{
+    renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
 #endif
 
@@ -98,15 +128,20 @@ void synthlanes::render (SynthVoice* const* voices, int count, const SynthSettin
     if (count <= 0 || n <= 0)
         return;
     n = std::min (n, maxSpan);
+    const Kernels kernels = kernelsInUse();
     // A lone voice fills the lanes with its own consecutive samples.
     if (count == 1)
     {
-        if (wideKernelsInUse())
+        if (kernels != Kernels::baseline)
             renderAloneWithAvx2 (voices, settings, pitchFactor, semitones, n, out[0], stoppedAt[0]);
         else
             LoneVoice<lanes::F4> (voices, settings).render (pitchFactor, semitones, n, out[0], stoppedAt[0]);
     }
-    else if (wideKernelsInUse())
+    else if (kernels == Kernels::avx512)
+    {
+        renderWithAvx512 (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
+    }
+    else if (kernels == Kernels::avx2)
     {
         renderWithAvx2 (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
     }

@@ -10,16 +10,18 @@
 // stored back at its end. A voice gives exactly the samples renderSample
 // would, apart from a last-bit rounding now and then in its saturators'
 // logarithm, which stays below the -120 dB the tests hold it to.
-// GCC builds the AVX2 kernels with a target pragma on x86.
+// GCC builds the AVX2 and AVX-512 kernels with target pragmas on x86.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__)
  #define TYVESSA_HAS_AVX2_KERNELS 1
+ #define TYVESSA_HAS_AVX512_KERNELS 1
 #else
  #define TYVESSA_HAS_AVX2_KERNELS 0
+ #define TYVESSA_HAS_AVX512_KERNELS 0
 #endif
 
 namespace synthlanes
 {
-constexpr int maxVoices = 8;
+constexpr int maxVoices = 16;
 constexpr int maxSpan = 16;
 
 // A voice that can render a span side by side: sounding on the analog path
@@ -40,10 +42,21 @@ bool canShareGroup (const SynthVoice& a, const SynthVoice& b) noexcept;
 void render (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
              const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
 
-// Voices run on kernels built for AVX2 where the processor has it (chosen
-// at run time), else on the baseline ones; both give the same samples, to a
-// last-bit rounding now and then. Tests switch
-// the wide ones off to hear the baseline on any machine.
+// The builds of the kernels, narrowest first. Voices run on the widest the
+// processor has (chosen at run time); all give the same samples, to a
+// last-bit rounding now and then. Tests cap the choice to hear each build
+// on any machine that has it.
+enum class Kernels
+{
+    baseline,
+    avx2,
+    avx512
+};
+bool kernelsAvailable (Kernels kernels) noexcept;
+void limitKernels (Kernels widest) noexcept;
+Kernels kernelsInUse() noexcept;
+
+// The same, as wide (AVX2 or wider) or baseline.
 bool wideKernelsAvailable() noexcept;
 void allowWideKernels (bool allowed) noexcept;
 bool wideKernelsInUse() noexcept;
@@ -51,6 +64,10 @@ bool wideKernelsInUse() noexcept;
 // render on the AVX2 kernels; only where wideKernelsAvailable().
 void renderWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
                      const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
+
+// render on the AVX-512 kernels; only where kernelsAvailable (Kernels::avx512).
+void renderWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
+                       const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
 
 // render of one voice alone on the AVX2 kernels; only where
 // wideKernelsAvailable().

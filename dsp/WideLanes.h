@@ -574,6 +574,120 @@ inline U8 operator| (U8 a, U8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi };
 inline D4 splatLike (D4, double x) noexcept { return splatD (x); }
 inline D8 splatLike (D8, double x) noexcept { return splatD8 (x); }
 
+TYVESSA_TWIN_UNARY (absD)
+TYVESSA_TWIN_UNARY (negD)
+TYVESSA_TWIN_UNARY (isFiniteD)
+TYVESSA_TWIN_UNARY (toDouble)
+TYVESSA_TWIN_UNARY (toFloat)
+TYVESSA_TWIN_UNARY (sinTwoPi)
+TYVESSA_TWIN_UNARY (log1p)
+TYVESSA_TWIN_UNARY (log1pShort)
+TYVESSA_TWIN_UNARY (expNegative)
+TYVESSA_TWIN_UNARY (signedToDouble)
+template <typename T> inline auto equal (Twin<T> a, Twin<T> b) noexcept { return eachHalf (a, b, [] (T x, T y) { return equal (x, y); }); }
+template <typename T> inline auto lessSigned (Twin<T> a, Twin<T> b) noexcept
+{
+    return eachHalf (a, b, [] (T x, T y) { return lessSigned (x, y); });
+}
+template <int n, typename T> inline Twin<T> shiftLeft (Twin<T> a) noexcept { return { shiftLeft<n> (a.lo), shiftLeft<n> (a.hi) }; }
+template <int n, typename T> inline Twin<T> shiftRight (Twin<T> a) noexcept { return { shiftRight<n> (a.lo), shiftRight<n> (a.hi) }; }
+template <typename T> inline Twin<T> splatLike (Twin<T> a, double x) noexcept { return { splatLike (a.lo, x), splatLike (a.hi, x) }; }
+
+// Sixteen lanes of doubles and of integers, beside F16.
+#if defined(TYVESSA_LANES_AVX512)
+struct D16
+{
+    __m512d lo, hi; // lanes 0 to 7 and 8 to 15
+};
+
+struct U16
+{
+    __m512i v;
+};
+
+namespace detail
+{
+    inline M16 joinMasks (__mmask8 lo, __mmask8 hi) noexcept { return { (__mmask16) ((unsigned) lo | ((unsigned) hi << 8)) }; }
+    inline __mmask8 lowMask (M16 m) noexcept { return (__mmask8) m.v; }
+    inline __mmask8 highMask (M16 m) noexcept { return (__mmask8) (m.v >> 8); }
+    inline D4 quarter (__m512d x, int k) noexcept
+    {
+        return { k == 0 ? _mm512_castpd512_pd256 (x) : _mm512_extractf64x4_pd (x, 1) };
+    }
+    inline __m512d fromQuarters (D4 a, D4 b) noexcept { return _mm512_insertf64x4 (_mm512_castpd256_pd512 (a.v), b.v, 1); }
+    // Four doubles at a time, for the functions the narrower lanes hold.
+    template <typename Op>
+    inline D16 byQuarters (D16 x, Op op) noexcept
+    {
+        return { fromQuarters (op (quarter (x.lo, 0)), op (quarter (x.lo, 1))),
+                 fromQuarters (op (quarter (x.hi, 0)), op (quarter (x.hi, 1))) };
+    }
+} // namespace detail
+
+inline D16 operator+ (D16 a, D16 b) noexcept { return { _mm512_add_pd (a.lo, b.lo), _mm512_add_pd (a.hi, b.hi) }; }
+inline D16 operator- (D16 a, D16 b) noexcept { return { _mm512_sub_pd (a.lo, b.lo), _mm512_sub_pd (a.hi, b.hi) }; }
+inline D16 operator* (D16 a, D16 b) noexcept { return { _mm512_mul_pd (a.lo, b.lo), _mm512_mul_pd (a.hi, b.hi) }; }
+inline D16 operator/ (D16 a, D16 b) noexcept { return { _mm512_div_pd (a.lo, b.lo), _mm512_div_pd (a.hi, b.hi) }; }
+#define TYVESSA_D16_COMPARE(op, predicate) \
+    inline M16 operator op (D16 a, D16 b) noexcept \
+    { \
+        return detail::joinMasks (_mm512_cmp_pd_mask (a.lo, b.lo, predicate), _mm512_cmp_pd_mask (a.hi, b.hi, predicate)); \
+    }
+TYVESSA_D16_COMPARE (<, _CMP_LT_OQ)
+TYVESSA_D16_COMPARE (>, _CMP_GT_OQ)
+TYVESSA_D16_COMPARE (<=, _CMP_LE_OQ)
+TYVESSA_D16_COMPARE (>=, _CMP_GE_OQ)
+#undef TYVESSA_D16_COMPARE
+inline D16 select (M16 where, D16 a, D16 b) noexcept
+{
+    return { _mm512_mask_blend_pd (detail::lowMask (where), b.lo, a.lo), _mm512_mask_blend_pd (detail::highMask (where), b.hi, a.hi) };
+}
+inline D16 toDouble (F16 x) noexcept
+{
+    return { _mm512_cvtps_pd (_mm512_castps512_ps256 (x.v)), _mm512_cvtps_pd (_mm512_extractf32x8_ps (x.v, 1)) };
+}
+inline F16 toFloat (D16 x) noexcept
+{
+    return { _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (x.lo)), _mm512_cvtpd_ps (x.hi), 1) };
+}
+inline D16 absD (D16 a) noexcept
+{
+    const __m512d sign = _mm512_set1_pd (-0.0);
+    return { _mm512_andnot_pd (sign, a.lo), _mm512_andnot_pd (sign, a.hi) };
+}
+inline D16 negD (D16 a) noexcept
+{
+    const __m512d sign = _mm512_set1_pd (-0.0);
+    return { _mm512_xor_pd (sign, a.lo), _mm512_xor_pd (sign, a.hi) };
+}
+inline D16 splatLike (D16, double x) noexcept { return { _mm512_set1_pd (x), _mm512_set1_pd (x) }; }
+inline M16 isFiniteD (D16 a) noexcept { return absD (a) <= splatLike (a, 1.7976931348623157e308); }
+inline D16 sinTwoPi (D16 x) noexcept { return detail::byQuarters (x, [] (D4 q) { return sinTwoPi (q); }); }
+inline D16 log1p (D16 x) noexcept { return detail::byQuarters (x, [] (D4 q) { return log1p (q); }); }
+inline D16 log1pShort (D16 x) noexcept { return detail::byQuarters (x, [] (D4 q) { return log1pShort (q); }); }
+inline F16 expNegative (F16 x) noexcept { return byQuarters (x, [] (F4 q) { return expNegative (q); }); }
+
+inline U16 operator^ (U16 a, U16 b) noexcept { return { _mm512_xor_si512 (a.v, b.v) }; }
+inline U16 operator+ (U16 a, U16 b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }
+inline U16 operator- (U16 a, U16 b) noexcept { return { _mm512_sub_epi32 (a.v, b.v) }; }
+inline U16 operator& (U16 a, U16 b) noexcept { return { _mm512_and_si512 (a.v, b.v) }; }
+inline U16 operator| (U16 a, U16 b) noexcept { return { _mm512_or_si512 (a.v, b.v) }; }
+template <int n>
+inline U16 shiftLeft (U16 a) noexcept { return { _mm512_slli_epi32 (a.v, n) }; }
+template <int n>
+inline U16 shiftRight (U16 a) noexcept { return { _mm512_srli_epi32 (a.v, n) }; }
+inline M16 equal (U16 a, U16 b) noexcept { return { _mm512_cmpeq_epi32_mask (a.v, b.v) }; }
+inline M16 lessSigned (U16 a, U16 b) noexcept { return { _mm512_cmplt_epi32_mask (a.v, b.v) }; }
+inline U16 select (M16 where, U16 a, U16 b) noexcept { return { _mm512_mask_blend_epi32 (where.v, b.v, a.v) }; }
+inline D16 signedToDouble (U16 a) noexcept
+{
+    return { _mm512_cvtepi32_pd (_mm512_castsi512_si256 (a.v)), _mm512_cvtepi32_pd (_mm512_extracti32x8_epi32 (a.v, 1)) };
+}
+#else
+using D16 = Twin<D8>;
+using U16 = Twin<U8>;
+#endif
+
 // The float lanes for a lane count.
 template <int W>
 struct LanesOf;
@@ -651,5 +765,82 @@ struct Wide<F8>
     static D8 splatD (double x) noexcept { return splatD8 (x); }
     static U8 splatU (uint32_t x) noexcept { return { lanes::splatU (x), lanes::splatU (x) }; }
 };
+
+template <>
+struct LanesOf<16>
+{
+    using V = F16;
+};
+
+#if defined(TYVESSA_LANES_AVX512)
+template <>
+struct Wide<F16>
+{
+    using D = D16;
+    using U = U16;
+    using M = M16;
+    static constexpr int width = 16;
+    static F16 load (const float* p) noexcept { return { _mm512_loadu_ps (p) }; }
+    static D16 loadD (const double* p) noexcept { return { _mm512_loadu_pd (p), _mm512_loadu_pd (p + 8) }; }
+    static U16 loadU (const uint32_t* p) noexcept { return { _mm512_loadu_si512 (p) }; }
+    static U16 loadI (const int32_t* p) noexcept { return { _mm512_loadu_si512 (p) }; }
+    static void store (F16 x, float* p) noexcept { _mm512_storeu_ps (p, x.v); }
+    static void storeD (D16 x, double* p) noexcept
+    {
+        _mm512_storeu_pd (p, x.lo);
+        _mm512_storeu_pd (p + 8, x.hi);
+    }
+    static void storeU (U16 x, uint32_t* p) noexcept { _mm512_storeu_si512 (p, x.v); }
+    static void storeI (U16 x, int32_t* p) noexcept { _mm512_storeu_si512 (p, x.v); }
+    static M16 mask (const bool* b) noexcept { return maskOf16 (b); }
+    static void storeMask (M16 m, bool* b) noexcept { lanes::storeMask (m, b); }
+    static F16 splat (float x) noexcept { return { _mm512_set1_ps (x) }; }
+    static D16 splatD (double x) noexcept { return { _mm512_set1_pd (x), _mm512_set1_pd (x) }; }
+    static U16 splatU (uint32_t x) noexcept { return { _mm512_set1_epi32 ((int) x) }; }
+};
+#else
+template <>
+struct Wide<F16>
+{
+    using D = D16;
+    using U = U16;
+    using M = M16;
+    using Half = Wide<F8>;
+    static constexpr int width = 16;
+    static F16 load (const float* p) noexcept { return { Half::load (p), Half::load (p + 8) }; }
+    static D16 loadD (const double* p) noexcept { return { Half::loadD (p), Half::loadD (p + 8) }; }
+    static U16 loadU (const uint32_t* p) noexcept { return { Half::loadU (p), Half::loadU (p + 8) }; }
+    static U16 loadI (const int32_t* p) noexcept { return { Half::loadI (p), Half::loadI (p + 8) }; }
+    static void store (F16 x, float* p) noexcept
+    {
+        Half::store (x.lo, p);
+        Half::store (x.hi, p + 8);
+    }
+    static void storeD (D16 x, double* p) noexcept
+    {
+        Half::storeD (x.lo, p);
+        Half::storeD (x.hi, p + 8);
+    }
+    static void storeU (U16 x, uint32_t* p) noexcept
+    {
+        Half::storeU (x.lo, p);
+        Half::storeU (x.hi, p + 8);
+    }
+    static void storeI (U16 x, int32_t* p) noexcept
+    {
+        Half::storeI (x.lo, p);
+        Half::storeI (x.hi, p + 8);
+    }
+    static M16 mask (const bool* b) noexcept { return { Half::mask (b), Half::mask (b + 8) }; }
+    static void storeMask (M16 m, bool* b) noexcept
+    {
+        Half::storeMask (m.lo, b);
+        Half::storeMask (m.hi, b + 8);
+    }
+    static F16 splat (float x) noexcept { return { Half::splat (x), Half::splat (x) }; }
+    static D16 splatD (double x) noexcept { return { Half::splatD (x), Half::splatD (x) }; }
+    static U16 splatU (uint32_t x) noexcept { return { Half::splatU (x), Half::splatU (x) }; }
+};
+#endif
 } // namespace TYVESSA_LANES_ISA
 } // namespace lanes

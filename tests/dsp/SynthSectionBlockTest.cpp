@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace tyvtest;
@@ -111,14 +114,66 @@ struct Performance
             section.updateVoices (settings);
     }
 
+    // Where before() may change something.
+    bool eventAt (int i) const { return i % 2400 == 0 || i % 2400 == 1213 || i % 1000 == 500 || i % 64 == 0; }
+
+    static constexpr int length = 24000;
     static float pitchFactor (int i) { return (float) std::exp2 (0.03 * std::sin (i * 0.0011)); }
     static float semitones (int i) { return (i / 3000) % 3 == 1 ? 2.0f : 0.0f; }
 };
 
-constexpr int length = 24000;
-
-Stereo renderReference (const Performance& p)
+// More voices than a group of eight holds: a chord of `notes` keys struck a
+// few samples apart, released one by one (with a short release, so the
+// voices stop at scattered samples, mostly inside a span), then a second
+// chord on other keys. Pressure and a per-note bend move on one channel.
+struct Crowd
 {
+    SynthSettings settings;
+    int notes = 16;
+
+    static int key (int chord, int k) { return 36 + chord * 3 + k * 3 + (k % 2); }
+
+    void before (SynthSection& section, int i) const
+    {
+        for (int chord = 0; chord < 2; ++chord)
+        {
+            const int at = i - chord * 6000;
+            if (at >= 0 && at % 5 == 0 && at / 5 < notes)
+                section.noteOn (key (chord, at / 5), 0.4f + 0.03f * (float) (at / 5), settings, 1 + (at / 5) % 3);
+            if (at >= 3000 && (at - 3000) % 41 == 0 && (at - 3000) / 41 < notes)
+                section.noteOff (key (chord, (at - 3000) / 41), settings, -1);
+        }
+        if (i % 1000 == 500)
+            for (auto& v : section.voices)
+                if (v.channel == 2)
+                {
+                    v.pressure = (float) (i % 3000) / 3000.0f;
+                    v.pitchOffset = -0.5f;
+                }
+        if (i % 64 == 0)
+            section.updateVoices (settings);
+    }
+
+    bool eventAt (int i) const
+    {
+        for (int chord = 0; chord < 2; ++chord)
+        {
+            const int at = i - chord * 6000;
+            if ((at >= 0 && at % 5 == 0 && at / 5 < notes) || (at >= 3000 && (at - 3000) % 41 == 0 && (at - 3000) / 41 < notes))
+                return true;
+        }
+        return i % 1000 == 500 || i % 64 == 0;
+    }
+
+    static constexpr int length = 12000;
+    static float pitchFactor (int i) { return Performance::pitchFactor (i); }
+    static float semitones (int i) { return Performance::semitones (i); }
+};
+
+template <typename Play>
+Stereo renderReference (const Play& p)
+{
+    constexpr int length = Play::length;
     auto section = makeSection();
     Stereo out;
     out.left.resize (length);
@@ -126,15 +181,17 @@ Stereo renderReference (const Performance& p)
     for (int i = 0; i < length; ++i)
     {
         p.before (*section, i);
-        section->renderSample (p.settings, Performance::pitchFactor (i), Performance::semitones (i), &out.left[(size_t) i],
+        section->renderSample (p.settings, Play::pitchFactor (i), Play::semitones (i), &out.left[(size_t) i],
                                &out.right[(size_t) i], 120.0, 0.0, false);
     }
     return out;
 }
 
 // Blocks of uneven lengths between the events, as the audio block cuts them.
-Stereo renderBlocks (const Performance& p)
+template <typename Play>
+Stereo renderBlocks (const Play& p)
 {
+    constexpr int length = Play::length;
     auto section = makeSection();
     Stereo out;
     out.left.resize (length);
@@ -142,8 +199,8 @@ Stereo renderBlocks (const Performance& p)
     std::vector<float> pitch (length), semis (length);
     for (int i = 0; i < length; ++i)
     {
-        pitch[(size_t) i] = Performance::pitchFactor (i);
-        semis[(size_t) i] = Performance::semitones (i);
+        pitch[(size_t) i] = Play::pitchFactor (i);
+        semis[(size_t) i] = Play::semitones (i);
     }
 
     int i = 0;
@@ -151,11 +208,10 @@ Stereo renderBlocks (const Performance& p)
     while (i < length)
     {
         p.before (*section, i);
-        // Up to the next sample where an event may happen (every sample
-        // that is a multiple of 8 or 13 off the events' grid), at most 37.
+        // Up to the next sample where an event may happen, at most 37.
         int n = 1 + (step++ * 7) % 37;
         for (int k = 1; k < n; ++k)
-            if ((i + k) % 2400 == 0 || (i + k) % 2400 == 1213 || (i + k) % 1000 == 500 || (i + k) % 64 == 0)
+            if (p.eventAt (i + k))
             {
                 n = k;
                 break;
@@ -168,22 +224,77 @@ Stereo renderBlocks (const Performance& p)
     return out;
 }
 
-class SideBySide : public testing::TestWithParam<Patch>
+// Each build of the voice kernels the processor may have; a case skips
+// where this one lacks it.
+using synthlanes::Kernels;
+
+struct KernelSet
 {
+    Kernels kernels;
+    const char* name;
 };
+
+const KernelSet kernelSets[] = { { Kernels::baseline, "baseline" }, { Kernels::avx2, "avx2" }, { Kernels::avx512, "avx512" } };
+
+void PrintTo (const KernelSet& k, std::ostream* os)
+{
+    *os << k.name;
+}
+
+// Runs the voices on one kernel build, at most, while it lives.
+struct KernelsUpTo
+{
+    explicit KernelsUpTo (Kernels k) { synthlanes::limitKernels (k); }
+    ~KernelsUpTo() { synthlanes::limitKernels (Kernels::avx512); }
+};
+
+// A case on one kernel build, skipped where the processor lacks it.
+template <typename Row>
+class OnKernels : public testing::TestWithParam<std::tuple<KernelSet, Row>>
+{
+protected:
+    void SetUp() override
+    {
+        const KernelSet& set = std::get<0> (this->GetParam());
+        if (! synthlanes::kernelsAvailable (set.kernels))
+            GTEST_SKIP() << "this processor lacks the " << set.name << " kernels";
+        kernels.emplace (set.kernels);
+        ASSERT_EQ (synthlanes::kernelsInUse(), set.kernels);
+    }
+
+    const Row& row() const { return std::get<1> (this->GetParam()); }
+
+    std::optional<KernelsUpTo> kernels;
+};
+
+using KernelsAndPatch = std::tuple<KernelSet, Patch>;
+
+class SideBySide : public OnKernels<Patch>
+{
+protected:
+    const Patch& patch() const { return row(); }
+};
+
+std::string kernelsAndPatchName (const testing::TestParamInfo<KernelsAndPatch>& param)
+{
+    return std::string (std::get<0> (param.param).name) + "_" + identifierWords (std::get<1> (param.param).name, false);
+}
+
+SynthSettings settingsOf (const Patch& patch)
+{
+    SynthSettings s = resolvedSettings();
+    patch.edit (s);
+    s.resolveInheritedVoiceSettings();
+    return s;
+}
 } // namespace
 
 namespace
 {
-// The section's block render against its one-sample render, for the patch
-// under test.
-void expectTheReferenceSound (const Patch& patch)
+// The section's block render against its one-sample render.
+template <typename Play>
+void expectTheReferenceSound (const Play& p)
 {
-    Performance p;
-    p.settings = resolvedSettings();
-    patch.edit (p.settings);
-    p.settings.resolveInheritedVoiceSettings();
-
     const Stereo reference = renderReference (p);
     const Stereo blocks = renderBlocks (p);
 
@@ -212,29 +323,85 @@ void expectTheReferenceSound (const Patch& patch)
 
 TEST_P (SideBySide, BlockRenderGivesTheReferenceSound)
 {
-    // On the AVX2 kernels where this processor has them.
-    expectTheReferenceSound (GetParam());
+    Performance p;
+    p.settings = settingsOf (patch());
+    expectTheReferenceSound (p);
 }
+
+INSTANTIATE_TEST_SUITE_P (Patches, SideBySide, testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (patches)),
+                          kernelsAndPatchName);
 
 namespace
 {
-struct BaselineOnly
+// Nine to sixteen voices sound at once, so they share a group wider than
+// eight lanes (or, on kernels where that does not pay, two groups).
+struct CrowdCase
 {
-    BaselineOnly() { synthlanes::allowWideKernels (false); }
-    ~BaselineOnly() { synthlanes::allowWideKernels (true); }
+    int notes;
+    Patch patch;
+};
+
+void PrintTo (const CrowdCase& c, std::ostream* os)
+{
+    *os << c.notes << " notes, " << c.patch.name;
+}
+
+const Patch& patchNamed (const char* name)
+{
+    for (const Patch& p : patches)
+        if (std::string (p.name) == name)
+            return p;
+    throw std::invalid_argument (name);
+}
+
+std::vector<CrowdCase> crowdCases()
+{
+    std::vector<CrowdCase> cases;
+    for (const int notes : { 9, 12 })
+        cases.push_back ({ notes, patchNamed ("default 2x") });
+    for (const char* name : { "default 2x", "default 1x", "default 4x", "resonant sweep", "pulse and pwm", "noise", "wavetables",
+                              "hard sync", "cross modulation", "filter fm everywhere", "own filters and high-passes",
+                              "fold warp and sub", "strike and bark", "lfos on every target",
+                              "ramps and a sample-and-hold past the sample rate", "portamento drift and age",
+                              "clean drive with crossover" })
+        cases.push_back ({ 16, patchNamed (name) });
+    return cases;
+}
+
+using KernelsAndCrowd = std::tuple<KernelSet, CrowdCase>;
+
+class ManyVoicesSideBySide : public OnKernels<CrowdCase>
+{
 };
 } // namespace
 
-TEST_P (SideBySide, BaselineKernelsGiveTheReferenceSound)
+TEST_P (ManyVoicesSideBySide, BlockRenderGivesTheReferenceSound)
 {
-    const BaselineOnly baseline;
-    ASSERT_FALSE (synthlanes::wideKernelsInUse());
-    expectTheReferenceSound (GetParam());
+    const CrowdCase& c = row();
+    Crowd p;
+    p.notes = c.notes;
+    p.settings = settingsOf (c.patch);
+    p.settings.egRelease = 0.02f;
+    p.settings.resolveInheritedVoiceSettings();
+
+    // All the keys of a chord sound together, with the voices to spare.
+    auto section = makeSection();
+    for (int i = 0; i <= 5 * c.notes; ++i)
+        p.before (*section, i);
+    int sounding = 0;
+    for (const auto& v : section->voices)
+        sounding += v.isActive() ? 1 : 0;
+    ASSERT_EQ (sounding, c.notes);
+
+    expectTheReferenceSound (p);
 }
 
-INSTANTIATE_TEST_SUITE_P (Patches, SideBySide, testing::ValuesIn (patches),
-                          [] (const testing::TestParamInfo<Patch>& param) {
-                              return identifierWords (param.param.name, false);
+INSTANTIATE_TEST_SUITE_P (Crowds, ManyVoicesSideBySide,
+                          testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (crowdCases())),
+                          [] (const testing::TestParamInfo<KernelsAndCrowd>& param) {
+                              const CrowdCase& c = std::get<1> (param.param);
+                              return std::string (std::get<0> (param.param).name) + "_" + std::to_string (c.notes)
+                                     + "Notes_" + identifierWords (c.patch.name, false);
                           });
 
 namespace
@@ -309,22 +476,14 @@ void expectTheVoiceAloneSound (const Patch& patch, bool cut = false)
 
 TEST_P (SideBySide, OneVoiceBlockRenderGivesItsSamples)
 {
-    expectTheVoiceAloneSound (GetParam());
-}
-
-TEST_P (SideBySide, OneVoiceOnBaselineKernelsGivesItsSamples)
-{
-    const BaselineOnly baseline;
-    expectTheVoiceAloneSound (GetParam());
+    expectTheVoiceAloneSound (patch());
 }
 
 // The voice goes quiet partway through a piece of its block render: the
 // samples of that piece before the stop still come from its sounding path.
 TEST_P (SideBySide, OneVoiceCutMidPieceEndsAsTheReferenceDoes)
 {
-    expectTheVoiceAloneSound (GetParam(), true);
-    const BaselineOnly baseline;
-    expectTheVoiceAloneSound (GetParam(), true);
+    expectTheVoiceAloneSound (patch(), true);
 }
 
 TEST (SynthSection, BlockRenderAllocatesNothing)
@@ -340,9 +499,15 @@ TEST (SynthSection, BlockRenderAllocatesNothing)
     for (int k = 0; k < 16; ++k)
         section->noteOn (36 + 3 * k, 0.8f, p.settings, 1);
 
-    AllocationCounter counter;
-    for (int b = 0; b < 50; ++b)
-        section->renderBlock (p.settings, pitch.data(), semis.data(), nullptr, left.data(), right.data(), 64, 120.0,
-                              0.0, false);
-    EXPECT_EQ (counter.count(), 0u);
+    for (const KernelSet& k : kernelSets)
+    {
+        if (! synthlanes::kernelsAvailable (k.kernels))
+            continue;
+        const KernelsUpTo kernels (k.kernels);
+        AllocationCounter counter;
+        for (int b = 0; b < 50; ++b)
+            section->renderBlock (p.settings, pitch.data(), semis.data(), nullptr, left.data(), right.data(), 64, 120.0,
+                                  0.0, false);
+        EXPECT_EQ (counter.count(), 0u) << "on the " << k.name << " kernels";
+    }
 }
