@@ -10,8 +10,8 @@
 // One ladder filter without feedback, a run of samples at a time. Without
 // the feedback a stage reads only its own state and the stage before it, so
 // the four stages' chains run side by side, each a few samples behind the
-// one before it, and the input and output mixes go across time. Every value is the one Ladder<F1>::step computes, by the
-// same operations.
+// one before it, and the input and output mixes go across time. Every value
+// is the one Ladder<F1>::step computes, by the same operations.
 namespace filterlanes
 {
 inline namespace TYVESSA_LANES_ISA
@@ -38,10 +38,10 @@ inline bool fits (const Ladder<F1>& path, const float* in, const float* G, int n
 
 // n steps (fits) of a ladder whose drive and gain stay throughout (its heat
 // moves after the last step at the earliest): in holds the input stage's
-// outputs, G and compensation each step's coefficients; out gets the
-// filter's outputs for `mode`, before the output limit. compensation has
-// room for a last, partial pack. The state, the step
-// count and the heat end as the single steps leave them.
+// outputs, G and compensation each step's coefficients (compensation with
+// room for a last, partial pack); out gets the filter's outputs for `mode`,
+// before the output limit. The state, the step count and the heat end as
+// the single steps leave them.
 template <typename VT>
 void run (Ladder<F1>& path, const float* in, const float* G, const float* compensation, int n, int mode,
           float* out) noexcept
@@ -50,15 +50,11 @@ void run (Ladder<F1>& path, const float* in, const float* G, const float* compen
     constexpr int T = L::width;
     static_assert (room >= maxRun + T - 1, "room for a last pack");
 
+    // Whole packs, the last one padded with zeros.
+    const int padded = (n + T - 1) / T * T;
     float u[room], w[4][room];
-    for (int k = 0; k < n; ++k)
-        u[k] = in[k];
-    for (int k = n; k < room; ++k)
-    {
-        u[k] = 0.0f;
-        for (auto& stageOut : w)
-            stageOut[k] = 0.0f;
-    }
+    for (int k = 0; k < padded; ++k)
+        u[k] = k < n ? in[k] : 0.0f;
     for (int k = 0; k < n; k += T)
         L::store (L::splat (1.06f) * rationalTanh (L::splat (0.94f) * L::load (u + k)), u + k);
 
@@ -71,30 +67,38 @@ void run (Ladder<F1>& path, const float* in, const float* G, const float* compen
     }
     // Stage i works on step t - i * lag at time t: a stage's chain reads its
     // own state and a saturator output `lag` times old, so the four chains
-    // overlap.
+    // overlap, and their four saturators go in one pack. rows[t][i] gets
+    // stage i's output at time t.
     constexpr int lag = 2;
+    float rows[room + 3 * lag][4];
     F1 s[4] = { path.s1, path.s2, path.s3, path.s4 }, y[4] = { path.last1, path.last2, path.last3, path.last4 };
-    const F1 r = path.r, gain = path.oGain;
-    const auto stage = [&] (int i, int k) noexcept {
-        const F1 held = limit (s[i], -6.0f, 6.0f);
-        const F1 v = (F1 { i == 0 ? u[k] : w[i - 1][k] } - held) * F1 { G[k] };
-        y[i] = held + v;
-        s[i] = y[i] + v;
-        w[i][k] = (rationalTanh (y[i] * r) * gain).v;
-    };
-    const auto partly = [&] (int t) noexcept {
+    const F4 r = lanes::splat (path.r.v), gain = lanes::splat (path.oGain.v);
+    const auto at = [&] (int t, bool whole) noexcept {
+        float now[4];
         for (int i = 0; i < 4; ++i)
-            if (t - i * lag >= 0 && t - i * lag < n)
-                stage (i, t - i * lag);
+        {
+            const int k = t - i * lag;
+            now[i] = 0.0f;
+            if (! whole && (k < 0 || k >= n))
+                continue;
+            const F1 held = limit (s[i], -6.0f, 6.0f);
+            const F1 v = (F1 { i == 0 ? u[k] : rows[t - lag][i - 1] } - held) * F1 { G[k] };
+            y[i] = held + v;
+            s[i] = y[i] + v;
+            now[i] = y[i].v;
+        }
+        lanes::store (rationalTanh (make (now[0], now[1], now[2], now[3]) * r) * gain, rows[t]);
     };
     int t = 0;
     for (; t < std::min (n, 3 * lag); ++t)
-        partly (t);
+        at (t, false);
     for (; t < n; ++t)
-        for (int i = 0; i < 4; ++i)
-            stage (i, t - i * lag);
+        at (t, true);
     for (; t < n + 3 * lag; ++t)
-        partly (t);
+        at (t, false);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < padded; ++k)
+            w[i][k] = k < n ? rows[k + i * lag][i] : 0.0f;
     path.s1 = s[0];
     path.s2 = s[1];
     path.s3 = s[2];
