@@ -53,8 +53,8 @@ void run (Ladder<F1>& path, const float* in, const float* G, const float* compen
     // Whole packs, the last one padded with zeros.
     const int padded = (n + T - 1) / T * T;
     float u[room], w[4][room];
-    for (int k = 0; k < padded; ++k)
-        u[k] = k < n ? in[k] : 0.0f;
+    std::copy (in, in + n, u);
+    std::fill (u + n, u + padded, 0.0f);
     for (int k = 0; k < n; k += T)
         L::store (L::splat (1.06f) * rationalTanh (L::splat (0.94f) * L::load (u + k)), u + k);
 
@@ -97,8 +97,11 @@ void run (Ladder<F1>& path, const float* in, const float* G, const float* compen
     for (; t < n + 3 * lag; ++t)
         at (t, false);
     for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < padded; ++k)
-            w[i][k] = k < n ? rows[k + i * lag][i] : 0.0f;
+    {
+        for (int k = 0; k < n; ++k)
+            w[i][k] = rows[k + i * lag][i];
+        std::fill (w[i] + n, w[i] + padded, 0.0f);
+    }
     path.s1 = s[0];
     path.s2 = s[1];
     path.s3 = s[2];
