@@ -11,6 +11,9 @@
 // arithmetic, so the samples are the same to a last-bit rounding.
 
 #include "dsp/SynthVoiceLaneGroup.h"
+#include "dsp/LadderAcrossTime.h"
+
+#include <type_traits>
 
 namespace
 {
@@ -124,8 +127,29 @@ private:
     {
         float out[3][room];
         const float* const widths[3] = { &self->pulseWidth1, &self->pulseWidth2, &self->pulseWidth3 };
+        bool runs[3];
         for (int p = 0; p < 3; ++p)
-            runOscillatorAlone (p, *widths[p], out[p]);
+            runs[p] = runOscillatorAlone (p, *widths[p], out[p]);
+
+        // Each running oscillator's output one-pole, the three chains side
+        // by side; a resting one stays at 0.
+        float y[3], coefficient[3];
+        for (int p = 0; p < 3; ++p)
+        {
+            y[p] = runs[p] ? vco (p).output : 0.0f;
+            coefficient[p] = runs[p] ? vco (p).outputCoefficient : 0.0f;
+        }
+        for (int t = 0; t < subSamples; ++t)
+        {
+            for (int p = 0; p < 3; ++p)
+            {
+                y[p] = y[p] + (out[p][t] - y[p]) * coefficient[p];
+                out[p][t] = y[p];
+            }
+        }
+        for (int p = 0; p < 3; ++p)
+            if (runs[p])
+                vco (p).output = y[p];
 
         // The filter FM sources, one sub-sample old, before each sample.
         float* const last[3] = { &self->lastVco1, &self->lastVco2, &self->lastVco3 };
@@ -159,9 +183,9 @@ private:
     }
 
     // Oscillator p over the span: its phases sample by sample, its shape and
-    // saturator across time, its output one-pole sample by sample. out gets
-    // 0 where it does not run.
-    void runOscillatorAlone (int p, float width, float* out) noexcept
+    // saturator across time, up to its output one-pole (which the caller
+    // runs). out gets 0 where it does not run. Gives whether it runs.
+    bool runOscillatorAlone (int p, float width, float* out) noexcept
     {
         Oscillator& o = vco (p);
         const bool runs = live > 0 && c.runs[p][0][0];
@@ -175,7 +199,7 @@ private:
             }
             o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
             std::fill (out, out + subSamples + T, 0.0f);
-            return;
+            return false;
         }
 
         // The phases on locals: nothing else in the voice reads them meanwhile.
@@ -222,7 +246,7 @@ private:
         for (int i = 0; i < T; ++i)
             shape.currentPulseWidth[i] = o.currentPulseWidth;
         const bool pulse = o.type == oscPulse, triangle = o.type == oscTriangle;
-        float value[room];
+        float* const value = out;
         for (int s = 0; s < ticks; s += T)
         {
             const auto p0 = L::loadD (phase + s), dt = L::loadD (increment + s);
@@ -252,15 +276,8 @@ private:
             o.saturator.reset();
         }
 
-        float y = o.output;
-        const float coefficient = o.outputCoefficient;
-        for (int t = 0; t < ticks; ++t)
-        {
-            y = y + (value[t] - y) * coefficient;
-            out[t] = y;
-        }
-        o.output = y;
         std::fill (out + ticks, out + ticks + T, 0.0f);
+        return true;
     }
 
     // Oscillator::setFrequency, as the side-by-side oscillators follow it.
@@ -337,26 +354,118 @@ private:
     template <typename Path, typename BeforeSet>
     void stepFilter (int p, Path& path, const filterlanes::Group<lanes::F1>& group, int mode, BeforeSet&& beforeSet) noexcept
     {
-        VoiceFilter& filter = self->filter (p);
-        for (int j = 0; j < live; ++j)
+        if constexpr (std::is_same_v<Path, filterlanes::Ladder<lanes::F1>>)
         {
-            // Refreshes by the cadence, at a note start, and under live filter FM.
-            const float source = paths.fmOn[p] ? modulator[p][j][0] : 0.0f;
-            const bool fmLive = synthvoice::filterFmLive (paths, p, source);
-            if (fmLive || c.refreshDue[p][j][0])
+            stepLadder (p, path, group, mode, beforeSet);
+        }
+        else
+        {
+            for (int j = 0; j < live; ++j)
             {
-                beforeSet (path);
-                filter.set (self->filterCutoff (p, settings, c.octaves[p][j][0], c.driftOctaves[j][0], fmLive, source),
-                            c.resonance[p][j][0], paths.thermal);
-                path.loadCoefficients (group);
-            }
-            for (int k = 0; k < factor; ++k)
-            {
-                const int s = j * factor + k;
-                filtered[p][s][0] = path.step (lanes::F1 { input[p][s][0] }, mode).v;
+                refreshFilter (p, j, path, group, beforeSet);
+                for (int k = 0; k < factor; ++k)
+                {
+                    const int s = j * factor + k;
+                    filtered[p][s][0] = path.step (lanes::F1 { input[p][s][0] }, mode).v;
+                }
             }
         }
         path.store (group);
+    }
+
+    // Refreshes by the cadence, at a note start, and under live filter FM.
+    // Gives whether the filter was set.
+    template <typename Path, typename BeforeSet>
+    bool refreshFilter (int p, int j, Path& path, const filterlanes::Group<lanes::F1>& group, BeforeSet&& beforeSet) noexcept
+    {
+        const float source = paths.fmOn[p] ? modulator[p][j][0] : 0.0f;
+        const bool fmLive = synthvoice::filterFmLive (paths, p, source);
+        if (! (fmLive || c.refreshDue[p][j][0]))
+            return false;
+        beforeSet (path);
+        self->filter (p).set (self->filterCutoff (p, settings, c.octaves[p][j][0], c.driftOctaves[j][0], fmLive, source),
+                              c.resonance[p][j][0], paths.thermal);
+        path.loadCoefficients (group);
+        return true;
+    }
+
+    // What the ladder reads of its filter's set().
+    struct LadderCoefficients
+    {
+        float feedback, G, A, compensation;
+
+        static LadderCoefficients of (const VoiceFilter& f) noexcept { return { f.feedback, f.G, f.A, f.compensation }; }
+
+        void into (VoiceFilter& f) const noexcept
+        {
+            f.feedback = feedback;
+            f.G = G;
+            f.A = A;
+            f.compensation = compensation;
+        }
+    };
+
+    // The ladder in runs that end where its heat moves (every 16 steps):
+    // within a run only the refreshes change it, and they read nothing the
+    // run's steps move, so they go first, and a run without feedback goes
+    // across time. Otherwise its steps go one by one.
+    template <typename BeforeSet>
+    void stepLadder (int p, filterlanes::Ladder<lanes::F1>& path, const filterlanes::Group<lanes::F1>& group, int mode,
+                     BeforeSet&& beforeSet) noexcept
+    {
+        namespace across = filterlanes::acrosstime;
+        using lanes::F1;
+        VoiceFilter& filter = self->filter (p);
+        const float* const in = &input[p][0][0];
+        for (int start = 0; start < subSamples;)
+        {
+            const unsigned untilHeat = (16u - (path.counter[0] + path.steps) % 16u) % 16u;
+            const int end = std::min (subSamples, start + (int) untilHeat + 1);
+            const int n = end - start;
+
+            const LadderCoefficients before = LadderCoefficients::of (filter);
+            LadderCoefficients set[maxSpan];
+            bool refreshed[maxSpan];
+            bool linear = path.linearOnly;
+            float G[across::room], compensation[across::room];
+            for (int s = start; s < end; ++s)
+            {
+                const int j = s / factor;
+                if (s % factor == 0)
+                {
+                    refreshed[j] = refreshFilter (p, j, path, group, beforeSet);
+                    if (refreshed[j])
+                    {
+                        set[j] = LadderCoefficients::of (filter);
+                        linear = linear && path.linearOnly;
+                    }
+                }
+                G[s - start] = path.G.v;
+                compensation[s - start] = path.compensation.v;
+            }
+            std::fill (compensation + n, compensation + across::room, 0.0f);
+
+            if (linear && across::fits (path, in + start, G, n))
+            {
+                across::run<VT> (path, in + start, G, compensation, n, mode, &filtered[p][start][0]);
+            }
+            else
+            {
+                // The refreshes once more, in their places among the steps.
+                const auto use = [&] (const LadderCoefficients& k) {
+                    k.into (filter);
+                    path.loadCoefficients (group);
+                };
+                use (before);
+                for (int s = start; s < end; ++s)
+                {
+                    if (s % factor == 0 && refreshed[s / factor])
+                        use (set[s / factor]);
+                    filtered[p][s][0] = path.step (F1 { in[s] }, mode).v;
+                }
+            }
+            start = end;
+        }
     }
 
     void runOutputAlone (const bool* runs, float* out) noexcept

@@ -258,19 +258,7 @@ struct Ladder
         }
 
         const V out = w4 + splat<V> (0.00055f) * w2;
-
-        V result;
-        switch (mode)
-        {
-            case VoiceFilter::bandPass:
-                result = splat<V> (4.0f) * w2 - splat<V> (8.0f) * w3 + splat<V> (4.0f) * out;
-                break;
-            case VoiceFilter::highPass:
-                result = u - splat<V> (4.0f) * w1 + splat<V> (6.0f) * w2 - splat<V> (4.0f) * w3 + out;
-                break;
-            case VoiceFilter::lowPass18: result = w3 * compensation; break;
-            default: result = out * compensation; break;
-        }
+        const V result = modeOutput (u, w1, w2, w3, out, compensation, mode);
 
         // Each filter's heat moves on its own 16-sample cadence.
         const unsigned phase = steps++ % 16u;
@@ -279,15 +267,35 @@ struct Ladder
             bool due[(size_t) width];
             for (int i = 0; i < width; ++i)
                 due[i] = (counter[i] + phase) % 16u == 0;
-            const V power = splat<V> (0.25f) * (w1 * w1 + w2 * w2 + w3 * w3 + out * out)
-                            + splat<V> (0.125f) * feedback * out * out;
-            V moved = heat + (minOf (splat<V> (1.5f), power) - heat) * splat<V> (16.0f) * heatCoefficient;
-            moved = select (isFinite (moved) & (moved >= splat<V> (0.0f)), moved, splat<V> (0.0f));
-            heat = select (Pack<V>::mask (due), moved, heat);
-            followHeat();
+            moveHeat (w1, w2, w3, out, Pack<V>::mask (due));
         }
 
         return result;
+    }
+
+    // The mode's mix of the stage outputs w1 .. w3 and out (the fourth with a
+    // trace of the second).
+    static V modeOutput (V u, V w1, V w2, V w3, V out, V compensation, int mode) noexcept
+    {
+        switch (mode)
+        {
+            case VoiceFilter::bandPass: return splat<V> (4.0f) * w2 - splat<V> (8.0f) * w3 + splat<V> (4.0f) * out;
+            case VoiceFilter::highPass:
+                return u - splat<V> (4.0f) * w1 + splat<V> (6.0f) * w2 - splat<V> (4.0f) * w3 + out;
+            case VoiceFilter::lowPass18: return w3 * compensation;
+            default: return out * compensation;
+        }
+    }
+
+    // The heat of the lanes in `due` after a step that gave these outputs.
+    void moveHeat (V w1, V w2, V w3, V out, Mask due) noexcept
+    {
+        const V power = splat<V> (0.25f) * (w1 * w1 + w2 * w2 + w3 * w3 + out * out)
+                        + splat<V> (0.125f) * feedback * out * out;
+        V moved = heat + (minOf (splat<V> (1.5f), power) - heat) * splat<V> (16.0f) * heatCoefficient;
+        moved = select (isFinite (moved) & (moved >= splat<V> (0.0f)), moved, splat<V> (0.0f));
+        heat = select (due, moved, heat);
+        followHeat();
     }
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -509,5 +510,56 @@ TEST (SynthSection, BlockRenderAllocatesNothing)
             section->renderBlock (p.settings, pitch.data(), semis.data(), nullptr, left.data(), right.data(), 64, 120.0,
                                   0.0, false);
         EXPECT_EQ (counter.count(), 0u) << "on the " << k.name << " kernels";
+    }
+}
+
+// Turning the resonance up from nothing and back moves a voice's ladder
+// between its paths without and with feedback, mid-piece: a voice alone
+// follows its one-sample render through every change, at every
+// oversampling and on both kernel sets.
+TEST (SynthSection, VoiceAloneFollowsTheResonanceAcrossNoFeedback)
+{
+    // Around the least resonance that gives the ladder feedback, and well past it.
+    const float resonances[] = { 0.0f, 0.03f, 0.07f, 4.0f, 0.0f, 8.0f, 0.05f, 0.0f, 2.0f };
+    for (const int oversampling : { 0, 1, 2 })
+    for (const KernelSet& kernelSet : kernelSets)
+    {
+        if (! synthlanes::kernelsAvailable (kernelSet.kernels))
+            continue;
+        const KernelsUpTo kernels (kernelSet.kernels);
+        SynthSettings s = resolvedSettings();
+        s.voiceOversampling = oversampling;
+        s.vcfEgIntensity = 4.0f;
+        s.egDecay = 0.3f;
+        s.resolveInheritedVoiceSettings();
+        auto reference = makeVoice (44100.0, s.voiceOversampling);
+        auto blocks = makeVoice (44100.0, s.voiceOversampling);
+        playNote (*reference, 45, 0.9f, s);
+        playNote (*blocks, 45, 0.9f, s);
+
+        constexpr int piece = 13, change = 37 * piece;
+        const std::vector<float> pitch (piece, 1.0f), semis (piece, 0.0f);
+        double signal = 0.0, error = 0.0;
+        for (int i = 0; i < change * (int) std::size (resonances); i += piece)
+        {
+            if (i % change == 0)
+            {
+                s.vcfResonance = resonances[i / change];
+                reference->updateParameters (s);
+                blocks->updateParameters (s);
+            }
+            float a[piece], b[piece];
+            for (auto& x : a)
+                x = reference->renderSample (s, 1.0f, 0.0f);
+            blocks->renderBlock (s, pitch.data(), semis.data(), b, piece);
+            for (int k = 0; k < piece; ++k)
+            {
+                signal += (double) a[k] * a[k];
+                error += ((double) a[k] - b[k]) * ((double) a[k] - b[k]);
+            }
+        }
+        ASSERT_GT (signal, 1.0);
+        EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0)
+            << "on the " << kernelSet.name << " kernels at oversampling " << oversampling;
     }
 }
