@@ -242,7 +242,7 @@ private:
         }
         if (pulse || triangle)
         {
-            saturateAcrossTime<VT, false> (o.saturator, value, value, ticks);
+            saturateAcrossTime<VT, true> (o.saturator, value, value, ticks);
             const VT gain = L::splat (pulse ? 1.02f : 1.12f);
             for (int s = 0; s < ticks; s += T)
                 L::store (L::load (value + s) * gain, value + s);

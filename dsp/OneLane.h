@@ -103,7 +103,7 @@ inline U1 floatAsBits (F1 a) noexcept
 
 inline D1 sinTwoPi (D1 phase) noexcept { return { fastmath::sinTwoPi (phase.v) }; }
 inline D1 log1p (D1 x) noexcept { return { std::log1p (x.v) }; }
-inline D1 log1pShort (D1 x) noexcept { return { std::log1p (x.v) }; }
+inline D1 log1pShort (D1 x) noexcept { return { fastmath::log1pShort (x.v) }; }
 inline F1 expNegative (F1 x) noexcept { return { x.v < -87.0f ? (x.v == x.v ? 0.0f : x.v) : std::exp (x.v < 0.0f ? x.v : 0.0f) }; }
 
 template <>

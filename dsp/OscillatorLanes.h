@@ -66,10 +66,10 @@ struct OscillatorLanes
     float driftDepth[(std::size_t) W], driftValue[(std::size_t) W];
     int32_t driftCounter[(std::size_t) W], driftInterval[(std::size_t) W];
     int32_t tableLevel[(std::size_t) W];
-    AdaaLanes<W> saturator;
-    // The output feeds another oscillator's frequency in some lane, where a
-    // last-bit difference would come back round: the saturator then takes
-    // its exact form.
+    AdaaLanes<W, true> saturator;
+    // The output feeds another oscillator's frequency in some lane. (The
+    // saturator's short form is the scalar oscillator's own arithmetic, so
+    // no last-bit difference can come back round either way.)
     bool feedsBack = true;
     // The owner writes the phase and increment before every tick and reads
     // no wrap (the sub-oscillator): the free run's advance and its drift

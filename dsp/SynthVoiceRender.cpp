@@ -262,9 +262,12 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
             const int subDivision = paths.subDivision;
             if (subCycle >= subDivision)
                 subCycle %= subDivision;
-            const double p = ((double) subCycle + phaseBefore) / subDivision;
+            // The division is by 2 or 4, so the product with its reciprocal
+            // is the same number, without the wait for a division.
+            const double perCycle = subDivision == 4 ? 0.25 : 0.5;
+            const double p = ((double) subCycle + phaseBefore) * perCycle;
             subOsc.phase = p - std::floor (p);
-            subOsc.phaseIncrement = std::max (0.0, incrementBefore / subDivision);
+            subOsc.phaseIncrement = std::max (0.0, incrementBefore * perCycle);
             o = subOsc.tick (false, 0.0, nullptr, nullptr) * subLevel * 1.35f;
             if (wrapped)
                 subCycle = (subCycle + 1) % subDivision;
@@ -312,8 +315,15 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
     if (! active || idleAfterTick)
         return false;
 
-    lfo1.tick (paths.lfo1, tempo, -1.0, false);
-    lfo2.tick (paths.lfo2, tempo, -1.0, false);
+    // A switched-off LFO only rests at 0, so the call is spared.
+    if (paths.lfo1.on)
+        lfo1.tick (paths.lfo1, tempo, -1.0, false);
+    else
+        lfo1.output = 0.0f;
+    if (paths.lfo2.on)
+        lfo2.tick (paths.lfo2, tempo, -1.0, false);
+    else
+        lfo2.output = 0.0f;
     const LfoAmounts lfoByRoute[3] = { LfoAmounts {}, lfoAmounts (lfo1, paths.lfo1), lfoAmounts (lfo2, paths.lfo2) };
     LfoAmounts mod[3];
     for (int n = 0; n < 3; ++n)

@@ -1,5 +1,6 @@
 #include "dsp/WaveWarp.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
 
 #include <algorithm>
@@ -154,9 +155,11 @@ float waveWarp (WarpState& state, float x, float amount, int mode) noexcept
 double AdaaTanh::antiderivative (double x) noexcept
 {
     const double a = std::abs (x);
-    if (a <= 3.0)
-        return (4.0 / 3.0) * std::log1p (a * a / 3.0) + a * a / 18.0;
-    return a - 3.0 + 2.3483925;
+    if (a > 3.0)
+        return a - 3.0 + 2.3483925;
+    const double a2 = a * a;
+    const double y = a2 * (1.0 / 3.0);
+    return (4.0 / 3.0) * fastmath::log1pShort (y < 3.0 ? y : 3.0) + a2 * (1.0 / 18.0);
 }
 
 float AdaaTanh::process (float x) noexcept

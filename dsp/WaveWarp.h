@@ -68,6 +68,10 @@ struct AdaaTanh
     float process (float x) noexcept;
     void reset() noexcept { primed = false; }
 
-    // Antiderivative of rationalTanh, 0 at 0 and even.
+    // Antiderivative of rationalTanh, 0 at 0 and even. Its logarithm is
+    // fastmath::log1pShort and its divisions products with the reciprocals:
+    // within a few units of the last place of the exact value, and the very
+    // arithmetic of the voice lanes' saturators, so that a voice plays the
+    // same bits alone and in a group.
     static double antiderivative (double x) noexcept;
 };
