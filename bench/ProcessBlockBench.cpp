@@ -20,7 +20,9 @@
 // The engine is deterministic, so a case runs several times on fresh
 // engines (BENCH_REPEATS, default 3) and each block keeps the least CPU time
 // it took in any run: what is left is the block's own cost, without the
-// moments another process had the core or the cache.
+// moments another process had the core or the cache. With BENCH_TRACE set a
+// case also prints every block's CPU time ("trace <block> <us>"), to find
+// which blocks are the dear ones and what happens in them.
 
 namespace
 {
@@ -143,6 +145,9 @@ void report (const std::string& name, const Result& t, const std::function<bool 
     tyvbench::report (name, "99.9th percentile block (CPU time)", p999 * 1.0e6, "us");
     tyvbench::report (name, "worst block (CPU time)", worst * 1.0e6, "us");
     tyvbench::report (name, "worst block share of budget", worst / budget * 100.0, "% (CPU time)");
+    if (std::getenv ("BENCH_TRACE") != nullptr)
+        for (size_t b = 0; b < t.cpu.size(); ++b)
+            std::printf ("trace %zu %.1f\n", b, t.cpu[b] * 1.0e6);
     if (inGroup)
         tyvbench::report (name, groupLabel, worstInGroup * 1.0e6, "us (CPU time)");
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/CubicRead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -54,6 +55,28 @@ public:
         return data[(size_t) index];
     }
 
+    // What tap (delay) will give after each of the next `count` pushes,
+    // read before they happen: out[t] after t more pushes. Only for count up
+    // to delay + 1, so that every sample read is one pushed already.
+    void tapAhead (int delay, float* out, int count) const noexcept
+    {
+        const int n = size();
+        if (delay < 0 || delay >= n)
+        {
+            std::fill (out, out + count, 0.0f);
+            return;
+        }
+        int index = writeIndex - 1 - delay;
+        if (index < 0)
+            index += n;
+        for (int t = 0; t < count; ++t)
+        {
+            out[t] = delay < written + t ? data[(size_t) index] : 0.0f;
+            if (++index >= n)
+                index = 0;
+        }
+    }
+
     // tap (delay) and tap (delay + 1) at once: the pair a linear read needs.
     void tapPair (int delay, float& newer, float& older) const noexcept
     {
@@ -91,6 +114,30 @@ public:
         }
         const float y0 = tap (i);
         return catmullRom (i > 0 ? tap (i - 1) : y0, y0, tap (i + 1), tap (i + 2), t);
+    }
+
+    // tapCubic (delay) of this buffer and of `other` at once. Two buffers
+    // written side by side (a module's left and right) hold their samples
+    // at the same places, so the places are worked out once for both.
+    void tapCubicPair (const FxDelayBuffer& other, double delay, float& mine, float& theirs) const noexcept
+    {
+        const int n = size();
+        const bool alike = other.size() == n && other.writeIndex == writeIndex && other.written == written;
+        const int i = alike && n > 0 && delay >= 0.0 && delay < (double) n + 2.0 ? (int) delay : 0;
+        if (i < 1 || i >= written - 2)
+        {
+            mine = tapCubic (delay);
+            theirs = other.tapCubic (delay);
+            return;
+        }
+        const float t = (float) (delay - (double) i);
+        int index = writeIndex - i; // the newer neighbour, tap (i - 1)
+        if (index < 0)
+            index += n;
+        const auto wrapped = [n] (int k) { return (size_t) (k >= 0 ? k : k + n); };
+        const size_t k0 = (size_t) index, k1 = wrapped (index - 1), k2 = wrapped (index - 2), k3 = wrapped (index - 3);
+        mine = catmullRom (data[k0], data[k1], data[k2], data[k3], t);
+        theirs = catmullRom (other.data[k0], other.data[k1], other.data[k2], other.data[k3], t);
     }
 
     // Absolute index access for modules that address positions directly;

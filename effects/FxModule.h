@@ -3,6 +3,8 @@
 #include "effects/FxTypes.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 // Every FX rack module type has the same small surface, so that the rack,
 // one generic test and one benchmark can drive all of them by type number:
@@ -60,13 +62,38 @@ struct FxModuleOf<fxTypeEmpty>
     using type = PassThroughModule;
 };
 
+// A module may also take a run of frames at once,
+//
+//       void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
+//
+// to work out what its knobs give once per run rather than once per frame.
+// A run must sound exactly as its frames one by one through process.
+template <typename Module, typename = void>
+struct FxTakesFrameRuns : std::false_type
+{
+};
+
+template <typename Module>
+struct FxTakesFrameRuns<Module, std::void_t<decltype (std::declval<Module&>().processFrames (
+                                    std::declval<float*>(), std::declval<float*>(), 0, std::declval<const float*>()))>>
+    : std::true_type
+{
+};
+
 // A run of frames in place on knob values that hold for all of them: how the
 // rack and the benchmark hand a module the frames between two knob steps.
 template <typename Module>
 inline void fxProcessFrames (Module& module, float* left, float* right, int numFrames, const float* knobs) noexcept
 {
-    for (int i = 0; i < numFrames; ++i)
-        module.process (left[i], right[i], knobs);
+    if constexpr (FxTakesFrameRuns<Module>::value)
+    {
+        module.processFrames (left, right, numFrames, knobs);
+    }
+    else
+    {
+        for (int i = 0; i < numFrames; ++i)
+            module.process (left[i], right[i], knobs);
+    }
 }
 
 // Fallback rates of the module families.

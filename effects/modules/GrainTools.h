@@ -204,8 +204,10 @@ void sumStereoGrains (Grain (&grains)[N], const FxDelayBuffer& left, const FxDel
             continue;
         const double delay = g.delayNow();
         const float win = g.window();
-        sumL += readCubic (left, delay) * win * g.gainLeft;
-        sumR += readCubic (right, delay) * win * g.gainRight;
+        float readL, readR;
+        left.tapCubicPair (right, delay > 0.0 ? delay : 0.0, readL, readR);
+        sumL += readL * win * g.gainLeft;
+        sumR += readR * win * g.gainRight;
         g.advance();
     }
 }

@@ -77,14 +77,42 @@ void PlateauReverbModule::reset() noexcept
 
 void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexcept
 {
+    Run run;
+    if (startRun (knobs, run))
+        processFrame (l, r, run);
+}
+
+void PlateauReverbModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
+    Run run;
+    if (! startRun (knobs, run))
+        return;
+    for (int i = 0; i < numFrames;)
+    {
+        const int n = stretchLength (run, numFrames - i);
+        if (n > 0)
+        {
+            processStretch (left + i, right + i, n, run);
+            i += n;
+        }
+        else
+        {
+            processFrame (left[i], right[i], run);
+            ++i;
+        }
+    }
+}
+
+bool PlateauReverbModule::startRun (const float* knobs, Run& run) noexcept
+{
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f;
     const float k4 = knobs[3] / 10.0f, k5 = knobs[4] / 10.0f;
     if (k5 < 0.001f || combs[0].empty())
-        return;
+        return false;
 
     static constexpr double combSeconds[8] = { 0.035, 0.047, 0.061, 0.079, 0.037, 0.049, 0.063, 0.083 };
     const double size = 0.6 + 0.8 * (double) k2;
-    const float g = 0.5f + 0.495f * k1;
+    run.g = 0.5f + 0.495f * k1;
 
     // The shimmer returns held samples of the output into every comb line: a
     // second way round the loop, and one that carries mostly very low
@@ -94,21 +122,92 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
     // grows into an inaudible rumble until the lines saturate, which silences
     // what is audible, or revives it later. Kept to half the headroom, every
     // tail decays, at a rate close to the one DECAY sets.
-    const float s = std::min (0.45f * k4, 0.5f * (1.0f - g) / shimmerFeedShare);
-    const bool shimmerOn = 0.45f * k4 > 0.005f && ! shimmerLeft.empty();
+    run.shimmerGain = std::min (0.45f * k4, 0.5f * (1.0f - run.g) / shimmerFeedShare);
+    run.shimmerOn = 0.45f * k4 > 0.005f && ! shimmerLeft.empty();
     if ((watch.changes (knobs) & (1u << 2)) != 0)
         dampingStep = stepAt (0.9 - 0.85 * (double) k3, sampleRate);
-    const float c = dampingStep;
+    run.damping = dampingStep;
+    run.wet = k5;
 
+    for (int i = 0; i < 8; ++i)
+        run.combLengths[i] = std::floor (sampleRate * combSeconds[i] * size);
+    static constexpr double allPassSeconds[4] = { 0.012, 0.024, 0.013, 0.026 };
+    for (int i = 0; i < 4; ++i)
+        run.allPassLengths[i] = (int) (allPassSeconds[i] * sampleRate);
+    return true;
+}
+
+int PlateauReverbModule::stretchLength (const Run& run, int framesLeft) const noexcept
+{
+    int n = std::min (framesLeft, stretchFrames);
+    for (int i = 0; i < 8; ++i)
+    {
+        // A resting delay: following the same length leaves it where it is.
+        const auto& delay = combDelays[i];
+        if (! delay.primed || delay.fadeLeft != 0 || delay.current != run.combLengths[i])
+            return 0;
+        const int d = (int) delay.current;
+        if (d < 1 || d > combs[i].size() - 1)
+            return 0;
+        n = std::min (n, d);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        const int d = run.allPassLengths[i];
+        if (d < 1 || d > allPasses[i].size() - 1)
+            return 0;
+        n = std::min (n, d);
+    }
+    return n;
+}
+
+void PlateauReverbModule::processStretch (float* left, float* right, int numFrames, const Run& run) noexcept
+{
+    LineSignals lines;
+    for (int i = 0; i < 8; ++i)
+        combs[i].tapAhead ((int) combDelays[i].current - 1, lines.combReads[i], numFrames);
+    for (int i = 0; i < 4; ++i)
+        allPasses[i].tapAhead (run.allPassLengths[i] - 1, lines.allPassReads[i], numFrames);
+    for (int t = 0; t < numFrames; ++t)
+        processLines (left[t], right[t], lines, t, run);
+    lines.write (combs, allPasses, numFrames);
+}
+
+void PlateauReverbModule::processFrame (float& l, float& r, const Run& run) noexcept
+{
+    LineSignals lines;
+    for (int i = 0; i < 8; ++i)
+    {
+        combDelays[i].follow (run.combLengths[i]);
+        const auto& comb = combs[i];
+        lines.combReads[i][0] = combDelays[i].read ([&comb] (double d) { return readBack (comb, (int) d); });
+    }
+    for (int i = 0; i < 4; ++i)
+        lines.allPassReads[i][0] = readBack (allPasses[i], run.allPassLengths[i]);
+    processLines (l, r, lines, 0, run);
+    lines.write (combs, allPasses, 1);
+}
+
+void PlateauReverbModule::LineSignals::write (FxDelayBuffer* combLines, FxDelayBuffer* allPassLines, int numFrames) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+        for (int t = 0; t < numFrames; ++t)
+            combLines[i].push (combWrites[i][t]);
+    for (int i = 0; i < 4; ++i)
+        for (int t = 0; t < numFrames; ++t)
+            allPassLines[i].push (allPassWrites[i][t]);
+}
+
+void PlateauReverbModule::processLines (float& l, float& r, LineSignals& lines, int t, const Run& run) noexcept
+{
+    const float g = run.g, c = run.damping;
     const float lineIn[2] = { l + shimmerFeedShare * shimmerReturnLeft, r + shimmerFeedShare * shimmerReturnRight };
     float sums[2] = { 0.0f, 0.0f };
     float feed[8];
     for (int i = 0; i < 8; ++i)
     {
         const int side = i / 4;
-        combDelays[i].follow (std::floor (sampleRate * combSeconds[i] * size));
-        const auto& comb = combs[i];
-        const float read = combDelays[i].read ([&comb] (double d) { return readBack (comb, (int) d); });
+        const float read = lines.combReads[i][t];
         combDamping[i] += c * (read - combDamping[i]);
         feed[i] = (combDamping[i] * g + lineIn[side]) / combCeiling;
         sums[side] += read;
@@ -119,9 +218,8 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
     for (int i = 0; i < 8; i += 4)
         lanes::store (lanes::splat (combCeiling) * lanes::rationalTanh (lanes::load (feed + i)), feed + i);
     for (int i = 0; i < 8; ++i)
-        combs[i].push (feed[i]);
+        lines.combWrites[i][t] = feed[i];
 
-    static constexpr double allPassSeconds[4] = { 0.012, 0.024, 0.013, 0.026 };
     float out[2];
     for (int side = 0; side < 2; ++side)
     {
@@ -129,17 +227,26 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
         for (int stage = 0; stage < 2; ++stage)
         {
             const int i = 2 * side + stage;
-            const float y = readBack (allPasses[i], (int) (allPassSeconds[i] * sampleRate)) - 0.65f * x;
-            allPasses[i].push (0.65f * y + x);
+            const float y = lines.allPassReads[i][t] - 0.65f * x;
+            lines.allPassWrites[i][t] = 0.65f * y + x;
             x = y;
         }
         out[side] = x;
     }
 
+    shimmer (out, run);
+
+    l = mixWet (l, out[0], run.wet);
+    r = mixWet (r, out[1], run.wet);
+}
+
+void PlateauReverbModule::shimmer (const float* out, const Run& run) noexcept
+{
     // Shimmer: two taps that hold their place while the write head moves,
     // cross-faded, each jumping a whole shimmer length when its phase wraps.
-    if (shimmerOn)
+    if (run.shimmerOn)
     {
+        const float s = run.shimmerGain;
         shimmerLeft.push (out[0]);
         shimmerRight.push (out[1]);
         const float phase1 = shimmerPhase;
@@ -160,9 +267,6 @@ void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexc
     {
         shimmerReturnLeft = shimmerReturnRight = 0.0f;
     }
-
-    l = mixWet (l, out[0], k5);
-    r = mixWet (r, out[1], k5);
 }
 
 //==============================================================================

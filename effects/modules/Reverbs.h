@@ -24,8 +24,41 @@ struct PlateauReverbModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    // What the knobs give every frame of a run.
+    struct Run
+    {
+        float g = 0.0f, shimmerGain = 0.0f, damping = 0.0f, wet = 0.0f;
+        bool shimmerOn = false;
+        double combLengths[8] {};
+        int allPassLengths[4] {};
+    };
+
+    // False when the module passes the run through untouched.
+    bool startRun (const float* knobs, Run& run) noexcept;
+    // The lines' reads and writes for a stretch of frames. While every
+    // comb's delay rests, each line's reads for the next frames lie in what
+    // it holds already (no line is shorter than a stretch), so a stretch
+    // reads them all first and writes the lines after it; otherwise a frame
+    // is a stretch of one.
+    static constexpr int stretchFrames = 64;
+    struct LineSignals
+    {
+        float combReads[8][stretchFrames], combWrites[8][stretchFrames];
+        float allPassReads[4][stretchFrames], allPassWrites[4][stretchFrames];
+
+        void write (FxDelayBuffer* combLines, FxDelayBuffer* allPassLines, int numFrames) noexcept;
+    };
+    int stretchLength (const Run& run, int framesLeft) const noexcept; // 0: frame by frame
+    void processStretch (float* left, float* right, int numFrames, const Run& run) noexcept;
+    void processFrame (float& l, float& r, const Run& run) noexcept;
+    // Frame t of a stretch, on the lines' reads; leaves the lines' writes.
+    void processLines (float& l, float& r, LineSignals& lines, int t, const Run& run) noexcept;
+    // The shimmer's taps after a frame's output: its return for the next frame.
+    void shimmer (const float* out, const Run& run) noexcept;
+
     TyvFx::KnobWatch watch;
     float dampingStep = 0.475f;
 };

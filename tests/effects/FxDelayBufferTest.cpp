@@ -2,7 +2,9 @@
 
 #include "effects/FxDelayBuffer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 TEST (FxDelayBuffer, ClearedBufferReadsAsSilenceUntilRewritten)
 {
@@ -64,4 +66,80 @@ TEST (FxDelayBuffer, UnpreparedBufferIsInert)
     EXPECT_EQ (b.tap (0), 0.0f);
     EXPECT_EQ (b.tapCubic (0.5), 0.0f);
     EXPECT_EQ (b.at (3), 0.0f);
+}
+
+namespace
+{
+// A buffer of `length` after `pushes` pushes of a ramp (1, 2, 3, ...), cleared
+// after `clearAfter` of them when that is not negative.
+FxDelayBuffer rampBuffer (int length, int pushes, int clearAfter, float scale)
+{
+    FxDelayBuffer b;
+    b.prepare (length);
+    for (int i = 0; i < pushes; ++i)
+    {
+        if (i == clearAfter)
+            b.clear();
+        b.push (scale * (float) (i + 1));
+    }
+    return b;
+}
+
+struct BufferState
+{
+    const char* name;
+    int pushes, clearAfter;
+};
+
+// Empty, partly written, just full, wrapped many times, and partly
+// rewritten after a clear that left older audio in place.
+constexpr BufferState bufferStates[] = {
+    { "empty", 0, -1 }, { "partly", 20, -1 }, { "full", 64, -1 }, { "wrapped", 300, -1 }, { "rewritten", 290, 270 },
+};
+} // namespace
+
+TEST (FxDelayBuffer, PairedCubicTapsReadAsTwoSingleOnes)
+{
+    for (const auto& state : bufferStates)
+    {
+        const FxDelayBuffer left = rampBuffer (64, state.pushes, state.clearAfter, 1.0f);
+        const FxDelayBuffer right = rampBuffer (64, state.pushes, state.clearAfter, -0.5f);
+        for (double delay = -1.0; delay < 70.0; delay += 0.37)
+        {
+            float l = 1.0e9f, r = 1.0e9f;
+            left.tapCubicPair (right, delay, l, r);
+            EXPECT_EQ (l, left.tapCubic (delay)) << state.name << ", delay " << delay;
+            EXPECT_EQ (r, right.tapCubic (delay)) << state.name << ", delay " << delay;
+        }
+        float l = 1.0f, r = 1.0f;
+        left.tapCubicPair (right, 1.0e30, l, r);
+        EXPECT_EQ (l, 0.0f);
+        EXPECT_EQ (r, 0.0f);
+    }
+
+    // Buffers written apart hold their samples at other places.
+    const FxDelayBuffer early = rampBuffer (64, 40, -1, 1.0f), late = rampBuffer (64, 45, -1, 1.0f);
+    float a = 0.0f, b = 0.0f;
+    early.tapCubicPair (late, 10.5, a, b);
+    EXPECT_EQ (a, early.tapCubic (10.5));
+    EXPECT_EQ (b, late.tapCubic (10.5));
+}
+
+TEST (FxDelayBuffer, TapsAheadAreWhatTheTapsGiveAfterThePushes)
+{
+    for (const auto& state : bufferStates)
+    {
+        for (int delay : { -1, 0, 1, 5, 19, 20, 21, 40, 63, 64, 100 })
+        {
+            const int count = std::max (1, delay + 1);
+            FxDelayBuffer b = rampBuffer (64, state.pushes, state.clearAfter, 1.0f);
+            std::vector<float> ahead ((size_t) count);
+            b.tapAhead (delay, ahead.data(), count);
+            for (int t = 0; t < count; ++t)
+            {
+                EXPECT_EQ (ahead[(size_t) t], b.tap (delay)) << state.name << ", delay " << delay << ", push " << t;
+                b.push (1000.0f + (float) t);
+            }
+        }
+    }
 }

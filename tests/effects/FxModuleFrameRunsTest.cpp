@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "effects/FxModule.h"
+#include "effects/modules/AllModules.h"
+#include "support/ForFxType.h"
+#include "support/TestNames.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The rack hands a module its frames in runs over which the knobs hold, and
+// a module may work out what its knobs give once per run. A run must sound
+// exactly as its frames one at a time: the same bits, whatever the run
+// lengths, across knob changes, a clear, and while its buffers fill and wrap.
+
+namespace
+{
+using Knobs = std::array<float, 5>;
+
+struct RunsCase
+{
+    int type;
+    int factor;
+};
+
+void PrintTo (const RunsCase& c, std::ostream* os)
+{
+    *os << fxTypeName (c.type) << " at " << c.factor << "x";
+}
+
+class FxModuleFrameRuns : public testing::TestWithParam<RunsCase>
+{
+};
+
+constexpr Knobs knobSets[] = { { 5, 5, 5, 5, 6 }, { 3, 8, 2, 9, 10 }, { 9, 1, 8, 2, 4 }, { 0.5f, 9.5f, 6, 7, 8 } };
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// Noise and two tones, silent for the last third; the knobs change every
+// quarter and the module is cleared at five sixths. `runLength (n)` gives
+// the length of the n-th run; 0 means frame by frame through process.
+template <typename Module, typename RunLength>
+Stereo render (double rate, RunLength&& runLength)
+{
+    auto module = std::make_unique<Module>();
+    module->prepare (rate);
+    const int frames = (int) (0.6 * rate);
+    Stereo out;
+    out.left.resize ((size_t) frames);
+    out.right.resize ((size_t) frames);
+    FxRandom noise { 31337u };
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / rate;
+        const bool sounding = i < frames * 2 / 3;
+        const float a = (float) (noise.next() >> 8) / 16777216.0f - 0.5f;
+        out.left[(size_t) i] = sounding ? 0.3f * a + 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * t) : 0.0f;
+        out.right[(size_t) i] = sounding ? -0.2f * a + 0.3f * (float) std::sin (2.0 * M_PI * 331.0 * t) : 0.0f;
+    }
+
+    // Runs never straddle a knob change or the clear.
+    const int clearAt = frames * 5 / 6;
+    const int bounds[] = { frames / 4, frames / 2, frames * 3 / 4, clearAt, frames };
+    int run = 0;
+    for (int i = 0; i < frames;)
+    {
+        if (i == clearAt)
+            module->reset();
+        int end = frames;
+        for (int b : bounds)
+            if (b > i)
+                end = std::min (end, b);
+
+        const size_t quarter = (size_t) ((i >= bounds[0]) + (i >= bounds[1]) + (i >= bounds[2]));
+        const Knobs& knobs = knobSets[quarter];
+        const int wanted = runLength (run++);
+        const int n = wanted <= 0 ? 1 : std::min (wanted, end - i);
+        if (wanted <= 0)
+            module->process (out.left[(size_t) i], out.right[(size_t) i], knobs.data());
+        else
+            fxProcessFrames (*module, out.left.data() + i, out.right.data() + i, n, knobs.data());
+        i += n;
+    }
+    return out;
+}
+
+size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
+            return i;
+    return a.size();
+}
+} // namespace
+
+TEST_P (FxModuleFrameRuns, RunsSoundAsFramesOneByOne)
+{
+    const auto c = GetParam();
+    const double rate = 44100.0 * c.factor;
+    tyvtest::forFxType (c.type, [&] (auto t) {
+        using Module = typename FxModuleOf<decltype (t)::value>::type;
+        const Stereo frames = render<Module> (rate, [] (int) { return 0; });
+        // Runs of a frame, a rack chunk, and lengths that land anywhere.
+        const Stereo single = render<Module> (rate, [] (int) { return 1; });
+        const Stereo chunks = render<Module> (rate, [] (int) { return 256; });
+        const Stereo mixed = render<Module> (rate, [] (int n) { return 1 + (n * 37) % 300; });
+
+        for (const auto* runs : { &single, &chunks, &mixed })
+        {
+            const size_t left = firstDifference (frames.left, runs->left);
+            const size_t right = firstDifference (frames.right, runs->right);
+            EXPECT_EQ (left, frames.left.size()) << "left differs from frame " << left;
+            EXPECT_EQ (right, frames.right.size()) << "right differs from frame " << right;
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleFrameRuns,
+                          testing::Values (RunsCase { 6, 1 }, RunsCase { 6, 8 }, RunsCase { 8, 1 }, RunsCase { 8, 8 },
+                                           RunsCase { 22, 1 }, RunsCase { 22, 8 }, RunsCase { 36, 1 }, RunsCase { 36, 8 },
+                                           RunsCase { 37, 1 }, RunsCase { 37, 8 }, RunsCase { 40, 1 }, RunsCase { 40, 8 }),
+                          [] (const testing::TestParamInfo<RunsCase>& param) {
+                              return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string (param.param.factor);
+                          });
