@@ -66,11 +66,9 @@ struct OscillatorLanes
     float driftDepth[(std::size_t) W], driftValue[(std::size_t) W];
     int32_t driftCounter[(std::size_t) W], driftInterval[(std::size_t) W];
     int32_t tableLevel[(std::size_t) W];
+    // The short form is the scalar oscillator's own arithmetic, so no
+    // last-bit difference can come back round a cross-modulation ring.
     AdaaLanes<W, true> saturator;
-    // The output feeds another oscillator's frequency in some lane. (The
-    // saturator's short form is the scalar oscillator's own arithmetic, so
-    // no last-bit difference can come back round either way.)
-    bool feedsBack = true;
     // The owner writes the phase and increment before every tick and reads
     // no wrap (the sub-oscillator): the free run's advance and its drift
     // would only move a phase that is overwritten unheard, so they are left
@@ -328,14 +326,14 @@ struct OscillatorLanes
                 g = select (synced, g, g - toFloat (blepLanes (p0, dt)) * L::splat (0.025f));
             float x[(std::size_t) W], y[(std::size_t) W];
             L::store ((v - g) * L::splat (1.12f), x);
-            saturate (x, y);
+            saturator.process (x, y);
             v = L::load (y) * L::splat (1.02f);
         }
         else if (type == oscTriangle)
         {
             float x[(std::size_t) W], y[(std::size_t) W];
             L::store (v * L::splat (1.32f), x);
-            saturate (x, y);
+            saturator.process (x, y);
             v = L::load (y) * L::splat (1.12f);
         }
         else
@@ -380,13 +378,6 @@ private:
     // Some lane may hold a sync's flag or carry for its next tick.
     bool syncResidue = true;
 
-    void saturate (const float* x, float* y) noexcept
-    {
-        if (feedsBack)
-            saturator.process (x, y);
-        else
-            saturator.template process<true> (x, y);
-    }
 
     void tickNoise (float* out, bool* wrapped, double* wrapFraction) noexcept
     {

@@ -16,12 +16,12 @@ namespace voicelanes
 {
 inline namespace TYVESSA_LANES_ISA
 {
-// AdaaTanh, lane by lane. The antiderivative takes its logarithm from
-// lanes::log1p, which rounds like the library's to the last bit or one next
-// to it. Where nothing feeds back (short), it takes a cheaper form within a
-// few units of the last place instead: such a difference stays a difference
-// in the last bit of a sample, while inside a cross-modulation ring it
-// would grow from sample to sample.
+// AdaaTanh, lane by lane. The short form is the scalar AdaaTanh's own
+// arithmetic (fastmath::log1pShort and products with the reciprocals), so a
+// lane gives the voice's very bits, inside a cross-modulation ring too. The
+// exact form (lanes::log1p, as the library's log1p to the last bit or one
+// next to it) rounds as a saturator built on the library's logarithm would;
+// no voice uses it now.
 template <int W, bool Short = false>
 struct AdaaLanes
 {

@@ -640,10 +640,6 @@ protected:
         int firstStop = span; // the first sample some voice no longer plays
         for (int i = 0; i < count; ++i)
             firstStop = std::min (firstStop, c.stopAt[i]);
-        // VCO p follows VCO p + 1 where it is cross-modulated.
-        for (int q = 0; q < 3; ++q)
-            vco[q].feedsBack = crossModulated[(q + 2) % 3];
-        now.sub.feedsBack = false;
         now.sub.ownerSetsPhase = true;
         const int subDivision = paths.subDivision;
         // The lanes whose frequencies follow the control as it stands.
