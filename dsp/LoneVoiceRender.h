@@ -284,7 +284,9 @@ private:
             o.saturator.reset();
         }
 
-        std::fill (out + ticks, out + ticks + T, 0.0f);
+        // A fixed count of pads: stores in place, not a call.
+        for (int i = 0; i < T; ++i)
+            out[ticks + i] = 0.0f;
         return true;
     }
 
@@ -451,7 +453,9 @@ private:
                 G[s - start] = path.G.v;
                 compensation[s - start] = path.compensation.v;
             }
-            std::fill (compensation + n, compensation + across::room, 0.0f);
+            static_assert (across::maxRun + T <= across::room, "room for a last pack");
+            for (int i = 0; i < T; ++i)
+                compensation[n + i] = 0.0f;
 
             if (linear && across::fits (path, in + start, G, n))
             {
@@ -498,7 +502,8 @@ private:
         {
             for (int j = 0; j < live; ++j)
                 std::fill (gain[p] + j * factor, gain[p] + (j + 1) * factor, c.gain[p][j][0]);
-            std::fill (gain[p] + subSamples, gain[p] + subSamples + T, 0.0f);
+            for (int i = 0; i < T; ++i)
+                gain[p][subSamples + i] = 0.0f;
         }
         const VT level = L::splat (v.oscNorm * v.velocity), zero = L::splat (0.0f);
         for (int s = 0; s < subSamples; s += T)
