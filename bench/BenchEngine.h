@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 #include <memory>
+#include <sstream>
 
 // Set-up shared by the benches that drive the processor or the FX modules.
 namespace tyvbench
@@ -60,41 +61,117 @@ void setUpHeavyRack (TyvAudioProcessor& processor, PerSlot&& perSlot)
 using ::forFxType;
 
 // Seconds one slot of a module type takes for a second of audio at 8x of
-// 44.1 kHz (one frame per call, as the rack drives them), timed over a
-// share of a second.
-template <int Type>
-double fxModuleCost (double shareOfSecond)
+// 44.1 kHz, driven as the rack drives it: a rack of its own with the module
+// in one serial slot, on default knobs (mix at 6, as the rack cases set it),
+// processing host blocks of 128 samples up-sampled to 1024 frames. So a
+// module that works through runs of frames is timed that way, and the chain's
+// own share (copies, soft clip, knob smoothing) is timed with it. A second of
+// audio plays first, untimed, so that a module is timed in its steady state
+// (slices and grains that start a third of a second in, full lines) rather
+// than while it still fills. The least of a few tries: what is left is the
+// module's own cost, not the moments the core was busy elsewhere. A type of
+// -1 times the chain with its slot empty.
+inline double rackSlotCost (int type, double shareOfSecond, int tries = 3)
 {
-    using Module = typename FxModuleOf<Type>::type;
     constexpr double rate = 44100.0 * 8.0;
-    auto module = std::make_unique<Module>();
-    module->prepare (rate);
-    float knobs[5] { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f };
-    FxRandom noise { 12345u };
-    const int frames = (int) (rate * shareOfSecond);
-    volatile float sink = 0.0f;
-    const double start = threadSeconds();
-    for (int i = 0; i < frames; ++i)
+    constexpr int frames = 1024;
+
+    auto rack = std::make_unique<FxRack>();
+    rack->on = true;
+    rack->softClip = true;
+    rack->sampleRate = rate;
+    auto& slot = rack->slots[0];
+    slot.on = type >= 0;
+    slot.type = type >= 0 ? type : fxTypeEmpty;
+    slot.params[4] = 6.0f;
+    if (type >= 0)
     {
-        const float x = 0.5f * ((float) (noise.next() >> 8) / 16777216.0f - 0.5f);
-        float l = x, r = -x;
-        module->process (l, r, knobs);
-        sink = sink + l;
+        rack->prepareSlotModule (0, type, rate);
+        rack->resetSlotModule (0, type);
     }
-    return (threadSeconds() - start) / shareOfSecond;
+    rack->preparedType[0] = slot.type;
+
+    std::vector<float> left ((size_t) frames), right ((size_t) frames);
+    FxRandom noise { 12345u };
+    volatile float sink = 0.0f;
+    const auto playBlock = [&] {
+        for (int i = 0; i < frames; ++i)
+        {
+            const float x = 0.5f * ((float) (noise.next() >> 8) / 16777216.0f - 0.5f);
+            left[(size_t) i] = x;
+            right[(size_t) i] = -x;
+        }
+        const double start = threadSeconds();
+        rack->processSamples (left.data(), right.data(), frames);
+        sink = sink + left[0];
+        return threadSeconds() - start;
+    };
+
+    for (int b = 0; b < (int) rate / frames; ++b)
+        playBlock();
+
+    const int blocks = std::max (1, (int) (rate * shareOfSecond) / frames);
+    double best = 1.0e9;
+    for (int t = 0; t < tries; ++t)
+    {
+        double seconds = 0.0;
+        for (int b = 0; b < blocks; ++b)
+            seconds += playBlock();
+        best = std::min (best, seconds / ((double) (blocks * frames) / rate));
+    }
+    return best;
 }
 
-// The `count` module types that cost the most, dearest first.
-inline std::vector<int> dearestFxTypes (int count)
+// A module type's cost beside the others, as rackSlotCost times it.
+struct FxTypeCost
 {
-    std::vector<std::pair<double, int>> costs;
+    int type = 0;
+    double seconds = 0.0; // per second of audio, the empty chain's share taken off
+};
+
+// Every module type (the empty slot left out), dearest first.
+inline std::vector<FxTypeCost> rankFxTypes (double shareOfSecond)
+{
+    const double chain = rackSlotCost (-1, shareOfSecond);
+    std::vector<FxTypeCost> costs;
     for (int type = 0; type < numFxTypes; ++type)
         if (type != fxTypeEmpty)
-            forFxType (type, [&costs, type] (auto t) { costs.push_back ({ fxModuleCost<decltype (t)::value> (0.1), type }); });
-    std::sort (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+            costs.push_back ({ type, rackSlotCost (type, shareOfSecond) - chain });
+    std::stable_sort (costs.begin(), costs.end(), [] (const auto& a, const auto& b) { return a.seconds > b.seconds; });
+    return costs;
+}
+
+// The `count` module types that cost the most, dearest first. With `print`
+// set, every type's figure is printed under `caseName`, so that a run shows
+// why these were chosen.
+inline std::vector<int> dearestFxTypes (int count, const char* caseName = nullptr)
+{
+    // BENCH_FX_TYPES="35 8 3 ..." names the types instead, so that two builds
+    // can be compared on the same rack whatever each one would rank dearest.
+    if (const char* named = std::getenv ("BENCH_FX_TYPES"))
+    {
+        std::vector<int> types;
+        std::istringstream in (named);
+        for (int type; (int) types.size() < count && in >> type;)
+            if (type >= 0 && type < numFxTypes && type != fxTypeEmpty)
+                types.push_back (type);
+        if (! types.empty())
+            return types;
+    }
+
+    const auto costs = rankFxTypes (0.05);
     std::vector<int> types;
-    for (int i = 0; i < count && i < (int) costs.size(); ++i)
-        types.push_back (costs[(size_t) i].second);
+    for (size_t i = 0; i < costs.size(); ++i)
+    {
+        if ((int) i < count)
+            types.push_back (costs[i].type);
+        if (caseName != nullptr)
+        {
+            char label[64];
+            std::snprintf (label, sizeof (label), "rack slot cost #%zu: %d %s", i + 1, costs[i].type, fxTypeName (costs[i].type));
+            report (caseName, label, costs[i].seconds * 100.0, "% of a core at 8x");
+        }
+    }
     return types;
 }
 

@@ -301,7 +301,7 @@ TYV_BENCH ("block/full-stack-rack-8x-dearest-modules")
     // flanger on all three, delay and reverb, and the rack at 8x with the six
     // module types this benchmark measures as the dearest, each switched on.
     const std::string name = "block/full-stack-rack-8x-dearest-modules";
-    const auto dearest = tyvbench::dearestFxTypes (numFxRackSlots);
+    const auto dearest = tyvbench::dearestFxTypes (numFxRackSlots, name.c_str());
 
     const auto setUp = [dearest] (Engine& e) {
         e.set ("SYNTH_JUNO_CHORUS", 3.0f);
@@ -315,7 +315,7 @@ TYV_BENCH ("block/full-stack-rack-8x-dearest-modules")
         e.set ("REVERB_MIX", 4.0f);
         e.set ("OVERSAMPLING", 3.0f);
         e.set ("FX_RACK_ON", 1.0f);
-        for (int n = 0; n < numFxRackSlots; ++n)
+        for (int n = 0; n < (int) dearest.size(); ++n)
         {
             e.set (tyvbench::fxSlotParameterId (n, "TYPE"), (float) dearest[(size_t) n]);
             e.set (tyvbench::fxSlotParameterId (n, "ON"), 1.0f);

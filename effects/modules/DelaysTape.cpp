@@ -30,36 +30,133 @@ void TapeEchoModule::reset() noexcept
     delayTime.reset();
 }
 
-void TapeEchoModule::process (float& l, float& r, const float* knobs) noexcept
+bool TapeEchoModule::startRun (const float* knobs, Run& run) noexcept
 {
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f;
     const float k4 = knobs[3] / 10.0f, k5 = knobs[4] / 10.0f;
     if (k5 < 0.001f || left.empty())
-        return;
+        return false;
 
     float delay = (40.0f + 960.0f * k1) * (float) sampleRate / 1000.0f;
-    delay = std::max (2.0f, std::min (delay, (float) (left.size() - 4)));
-
-    // The head reads `delay` samples before the slot about to be written.
-    delayTime.follow (delay);
-    const float readL = delayTime.read ([this] (double d) { return readLinear (left, d - 1.0); });
-    const float readR = delayTime.read ([this] (double d) { return readLinear (right, d - 1.0); });
-
+    run.delay = std::max (2.0f, std::min (delay, (float) (left.size() - 4)));
     if (watch.changed (knobs))
         toneStep = TyvFx::stepAt (1.0 - 0.75 * (double) k3, sampleRate);
-    const float c = toneStep;
-    toneLeft += c * (readL - toneLeft);
-    toneRight += c * (readR - toneRight);
-    const float tL = rationalTanh (toneLeft);
-    const float tR = rationalTanh (toneRight);
+    run.g = 0.94f * k2;
+    run.q = k4;
+    run.wet = k5;
+    return true;
+}
 
-    const float g = 0.94f * k2;
-    const float q = k4;
-    left.push (g * (q * tR + (1.0f - q) * tL) + l);
-    right.push (g * (q * tL + (1.0f - q) * tR) + (1.0f - 0.85f * q) * r);
+void TapeEchoModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    Run run;
+    if (startRun (knobs, run))
+        processFrame (l, r, run);
+}
 
-    l = mixWet (l, tL, k5);
-    r = mixWet (r, tR, k5);
+void TapeEchoModule::processFrame (float& l, float& r, const Run& run) noexcept
+{
+    // The head reads `delay` samples before the slot about to be written.
+    delayTime.follow (run.delay);
+    const float readL = delayTime.read ([this] (double d) { return readLinear (left, d - 1.0); });
+    const float readR = delayTime.read ([this] (double d) { return readLinear (right, d - 1.0); });
+    echo (&l, &r, &readL, &readR, 1, run);
+}
+
+void TapeEchoModule::echo (float* l, float* r, const float* readL, const float* readR, int numFrames,
+                           const Run& run) noexcept
+{
+    const float c = toneStep, g = run.g, q = run.q;
+    for (int t = 0; t < numFrames; ++t)
+    {
+        toneLeft += c * (readL[t] - toneLeft);
+        toneRight += c * (readR[t] - toneRight);
+        const float tL = rationalTanh (toneLeft);
+        const float tR = rationalTanh (toneRight);
+
+        left.push (g * (q * tR + (1.0f - q) * tL) + l[t]);
+        right.push (g * (q * tL + (1.0f - q) * tR) + (1.0f - 0.85f * q) * r[t]);
+
+        l[t] = mixWet (l[t], tL, run.wet);
+        r[t] = mixWet (r[t], tR, run.wet);
+    }
+}
+
+namespace
+{
+// What readLinear (buffer, back) gives after each of the next `count` pushes,
+// read before they happen: the pairs of samples either side of the head lie
+// in what the buffer holds already while count is at most whole (back) + 1.
+void readLinearAhead (const FxDelayBuffer& buffer, double back, float* out, int count) noexcept
+{
+    constexpr int most = 64;
+    const double whole = std::floor (back);
+    const int d0 = (int) whole;
+    const float u = (float) (back - whole);
+    float newer[most], older[most];
+    for (int from = 0; from < count; from += most)
+    {
+        const int n = std::min (most, count - from);
+        buffer.tapAhead (d0 - from, newer, n);
+        buffer.tapAhead (d0 + 1 - from, older, n);
+        for (int t = 0; t < n; ++t)
+            out[from + t] = (1.0f - u) * newer[t] + u * older[t];
+    }
+}
+} // namespace
+
+void TapeEchoModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
+    Run run;
+    if (! startRun (knobs, run))
+        return;
+
+    auto& d = delayTime;
+    float readL[stretchFrames], readR[stretchFrames];
+    for (int i = 0; i < numFrames;)
+    {
+        // While the delay rests, or crossfades between two lengths that rest,
+        // the heads move with the write head: the reads of the next frames
+        // (never more than the shorter delay) lie in what the lines hold
+        // already, so they are fetched at once as straight runs.
+        const bool resting = d.primed && d.fadeLeft == 0 && d.current == (double) run.delay;
+        const bool fading = d.primed && d.fadeLeft > 1;
+        if (! resting && ! fading)
+        {
+            processFrame (l[i], r[i], run);
+            ++i;
+            continue;
+        }
+
+        const double back = d.current - 1.0;
+        int n = std::min ({ numFrames - i, stretchFrames, (int) std::floor (back) + 1 });
+        if (resting)
+        {
+            readLinearAhead (left, back, readL, n);
+            readLinearAhead (right, back, readR, n);
+        }
+        else
+        {
+            // The frames before the crossfade's last one, which lands on the new length alone.
+            const double nextBack = d.next - 1.0;
+            n = std::min ({ n, d.fadeLeft - 1, (int) std::floor (nextBack) + 1 });
+            float nowL[stretchFrames], nowR[stretchFrames];
+            readLinearAhead (left, back, nowL, n);
+            readLinearAhead (right, back, nowR, n);
+            readLinearAhead (left, nextBack, readL, n);
+            readLinearAhead (right, nextBack, readR, n);
+            for (int t = 0; t < n; ++t)
+            {
+                --d.fadeLeft;
+                const float share = 1.0f - (float) d.fadeLeft / (float) d.fadeFrames;
+                readL[t] = (1.0f - share) * nowL[t] + share * readL[t];
+                readR[t] = (1.0f - share) * nowR[t] + share * readR[t];
+            }
+        }
+
+        echo (l + i, r + i, readL, readR, n, run);
+        i += n;
+    }
 }
 
 //==============================================================================
@@ -136,41 +233,65 @@ void TapeLooperModule::reset() noexcept
     loopTime = 0.5f;
 }
 
-void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
+bool TapeLooperModule::startRun (const float* knobs, Run& run) const noexcept
 {
     if (left.empty() || right.empty())
-        return;
+        return false;
 
     const float k1 = knobs[0] / 10.0f, p2 = knobs[1], k3 = knobs[2] / 10.0f;
     const float p4 = knobs[3], k5 = knobs[4] / 10.0f;
-    const float g = std::min (0.96f, std::max (0.0f, 0.096f * p2));
-    const float v = 1.0f + 0.4f * p4;
-    const float w = clamp01 (k5);
-    const float u = k3;
+    run.g = std::min (0.96f, std::max (0.0f, 0.096f * p2));
+    run.v = 1.0f + 0.4f * p4;
+    run.w = clamp01 (k5);
+    run.u = k3;
+    run.loopTarget = 0.1f + 1.9f * k1;
+    run.wowStep = 3.7699112f / (float) sampleRate;
+    run.flutterStep = 36.442475f / (float) sampleRate;
+    return true;
+}
 
-    loopTime += (0.1f + 1.9f * k1 - loopTime) * loopGlide;
+void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    Run run;
+    if (startRun (knobs, run))
+        processFrame (l, r, run);
+}
 
-    wowPhase += 3.7699112f / (float) sampleRate;
+void TapeLooperModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
+    Run run;
+    if (! startRun (knobs, run))
+        return;
+    for (int i = 0; i < numFrames; ++i)
+        processFrame (l[i], r[i], run);
+}
+
+void TapeLooperModule::processFrame (float& l, float& r, const Run& run) noexcept
+{
+    const float u = run.u;
+    loopTime += (run.loopTarget - loopTime) * loopGlide;
+
+    wowPhase += run.wowStep;
     if (wowPhase >= TyvFx::twoPiF)
         wowPhase -= TyvFx::twoPiF;
-    flutterPhase += 36.442475f / (float) sampleRate;
+    flutterPhase += run.flutterStep;
     if (flutterPhase >= TyvFx::twoPiF)
         flutterPhase -= TyvFx::twoPiF;
 
     const double delay = (double) (loopTime + 0.003f * u * std::sin (wowPhase) + 0.0012f * u * std::sin (flutterPhase))
                          * sampleRate;
-    float a = rationalTanh (v * readLinear (left, delay - 1.0));
-    float b = rationalTanh (v * readLinear (right, delay - 1.0));
+    float a = rationalTanh (run.v * readLinear (left, delay - 1.0));
+    float b = rationalTanh (run.v * readLinear (right, delay - 1.0));
 
     // A loop that has faded into the noise floor stops at exact zeros.
     if (std::abs (l) < 1.0e-7f && std::abs (r) < 1.0e-7f && std::abs (a) < 1.0e-5f && std::abs (b) < 1.0e-5f)
         a = b = 0.0f;
 
-    left.push (std::min (2.0f, std::max (-2.0f, g * a + l)));
-    right.push (std::min (2.0f, std::max (-2.0f, g * b + r)));
+    left.push (std::min (2.0f, std::max (-2.0f, run.g * a + l)));
+    right.push (std::min (2.0f, std::max (-2.0f, run.g * b + r)));
 
-    l = mixWet (l, a, w);
-    r = mixWet (r, b, w);
+    l = mixWet (l, a, run.w);
+    r = mixWet (r, b, run.w);
 }
 
 //==============================================================================
@@ -191,41 +312,66 @@ void TapeScrubModule::reset() noexcept
     splice.reset();
 }
 
-void TapeScrubModule::process (float& l, float& r, const float* knobs) noexcept
+bool TapeScrubModule::startRun (const float* knobs, Run& run) const noexcept
 {
     if (left.empty() || right.empty())
-        return;
-    const float w = clamp01 (knobs[4] / 10.0f);
-    if (w < 0.0005f)
-        return;
+        return false;
+    run.w = clamp01 (knobs[4] / 10.0f);
+    if (run.w < 0.0005f)
+        return false;
 
     const float p1 = knobs[0], k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
-
-    const float drive = 1.0f + 3.5f * k4;
-    left.push (rationalTanh (drive * l));
-    right.push (rationalTanh (drive * r));
+    run.drive = 1.0f + 3.5f * k4;
 
     // Scrub speed relative to the tape: -2 (backwards) .. 0 (dead band) .. +2.
-    float m;
     if (p1 < 4.5f)
-        m = -2.0f * (1.0f - p1 / 4.5f);
+        run.m = -2.0f * (1.0f - p1 / 4.5f);
     else if (p1 > 5.5f)
-        m = 2.0f * (p1 - 5.5f) / 4.5f;
+        run.m = 2.0f * (p1 - 5.5f) / 4.5f;
     else
-        m = 0.16f * (p1 - 5.0f);
+        run.m = 0.16f * (p1 - 5.0f);
 
+    run.v = 0.08f * k3;
+    run.step1 = 4.3982296f / (float) sampleRate;
+    run.step2 = 53.407078f / (float) sampleRate;
+    run.splice = (50.0 + 1150.0 * (double) k2) * sampleRate * 0.001;
+    return true;
+}
+
+void TapeScrubModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    Run run;
+    if (startRun (knobs, run))
+        processFrame (l, r, run);
+}
+
+void TapeScrubModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
+    Run run;
+    if (! startRun (knobs, run))
+        return;
+    for (int i = 0; i < numFrames; ++i)
+        processFrame (l[i], r[i], run);
+}
+
+void TapeScrubModule::processFrame (float& l, float& r, const Run& run) noexcept
+{
+    left.push (rationalTanh (run.drive * l));
+    right.push (rationalTanh (run.drive * r));
+
+    const float m = run.m;
     constexpr float hundredCycles = 628.31854f;
-    flutterPhase1 += 4.3982296f / (float) sampleRate;
+    flutterPhase1 += run.step1;
     if (flutterPhase1 >= hundredCycles)
         flutterPhase1 = 0.0f;
-    flutterPhase2 += 53.407078f / (float) sampleRate;
+    flutterPhase2 += run.step2;
     if (flutterPhase2 >= hundredCycles)
         flutterPhase2 = 0.0f;
 
-    const float v = 0.08f * k3;
+    const float v = run.v;
     const float flutter = m != 0.0f ? std::sin (flutterPhase2) * 0.45f * v + std::sin (flutterPhase1) * v : 0.0f;
 
-    splice.follow ((50.0 + 1150.0 * (double) k2) * sampleRate * 0.001);
+    splice.follow (run.splice);
     const double length = splice.current;
     scrubOffset += (double) (m + flutter);
     if (scrubOffset > length)
@@ -241,12 +387,22 @@ void TapeScrubModule::process (float& l, float& r, const float* knobs) noexcept
             scrubOffset = scrubOffset < 0.0 ? scrubOffset + length : 0.0;
     }
 
-    // The head trails the latest sample by splice - offset.
-    const float readL = splice.read ([this] (double s) { return readCubic (left, s - scrubOffset); });
-    const float readR = splice.read ([this] (double s) { return readCubic (right, s - scrubOffset); });
+    // The head trails the latest sample by splice - offset; both lines are
+    // written side by side, so one look-up serves them while the splice rests.
+    float readL, readR;
+    if (splice.fadeLeft == 0)
+    {
+        const double back = splice.current - scrubOffset;
+        left.tapCubicPair (right, back > 0.0 ? back : 0.0, readL, readR);
+    }
+    else
+    {
+        readL = splice.read ([this] (double s) { return readCubic (left, s - scrubOffset); });
+        readR = splice.read ([this] (double s) { return readCubic (right, s - scrubOffset); });
+    }
 
-    l = mixWet (l, rationalTanh (readL + 0.12f * readL * readL), w);
-    r = mixWet (r, rationalTanh (readR + 0.12f * readR * readR), w);
+    l = mixWet (l, rationalTanh (readL + 0.12f * readL * readL), run.w);
+    r = mixWet (r, rationalTanh (readR + 0.12f * readR * readR), run.w);
 }
 
 //==============================================================================
@@ -278,50 +434,73 @@ void ReverseWarpModule::reset() noexcept
     resetGrains();
 }
 
-void ReverseWarpModule::process (float& l, float& r, const float* knobs) noexcept
+bool ReverseWarpModule::startRun (const float* knobs, Run& run) const noexcept
 {
     if (left.empty() || right.empty())
-        return;
-    const float w = clamp01 (knobs[4] / 10.0f);
-    if (w < 0.0005f)
-        return;
+        return false;
+    run.w = clamp01 (knobs[4] / 10.0f);
+    if (run.w < 0.0005f)
+        return false;
 
+    run.x = clamp01 (knobs[0] / 10.0f);
+    run.h = (40.0 + 810.0 * (double) (knobs[1] / 10.0f)) * sampleRate * 0.001;
+    const float p3 = knobs[2];
+    run.speed = p3 < 5.0f ? 0.5 + 0.5 * p3 / 5.0 : 1.0 + (p3 - 5.0) / 5.0;
+    const float k4 = knobs[3] / 10.0f;
+    run.interval = std::max ((int) TyvFx::samplesAt (48.0, sampleRate), (int) (run.h / (1.5 + 3.5 * (double) k4)));
+    return true;
+}
+
+void ReverseWarpModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    Run run;
+    if (startRun (knobs, run))
+        processFrame (l, r, run);
+}
+
+void ReverseWarpModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
+    Run run;
+    if (! startRun (knobs, run))
+        return;
+    for (int i = 0; i < numFrames; ++i)
+        processFrame (l[i], r[i], run);
+}
+
+void ReverseWarpModule::processFrame (float& l, float& r, const Run& run) noexcept
+{
     left.push (l);
     right.push (r);
 
-    const float x = clamp01 (knobs[0] / 10.0f);
-    const double h = (40.0 + 810.0 * (double) (knobs[1] / 10.0f)) * sampleRate * 0.001;
-    const float p3 = knobs[2];
-    const double speed = p3 < 5.0f ? 0.5 + 0.5 * p3 / 5.0 : 1.0 + (p3 - 5.0) / 5.0;
-    const float k4 = knobs[3] / 10.0f;
-
-    const int interval = std::max ((int) TyvFx::samplesAt (48.0, sampleRate), (int) (h / (1.5 + 3.5 * (double) k4)));
-    if (++triggerCounter >= interval)
+    if (++triggerCounter >= run.interval)
     {
         triggerCounter = 0;
         const int index = fxtools::firstFreeGrain (grains);
         if (index >= 0)
-        {
-            auto& g = grains[index];
-            const float r1 = fxtools::draw (random);
-            const float r2 = fxtools::draw (random);
-            g.reverse = x >= 0.95f ? true : (x <= 0.05f ? false : x > r1);
-            g.active = true;
-            g.age = 0.0;
-            g.speed = speed;
-            g.length = (0.9 + 0.2 * (double) r2) * h;
-            const int backOff = g.reverse ? (int) TyvFx::samplesAt (64.0 * r2 + 32.0, sampleRate)
-                                          : (int) (g.length * speed + TyvFx::samplesAt (32.0, sampleRate));
-            // A forward slice starts far enough back to end before the write
-            // head; a reversed one starts just behind it and runs away from it.
-            g.startDelay = backOff - 1;
-            g.setPan ((0.2 + 0.6 * (double) r2) * fxtools::halfPi);
-        }
+            startGrain (grains[index], run);
     }
 
     float sumL = 0.0f, sumR = 0.0f;
     fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
 
-    l = mixWet (l, rationalTanh (0.6f * sumL), w);
-    r = mixWet (r, rationalTanh (0.6f * sumR), w);
+    l = mixWet (l, rationalTanh (0.6f * sumL), run.w);
+    r = mixWet (r, rationalTanh (0.6f * sumR), run.w);
+}
+
+void ReverseWarpModule::startGrain (fxtools::Grain& g, const Run& run) noexcept
+{
+    const float x = run.x;
+    const float r1 = fxtools::draw (random);
+    const float r2 = fxtools::draw (random);
+    g.reverse = x >= 0.95f ? true : (x <= 0.05f ? false : x > r1);
+    g.active = true;
+    g.age = 0.0;
+    g.speed = run.speed;
+    g.length = (0.9 + 0.2 * (double) r2) * run.h;
+    const int backOff = g.reverse ? (int) TyvFx::samplesAt (64.0 * r2 + 32.0, sampleRate)
+                                  : (int) (g.length * run.speed + TyvFx::samplesAt (32.0, sampleRate));
+    // A forward slice starts far enough back to end before the write head; a
+    // reversed one starts just behind it and runs away from it.
+    g.startDelay = backOff - 1;
+    g.setPan ((0.2 + 0.6 * (double) r2) * fxtools::halfPi);
 }

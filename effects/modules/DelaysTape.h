@@ -18,8 +18,22 @@ struct TapeEchoModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    // What the knobs give every frame of a run.
+    struct Run
+    {
+        float delay = 2.0f, g = 0.0f, q = 0.0f, wet = 0.0f;
+    };
+    static constexpr int stretchFrames = 64;
+
+    // False when the module passes the run through untouched.
+    bool startRun (const float* knobs, Run& run) noexcept;
+    void processFrame (float& l, float& r, const Run& run) noexcept;
+    // The tone, the saturation and the lines' writes of frames whose reads are known.
+    void echo (float* l, float* r, const float* readL, const float* readR, int numFrames, const Run& run) noexcept;
+
     TyvFx::KnobWatch watch;
     float toneStep = 1.0f;
 };
@@ -54,8 +68,18 @@ struct TapeLooperModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    // What the knobs give every frame of a run.
+    struct Run
+    {
+        float g = 0.0f, v = 1.0f, w = 0.0f, u = 0.0f, loopTarget = 0.5f, wowStep = 0.0f, flutterStep = 0.0f;
+    };
+    // False when the module passes the run through untouched.
+    bool startRun (const float* knobs, Run& run) const noexcept;
+    void processFrame (float& l, float& r, const Run& run) noexcept;
+
     float loopGlide = 0.0008f;
 };
 
@@ -71,6 +95,18 @@ struct TapeScrubModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
+
+private:
+    // What the knobs give every frame of a run.
+    struct Run
+    {
+        float w = 0.0f, drive = 1.0f, m = 0.0f, v = 0.0f, step1 = 0.0f, step2 = 0.0f;
+        double splice = 0.0;
+    };
+    // False when the module passes the run through untouched.
+    bool startRun (const float* knobs, Run& run) const noexcept;
+    void processFrame (float& l, float& r, const Run& run) noexcept;
 };
 
 // Type 37, "REVERSE WARP": overlapping slices played backwards or forwards.
@@ -90,8 +126,20 @@ struct ReverseWarpModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    // What the knobs give every frame of a run.
+    struct Run
+    {
+        float w = 0.0f, x = 0.0f;
+        double h = 0.0, speed = 1.0;
+        int interval = 48;
+    };
+    // False when the module passes the run through untouched.
+    bool startRun (const float* knobs, Run& run) const noexcept;
+    void processFrame (float& l, float& r, const Run& run) noexcept;
+    void startGrain (fxtools::Grain& grain, const Run& run) noexcept;
     void resetGrains() noexcept;
 };
 
