@@ -152,6 +152,12 @@ public:
         return isWritten (index) ? data[(size_t) index] : 0.0f;
     }
 
+    // The samples where they lie, for a module that works out its own
+    // positions while every place holds fresh audio (writtenCount () ==
+    // size ()): tap (d) is samples ()[writePosition () - 1 - d, wrapped].
+    const float* samples() const noexcept { return data.data(); }
+    int writePosition() const noexcept { return writeIndex; }
+
     bool isWritten (int index) const noexcept
     {
         // After a clear, writing starts at 0 and moves up, so exactly the

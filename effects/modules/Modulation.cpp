@@ -69,19 +69,40 @@ void AnalogPhaserModule::reset() noexcept
     }
 }
 
-void AnalogPhaserModule::process (float& left, float& right, const float* knobs) noexcept
+AnalogPhaserModule::Settings AnalogPhaserModule::settingsOf (const float* knobs, double rate) noexcept
 {
     const Knobs k (knobs);
-    const float k5 = k[4] / 10.0f;
-    if (k5 < 0.001f)
-        return;
+    Settings s;
+    s.mix = 0.5f * (k[4] / 10.0f);
+    s.step = twoPi * (0.05 + 6.5 * k[0] / 10.0) / rate;
+    s.centre = 200.0 + 2400.0 * k[2] / 10.0;
+    s.depth = k[1] / 10.0;
+    s.feedbackAmount = 0.88f * k[3] / 10.0f;
+    return s;
+}
 
-    const double step = twoPi * (0.05 + 6.5 * k[0] / 10.0) / sampleRate;
-    advancePhase (lfoPhase, step);
-    lfoRotor.follow (lfoPhase, step);
-    const double centre = 200.0 + 2400.0 * k[2] / 10.0;
-    const double depth = k[1] / 10.0;
-    const float feedbackAmount = 0.88f * k[3] / 10.0f;
+void AnalogPhaserModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    if (Knobs (knobs)[4] / 10.0f < 0.001f)
+        return;
+    frame (left, right, settingsOf (knobs, sampleRate));
+}
+
+void AnalogPhaserModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
+    if (Knobs (knobs)[4] / 10.0f < 0.001f)
+        return;
+    const Settings s = settingsOf (knobs, sampleRate);
+    for (int i = 0; i < numFrames; ++i)
+        frame (left[i], right[i], s);
+}
+
+void AnalogPhaserModule::frame (float& left, float& right, const Settings& s) noexcept
+{
+    advancePhase (lfoPhase, s.step);
+    lfoRotor.follow (lfoPhase, s.step);
+    const double centre = s.centre, depth = s.depth;
+    const float feedbackAmount = s.feedbackAmount;
 
     // Full depth sweeps two octaves either side of the centre. Each stage is
     // a first-order all-pass whose phase passes -90 degrees at f; the dry
@@ -113,7 +134,7 @@ void AnalogPhaserModule::process (float& left, float& right, const float* knobs)
         }
         feedback[ch].push (x);
         // Even at full mix half of the dry signal stays in.
-        *io[ch] = mixWet (*io[ch], x, 0.5f * k5);
+        *io[ch] = mixWet (*io[ch], x, s.mix);
     }
 }
 

@@ -19,8 +19,19 @@ struct AnalogPhaserModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    // What the knobs give, the same for every frame they hold.
+    struct Settings
+    {
+        float mix = 0.0f;
+        double step = 0.0, centre = 0.0, depth = 0.0;
+        float feedbackAmount = 0.0f;
+    };
+    static Settings settingsOf (const float* knobs, double rate) noexcept;
+    void frame (float& left, float& right, const Settings& s) noexcept;
+
     // 2^v and tan x of slowly moving v and x, from the library's values at a
     // knot nearby and short series of the distance (within a few units in
     // the last place of a double of the library's own results); a move of

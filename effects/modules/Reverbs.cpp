@@ -685,16 +685,40 @@ void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) no
     const float w = clamp01 (knobs[4] / 10.0f);
     if (w < 0.0005f)
         return;
+    if (const unsigned moved = watch.changes (knobs, TyvFx::KnobWatch::allKnobs & ~(1u << 4)))
+        updateModes (knobs, moved);
+    frame (l, r, clamp01 (knobs[1] / 10.0f), clamp01 (knobs[3] / 10.0f), w);
+}
 
+void ModalSynthesizerModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.0005f)
+        return;
+    // The watch counts its pace in frames; once it has looked at the knobs
+    // and found them where they were, they stay there for the rest of the run.
+    const float u = clamp01 (knobs[1] / 10.0f), space = clamp01 (knobs[3] / 10.0f);
+    bool settled = false;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        if (! settled)
+        {
+            const bool looks = watch.wait == 0;
+            if (const unsigned moved = watch.changes (knobs, TyvFx::KnobWatch::allKnobs & ~(1u << 4)))
+                updateModes (knobs, moved);
+            else
+                settled = looks;
+        }
+        frame (l[i], r[i], u, space, w);
+    }
+}
+
+void ModalSynthesizerModule::frame (float& l, float& r, float u, float space, float w) noexcept
+{
     const float m = 0.5f * (l + r);
     const float level = std::abs (m);
     fastFollower += (level > fastFollower ? fastRise : fastFall) * (level - fastFollower);
     slowFollower += (level > slowFollower ? slowRise : slowFall) * (level - slowFollower);
-
-    if (const unsigned moved = watch.changes (knobs, TyvFx::KnobWatch::allKnobs & ~(1u << 4)))
-        updateModes (knobs, moved);
-    const float u = clamp01 (knobs[1] / 10.0f);
-    const float space = clamp01 (knobs[3] / 10.0f);
 
     float excitation = 0.0f;
     if (u > 0.005f)

@@ -173,11 +173,14 @@ struct ModalSynthesizerModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
     // Re-derives what the knobs in `moved` change (bit k for knob k): the
     // modes, the exciter's filters.
     void updateModes (const float* knobs, unsigned moved) noexcept;
+    // One frame on the modes as derived: exciter amount u, space, blended with w.
+    void frame (float& l, float& r, float u, float space, float w) noexcept;
 
     TyvFx::PacedKnobWatch watch;
     float pitch = 45.0f;

@@ -274,19 +274,49 @@ void ChordEngineModule::reset() noexcept
     resonatorsTuned = false;
 }
 
+namespace
+{
+constexpr float chordPanL[4] = { 0.52f, 0.78f, 0.22f, 0.88f };
+constexpr float chordPanR[4] = { 0.48f, 0.22f, 0.78f, 0.12f };
+
+// Two buffers written side by side, on a power-of-two length: tap (d) of
+// either, for d below written - 1, lies at (write position - 1 - d) & mask,
+// and so does its older neighbour one place down. The number of places
+// that hold fresh audio; 0 when the buffers differ.
+int alikeWritten (const FxDelayBuffer& a, const FxDelayBuffer& b) noexcept
+{
+    const int n = a.size();
+    const bool alike = n > 0 && (n & (n - 1)) == 0 && b.size() == n && a.writtenCount() == b.writtenCount()
+                       && a.writePosition() == b.writePosition();
+    return alike ? a.writtenCount() : 0;
+}
+} // namespace
+
 void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcept
 {
     const float w = clamp01 (knobs[4] / 10.0f);
     if (w < 0.001f || left.empty() || right.empty())
         return;
-
-    left.push (l);
-    right.push (r);
-
-    static constexpr float panL[4] = { 0.52f, 0.78f, 0.22f, 0.88f };
-    static constexpr float panR[4] = { 0.48f, 0.22f, 0.78f, 0.12f };
     if (watch.changed (knobs))
         takeKnobs (knobs);
+    frame (l, r, w);
+}
+
+void ChordEngineModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
+    const float w = clamp01 (knobs[4] / 10.0f);
+    if (w < 0.001f || left.empty() || right.empty() || numFrames <= 0)
+        return;
+    if (watch.changed (knobs))
+        takeKnobs (knobs);
+    for (int i = 0; i < numFrames; ++i)
+        frame (l[i], r[i], w);
+}
+
+void ChordEngineModule::frame (float& l, float& r, float w) noexcept
+{
+    left.push (l);
+    right.push (r);
 
     vibratoPhase += 0.35f / (float) sampleRate;
     if (vibratoPhase >= 1.0f)
@@ -314,51 +344,29 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
     float shiftL = 0.0f, shiftR = 0.0f, resL = 0.0f, resR = 0.0f;
     if (shifterLevel > 0.001f)
     {
-        // Two taps half a window apart sweep through the window at the pitch
-        // difference, each faded in and out by a raised cosine; half a turn
-        // apart, the second tap's cosine is the first's negated.
+        // Each voice's phase moves on by its pitch difference, wrapped into
+        // 0 .. 1 (by a float's floor: whole numbers are exact below 2^22); a
+        // voice in unison keeps its phase.
+        const F4 ratios = load (ratio);
+        const M4 unisonMask = abs (splat (1.0f) - ratios) < splat (1.0e-6f);
+        const F4 before = load (shifterPhase);
+        const F4 moved = before + (splat (1.0f) - ratios) / splat (windowLength);
+        const F4 magic = splat (12582912.0f); // 1.5 x 2^23
+        const F4 nearest = (moved + magic) - magic;
+        const F4 wrapped = moved - select (nearest > moved, nearest - splat (1.0f), nearest);
+        const F4 phase = select (unisonMask, before, select (wrapped >= splat (1.0f), splat (0.0f), wrapped));
+        store (phase, shifterPhase);
         bool unison[4];
-        double phases[4];
-        for (int n = 0; n < 4; ++n)
-        {
-            unison[n] = std::abs (1.0f - ratio[n]) < 1.0e-6f;
-            if (! unison[n])
-            {
-                float phase = shifterPhase[n] + (1.0f - ratio[n]) / windowLength;
-                phase -= std::floor (phase);
-                if (phase >= 1.0f)
-                    phase = 0.0f;
-                shifterPhase[n] = phase;
-            }
-            phases[n] = (double) shifterPhase[n] + 0.25;
-        }
+        storeMask (unisonMask, unison);
         float cosine[4];
-        store (toFloat (sinTwoPi (loadD (phases))), cosine);
+        store (toFloat (sinTwoPi (toDouble (phase) + splatD (0.25))), cosine);
 
+        float readL[4], readR[4];
+        shiftedReads (unison, cosine, readL, readR);
         for (int n = 0; n < 4; ++n)
         {
-            const double strum = (double) strumDelay[n];
-            float readL, readR;
-            if (unison[n])
-            {
-                readL = readLinear (left, strum);
-                readR = readLinear (right, strum);
-            }
-            else
-            {
-                const float phase = shifterPhase[n];
-                const float tapPhase[2] = { phase, phase + 0.5f >= 1.0f ? phase - 0.5f : phase + 0.5f };
-                const float weight[2] = { 0.5f - 0.5f * cosine[n], 0.5f + 0.5f * cosine[n] };
-                readL = readR = 0.0f;
-                for (int t = 0; t < 2; ++t)
-                {
-                    const double delay = (double) tapPhase[t] * windowLength + strum + (double) tapOffset;
-                    readL += weight[t] * readLinear (left, delay);
-                    readR += weight[t] * readLinear (right, delay);
-                }
-            }
-            shiftL += panL[n] * readL;
-            shiftR += panR[n] * readR;
+            shiftL += chordPanL[n] * readL[n];
+            shiftR += chordPanR[n] * readR[n];
         }
     }
 
@@ -369,46 +377,146 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
         {
             const D4 hz = fxlanes::clampD (splatD (130.81) * toDouble (load (ratio)), 40.0, 0.44 * sampleRate);
             store (toFloat (fxlanes::tan (splatD (3.141592653589793) * hz / splatD (sampleRate))), resonatorG);
+            const F4 g = load (resonatorG);
+            const F4 a1 = splat (1.0f) / (splat (1.0f) + g * (g + splat (damping)));
+            const F4 a2 = g * a1;
+            store (a1, resonatorA1);
+            store (a2, resonatorA2);
+            store (g * a2, resonatorA3);
             std::memcpy (tunedRatio, ratio, sizeof (ratio));
             resonatorsTuned = true;
         }
-        const F4 g = load (resonatorG);
 
         const float monoIn = 0.5f * (l + r);
         float input[4], s1[4], s2[4];
+        const int fresh = alikeWritten (left, right);
+        const float* const dataL = left.samples();
+        const float* const dataR = right.samples();
+        const int mask = left.size() - 1, latest = left.writePosition() - 1;
         for (int n = 0; n < 4; ++n)
         {
             const double strum = (double) strumDelay[n];
-            input[n] = strum > 1.0 ? 0.5f * (left.tap ((int) strum) + right.tap ((int) strum)) : monoIn;
+            if (! (strum > 1.0))
+                input[n] = monoIn;
+            else if (strum < (double) fresh)
+            {
+                const int at = (latest - (int) strum) & mask;
+                input[n] = 0.5f * (dataL[at] + dataR[at]);
+            }
+            else
+                input[n] = 0.5f * (left.tap ((int) strum) + right.tap ((int) strum));
             s1[n] = resonators[n].s1;
             s2[n] = resonators[n].s2;
         }
-        const F4 k = splat (damping);
-        const F4 a1 = splat (1.0f) / (splat (1.0f) + g * (g + k));
-        const F4 a2 = g * a1;
-        const F4 a3 = g * a2;
+        const F4 a1 = load (resonatorA1), a2 = load (resonatorA2), a3 = load (resonatorA3);
         const F4 state1 = load (s1), state2 = load (s2);
         const F4 v = load (input) - state2;
         const F4 band = a1 * state1 + a2 * v;
         const F4 low = state2 + a2 * state1 + a3 * v;
-        store (splat (2.0f) * band - state1, s1);
-        store (splat (2.0f) * low - state2, s2);
-        float bands[4];
-        store (band, bands);
+        // A filter that overflowed starts again from rest.
+        const F4 next1 = splat (2.0f) * band - state1, next2 = splat (2.0f) * low - state2;
+        const M4 finite = isFinite (next1) & isFinite (next2);
+        store (select (finite, next1, splat (0.0f)), s1);
+        store (select (finite, next2, splat (0.0f)), s2);
+        float partsL[4], partsR[4];
+        store (load (chordPanL) * splat (3.0f) * splat (damping) * band, partsL);
+        store (load (chordPanR) * splat (3.0f) * splat (damping) * band, partsR);
         for (int n = 0; n < 4; ++n)
         {
-            auto& res = resonators[n];
-            res.s1 = s1[n];
-            res.s2 = s2[n];
-            if (! std::isfinite (res.s1) || ! std::isfinite (res.s2))
-                res.reset();
-            resL += panL[n] * 3.0f * damping * bands[n];
-            resR += panR[n] * 3.0f * damping * bands[n];
+            resonators[n].s1 = s1[n];
+            resonators[n].s2 = s2[n];
+            resL += partsL[n];
+            resR += partsR[n];
         }
     }
 
     l = mixWet (l, rationalTanh (0.85f * (resonatorLevel * resL + shifterLevel * shiftL)), w);
     r = mixWet (r, rationalTanh (0.85f * (resonatorLevel * resR + shifterLevel * shiftR)), w);
+}
+
+void ChordEngineModule::shiftedReads (const bool* unison, const float* cosine, float* readL, float* readR) const noexcept
+{
+    // Two taps half a window apart sweep through the window at the pitch
+    // difference, each faded in and out by a raised cosine; half a turn
+    // apart, the second tap's cosine is the first's negated. A voice in
+    // unison reads straight at its strum delay.
+    using namespace lanes;
+    const F4 phase = load (shifterPhase);
+    const F4 later = phase + splat (0.5f);
+    const F4 other = select (later >= splat (1.0f), phase - splat (0.5f), later);
+    const D4 length = splatD ((double) windowLength);
+    const D4 strum = toDouble (load (strumDelay));
+    const D4 offset = splatD ((double) tapOffset);
+    const D4 delays[2] = { toDouble (phase) * length + strum + offset, toDouble (other) * length + strum + offset };
+    const F4 c = load (cosine);
+    const F4 weights[2] = { splat (0.5f) - splat (0.5f) * c, splat (0.5f) + splat (0.5f) * c };
+
+    // While both buffers are full, the four voices' reads side by side: the
+    // whole part and fraction of each delay, and its two neighbours at
+    // their places.
+    const int size = left.size();
+    const D4 lowest = splatD (0.0), highest = splatD ((double) alikeWritten (left, right) - 1.0);
+    if (all (lowest < delays[0]) && all (delays[0] < highest) && all (lowest < delays[1]) && all (delays[1] < highest))
+    {
+        const float* const dataL = left.samples();
+        const float* const dataR = right.samples();
+        const U4 mask = splatU ((uint32_t) (size - 1));
+        const U4 latest = splatU ((uint32_t) (left.writePosition() - 1));
+        const D4 shift = splatD (6755399441055744.0); // 1.5 x 2^52: rounds to a whole number
+        F4 sumL = splat (0.0f), sumR = splat (0.0f);
+        for (int t = 0; t < 2; ++t)
+        {
+            const D4 shifted = delays[t] + shift;
+            const D4 nearest = shifted - shift;
+            const M4 above = nearest > delays[t];
+            const D4 whole = select (above, nearest - splatD (1.0), nearest);
+            const U4 index = lowWords (shifted) - select (above, splatU (1u), splatU (0u));
+            const F4 u = toFloat (delays[t] - whole);
+            uint32_t newerAt[4], olderAt[4];
+            storeU ((latest - index) & mask, newerAt);
+            storeU ((latest - index - splatU (1u)) & mask, olderAt);
+            float newerL[4], olderL[4], newerR[4], olderR[4];
+            for (int n = 0; n < 4; ++n)
+            {
+                newerL[n] = dataL[newerAt[n]];
+                olderL[n] = dataL[olderAt[n]];
+                newerR[n] = dataR[newerAt[n]];
+                olderR[n] = dataR[olderAt[n]];
+            }
+            const F4 rest = splat (1.0f) - u;
+            sumL = sumL + weights[t] * (rest * load (newerL) + u * load (olderL));
+            sumR = sumR + weights[t] * (rest * load (newerR) + u * load (olderR));
+        }
+        store (sumL, readL);
+        store (sumR, readR);
+    }
+    else
+    {
+        double delayAt[2][4];
+        storeD (delays[0], delayAt[0]);
+        storeD (delays[1], delayAt[1]);
+        float weightOf[2][4];
+        store (weights[0], weightOf[0]);
+        store (weights[1], weightOf[1]);
+        for (int n = 0; n < 4; ++n)
+        {
+            readL[n] = readR[n] = 0.0f;
+            for (int t = 0; t < 2; ++t)
+            {
+                readL[n] += weightOf[t][n] * readLinear (left, delayAt[t][n]);
+                readR[n] += weightOf[t][n] * readLinear (right, delayAt[t][n]);
+            }
+        }
+    }
+
+    for (int n = 0; n < 4; ++n)
+    {
+        if (unison[n])
+        {
+            readL[n] = readLinear (left, (double) strumDelay[n]);
+            readR[n] = readLinear (right, (double) strumDelay[n]);
+        }
+    }
 }
 
 void ChordEngineModule::takeKnobs (const float* knobs) noexcept
@@ -437,6 +545,7 @@ void ChordEngineModule::takeKnobs (const float* knobs) noexcept
     const float strumStep = 220.0f * (knobs[2] / 10.0f) * 0.001f * (float) sampleRate / 3.0f;
     for (int n = 0; n < 4; ++n)
         strumTarget[n] = (float) n * strumStep;
+    resonatorsTuned = false; // the filters' terms follow the damping
 }
 
 //==============================================================================

@@ -79,10 +79,15 @@ struct ChordEngineModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
     // What the knobs set, kept while they rest.
     void takeKnobs (const float* knobs) noexcept;
+    // One frame on the knobs taken, blended with w.
+    void frame (float& l, float& r, float w) noexcept;
+    // The voices' shifted reads, each voice's left and right.
+    void shiftedReads (const bool* unison, const float* cosine, float* readL, float* readR) const noexcept;
 
     float strumStepSmoothing = 0.005f, tapOffset = 32.0f;
     TyvFx::KnobWatch watch;
@@ -98,6 +103,7 @@ private:
     float ratio[4] { 1.0f, 1.0f, 1.0f, 1.0f };
     float tunedRatio[4] {};
     float resonatorG[4] {};
+    float resonatorA1[4] {}, resonatorA2[4] {}, resonatorA3[4] {}; // the filters' terms of g and damping
     bool resonatorsTuned = false;
 };
 

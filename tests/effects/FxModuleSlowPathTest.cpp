@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
 #include "effects/modules/AllModules.h"
 #include "effects/modules/ModuleLanes.h"
 #include "support/SignalMeasure.h"
 #include "support/TestNames.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -195,11 +198,120 @@ struct RotaryReference
 };
 
 //==============================================================================
+// CHORD ENGINE: every voice's ratio, resonator tuning and shifted reads worked
+// out afresh on every frame, each read through the buffers' own taps.
+struct ChordReference
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    float windowLength = 2048.0f, strumSmoothing = 0.005f, tapOffset = 32.0f;
+    float shifterPhase[4] {}, strumDelay[4] {};
+    fxtools::TrapezoidalSvf resonators[4];
+    float vibratoPhase = 0.0f;
+
+    void prepare (double rate)
+    {
+        sampleRate = rate;
+        strumSmoothing = stepAt (0.005, rate);
+        tapOffset = (float) samplesAt (32.0, rate);
+        windowLength = (float) std::lround (0.046 * rate);
+        const int length = fxtools::powerOfTwoAtLeast (std::floor (0.22 * rate + windowLength) + 64.0);
+        left.prepare (length);
+        right.prepare (length);
+    }
+
+    void process (float& l, float& r, const float* knobs)
+    {
+        using fxtools::readLinear;
+        const float w = fxtools::clamp01 (knobs[4] / 10.0f);
+        if (w < 0.001f)
+            return;
+        left.push (l);
+        right.push (r);
+
+        static constexpr int chords[8][4] = {
+            { 0, 4, 7, 12 }, { 0, 3, 7, 12 }, { 0, 4, 7, 10 }, { 0, 3, 7, 10 },
+            { 0, 4, 11, 14 }, { 0, 3, 10, 17 }, { 0, 5, 10, 15 }, { 0, 7, 14, 21 },
+        };
+        const int chord = std::min (7, std::max (0, (int) (0.8f * knobs[0])));
+        const int inversion = std::min (3, std::max (0, (int) (0.4f * knobs[1])));
+        float intervals[4];
+        for (int n = 0; n < 4; ++n)
+            intervals[n] = (float) (chords[chord][n] + (n < inversion && inversion <= 2 ? 12 : 0) - (n == 2 && inversion == 3 ? 12 : 0));
+        const float engine = fxtools::clamp01 (knobs[3] / 10.0f);
+        const float shifterLevel = clampf ((0.7f - engine) / 0.35f, 0.0f, 1.0f);
+        const float resonatorLevel = clampf ((engine - 0.3f) / 0.35f, 0.0f, 1.0f);
+        const float vibratoScale = 1.0f - 0.5f * engine;
+        const float damping = 1.0f / (16.0f + 64.0f * engine);
+        const float strumStep = 220.0f * (knobs[2] / 10.0f) * 0.001f * (float) sampleRate / 3.0f;
+
+        vibratoPhase += 0.35f / (float) sampleRate;
+        if (vibratoPhase >= 1.0f)
+            vibratoPhase -= 1.0f;
+        const float vibrato = (float) fastmath::sinTwoPi ((double) vibratoPhase);
+        static constexpr float depth[4] = { 0.0f, 0.04f, -0.03f, 0.06f };
+        static constexpr float panL[4] = { 0.52f, 0.78f, 0.22f, 0.88f };
+        static constexpr float panR[4] = { 0.48f, 0.22f, 0.78f, 0.12f };
+        float ratio[4];
+        for (int n = 0; n < 4; ++n)
+        {
+            strumDelay[n] = strumDelay[n] + strumSmoothing * ((float) n * strumStep - strumDelay[n]);
+            ratio[n] = std::exp2 ((depth[n] * vibrato * vibratoScale + intervals[n]) / 12.0f);
+        }
+
+        float shiftL = 0.0f, shiftR = 0.0f, resL = 0.0f, resR = 0.0f;
+        for (int n = 0; n < 4 && shifterLevel > 0.001f; ++n)
+        {
+            const double strum = (double) strumDelay[n];
+            float readL = 0.0f, readR = 0.0f;
+            if (std::abs (1.0f - ratio[n]) < 1.0e-6f)
+            {
+                readL = readLinear (left, strum);
+                readR = readLinear (right, strum);
+            }
+            else
+            {
+                float phase = shifterPhase[n] + (1.0f - ratio[n]) / windowLength;
+                phase -= std::floor (phase);
+                shifterPhase[n] = phase >= 1.0f ? 0.0f : phase;
+                const float cosine = (float) fastmath::sinTwoPi ((double) shifterPhase[n] + 0.25);
+                const float tapPhase[2] = { shifterPhase[n], shifterPhase[n] + 0.5f >= 1.0f ? shifterPhase[n] - 0.5f : shifterPhase[n] + 0.5f };
+                const float weight[2] = { 0.5f - 0.5f * cosine, 0.5f + 0.5f * cosine };
+                for (int t = 0; t < 2; ++t)
+                {
+                    const double delay = (double) tapPhase[t] * windowLength + strum + (double) tapOffset;
+                    readL += weight[t] * readLinear (left, delay);
+                    readR += weight[t] * readLinear (right, delay);
+                }
+            }
+            shiftL += panL[n] * readL;
+            shiftR += panR[n] * readR;
+        }
+        for (int n = 0; n < 4 && resonatorLevel > 0.001f; ++n)
+        {
+            const double hz = std::min (0.44 * sampleRate, std::max (40.0, 130.81 * (double) ratio[n]));
+            double g[4] = { 3.141592653589793 * hz / sampleRate, 0.0, 0.0, 0.0 };
+            lanes::storeD (fxlanes::tan (lanes::loadD (g)), g);
+            const double strum = (double) strumDelay[n];
+            const float input = strum > 1.0 ? 0.5f * (left.tap ((int) strum) + right.tap ((int) strum)) : 0.5f * (l + r);
+            const float band = resonators[n].process (input, (float) g[0], damping).band;
+            if (! std::isfinite (resonators[n].s1) || ! std::isfinite (resonators[n].s2))
+                resonators[n].reset();
+            resL += panL[n] * 3.0f * damping * band;
+            resR += panR[n] * 3.0f * damping * band;
+        }
+        l = mixWet (l, rationalTanh (0.85f * (resonatorLevel * resL + shifterLevel * shiftL)), w);
+        r = mixWet (r, rationalTanh (0.85f * (resonatorLevel * resR + shifterLevel * shiftR)), w);
+    }
+};
+
+//==============================================================================
 struct Row
 {
     int type;
     double factor;
     KnobSet from, to; // held, then a glide in the rack's steps, a jump back and held again
+    bool exact = false; // the same bits as the reference, not only within -120 dB
 };
 
 void PrintTo (const Row& row, std::ostream* os)
@@ -219,8 +331,16 @@ const Row rows[] = {
     { 31, 1, { 2, 5, 5, 10, 8 }, { 10, 10, 10, 10, 10 } },
     { 31, 8, { 2, 5, 5, 10, 8 }, { 10, 10, 10, 10, 10 } },
     { 31, 2, { 10, 0, 0, 5, 10 }, { 0, 7, 6, 10, 6 } },
+    // Chords and inversions change on the way (a unison voice among them at
+    // the start), the strum glides, the engine crosses from shifters to
+    // resonators.
+    { 35, 1, { 1, 1, 5, 5, 8 }, { 10, 10, 10, 10, 10 }, true },
+    { 35, 8, { 5, 5, 5, 5, 6 }, { 0, 9, 10, 1, 10 }, true },
+    { 35, 2, { 9, 3, 0, 9, 10 }, { 2, 0, 7, 4, 5 }, true },
 };
 
+// The module takes its frames in runs over which the knobs hold (as the
+// rack hands them over); the reference takes them one by one.
 template <typename Module, typename Reference>
 void compare (const Row& row)
 {
@@ -232,9 +352,8 @@ void compare (const Row& row)
 
     const int frames = (int) (0.4 * rate);
     FxRandom noise { 99991u };
-    std::vector<float> ours, theirs;
-    ours.reserve (2 * (size_t) frames);
-    theirs.reserve (2 * (size_t) frames);
+    std::vector<float> inL ((size_t) frames), inR ((size_t) frames);
+    std::vector<KnobSet> knobsAt ((size_t) frames);
     KnobSet knobs = row.from;
     for (int i = 0; i < frames; ++i)
     {
@@ -244,16 +363,33 @@ void compare (const Row& row)
         else if (share >= 0.3 && (i % 8) == 0)
             for (size_t k = 0; k < knobs.size(); ++k)
                 knobs[k] = row.from[k] + (row.to[k] - row.from[k]) * (float) std::min (1.0, (share - 0.3) / 0.3);
+        knobsAt[(size_t) i] = knobs;
 
         const double t = i / rate;
         const float n1 = (float) (noise.next() >> 8) / 16777216.0f - 0.5f;
         const float n2 = (float) (noise.next() >> 8) / 16777216.0f - 0.5f;
-        float l = 0.3f * n1 + 0.25f * (float) std::sin (2.0 * M_PI * 220.0 * t);
-        float r = 0.2f * n2 + 0.25f * (float) std::sin (2.0 * M_PI * 331.0 * t);
-        float refL = l, refR = r;
-        module->process (l, r, knobs.data());
-        reference->process (refL, refR, knobs.data());
-        ours.insert (ours.end(), { l, r });
+        inL[(size_t) i] = 0.3f * n1 + 0.25f * (float) std::sin (2.0 * M_PI * 220.0 * t);
+        inR[(size_t) i] = 0.2f * n2 + 0.25f * (float) std::sin (2.0 * M_PI * 331.0 * t);
+    }
+
+    std::vector<float> outL = inL, outR = inR;
+    for (int i = 0; i < frames;)
+    {
+        int n = 1;
+        while (i + n < frames && n < 64 && knobsAt[(size_t) (i + n)] == knobsAt[(size_t) i])
+            ++n;
+        fxProcessFrames (*module, outL.data() + i, outR.data() + i, n, knobsAt[(size_t) i].data());
+        i += n;
+    }
+
+    std::vector<float> ours, theirs;
+    ours.reserve (2 * (size_t) frames);
+    theirs.reserve (2 * (size_t) frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        float refL = inL[(size_t) i], refR = inR[(size_t) i];
+        reference->process (refL, refR, knobsAt[(size_t) i].data());
+        ours.insert (ours.end(), { outL[(size_t) i], outR[(size_t) i] });
         theirs.insert (theirs.end(), { refL, refR });
     }
 
@@ -261,6 +397,7 @@ void compare (const Row& row)
     ASSERT_GT (level, 1.0e-3);
     double worst = 0.0;
     size_t worstAt = 0;
+    size_t firstDifference = ours.size();
     for (size_t i = 0; i < ours.size(); ++i)
     {
         const double d = std::abs ((double) ours[i] - (double) theirs[i]);
@@ -269,8 +406,12 @@ void compare (const Row& row)
             worst = d;
             worstAt = i;
         }
+        if (firstDifference == ours.size() && std::memcmp (&ours[i], &theirs[i], sizeof (float)) != 0)
+            firstDifference = i;
     }
     EXPECT_LE (worst, 1.0e-6 * level) << "frame " << worstAt / 2 << " of " << frames;
+    if (row.exact)
+        EXPECT_EQ (firstDifference, ours.size()) << "first differs at frame " << firstDifference / 2 << " of " << frames;
 }
 
 class FxModuleSlowPath : public testing::TestWithParam<Row>
@@ -286,6 +427,7 @@ TEST_P (FxModuleSlowPath, RendersAsItsPerSampleForm)
         case 28: compare<CosmicHarmonicsModule, GalaxyReference> (row); break;
         case 3: compare<AnalogPhaserModule, PhaserReference> (row); break;
         case 31: compare<RotarySpeakerModule, RotaryReference> (row); break;
+        case 35: compare<ChordEngineModule, ChordReference> (row); break;
         default: FAIL() << "no reference for type " << row.type;
     }
 }
