@@ -32,6 +32,11 @@ public:
     int size() const noexcept { return (int) data.size(); }
     int writtenCount() const noexcept { return written; }
 
+    // The ring itself and where the next push lands, for readers that work
+    // out a stretch of frames' reads at once (fxtools::GrainTape).
+    const float* samples() const noexcept { return data.data(); }
+    int writePosition() const noexcept { return writeIndex; }
+
     void push (float x) noexcept
     {
         if (data.empty())
