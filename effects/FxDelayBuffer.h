@@ -32,6 +32,13 @@ public:
     int size() const noexcept { return (int) data.size(); }
     int writtenCount() const noexcept { return written; }
 
+    // The ring itself and where the next push lands, for readers that work
+    // out a stretch of frames' reads at once (fxtools::GrainTape, the chord
+    // engine's taps). While every place holds fresh audio (writtenCount () ==
+    // size ()), tap (d) is samples ()[writePosition () - 1 - d, wrapped].
+    const float* samples() const noexcept { return data.data(); }
+    int writePosition() const noexcept { return writeIndex; }
+
     void push (float x) noexcept
     {
         if (data.empty())
@@ -151,12 +158,6 @@ public:
             index += size();
         return isWritten (index) ? data[(size_t) index] : 0.0f;
     }
-
-    // The samples where they lie, for a module that works out its own
-    // positions while every place holds fresh audio (writtenCount () ==
-    // size ()): tap (d) is samples ()[writePosition () - 1 - d, wrapped].
-    const float* samples() const noexcept { return data.data(); }
-    int writePosition() const noexcept { return writeIndex; }
 
     bool isWritten (int index) const noexcept
     {

@@ -21,6 +21,8 @@
 // holds since its last clear.
 namespace fxtools
 {
+struct GrainWindows;
+
 constexpr double halfPi = 1.5707963267948966;
 
 // The smallest power of two that is at least `minimum` (and at least 1).
@@ -144,6 +146,8 @@ struct Grain
     }
 
 private:
+    friend struct GrainWindows;
+
     void anchorPhasor() noexcept
     {
         const double turns = age / length;

@@ -1,5 +1,7 @@
 #include "effects/modules/Granular.h"
 
+#include "effects/modules/GrainRuns.h"
+
 #include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
 
@@ -39,48 +41,143 @@ void GrainCloudModule::reset() noexcept
 
 void GrainCloudModule::process (float& l, float& r, const float* knobs) noexcept
 {
+    processFrames (&l, &r, 1, knobs);
+}
+
+void GrainCloudModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f;
     const float k4 = knobs[3] / 10.0f, k5 = knobs[4] / 10.0f;
     if (k5 < 0.001f || buffer.empty())
         return;
 
-    buffer.push (0.5f * (l + r));
     if (watch.changed (knobs))
         speed = std::exp2 (2.0f * k3 - 1.0f);
+    const float clockStep = (0.1f + 4.0f * k2) * 100.0f / (float) sampleRate;
+    for (int from = 0; from < numFrames; from += fxtools::grainStretch)
+    {
+        const int n = std::min (fxtools::grainStretch, numFrames - from);
+        if (n >= fxtools::shortestGrainStretch)
+        {
+            playStretch (l + from, r + from, n, k1, k4, k5, clockStep);
+            continue;
+        }
+        for (int i = from; i < from + n; ++i)
+            playFrame (l[i], r[i], k1, k4, k5, clockStep);
+    }
+}
 
-    grainClock += (0.1f + 4.0f * k2) * 100.0f / (float) sampleRate;
+void GrainCloudModule::playFrame (float& l, float& r, float k1, float k4, float k5, float clockStep) noexcept
+{
+    buffer.push (0.5f * (l + r));
+    grainClock += clockStep;
     if (grainClock >= 1.0f)
     {
         grainClock -= 1.0f;
-        const int index = fxtools::firstFreeGrain (grains);
-        if (index >= 0)
-        {
-            auto& g = grains[index];
-            const float r1 = draw (random), r2 = draw (random), r3 = draw (random);
-            const double n = (double) buffer.size();
-            g.length = (20.0 + 280.0 * (double) k1) * sampleRate / 1000.0 * (0.8 + 0.4 * (double) r1);
-            g.age = 0.0;
-            g.speed = speed;
-            // One grain length plus the scatter behind the latest sample.
-            g.startDelay = startDelayBehindHead (g.length + (double) r2 * k4 * n * 0.5 - 1.0, g.length, speed);
-            g.setPan ((double) r3 * fxtools::halfPi);
-            g.active = true;
-        }
+        startGrain (k1, k4);
     }
 
+    const fxtools::GrainTape tape (buffer);
     float sumL = 0.0f, sumR = 0.0f;
     for (auto& g : grains)
     {
         if (! g.active)
             continue;
-        const float value = readLinear (buffer, g.delayNow()) * g.window();
+        const float value = tape.linear (0, g.delayNow()) * g.window();
         sumL += value * g.gainLeft;
         sumR += value * g.gainRight;
         g.advance();
     }
-
     l = mixWet (l, rationalTanh (0.38f * sumL), k5);
     r = mixWet (r, rationalTanh (0.38f * sumR), k5);
+}
+
+void GrainCloudModule::startGrain (float k1, float k4) noexcept
+{
+    const int index = fxtools::firstFreeGrain (grains);
+    if (index < 0)
+        return;
+    auto& g = grains[index];
+    const float r1 = draw (random), r2 = draw (random), r3 = draw (random);
+    const double n = (double) buffer.size();
+    g.length = (20.0 + 280.0 * (double) k1) * sampleRate / 1000.0 * (0.8 + 0.4 * (double) r1);
+    g.age = 0.0;
+    g.speed = speed;
+    // One grain length plus the scatter behind the latest sample.
+    g.startDelay = startDelayBehindHead (g.length + (double) r2 * k4 * n * 0.5 - 1.0, g.length, speed);
+    g.setPan ((double) r3 * fxtools::halfPi);
+    g.active = true;
+}
+
+void GrainCloudModule::playStretch (float* l, float* r, int numFrames, float k1, float k4, float k5, float clockStep) noexcept
+{
+    // The grain clock runs on its own: which frames start a grain is known
+    // before any grain plays.
+    bool starts[fxtools::grainStretch];
+    for (int i = 0; i < numFrames; ++i)
+    {
+        grainClock += clockStep;
+        starts[i] = grainClock >= 1.0f;
+        if (starts[i])
+            grainClock -= 1.0f;
+    }
+
+    float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
+    fxtools::GrainPiece<numGrains> piece;
+    const double length = (double) buffer.size();
+    for (int f = 0; f < numFrames;)
+    {
+        if (starts[f])
+            startGrain (k1, k4);
+        int e = f + 1;
+        while (e < numFrames && ! starts[e])
+            ++e;
+        piece.collect (grains, e - f);
+
+        // The piece records all its frames before any grain reads them: no
+        // read may reach back to a place those pushes overwrite.
+        double furthest = 0.0;
+        for (int j = 0; j < piece.size; ++j)
+        {
+            const auto& g = *piece.grains[j];
+            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double first = g.startDelay + piece.ages[j] * rate;
+            const double last = g.startDelay + (piece.ages[j] + (double) (piece.counts[j] - 1)) * rate;
+            furthest = std::max (furthest, std::max (first, last));
+        }
+        const double room = length - furthest - 4.0;
+        if (room < (double) (e - f))
+        {
+            e = f + (room >= 1.0 ? (int) room : 1);
+            piece.shorten (e - f);
+        }
+
+        const fxtools::GrainTape tape (buffer);
+        for (int i = f; i < e; ++i)
+            buffer.push (0.5f * (l[i] + r[i]));
+
+        piece.play ([&piece, &tape, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
+            const auto& g = *piece.grains[j];
+            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double start = g.startDelay, age = piece.ages[j];
+            const int count = piece.counts[j];
+            float values[fxtools::grainStretch];
+            if (rate != 0.0 || ! fxtools::steadyLinearReads (tape, start + age * rate, windows, count, values))
+            {
+                const auto delayAt = [start, age, rate] (int k) { return start + (age + (double) k) * rate; };
+                fxtools::linearReads (tape, delayAt, windows, count, values);
+            }
+            fxtools::addToSums (values, g.gainLeft, count, sumL);
+            fxtools::addToSums (values, g.gainRight, count, sumR);
+        });
+        f = e;
+    }
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        l[i] = mixWet (l[i], rationalTanh (0.38f * sumL[i]), k5);
+        r[i] = mixWet (r[i], rationalTanh (0.38f * sumR[i]), k5);
+    }
 }
 
 //==============================================================================
@@ -176,7 +273,20 @@ void ShimmerGrainsModule::reset() noexcept
     fxtools::resetGrains (grains, 2000.0);
 }
 
+// What a run's knobs give.
+struct ShimmerGrainsModule::Settings
+{
+    float w, k4, feedback;
+    double base;
+    int interval;
+};
+
 void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    processFrames (&l, &r, 1, knobs);
+}
+
+void ShimmerGrainsModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
 {
     if (left.empty() || right.empty())
         return;
@@ -185,18 +295,6 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
         return;
 
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, p3 = knobs[2], k4 = knobs[3] / 10.0f;
-
-    // Feedback of the last output through an 8 kHz / 140 Hz band-pass.
-    const float feedback = std::min (0.88f, std::max (0.0f, 0.088f * p3));
-    const float h = bandHighStep;
-    const float t = bandLowStep;
-    bandHighLeft += h * (lastLeft - bandHighLeft);
-    bandLowLeft += t * (bandHighLeft - bandLowLeft);
-    bandHighRight += h * (lastRight - bandHighRight);
-    bandLowRight += t * (bandHighRight - bandLowRight);
-    left.push (rationalTanh (feedback * (bandHighLeft - bandLowLeft)) + l);
-    right.push (rationalTanh (feedback * (bandHighRight - bandLowRight)) + r);
-
     if (watch.changed (knobs))
     {
         static constexpr float steps[7] = { -12.0f, -7.0f, 0.0f, 7.0f, 12.0f, 19.0f, 24.0f };
@@ -206,38 +304,161 @@ void ShimmerGrainsModule::process (float& l, float& r, const float* knobs) noexc
         ratio = std::exp2 ((double) semitones / 12.0);
     }
 
-    const double base = (25.0 + 295.0 * (double) k2) * sampleRate * 0.001;
-    const int interval = std::max ((int) (0.25 * base), (int) TyvFx::samplesAt (32.0, sampleRate));
-    if (++triggerCounter >= interval)
+    Settings s;
+    s.w = w;
+    s.k4 = k4;
+    s.feedback = std::min (0.88f, std::max (0.0f, 0.088f * p3));
+    s.base = (25.0 + 295.0 * (double) k2) * sampleRate * 0.001;
+    s.interval = std::max ((int) (0.25 * s.base), (int) TyvFx::samplesAt (32.0, sampleRate));
+    for (int from = 0; from < numFrames; from += fxtools::grainStretch)
+    {
+        const int n = std::min (fxtools::grainStretch, numFrames - from);
+        if (n >= fxtools::shortestGrainStretch)
+        {
+            playStretch (l + from, r + from, n, s);
+            continue;
+        }
+        for (int i = from; i < from + n; ++i)
+            playFrame (l[i], r[i], s);
+    }
+}
+
+void ShimmerGrainsModule::playFrame (float& l, float& r, const Settings& s) noexcept
+{
+    feed (l, r, s.feedback);
+    if (++triggerCounter >= s.interval)
     {
         triggerCounter = 0;
-        const int j = fxtools::firstFreeGrain (grains);
-        if (j >= 0)
-        {
-            auto& g = grains[j];
-            const float d1 = draw (random), d2 = draw (random);
-            const bool even = (j % 2) == 0;
-            const double detune = (double) k4 * 0.038 * (0.5 + 0.5 * (double) d2);
-            g.age = 0.0;
-            g.length = (0.85 + 0.3 * (double) d1) * base;
-            g.speed = (even ? 1.0 + detune : 1.0 - detune) * ratio;
-            // Grains pitched up by more than the back-off allows start early
-            // enough to finish before the write head.
-            const double backOff = (double) (int) (1.2 * base + TyvFx::samplesAt (200.0 * (double) d1, sampleRate));
-            g.startDelay = startDelayBehindHead (backOff - 1.0, g.length, g.speed);
-            const double pan = clampd (((double) d2 - 0.5) * 0.2 * (double) k4 + (even ? 0.15 : 0.85), 0.05, 0.95);
-            g.setPan (pan * fxtools::halfPi);
-            g.active = true;
-        }
+        startGrain (s);
     }
-
     float sumL = 0.0f, sumR = 0.0f;
     fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
-
     lastLeft = rationalTanh (0.55f * sumL);
     lastRight = rationalTanh (0.55f * sumR);
-    l = mixWet (l, lastLeft, w);
-    r = mixWet (r, lastRight, w);
+    l = mixWet (l, lastLeft, s.w);
+    r = mixWet (r, lastRight, s.w);
+}
+
+// Feedback of the last output through an 8 kHz / 140 Hz band-pass, added to
+// the input and recorded.
+void ShimmerGrainsModule::feed (float l, float r, float feedback) noexcept
+{
+    const float h = bandHighStep;
+    const float t = bandLowStep;
+    bandHighLeft += h * (lastLeft - bandHighLeft);
+    bandLowLeft += t * (bandHighLeft - bandLowLeft);
+    bandHighRight += h * (lastRight - bandHighRight);
+    bandLowRight += t * (bandHighRight - bandLowRight);
+    left.push (rationalTanh (feedback * (bandHighLeft - bandLowLeft)) + l);
+    right.push (rationalTanh (feedback * (bandHighRight - bandLowRight)) + r);
+}
+
+void ShimmerGrainsModule::startGrain (const Settings& s) noexcept
+{
+    const int j = fxtools::firstFreeGrain (grains);
+    if (j < 0)
+        return;
+    auto& g = grains[j];
+    const float d1 = draw (random), d2 = draw (random);
+    const bool even = (j % 2) == 0;
+    const double detune = (double) s.k4 * 0.038 * (0.5 + 0.5 * (double) d2);
+    g.age = 0.0;
+    g.length = (0.85 + 0.3 * (double) d1) * s.base;
+    g.speed = (even ? 1.0 + detune : 1.0 - detune) * ratio;
+    // Grains pitched up by more than the back-off allows start early
+    // enough to finish before the write head.
+    const double backOff = (double) (int) (1.2 * s.base + TyvFx::samplesAt (200.0 * (double) d1, sampleRate));
+    g.startDelay = startDelayBehindHead (backOff - 1.0, g.length, g.speed);
+    const double pan = clampd (((double) d2 - 0.5) * 0.2 * (double) s.k4 + (even ? 0.15 : 0.85), 0.05, 0.95);
+    g.setPan (pan * fxtools::halfPi);
+    g.active = true;
+}
+
+void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const Settings& s) noexcept
+{
+    bool starts[fxtools::grainStretch];
+    for (int i = 0; i < numFrames; ++i)
+    {
+        starts[i] = ++triggerCounter >= s.interval;
+        if (starts[i])
+            triggerCounter = 0;
+    }
+
+    float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
+    fxtools::GrainPiece<numGrains> piece;
+    const auto emit = [&] (int i) {
+        lastLeft = rationalTanh (0.55f * sumL[i]);
+        lastRight = rationalTanh (0.55f * sumR[i]);
+        l[i] = mixWet (l[i], lastLeft, s.w);
+        r[i] = mixWet (r[i], lastRight, s.w);
+    };
+
+    for (int f = 0; f < numFrames;)
+    {
+        if (starts[f])
+            startGrain (s);
+        int e = f + 1;
+        while (e < numFrames && ! starts[e])
+            ++e;
+        piece.collect (grains, e - f);
+
+        // What the cloud records depends on what it played a frame before,
+        // so a piece's grains read before its frames are recorded: every
+        // read must lie behind the piece's first frame. A grain about to
+        // reach the head leaves a single frame, recorded first.
+        int fit = e - f;
+        for (int j = 0; j < piece.size && fit > 0; ++j)
+        {
+            const auto& g = *piece.grains[j];
+            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double first = g.startDelay + piece.ages[j] * rate;
+            const double last = g.startDelay + (piece.ages[j] + (double) (piece.counts[j] - 1)) * rate;
+            const double nearest = first < last ? first : last;
+            if (! (first >= 2.0 && last >= 2.0))
+                fit = 0;
+            else if (nearest < (double) (fit + 1))
+                fit = (int) nearest - 1;
+        }
+        const bool recordFirst = fit < 1;
+        e = f + (recordFirst ? 1 : fit);
+        piece.shorten (e - f);
+
+        const fxtools::GrainTape tapeL (left), tapeR (right);
+        if (recordFirst)
+            feed (l[f], r[f], s.feedback);
+
+        piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
+            const auto& g = *piece.grains[j];
+            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double start = g.startDelay, age = piece.ages[j];
+            const int count = piece.counts[j];
+            float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
+            for (int k = 0; k < count; ++k)
+            {
+                const double delay = start + (age + (double) k) * rate;
+                float readL, readR;
+                tapeL.cubicPair (tapeR, k + 1, delay > 0.0 ? delay : 0.0, readL, readR);
+                valuesL[k] = readL * windows[k];
+                valuesR[k] = readR * windows[k];
+            }
+            fxtools::addToSums (valuesL, g.gainLeft, count, sumL);
+            fxtools::addToSums (valuesR, g.gainRight, count, sumR);
+        });
+
+        if (recordFirst)
+        {
+            emit (f);
+        }
+        else
+        {
+            for (int i = f; i < e; ++i)
+            {
+                feed (l[i], r[i], s.feedback);
+                emit (i);
+            }
+        }
+        f = e;
+    }
 }
 
 //==============================================================================

@@ -24,8 +24,13 @@ struct GrainCloudModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    void playStretch (float* l, float* r, int numFrames, float k1, float k4, float k5, float clockStep) noexcept;
+    void playFrame (float& l, float& r, float k1, float k4, float k5, float clockStep) noexcept;
+    void startGrain (float k1, float k4) noexcept;
+
     TyvFx::KnobWatch watch;
     double speed = 1.0;
 };
@@ -68,8 +73,15 @@ struct ShimmerGrainsModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    struct Settings;
+    void playStretch (float* l, float* r, int numFrames, const Settings& s) noexcept;
+    void playFrame (float& l, float& r, const Settings& s) noexcept;
+    void startGrain (const Settings& s) noexcept;
+    void feed (float l, float r, float feedback) noexcept;
+
     TyvFx::KnobWatch watch;
     double ratio = 1.0;
     float bandHighStep = 0.95f, bandLowStep = 0.019947f;

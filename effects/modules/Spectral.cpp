@@ -2,6 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
+#include "effects/modules/GrainRuns.h"
 #include "effects/modules/ModuleLanes.h"
 
 #include <algorithm>
@@ -52,7 +53,20 @@ double SpectralFreezeModule::wrapIntoSnapshot (double delay) const noexcept
     return delay < 0.0 ? delay + span : delay;
 }
 
+// What a run's knobs give.
+struct SpectralFreezeModule::Settings
+{
+    float w, p3, p4;
+    bool recording;
+    int voices, interval;
+};
+
 void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    processFrames (&l, &r, 1, knobs);
+}
+
+void SpectralFreezeModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
 {
     if (left.empty() || right.empty())
         return;
@@ -60,11 +74,31 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
     if (w < 0.0005f)
         return;
 
-    const float p1 = knobs[0], p2 = knobs[1], p3 = knobs[2], p4 = knobs[3];
+    Settings s;
+    s.w = w;
+    s.p3 = knobs[2];
+    s.p4 = knobs[3];
+    s.recording = knobs[0] < 5.0f;
+    s.voices = 4 + (int) (0.8f * knobs[1]);
+    s.interval = std::max ((int) (0.06 * sampleRate / s.voices), (int) TyvFx::samplesAt (64.0, sampleRate));
+    for (int from = 0; from < numFrames; from += fxtools::grainStretch)
+    {
+        const int n = std::min (fxtools::grainStretch, numFrames - from);
+        if (n >= fxtools::shortestGrainStretch)
+        {
+            playStretch (l + from, r + from, n, s);
+            continue;
+        }
+        for (int i = from; i < from + n; ++i)
+            playFrame (l[i], r[i], s);
+    }
+}
 
-    // The centre sits where the next sample would be written; drift moves it on.
-    bool recorded = false;
-    if (p1 >= 5.0f)
+// Moves the centre to the frame about to play: it sits where the next sample
+// would be written, and drift moves it on. Records the frame unless frozen.
+void SpectralFreezeModule::moveCentre (const Settings& s) noexcept
+{
+    if (! s.recording)
     {
         if (! frozen)
         {
@@ -75,55 +109,32 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
     else
     {
         frozen = false;
-        left.push (l);
-        right.push (r);
-        recorded = true;
         centreDelay = -1.0;
     }
-    centreDelay -= 0.045 * (double) p3;
+    centreDelay -= 0.045 * (double) s.p3;
     if (frozen)
         centreDelay = wrapIntoSnapshot (centreDelay);
+}
+
+void SpectralFreezeModule::playFrame (float& l, float& r, const Settings& s) noexcept
+{
+    moveCentre (s);
+    if (s.recording)
+    {
+        left.push (l);
+        right.push (r);
+    }
 
     // Grains read forward at about unit speed, against a head that moves
     // on only while recording.
     for (int i = 0; i < numGrains; ++i)
         if (grains[i].active && grains[i].age > 0.0)
-            grainDelay[i] += (recorded ? 1.0 : 0.0) - grains[i].speed;
+            grainDelay[i] += (s.recording ? 1.0 : 0.0) - grains[i].speed;
 
-    const int voices = 4 + (int) (0.8f * p2);
-    const int interval = std::max ((int) (0.06 * sampleRate / voices), (int) TyvFx::samplesAt (64.0, sampleRate));
-    if (++triggerCounter >= interval)
+    if (++triggerCounter >= s.interval)
     {
         triggerCounter = 0;
-        const int index = fxtools::firstFreeGrain (grains, voices);
-        if (index >= 0)
-        {
-            auto& g = grains[index];
-            const float d1 = draw (random), d2 = draw (random);
-            g.age = 0.0;
-            g.length = (0.08 + 0.27 * (double) d1) * sampleRate;
-            g.speed = 1.0 + 0.012 * ((double) d1 - 0.5);
-            g.setPan ((0.15 + 0.7 * (double) d2) * fxtools::halfPi);
-            g.active = true;
-
-            // The cloud spreads up to 0.4 s around the centre. Only recorded
-            // audio lies behind the centre, so the spread is taken backwards,
-            // and a grain starts far enough back not to run into the head
-            // (a moving head while recording, the frozen loop's seam otherwise).
-            const double spread = std::abs (((double) d2 - 0.5) * 0.8 * sampleRate);
-            double start = centreDelay + spread;
-            if (frozen)
-            {
-                start = wrapIntoSnapshot (start);
-                const double span = (double) left.writtenCount();
-                start = std::min (std::max (start, g.speed * g.length), std::max (0.0, span - 4.0));
-            }
-            else
-            {
-                start = fxtools::startDelayBehindHead (start, g.length, g.speed);
-            }
-            grainDelay[index] = start;
-        }
+        startGrain (centreDelay, s.voices);
     }
 
     float sumL = 0.0f, sumR = 0.0f;
@@ -136,15 +147,23 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
             grainDelay[i] = wrapIntoSnapshot (grainDelay[i]);
         const double delay = std::max (0.0, grainDelay[i]);
         const float win = g.window();
-        sumL += readCubic (left, delay) * win * g.gainLeft;
-        sumR += readCubic (right, delay) * win * g.gainRight;
+        float readL, readR;
+        left.tapCubicPair (right, delay, readL, readR);
+        sumL += readL * win * g.gainLeft;
+        sumR += readR * win * g.gainRight;
         g.advance();
     }
+    emit (l, r, sumL, sumR, s);
+}
 
+// Tone, tilt and the blend of one frame's sums.
+void SpectralFreezeModule::emit (float& l, float& r, float sumL, float sumR, const Settings& s) noexcept
+{
     const float c = toneStep;
     toneLeft += c * (sumL - toneLeft);
     toneRight += c * (sumR - toneRight);
 
+    const float p4 = s.p4;
     const auto tilt = [p4] (float sum, float low) {
         if (p4 < 4.8f)
         {
@@ -158,9 +177,138 @@ void SpectralFreezeModule::process (float& l, float& r, const float* knobs) noex
         }
         return sum;
     };
+    l = mixWet (l, rationalTanh (0.55f * tilt (sumL, toneLeft)), s.w);
+    r = mixWet (r, rationalTanh (0.55f * tilt (sumR, toneRight)), s.w);
+}
 
-    l = mixWet (l, rationalTanh (0.55f * tilt (sumL, toneLeft)), w);
-    r = mixWet (r, rationalTanh (0.55f * tilt (sumR, toneRight)), w);
+void SpectralFreezeModule::startGrain (double centre, int voices) noexcept
+{
+    const int index = fxtools::firstFreeGrain (grains, voices);
+    if (index < 0)
+        return;
+    auto& g = grains[index];
+    const float d1 = draw (random), d2 = draw (random);
+    g.age = 0.0;
+    g.length = (0.08 + 0.27 * (double) d1) * sampleRate;
+    g.speed = 1.0 + 0.012 * ((double) d1 - 0.5);
+    g.setPan ((0.15 + 0.7 * (double) d2) * fxtools::halfPi);
+    g.active = true;
+
+    // The cloud spreads up to 0.4 s around the centre. Only recorded
+    // audio lies behind the centre, so the spread is taken backwards,
+    // and a grain starts far enough back not to run into the head
+    // (a moving head while recording, the frozen loop's seam otherwise).
+    const double spread = std::abs (((double) d2 - 0.5) * 0.8 * sampleRate);
+    double start = centre + spread;
+    if (frozen)
+    {
+        start = wrapIntoSnapshot (start);
+        const double span = (double) left.writtenCount();
+        start = std::min (std::max (start, g.speed * g.length), std::max (0.0, span - 4.0));
+    }
+    else
+    {
+        start = fxtools::startDelayBehindHead (start, g.length, g.speed);
+    }
+    grainDelay[index] = start;
+}
+
+void SpectralFreezeModule::playStretch (float* l, float* r, int numFrames, const Settings& s) noexcept
+{
+    // The centre sits where the next sample would be written; drift moves
+    // it on. Neither it nor the trigger counter hears the grains, so where
+    // each frame's centre lies and which frames start a grain is known first.
+    bool starts[fxtools::grainStretch];
+    double centres[fxtools::grainStretch];
+    for (int i = 0; i < numFrames; ++i)
+    {
+        moveCentre (s);
+        centres[i] = centreDelay;
+        starts[i] = ++triggerCounter >= s.interval;
+        if (starts[i])
+            triggerCounter = 0;
+    }
+
+    float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
+    fxtools::GrainPiece<numGrains> piece;
+    const int length = left.size();
+    for (int f = 0; f < numFrames;)
+    {
+        if (starts[f])
+            startGrain (centres[f], s.voices);
+        int e = f + 1;
+        while (e < numFrames && ! starts[e])
+            ++e;
+        piece.collect (grains, e - f);
+
+        if (s.recording)
+        {
+            // The piece records all its frames before any grain reads them:
+            // no read may reach back to a place those pushes overwrite.
+            double furthest = 0.0;
+            for (int j = 0; j < piece.size; ++j)
+            {
+                const auto& g = *piece.grains[j];
+                const double reach = std::abs (grainDelay[piece.indices[j]]) + (double) piece.counts[j] * std::abs (1.0 - g.speed);
+                furthest = std::max (furthest, reach);
+            }
+            const double room = (double) length - furthest - 8.0;
+            if (room < (double) (e - f))
+            {
+                e = f + (room >= 1.0 ? (int) room : 1);
+                piece.shorten (e - f);
+            }
+        }
+
+        const fxtools::GrainTape tapeL (left), tapeR (right);
+        if (s.recording)
+        {
+            for (int i = f; i < e; ++i)
+            {
+                left.push (l[i]);
+                right.push (r[i]);
+            }
+        }
+
+        // Frozen before anything was recorded, every read is silence: the
+        // grains only age.
+        const bool silent = frozen && tapeL.written == 0;
+        const bool isFrozen = frozen;
+        piece.play ([&, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
+            const auto& g = *piece.grains[j];
+            double& delay = grainDelay[piece.indices[j]];
+            if (silent)
+            {
+                delay = 0.0; // where a snapshot of nothing puts every read
+                return;
+            }
+            // Grains read forward at about unit speed, against a head that
+            // moves on only while recording.
+            const double step = (s.recording ? 1.0 : 0.0) - g.speed;
+            const double age = piece.ages[j];
+            const int count = piece.counts[j];
+            float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
+            double at = delay;
+            for (int k = 0; k < count; ++k)
+            {
+                if (age + (double) k > 0.0)
+                    at += step;
+                if (isFrozen)
+                    at = wrapIntoSnapshot (at);
+                float readL, readR;
+                tapeL.cubicPair (tapeR, s.recording ? k + 1 : 0, std::max (0.0, at), readL, readR);
+                valuesL[k] = readL * windows[k];
+                valuesR[k] = readR * windows[k];
+            }
+            delay = at;
+            fxtools::addToSums (valuesL, g.gainLeft, count, sumL);
+            fxtools::addToSums (valuesR, g.gainRight, count, sumR);
+        });
+        f = e;
+    }
+
+    for (int i = 0; i < numFrames; ++i)
+        emit (l[i], r[i], sumL[i], sumR[i], s);
 }
 
 //==============================================================================

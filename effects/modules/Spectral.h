@@ -29,9 +29,16 @@ struct SpectralFreezeModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    struct Settings;
     double wrapIntoSnapshot (double delay) const noexcept;
+    void playStretch (float* l, float* r, int numFrames, const Settings& s) noexcept;
+    void playFrame (float& l, float& r, const Settings& s) noexcept;
+    void moveCentre (const Settings& s) noexcept;
+    void startGrain (double centre, int voices) noexcept;
+    void emit (float& l, float& r, float sumL, float sumR, const Settings& s) noexcept;
 
     float toneStep = 0.12823f;
 };

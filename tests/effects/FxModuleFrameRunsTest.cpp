@@ -124,9 +124,11 @@ TEST_P (FxModuleFrameRuns, RunsSoundAsFramesOneByOne)
 }
 
 INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleFrameRuns,
-                          testing::Values (RunsCase { 6, 1 }, RunsCase { 6, 8 }, RunsCase { 8, 1 }, RunsCase { 8, 8 },
+                          testing::Values (RunsCase { 6, 1 }, RunsCase { 6, 8 }, RunsCase { 7, 1 }, RunsCase { 7, 8 },
+                                           RunsCase { 8, 1 }, RunsCase { 8, 8 },
                                            RunsCase { 22, 1 }, RunsCase { 22, 8 }, RunsCase { 36, 1 }, RunsCase { 36, 8 },
-                                           RunsCase { 37, 1 }, RunsCase { 37, 8 }, RunsCase { 40, 1 }, RunsCase { 40, 8 },
+                                           RunsCase { 37, 1 }, RunsCase { 37, 8 }, RunsCase { 39, 1 }, RunsCase { 39, 8 },
+                                           RunsCase { 40, 1 }, RunsCase { 40, 8 },
                                            RunsCase { 3, 1 }, RunsCase { 3, 8 }, RunsCase { 35, 1 }, RunsCase { 35, 8 },
                                            RunsCase { 42, 1 }, RunsCase { 42, 8 }),
                           [] (const testing::TestParamInfo<RunsCase>& param) {

@@ -1,0 +1,330 @@
+#pragma once
+
+#include "dsp/CubicRead.h"
+#include "dsp/WideLanes.h"
+#include "effects/FxDelayBuffer.h"
+#include "effects/modules/GrainTools.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+// Grain clouds a stretch of frames at a time.
+//
+// Frame by frame, a cloud adds every active grain's windowed read into two
+// sums, grain after grain. Over a stretch, each grain's reads for all its
+// frames are worked out in one loop and added into per-frame sums, still
+// grain after grain: every frame's sums take the same additions in the same
+// order, and each grain's position, window and read the same arithmetic, so
+// the sound is the same to the bit. What changes is that a grain's state
+// stays in registers across the stretch, four grains' window phasors turn
+// side by side, and the reads skip the per-frame bookkeeping.
+//
+// A stretch is cut wherever a grain may start (grains start only between
+// pieces) and wherever a read could see a sample that the order of work
+// changes: a cloud that records its plain input pushes a piece's frames
+// before reading them, so no read may reach back to a place those pushes
+// overwrite; a cloud that records its own output reads before it pushes, so
+// no read may reach a sample the piece has yet to write.
+namespace fxtools
+{
+// The longest stretch worked out at once, and the shortest: fewer frames
+// than that cost less played one by one.
+constexpr int grainStretch = 256;
+constexpr int shortestGrainStretch = 8;
+
+// A capture buffer as it stands before a stretch, read as it will stand
+// after `pushed` more pushes: tap, linear and cubic reads that give what
+// FxDelayBuffer's tap, tapPair and tapCubic give at that frame. Only places
+// that those pushes leave alone may be read (see above).
+struct GrainTape
+{
+    const float* data = nullptr;
+    int size = 0;
+    int head = 0;    // where the next push lands
+    int written = 0; // samples written since the last clear
+
+    explicit GrainTape (const FxDelayBuffer& b) noexcept
+        : data (b.samples()), size (b.size()), head (b.writePosition()), written (b.writtenCount())
+    {
+    }
+
+    int writtenAfter (int pushed) const noexcept { return std::min (written + pushed, size); }
+
+    // Where tap (d) lies after `pushed` pushes, for 0 <= d < size and
+    // pushed <= size.
+    int place (int pushed, int d) const noexcept
+    {
+        int index = head + pushed - 1 - d;
+        if (index < 0)
+            index += size;
+        else if (index >= size)
+            index -= size;
+        return index;
+    }
+
+    float tap (int pushed, int d) const noexcept
+    {
+        if (d < 0 || d >= writtenAfter (pushed))
+            return 0.0f;
+        return data[place (pushed, d)];
+    }
+
+    // readLinear: the two neighbours of `delay`, weighted by its fraction.
+    float linear (int pushed, double delay) const noexcept
+    {
+        if (! (delay > 0.0))
+            return tap (pushed, 0);
+        // Truncation is the floor here, without the library call.
+        const double whole = delay < 2147483647.0 ? (double) (int) delay : std::floor (delay);
+        const int d0 = (int) whole;
+        const float u = (float) (delay - whole);
+        float newer, older;
+        if (d0 >= 0 && d0 < writtenAfter (pushed) - 1)
+        {
+            const int index = place (pushed, d0);
+            newer = data[index];
+            older = data[index > 0 ? index - 1 : size - 1];
+        }
+        else
+        {
+            newer = tap (pushed, d0);
+            older = tap (pushed, d0 + 1);
+        }
+        return (1.0f - u) * newer + u * older;
+    }
+
+    // tapCubic: Catmull-Rom through the four neighbours of `delay`.
+    float cubic (int pushed, double delay) const noexcept
+    {
+        if (! (delay >= 0.0) || ! (delay < (double) size + 2.0) || size == 0)
+            return 0.0f;
+        const int i = (int) delay;
+        const float t = (float) (delay - (double) i);
+        if (i >= 1 && i < writtenAfter (pushed) - 2)
+        {
+            const int index = place (pushed, i - 1);
+            const auto at = [this] (int k) { return data[k >= 0 ? k : k + size]; };
+            return catmullRom (at (index), at (index - 1), at (index - 2), at (index - 3), t);
+        }
+        const float y0 = tap (pushed, i);
+        return catmullRom (i > 0 ? tap (pushed, i - 1) : y0, y0, tap (pushed, i + 1), tap (pushed, i + 2), t);
+    }
+
+    // cubic () of this tape and of `other`, written side by side with it.
+    void cubicPair (const GrainTape& other, int pushed, double delay, float& mine, float& theirs) const noexcept
+    {
+        const bool alike = other.size == size && other.head == head && other.written == written;
+        if (! alike || ! (delay >= 1.0) || ! (delay < (double) size + 2.0))
+        {
+            mine = cubic (pushed, delay);
+            theirs = other.cubic (pushed, delay);
+            return;
+        }
+        const int i = (int) delay;
+        if (i >= writtenAfter (pushed) - 2)
+        {
+            mine = cubic (pushed, delay);
+            theirs = other.cubic (pushed, delay);
+            return;
+        }
+        const float t = (float) (delay - (double) i);
+        const int index = place (pushed, i - 1);
+        const auto wrapped = [this] (int k) { return k >= 0 ? k : k + size; };
+        const int k1 = wrapped (index - 1), k2 = wrapped (index - 2), k3 = wrapped (index - 3);
+        mine = catmullRom (data[index], data[k1], data[k2], data[k3], t);
+        theirs = catmullRom (other.data[index], other.data[k1], other.data[k2], other.data[k3], t);
+    }
+};
+
+// Grains' reads times their windows, added into a stretch's sums: each
+// frame's sum takes value x gain, as the frame-by-frame sums do.
+inline void addToSums (const float* values, float gain, int count, float* sum) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        sum[k] += values[k] * gain;
+}
+
+// A grain's linear reads times its windows over `count` frames of a piece,
+// frame k reading `delayAt (k)` behind the head after k + 1 pushes.
+template <typename DelayAt>
+void linearReads (const GrainTape& tape, DelayAt&& delayAt, const float* windows, int count, float* values) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        values[k] = tape.linear (k + 1, delayAt (k)) * windows[k];
+}
+
+// The same for a grain whose delay holds still (it plays at the speed the
+// head moves), when every read finds both neighbours written and in order
+// in the ring: the reads walk along it a sample per frame.
+inline bool steadyLinearReads (const GrainTape& tape, double delay, const float* windows, int count, float* values) noexcept
+{
+    if (! (delay > 0.0 && delay < 2147483647.0))
+        return false;
+    const int d0 = (int) delay;
+    if (d0 >= tape.writtenAfter (1) - 1)
+        return false;
+    const int first = tape.place (1, d0);
+    if (first < 1 || first + count > tape.size)
+        return false;
+    const float u = (float) (delay - (double) d0);
+    const float a = 1.0f - u;
+    const float* newer = tape.data + first;
+    for (int k = 0; k < count; ++k)
+        values[k] = (a * newer[k] + u * newer[k - 1]) * windows[k];
+    return true;
+}
+
+// How many of the next `cap` frames an active grain plays: it ends after the
+// frame whose advance takes its age to its length.
+inline int grainFramesLeft (const Grain& g, int cap) noexcept
+{
+    const double rest = g.length - g.age; // exact: the age is a whole number below the length
+    if (! (rest > 1.0))
+        return 1;
+    if (! (rest < (double) cap))
+        return cap;
+    const int whole = (int) rest;
+    return std::min (cap, (double) whole < rest ? whole + 1 : whole);
+}
+
+// Up to four grains' windows side by side over their next frames.
+struct GrainWindows
+{
+    static constexpr int lanes = 4;
+
+    // out[grainStretch j + k] is grain j's window on its k-th frame, for
+    // k < counts[j] <= grainStretch; each grain is left as counts[j] frames
+    // of window () and advance () leave it. Ages are whole numbers, so adding
+    // a count is adding ones.
+    static void run (Grain* const* grains, const int* counts, int numGrains, float* out) noexcept
+    {
+        int left[lanes] {};
+        for (int j = 0; j < numGrains; ++j)
+            left[j] = counts[j];
+
+        int done = 0;
+        for (;;)
+        {
+            int piece = INT_MAX;
+            for (int j = 0; j < numGrains; ++j)
+            {
+                if (left[j] <= 0)
+                    continue;
+                Grain& g = *grains[j];
+                if (g.age != g.phasorAge || g.length != g.phasorLength || g.phasorLeft <= 0)
+                    g.anchorPhasor();
+                piece = std::min (piece, std::min (left[j], g.phasorLeft));
+            }
+            if (piece == INT_MAX)
+                break;
+
+            // Lanes without frames left turn a still phasor nobody reads.
+            double c[lanes] { 1.0, 1.0, 1.0, 1.0 }, s[lanes] {}, stepC[lanes] { 1.0, 1.0, 1.0, 1.0 }, stepS[lanes] {};
+            for (int j = 0; j < numGrains; ++j)
+            {
+                if (left[j] <= 0)
+                    continue;
+                const Grain& g = *grains[j];
+                c[j] = g.phasorCos;
+                s[j] = g.phasorSin;
+                stepC[j] = g.stepCos;
+                stepS[j] = g.stepSin;
+            }
+            using namespace lanes;
+            D4 cosine = loadD (c), sine = loadD (s);
+            const D4 turnC = loadD (stepC), turnS = loadD (stepS);
+            const F4 half = splat (0.5f);
+            float* const o0 = out + done;
+            float* const o1 = o0 + grainStretch;
+            float* const o2 = o1 + grainStretch;
+            float* const o3 = o2 + grainStretch;
+            for (int k = 0; k < piece; ++k)
+            {
+                float w[lanes];
+                store (half - half * toFloat (cosine), w);
+                o0[k] = w[0];
+                o1[k] = w[1];
+                o2[k] = w[2];
+                o3[k] = w[3];
+                const D4 nextCos = cosine * turnC - sine * turnS;
+                sine = sine * turnC + cosine * turnS;
+                cosine = nextCos;
+            }
+            storeD (cosine, c);
+            storeD (sine, s);
+            for (int j = 0; j < numGrains; ++j)
+            {
+                if (left[j] <= 0)
+                    continue;
+                Grain& g = *grains[j];
+                g.phasorCos = c[j];
+                g.phasorSin = s[j];
+                g.age += (double) piece;
+                g.phasorAge += (double) piece;
+                g.phasorLeft -= piece;
+                left[j] -= piece;
+            }
+            done += piece;
+        }
+
+        for (int j = 0; j < numGrains; ++j)
+            if (counts[j] > 0 && grains[j]->age >= grains[j]->length)
+                grains[j]->active = false;
+    }
+};
+
+// The active grains of a cloud at the start of a piece of `frames` frames,
+// in their order, with how many of those frames each plays and its age at
+// the start; handed on four at a time with their windows.
+template <int MaxGrains>
+struct GrainPiece
+{
+    Grain* grains[MaxGrains] {};
+    int counts[MaxGrains] {};
+    double ages[MaxGrains] {};
+    int indices[MaxGrains] {};
+    int size = 0;
+
+    template <size_t N>
+    void collect (Grain (&all)[N], int frames) noexcept
+    {
+        static_assert ((int) N <= MaxGrains);
+        size = 0;
+        for (int i = 0; i < (int) N; ++i)
+        {
+            Grain& g = all[(size_t) i];
+            if (! g.active)
+                continue;
+            grains[size] = &g;
+            counts[size] = grainFramesLeft (g, frames);
+            ages[size] = g.age;
+            indices[size] = i;
+            ++size;
+        }
+    }
+
+    // Cuts every grain's share to the first `frames` frames.
+    void shorten (int frames) noexcept
+    {
+        for (int j = 0; j < size; ++j)
+            counts[j] = std::min (counts[j], frames);
+    }
+
+    // Runs the windows four grains at a time; `add (j, windows)` then adds
+    // grain j's reads, windows[k] its window on its k-th frame. The grains'
+    // ages move on with the windows: add reads them from ages[].
+    template <typename Add>
+    void play (Add&& add) noexcept
+    {
+        float windows[GrainWindows::lanes * grainStretch];
+        for (int first = 0; first < size; first += GrainWindows::lanes)
+        {
+            const int n = std::min (GrainWindows::lanes, size - first);
+            GrainWindows::run (grains + first, counts + first, n, windows);
+            for (int lane = 0; lane < n; ++lane)
+                add (first + lane, (const float*) windows + lane * grainStretch);
+        }
+    }
+};
+} // namespace fxtools
