@@ -459,7 +459,9 @@ void expectTheVoiceAloneSound (const Patch& patch, bool cut = false)
     while (stop > releaseAt && a[(size_t) stop - 1] == 0.0f)
         --stop;
     if (cut && s.keyEngine == KeyModel::analog) // a modelled key rings on past the cut
+    {
         ASSERT_LT (stop, n) << "the note must end inside the render";
+    }
     if (stop < n)
     {
         double tailSignal = 0.0, tailError = 0.0;

@@ -119,8 +119,8 @@ TEST_P (PresetApplyConversions, ReachesTheParameterInItsOwnUnits)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, PresetApplyConversions, testing::ValuesIn (applyCases()),
-                          [] (const testing::TestParamInfo<ApplyCase>& info) {
-                              return tyvtest::identifierWords (info.param.label, false);
+                          [] (const testing::TestParamInfo<ApplyCase>& row) {
+                              return tyvtest::identifierWords (row.param.label, false);
                           });
 
 //==============================================================================
@@ -178,8 +178,8 @@ TEST_P (PresetCaptureConversions, ComeBackInThePresetsUnits)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, PresetCaptureConversions, testing::ValuesIn (captureCases()),
-                          [] (const testing::TestParamInfo<CaptureCase>& info) {
-                              return tyvtest::identifierWords (info.param.label, false);
+                          [] (const testing::TestParamInfo<CaptureCase>& row) {
+                              return tyvtest::identifierWords (row.param.label, false);
                           });
 
 //==============================================================================

@@ -153,8 +153,8 @@ TEST_P (ProgramSteps, LandOnTheExpectedEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ProgramSteps, testing::ValuesIn (stepCases()),
-                          [] (const testing::TestParamInfo<StepCase>& info) {
-                              return tyvtest::identifierWords (info.param.label, false);
+                          [] (const testing::TestParamInfo<StepCase>& row) {
+                              return tyvtest::identifierWords (row.param.label, false);
                           });
 
 //==============================================================================
