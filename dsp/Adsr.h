@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // The voice envelope. Each stage is a one-pole curve aimed past its goal, so
@@ -58,3 +60,93 @@ struct Adsr
 
     bool isIdle() const noexcept { return stage == idle; }
 };
+
+// Six envelopes tick in every sample of every voice: the body stays in sight
+// of the callers so that each inlines it.
+inline float Adsr::tick() noexcept
+{
+    if (gateMode)
+    {
+        if (stage == sustainStage)
+        {
+            level += (1.0f - level) * gateCoefficient;
+        }
+        else
+        {
+            level += (0.0f - level) * gateCoefficient;
+
+            if (stage == attackStage || stage == decayStage)
+            {
+                stage = sustainStage;
+            }
+            else if (stage == releaseStage && level <= 0.0001f)
+            {
+                stage = idle;
+                level = 0.0f;
+            }
+        }
+    }
+    else
+    {
+        switch (stage)
+        {
+            case attackStage:
+            {
+                // Aiming past 1 makes the attack arrive in finite time; short
+                // attacks aim further for a sharper knee.
+                const float target = attack < 0.025f ? 1.65f : 1.35f;
+                level += (target - level) * attackCoefficient;
+                if (level >= 1.0f)
+                {
+                    level = 1.0f;
+                    stage = decayStage;
+                }
+                break;
+            }
+
+            case decayStage:
+            {
+                // Runs faster far above the sustain level.
+                const float d = level - sustain;
+                const float m = decay < 0.35f ? 0.85f : 0.35f;
+                const float previous = level;
+                level -= d * decayCoefficient * (d * m + 1.0f);
+
+                // Long decays close in by steps below the float resolution
+                // near the sustain level; a step that no longer moves the
+                // level has arrived.
+                if (std::abs (level - sustain) < 0.0002f || level == previous)
+                {
+                    level = sustain;
+                    stage = sustainStage;
+                }
+                break;
+            }
+
+            case sustainStage:
+                level = sustain;
+                break;
+
+            case releaseStage:
+            {
+                const float l = std::min (level, 1.0f);
+                level = l + (-0.015f - l) * releaseCoefficient;
+                if (level <= 0.00004f)
+                {
+                    level = 0.0f;
+                    stage = idle;
+                }
+                break;
+            }
+
+            default:
+                level = 0.0f;
+                break;
+        }
+    }
+
+    if (! (level == level))
+        level = 0.0f;
+
+    return std::clamp (level, 0.0f, 1.0f);
+}

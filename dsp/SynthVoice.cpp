@@ -492,12 +492,6 @@ void SynthVoice::applyRateDependentSettings (const SynthSettings& settings) noex
         highPass3.set (settings.vco3HpfCutoff);
 }
 
-bool SynthVoice::envelopesIdle() const noexcept
-{
-    return filterEnv1.isIdle() && filterEnv2.isIdle() && filterEnv3.isIdle() && ampEnv1.isIdle()
-           && ampEnv2.isIdle() && ampEnv3.isIdle();
-}
-
 bool SynthVoice::isActive() const noexcept
 {
     if (! active)

@@ -219,6 +219,9 @@ struct SynthVoice
     };
     PendingFilters pending;
 
+    // The control of the sample beginSample is working on.
+    synthvoice::AnalogControl control;
+
     // filter1 .. filter3 as 0 .. 2.
     VoiceFilter& filter (int index) noexcept { return index == 0 ? filter1 : (index == 1 ? filter2 : filter3); }
 
@@ -245,3 +248,9 @@ private:
     void clearFilterChain() noexcept;
     bool envelopesIdle() const noexcept;
 };
+
+inline bool SynthVoice::envelopesIdle() const noexcept
+{
+    return filterEnv1.isIdle() && filterEnv2.isIdle() && filterEnv3.isIdle() && ampEnv1.isIdle()
+           && ampEnv2.isIdle() && ampEnv3.isIdle();
+}

@@ -166,7 +166,9 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
     const float f[3] = { filterEnv1.tick(), filterEnv2.tick(), filterEnv3.tick() };
     float a[3] = { ampEnv1.tick(), ampEnv2.tick(), ampEnv3.tick() };
 
-    synthvoice::AnalogControl c;
+    // Kept in the voice: a fresh record would be cleared in every sample,
+    // and the control writes every field this sample reads.
+    synthvoice::AnalogControl& c = control;
     if (! analogControl (settings, paths, pitchFactor, semitones, f, a, envelopesIdle(), c))
         return false;
 
@@ -367,7 +369,19 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
 
     const float lfoPitch[3] = { mod[0].pitch, mod[1].pitch, mod[2].pitch };
     const double ratio[3] = { scaleRatio1 * detuneRatio1, scaleRatio2 * detuneRatio2, scaleRatio3 * detuneRatio3 };
-    pathFrequencies ((double) pitchFactor * glideFrequency, bend, lfoPitch, ratio, c.hz);
+    const double base = (double) pitchFactor * glideFrequency;
+    if (lfoPitch[0] == 0.0f && lfoPitch[1] == 0.0f && lfoPitch[2] == 0.0f && std::abs (bend) <= 0.00001f)
+    {
+        // Nothing bends the paths (the usual case): pathFrequencies would
+        // leave each at the base times its ratio. Its stores, read back in
+        // pairs, stall on the store-to-load forwarding in every sample.
+        for (int n = 0; n < 3; ++n)
+            c.hz[n] = base * ratio[n];
+    }
+    else
+    {
+        pathFrequencies (base, bend, lfoPitch, ratio, c.hz);
+    }
 
     // Cross-modulation ring (VCO2 -> VCO1, VCO3 -> VCO2, VCO1 -> VCO3) and who has to run.
     const float x1 = limit (pressure * settings.atCrossMod + settings.crossMod, 0.0f, 10.0f);

@@ -463,3 +463,24 @@ TEST (Oscillator, TickNeverAllocates)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+// The oscillator reads its tables without the bank's floor where the phase is
+// its own fraction; at every phase an owner may leave (zero of either sign,
+// the last double below 1, values outside a cycle) it must read what the bank
+// reads, to the bit.
+TEST (Oscillator, WavetableReadIsTheBanksReadAtEveryPhase)
+{
+    const double phases[] = { 0.0, -0.0, 1.0e-300, 0.25, 0.5 + 1.0e-12, std::nextafter (1.0, 0.0),
+                              1.0, 1.375, -0.3, -1.0e-17, 7.0e9 + 0.6 };
+    const float* bank = WavetableBank::get();
+    for (const int shape : { 6, 27, 47 })
+        for (const double phase : phases)
+        {
+            Oscillator osc = makeOscillator (shape, 1000.0, 48000.0);
+            osc.outputCoefficient = 1.0f; // the tick returns the value it read
+            osc.phase = phase;
+            const float read = osc.tick (false, 0.0, nullptr, nullptr);
+            const float expected = WavetableBank::readTable (WavetableBank::table (bank, shape, osc.tableLevel), phase);
+            EXPECT_EQ (read, expected) << "shape " << shape << " phase " << phase;
+        }
+}
