@@ -63,10 +63,15 @@ inline M4 operator>= (F4 a, F4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) };
 
 inline M4 operator& (M4 a, M4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
 
-// where ? a : b, lane by lane.
+// where ? a : b, lane by lane (a mask lane is all ones or all zeros, so the
+// blend's sign test and the bitwise form agree).
 inline F4 select (M4 where, F4 a, F4 b) noexcept
 {
+ #if defined(TYVESSA_LANES_AVX2)
+    return { _mm_blendv_ps (b.v, a.v, where.v) };
+ #else
     return { _mm_or_ps (_mm_and_ps (where.v, a.v), _mm_andnot_ps (where.v, b.v)) };
+ #endif
 }
 
 // a < b ? a : b and a > b ? a : b: b when either is NaN, as the SSE

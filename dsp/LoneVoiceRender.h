@@ -11,6 +11,7 @@
 // arithmetic, so the samples are the same to a last-bit rounding.
 
 #include "dsp/SynthVoiceLaneGroup.h"
+#include "dsp/DecimatorAcrossTime.h"
 #include "dsp/LadderAcrossTime.h"
 
 #include <type_traits>
@@ -151,14 +152,17 @@ private:
             if (runs[p])
                 vco (p).output = y[p];
 
-        // The filter FM sources, one sub-sample old, before each sample.
+        // The filter FM sources, one sub-sample old, before each sample
+        // (only filter FM reads them).
         float* const last[3] = { &self->lastVco1, &self->lastVco2, &self->lastVco3 };
-        for (int j = 0; j < live; ++j)
-            for (int p = 0; p < 3; ++p)
-            {
-                const int q = (p + 1) % 3;
+        for (int p = 0; p < 3; ++p)
+        {
+            if (! paths.fmOn[p])
+                continue;
+            const int q = (p + 1) % 3;
+            for (int j = 0; j < live; ++j)
                 modulator[p][j][0] = j == 0 ? *last[q] : out[q][j * factor - 1];
-            }
+        }
         if (subSamples > 0)
             for (int p = 0; p < 3; ++p)
                 *last[p] = out[p][subSamples - 1];
@@ -214,6 +218,7 @@ private:
         {
             setFrequency (o, c.hz[p][j][0]);
             const double step = o.phaseIncrement;
+            double advance = (1.0 + (double) drift) * step;
             for (const int end = s + factor; s < end; ++s)
             {
                 phase[s] = at;
@@ -222,9 +227,12 @@ private:
                 {
                     counter = counter < last ? counter + 1 : 0;
                     if (counter == 0)
+                    {
                         drift = nextDrift (o);
+                        advance = (1.0 + (double) drift) * step;
+                    }
                 }
-                at = wrapped (at + (1.0 + (double) drift) * step);
+                at = wrapped (at + advance);
             }
         }
         o.phase = at;
@@ -276,7 +284,9 @@ private:
             o.saturator.reset();
         }
 
-        std::fill (out + ticks, out + ticks + T, 0.0f);
+        // A fixed count of pads: stores in place, not a call.
+        for (int i = 0; i < T; ++i)
+            out[ticks + i] = 0.0f;
         return true;
     }
 
@@ -443,7 +453,9 @@ private:
                 G[s - start] = path.G.v;
                 compensation[s - start] = path.compensation.v;
             }
-            std::fill (compensation + n, compensation + across::room, 0.0f);
+            static_assert (across::maxRun + T <= across::room, "room for a last pack");
+            for (int i = 0; i < T; ++i)
+                compensation[n + i] = 0.0f;
 
             if (linear && across::fits (path, in + start, G, n))
             {
@@ -490,7 +502,8 @@ private:
         {
             for (int j = 0; j < live; ++j)
                 std::fill (gain[p] + j * factor, gain[p] + (j + 1) * factor, c.gain[p][j][0]);
-            std::fill (gain[p] + subSamples, gain[p] + subSamples + T, 0.0f);
+            for (int i = 0; i < T; ++i)
+                gain[p][subSamples + i] = 0.0f;
         }
         const VT level = L::splat (v.oscNorm * v.velocity), zero = L::splat (0.0f);
         for (int s = 0; s < subSamples; s += T)
@@ -552,12 +565,17 @@ private:
     void decimateAndDeclick (const float* sample, float* out) noexcept
     {
         SynthVoice& v = *self;
-        DecimatorLanes<1> first, second;
-        HalfbandDecimator& firstState = factor == 2 ? v.decimator2x : v.decimator4xFirst;
-        if (factor > 1)
-            first.load ([&] (int) -> HalfbandDecimator& { return firstState; }, 1);
-        if (factor > 2)
-            second.load ([&] (int) -> HalfbandDecimator& { return v.decimator4xSecond; }, 1);
+        float base[maxSpan], between[2 * maxSpan];
+        const float* from = factor == 1 ? sample : base;
+        if (factor == 2)
+        {
+            decimation::run (v.decimator2x, sample, live, base);
+        }
+        else if (factor == 4)
+        {
+            decimation::run (v.decimator4xFirst, sample, 2 * live, between);
+            decimation::run (v.decimator4xSecond, between, live, base);
+        }
 
         int brokenAt = span;
         for (int j = 0; j < span; ++j)
@@ -567,20 +585,7 @@ private:
                 out[j] = 0.0f;
                 continue;
             }
-            const float* at = sample + j * factor;
-            float r = at[0];
-            if (factor == 2)
-            {
-                first.process (at, at + 1, &r);
-            }
-            else if (factor == 4)
-            {
-                float a, b;
-                first.process (at, at + 1, &a);
-                first.process (at + 2, at + 3, &b);
-                second.process (&a, &b, &r);
-            }
-
+            float r = from[j];
             v.declickOffset = v.declickPending ? v.lastOut - r : v.declickOffset;
             v.declickPending = false;
             const float offset = v.declickOffset;
@@ -595,10 +600,6 @@ private:
             out[j] = plays ? r : 0.0f;
         }
 
-        if (factor > 1)
-            first.store ([&] (int) -> HalfbandDecimator& { return firstState; }, 1);
-        if (factor > 2)
-            second.store ([&] (int) -> HalfbandDecimator& { return v.decimator4xSecond; }, 1);
         // A state broken beyond the filters' own repair starts again from silence.
         if (brokenAt < span)
         {

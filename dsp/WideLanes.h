@@ -149,8 +149,12 @@ inline M4 equal (U4 a, U4 b) noexcept { return { _mm_castsi128_ps (_mm_cmpeq_epi
 inline M4 lessSigned (U4 a, U4 b) noexcept { return { _mm_castsi128_ps (_mm_cmplt_epi32 (a.v, b.v)) }; }
 inline U4 select (M4 where, U4 a, U4 b) noexcept
 {
+ #if defined(TYVESSA_LANES_AVX2)
+    return { _mm_castps_si128 (_mm_blendv_ps (_mm_castsi128_ps (b.v), _mm_castsi128_ps (a.v), where.v)) };
+ #else
     const __m128i m = _mm_castps_si128 (where.v);
     return { _mm_or_si128 (_mm_and_si128 (m, a.v), _mm_andnot_si128 (m, b.v)) };
+ #endif
 }
 // The lanes read as signed integers, in double.
 #if defined(TYVESSA_LANES_AVX2)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -565,3 +566,72 @@ TEST (SynthSection, VoiceAloneFollowsTheResonanceAcrossNoFeedback)
             << "on the " << kernelSet.name << " kernels at oversampling " << oversampling;
     }
 }
+
+namespace
+{
+// A decimator whose state has gone non-finite, on a voice alone: the block
+// render must repair it where the one-sample render does (and not carry
+// the bad state on into every later sample).
+struct BrokenDecimator
+{
+    const char* name;
+    int oversampling;
+    HalfbandDecimator SynthVoice::*decimator;
+};
+
+const BrokenDecimator brokenDecimators[] = {
+    { "2x", 1, &SynthVoice::decimator2x },
+    { "4x first stage", 2, &SynthVoice::decimator4xFirst },
+    { "4x second stage", 2, &SynthVoice::decimator4xSecond },
+};
+
+void PrintTo (const BrokenDecimator& b, std::ostream* os)
+{
+    *os << b.name;
+}
+
+class VoiceAloneDecimator : public OnKernels<BrokenDecimator>
+{
+};
+} // namespace
+
+TEST_P (VoiceAloneDecimator, RepairsANonFiniteStateAsTheOneSampleRenderDoes)
+{
+    SynthSettings s = resolvedSettings();
+    s.voiceOversampling = row().oversampling;
+    s.resolveInheritedVoiceSettings();
+    auto reference = makeVoice (44100.0, s.voiceOversampling);
+    auto blocks = makeVoice (44100.0, s.voiceOversampling);
+    playNote (*reference, 57, 0.9f, s);
+    playNote (*blocks, 57, 0.9f, s);
+
+    constexpr int piece = 16, pieces = 200, brokenAt = 90;
+    const std::vector<float> pitch (piece, 1.0f), semis (piece, 0.0f);
+    double signal = 0.0, error = 0.0, afterwards = 0.0;
+    for (int n = 0; n < pieces; ++n)
+    {
+        if (n == brokenAt)
+            for (SynthVoice* v : { reference.get(), blocks.get() })
+                ((*v).*(row().decimator)).stateA[3] = std::numeric_limits<float>::quiet_NaN();
+        float a[piece], b[piece];
+        for (auto& x : a)
+            x = reference->renderSample (s, 1.0f, 0.0f);
+        blocks->renderBlock (s, pitch.data(), semis.data(), b, piece);
+        for (int k = 0; k < piece; ++k)
+        {
+            ASSERT_TRUE (std::isfinite (b[k])) << "piece " << n << ", sample " << k;
+            signal += (double) a[k] * a[k];
+            error += ((double) a[k] - b[k]) * ((double) a[k] - b[k]);
+            if (n > brokenAt + 10)
+                afterwards += (double) b[k] * b[k];
+        }
+    }
+    ASSERT_GT (afterwards, 1.0); // the voice plays on after the repair
+    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (States, VoiceAloneDecimator, testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (brokenDecimators)),
+                          [] (const testing::TestParamInfo<std::tuple<KernelSet, BrokenDecimator>>& param) {
+                              return std::string (std::get<0> (param.param).name) + "_"
+                                     + identifierWords (std::get<1> (param.param).name, false);
+                          });
