@@ -6,7 +6,9 @@
 #include "analysis/SectionTracks.h"
 #include "dsp/BrassVoice.h"
 #include "dsp/FilterJobs.h"
+#include "dsp/SaturatorGroup.h"
 #include "dsp/StringsSection.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "dsp/SynthVoice.h"
 #include "dsp/settings/SettingsConversions.h"
 
@@ -213,10 +215,11 @@ namespace
             }
         }
 
-        // The rest of sample i, after the filters ran.
-        float finish (int i)
+        // The rest of sample i once the voice's output saturator ran (or,
+        // when the voice finished its sample early, without it).
+        float finish (int i, const float (&saturated)[4])
         {
-            float x = synthWaiting ? synth->finishSample() : synthReady;
+            float x = synthWaiting ? synth->finishSaturated (saturated) : synthReady;
             if (brass != nullptr)
                 x += brass->at (i) * brassLevel;
             if (strings != nullptr)
@@ -225,6 +228,43 @@ namespace
             return x;
         }
     };
+
+    // The output saturators of every voice that waits for one, side by side
+    // (each with the bits it gives alone). A voice with more than one
+    // sub-sample in its sample (never in a render, which runs at the base
+    // rate) takes its saturator alone.
+    void saturateTogether (CandidatePlayer* players, int count, float (&saturated)[maxCandidatesTogether][4],
+                           bool avx2) noexcept
+    {
+        static_assert (maxCandidatesTogether <= saturatorgroup::maxSaturators);
+        AdaaTanh* saturators[maxCandidatesTogether];
+        int owner[maxCandidatesTogether];
+        float in[maxCandidatesTogether], out[maxCandidatesTogether];
+        int used = 0;
+        for (int p = 0; p < count; ++p)
+        {
+            CandidatePlayer& player = players[p];
+            if (player.finished || ! player.synthWaiting)
+                continue;
+            float x[4];
+            const int subSamples = player.synth->saturatorInput (x);
+            if (subSamples != 1)
+            {
+                for (int k = 0; k < subSamples; ++k)
+                    saturated[p][k] = player.synth->outputSaturator.process (x[k]);
+                continue;
+            }
+            saturators[used] = &player.synth->outputSaturator;
+            owner[used] = p;
+            in[used] = x[0];
+            ++used;
+        }
+        if (used == 0)
+            return;
+        saturatorgroup::process (saturators, used, in, out, avx2);
+        for (int j = 0; j < used; ++j)
+            saturated[owner[j]][0] = out[j];
+    }
 
     // Up to maxCandidatesTogether candidates; false when cancelled.
     bool renderTogether (const SampleAnalysisResult* const* candidates, std::vector<float>* const* outputs,
@@ -241,9 +281,13 @@ namespace
         }
 
         // Every voice runs up to its filters, the filters of all of them run
-        // side by side, and every voice finishes its sample: bit for bit what
-        // each candidate gives alone.
+        // side by side, then their output saturators, and every voice
+        // finishes its sample: bit for bit what each candidate gives alone.
         FilterJob jobs[maxCandidatesTogether * 4];
+        float saturated[maxCandidatesTogether][4];
+        // The AVX2 builds of the filters and saturators give the same bits
+        // in fewer instructions.
+        const bool avx2 = synthlanes::wideKernelsInUse();
         for (int i = 0; i < numSamples; ++i)
         {
             if (i % cancelCheckInterval == 0 && cancel != nullptr && cancel->load (std::memory_order_relaxed))
@@ -269,10 +313,11 @@ namespace
             if (! sounding)
                 break;
 
-            runFilterJobs (jobs, jobCount);
+            runFilterJobs (jobs, jobCount, avx2);
+            saturateTogether (players, count, saturated, avx2);
             for (int p = 0; p < count; ++p)
                 if (! players[p].finished)
-                    (*outputs[p])[(size_t) i] = players[p].finish (i);
+                    (*outputs[p])[(size_t) i] = players[p].finish (i, saturated[p]);
         }
 
         for (int p = 0; p < count; ++p)

@@ -18,12 +18,21 @@ struct FilterJob
     float thermal;
 };
 
+namespace filterjobs
+{
+// VoiceFilter::processSideBySide built for AVX2, with the same bits; only
+// where synthlanes::wideKernelsAvailable().
+void processSideBySideWithAvx2 (VoiceFilter* const* filters, int count, const float* input, float* output,
+                                int samples, int mode, float thermal) noexcept;
+} // namespace filterjobs
+
 // Runs every job, bit for bit as if each ran alone. Filters that share a
 // mode, a sub-sample count and a thermal amount run side by side, as many at
 // a time as VoiceFilter::processSideBySide takes; that shares the
-// instructions and overlaps their long dependency chains.
+// instructions and overlaps their long dependency chains. With avx2 (only
+// where the processor has it) they take the AVX2 build of the same kernels.
 template <std::size_t capacity>
-void runFilterJobs (const FilterJob (&jobs)[capacity], int count) noexcept
+void runFilterJobs (const FilterJob (&jobs)[capacity], int count, bool avx2 = false) noexcept
 {
     constexpr int lanes = VoiceFilter::sideBySideLanes;
     bool done[capacity] {};
@@ -60,7 +69,10 @@ void runFilterJobs (const FilterJob (&jobs)[capacity], int count) noexcept
             for (int g = 0; g < used; ++g)
                 input[k * lanes + g] = group[g]->input[k];
 
-        VoiceFilter::processSideBySide (filters, used, input, output, key.samples, key.mode, key.thermal);
+        if (avx2)
+            filterjobs::processSideBySideWithAvx2 (filters, used, input, output, key.samples, key.mode, key.thermal);
+        else
+            VoiceFilter::processSideBySide (filters, used, input, output, key.samples, key.mode, key.thermal);
 
         for (int k = 0; k < key.samples; ++k)
             for (int g = 0; g < used; ++g)

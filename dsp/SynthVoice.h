@@ -178,6 +178,13 @@ struct SynthVoice
     void runPendingFilters() noexcept;
     void runPendingFilter (int index) noexcept; // filter1 .. filter3 as 0 .. 2
     float finishSample() noexcept;
+    // finishSample in two halves around the output saturator, so that an
+    // owner of many voices can run their saturators side by side:
+    // saturatorInput fills what the saturator takes in each sub-sample and
+    // returns their count (pending.samples); finishSaturated takes what
+    // outputSaturator gave for them and returns the sample.
+    int saturatorInput (float (&x)[4]) noexcept;
+    float finishSaturated (const float (&y)[4]) noexcept;
 
     // The control of one analog base-rate sample after its envelopes (f,
     // a: their values, a is shaped in place; idleAfterTick: all six went

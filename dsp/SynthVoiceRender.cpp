@@ -482,10 +482,18 @@ void SynthVoice::runPendingFilter (int index) noexcept
 
 float SynthVoice::finishSample() noexcept
 {
+    float x[4], y[4];
+    const int factor = saturatorInput (x);
+    for (int k = 0; k < factor; ++k)
+        y[k] = outputSaturator.process (x[k]);
+    return finishSaturated (y);
+}
+
+int SynthVoice::saturatorInput (float (&x)[4]) noexcept
+{
     const PendingFilters& job = pending;
     const int factor = job.samples;
 
-    float samples[4];
     for (int k = 0; k < factor; ++k)
     {
         float w;
@@ -528,12 +536,13 @@ float SynthVoice::finishSample() noexcept
 
         if (bark)
         {
-            const float x = barkGain * w;
-            const float y = std::abs (x) * (0.2f * barkAmount * x) + x;
-            w = rationalTanh (y) * barkNorm;
+            const float g = barkGain * w;
+            const float bent = std::abs (g) * (0.2f * barkAmount * g) + g;
+            w = rationalTanh (bent) * barkNorm;
         }
 
-        // Drive, a class-B style notch around zero, and the output saturator.
+        // Drive, a class-B style notch around zero, and what the output
+        // saturator takes.
         w *= driveGain;
         if (crossoverAmount > 0.0001f)
         {
@@ -544,8 +553,17 @@ float SynthVoice::finishSample() noexcept
                 w *= 1.0f - crossoverAmount * std::exp (z);
         }
 
-        samples[k] = outputSaturator.process (w + squareAmount * w * std::abs (w)) * 1.15f * driveMakeup;
+        x[k] = w + squareAmount * w * std::abs (w);
     }
+    return factor;
+}
+
+float SynthVoice::finishSaturated (const float (&y)[4]) noexcept
+{
+    const int factor = pending.samples;
+    float samples[4];
+    for (int k = 0; k < factor; ++k)
+        samples[k] = y[k] * 1.15f * driveMakeup;
 
     // 9. Back to the base rate.
     float r;

@@ -8,6 +8,7 @@
 #include "dsp/BrassVoice.h"
 #include "dsp/StringsSection.h"
 #include "dsp/SynthVoice.h"
+#include "dsp/SynthVoiceLanes.h"
 
 #include <algorithm>
 #include <memory>
@@ -259,17 +260,24 @@ std::vector<float> voicesOneByOne (const SampleAnalysisResult& c, int n, int rel
 }
 } // namespace
 
+// On the baseline build of the filters and on the widest this processor has.
 TEST (CandidateRenderer, AloneItPlaysExactlyWhatItsVoicesPlay)
 {
-    for (const auto& c : assortedCandidates())
+    using synthlanes::Kernels;
+    for (const Kernels kernels : { Kernels::baseline, Kernels::avx512 })
     {
-        if (c.delayMix > 0.05f)
-            continue;
-        const int n = 12000, release = 7000;
-        EXPECT_EQ (renderCandidate (c, n, release, k44), voicesOneByOne (c, n, release, k44))
-            << "note " << c.midiNote << ", filter mode " << c.vcfMode << ", brass " << c.brassOn << ", strings "
-            << c.stringsOn;
+        synthlanes::limitKernels (kernels);
+        for (const auto& c : assortedCandidates())
+        {
+            if (c.delayMix > 0.05f)
+                continue;
+            const int n = 12000, release = 7000;
+            EXPECT_EQ (renderCandidate (c, n, release, k44), voicesOneByOne (c, n, release, k44))
+                << "note " << c.midiNote << ", filter mode " << c.vcfMode << ", brass " << c.brassOn
+                << ", strings " << c.stringsOn << ", wide kernels " << synthlanes::wideKernelsInUse();
+        }
     }
+    synthlanes::limitKernels (Kernels::avx512);
 }
 
 TEST (CandidateRenderer, TogetherEachPlaysExactlyAsAlone)

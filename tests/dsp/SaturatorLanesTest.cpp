@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "dsp/SaturatorGroup.h"
 #include "dsp/SaturatorLanes.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "dsp/WaveWarp.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 // The voices' saturators run side by side; each lane must give what the
 // saturator gives that voice alone, through stretches where every lane
@@ -64,4 +68,70 @@ TEST (SaturatorLanes, ExactFormFollowsEachSaturatorAcrossFlatStretches)
 TEST (SaturatorLanes, ShortFormFollowsEachSaturatorAcrossFlatStretches)
 {
     expectEachLaneAsAlone<true>();
+}
+
+namespace
+{
+// Eight saturators of different fortunes side by side: each lane's input at
+// sample n.
+float fortune (int lane, int n)
+{
+    const float t = (float) n;
+    switch (lane)
+    {
+        case 0: return 1.3f * std::sin (0.05f * t);                                   // a plain tone
+        case 1: return (n / 25) % 2 == 0 ? 0.8f + 0.000001f * t : -0.6f;              // flat tops, small drift
+        case 2: return 4.0f * std::sin (0.11f * t);                                   // far into the straight part
+        case 3: return n % 17 == 5 ? (n % 2 == 0 ? INFINITY : NAN) : 0.5f;           // broken input now and then
+        case 4: return 0.00005f * (float) (n % 3);                                    // steps around the smallest one
+        case 5: return n % 9 == 0 ? 2.9999f : 3.0001f;                                // either side of the knee
+        case 6: return 0.3f * std::sin (0.9f * t) + 0.2f * std::sin (2.7f * t + 1.0f); // busy and bright
+        default: return (float) ((n * 7919) % 201 - 100) * 0.00001f;                  // quiet noise
+    }
+}
+} // namespace
+
+// A group of voices hands its saturators to the lanes every sample and takes
+// them back: each voice must get the very bits its own saturator gives, or it
+// would sound different in a group than alone; in a full group and a part
+// one, in the baseline build and in the AVX2 build.
+TEST (SaturatorGroup, GivesEachSaturatorItsOwnBits)
+{
+    constexpr int W = saturatorgroup::maxSaturators;
+    std::vector<bool> builds { false };
+    if (synthlanes::wideKernelsAvailable())
+        builds.push_back (true);
+
+    for (const bool avx2 : builds)
+        for (const int count : { W, 3 })
+        {
+            AdaaTanh alone[W], grouped[W];
+            AdaaTanh* pointers[W];
+            for (int i = 0; i < W; ++i)
+                pointers[i] = &grouped[i];
+
+            for (int n = 0; n < 600; ++n)
+            {
+                if (n == 300) // one voice starts again from silence mid-way
+                {
+                    alone[2].reset();
+                    grouped[2].reset();
+                }
+                float in[W], out[W];
+                for (int i = 0; i < count; ++i)
+                    in[i] = fortune (count == W ? i : i + 4, n);
+                saturatorgroup::process (pointers, count, in, out, avx2);
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const float expected = alone[i].process (in[i]);
+                    ASSERT_EQ (std::memcmp (&out[i], &expected, sizeof expected), 0)
+                        << (avx2 ? "avx2" : "baseline") << ", " << count << " saturators, lane " << i << ", sample "
+                        << n << ": " << out[i] << " against " << expected;
+                    ASSERT_EQ (grouped[i].lastInput, alone[i].lastInput) << "lane " << i << ", sample " << n;
+                    ASSERT_EQ (grouped[i].lastAntiderivative, alone[i].lastAntiderivative)
+                        << "lane " << i << ", sample " << n;
+                }
+            }
+        }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dsp/SignalMeasure.h"
+#include "dsp/FilterJobs.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "dsp/VoiceFilter.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using tyvtest::measureSineGain;
@@ -348,81 +351,91 @@ TEST (VoiceFilter, ResetClearsStateAndForcesNewCoefficients)
 // Filters run side by side must come out exactly as each alone: every
 // output sample and every state, for every mode, with and without
 // resonance and heat, for any number of lanes, through non-finite and
-// clipping inputs, with heat updates falling on different samples per lane.
+// clipping inputs, with heat updates falling on different samples per lane;
+// in the baseline build and in the AVX2 build alike.
 TEST (VoiceFilter, SideBySideMatchesEachFilterAloneBitForBit)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    constexpr int lanes = VoiceFilter::sideBySideLanes;
+    using SideBySide = void (*) (VoiceFilter* const*, int, const float*, float*, int, int, float) noexcept;
+    std::vector<std::pair<const char*, SideBySide>> builds { { "baseline", &VoiceFilter::processSideBySide } };
+    if (synthlanes::wideKernelsAvailable())
+        builds.emplace_back ("avx2", &filterjobs::processSideBySideWithAvx2);
 
-    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
-
-    for (int mode : { 0, 1, 2, 3, 4, 5, 9 })
+    for (const auto& [build, processSideBySide] : builds)
     {
-        for (int count = 1; count <= lanes; ++count)
-        {
-            VoiceFilter alone[lanes], together[lanes];
-            VoiceFilter* pointers[lanes];
-            for (int i = 0; i < count; ++i)
-            {
-                alone[i].oversampling = (float) (1 << (i % 3));
-                alone[i].prepare (44100.0 + 100.0 * i);
-                // Mixed lanes: some without feedback, some resonant up to beyond 1.
-                const float resonance = i % 3 == 0 ? 0.0f : 0.35f * (float) (i % 4);
-                alone[i].set (300.0f + 900.0f * (float) i, resonance, 0.6f);
-                alone[i].counter = (uint8_t) (5 * i);
-                alone[i].heat = 0.1f * (float) i;
-                if (i == 2)
-                    alone[i].stage3 = nan;
-                if (i == 3)
-                    alone[i].svfState2 = -inf;
-                together[i] = alone[i];
-                pointers[i] = &together[i];
-            }
+        SCOPED_TRACE (build);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        constexpr int lanes = VoiceFilter::sideBySideLanes;
 
-            constexpr int samples = 600;
-            std::vector<float> input ((size_t) samples * lanes, 0.0f), output ((size_t) samples * lanes, -7.0f);
-            for (int k = 0; k < samples; ++k)
+        const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+        for (int mode : { 0, 1, 2, 3, 4, 5, 9 })
+        {
+            for (int count = 1; count <= lanes; ++count)
+            {
+                VoiceFilter alone[lanes], together[lanes];
+                VoiceFilter* pointers[lanes];
                 for (int i = 0; i < count; ++i)
                 {
-                    float x = 1.6f * (float) std::sin (0.003 * k * (i + 1) + i) + ((k / 37) % 2 == 0 ? 0.5f : -0.5f);
-                    if (k == 100 + i)
-                        x = nan;
-                    if (k == 200)
-                        x = i % 2 == 0 ? inf : -inf;
-                    if (k == 300)
-                        x = 40.0f;
-                    input[(size_t) (k * lanes + i)] = x;
+                    alone[i].oversampling = (float) (1 << (i % 3));
+                    alone[i].prepare (44100.0 + 100.0 * i);
+                    // Mixed lanes: some without feedback, some resonant up to beyond 1.
+                    const float resonance = i % 3 == 0 ? 0.0f : 0.35f * (float) (i % 4);
+                    alone[i].set (300.0f + 900.0f * (float) i, resonance, 0.6f);
+                    alone[i].counter = (uint8_t) (5 * i);
+                    alone[i].heat = 0.1f * (float) i;
+                    if (i == 2)
+                        alone[i].stage3 = nan;
+                    if (i == 3)
+                        alone[i].svfState2 = -inf;
+                    together[i] = alone[i];
+                    pointers[i] = &together[i];
                 }
 
-            // Two calls, as the voices make one per base sample.
-            VoiceFilter::processSideBySide (pointers, count, input.data(), output.data(), samples / 2, mode, 0.6f);
-            VoiceFilter::processSideBySide (pointers, count, input.data() + samples / 2 * lanes,
-                                            output.data() + samples / 2 * lanes, samples / 2, mode, 0.6f);
-
-            for (int i = 0; i < count; ++i)
-            {
+                constexpr int samples = 600;
+                std::vector<float> input ((size_t) samples * lanes, 0.0f), output ((size_t) samples * lanes, -7.0f);
                 for (int k = 0; k < samples; ++k)
+                    for (int i = 0; i < count; ++i)
+                    {
+                        float x = 1.6f * (float) std::sin (0.003 * k * (i + 1) + i) + ((k / 37) % 2 == 0 ? 0.5f : -0.5f);
+                        if (k == 100 + i)
+                            x = nan;
+                        if (k == 200)
+                            x = i % 2 == 0 ? inf : -inf;
+                        if (k == 300)
+                            x = 40.0f;
+                        input[(size_t) (k * lanes + i)] = x;
+                    }
+
+                // Two calls, as the voices make one per base sample.
+                processSideBySide (pointers, count, input.data(), output.data(), samples / 2, mode, 0.6f);
+                processSideBySide (pointers, count, input.data() + samples / 2 * lanes,
+                                   output.data() + samples / 2 * lanes, samples / 2, mode, 0.6f);
+
+                for (int i = 0; i < count; ++i)
                 {
-                    const float expected = alone[i].process (input[(size_t) (k * lanes + i)], mode, 0.6f);
-                    ASSERT_TRUE (sameBits (output[(size_t) (k * lanes + i)], expected))
-                        << "mode " << mode << " count " << count << " lane " << i << " sample " << k;
-                }
-                for (int k = 0; k < samples; ++k)
-                    for (int j = count; j < lanes; ++j)
-                        ASSERT_EQ (output[(size_t) (k * lanes + j)], -7.0f) << "unused lane written";
+                    for (int k = 0; k < samples; ++k)
+                    {
+                        const float expected = alone[i].process (input[(size_t) (k * lanes + i)], mode, 0.6f);
+                        ASSERT_TRUE (sameBits (output[(size_t) (k * lanes + i)], expected))
+                            << "mode " << mode << " count " << count << " lane " << i << " sample " << k;
+                    }
+                    for (int k = 0; k < samples; ++k)
+                        for (int j = count; j < lanes; ++j)
+                            ASSERT_EQ (output[(size_t) (k * lanes + j)], -7.0f) << "unused lane written";
 
-                const float fieldsAlone[] = { alone[i].stage1, alone[i].stage2, alone[i].stage3, alone[i].stage4,
-                                              alone[i].svfState1, alone[i].svfState2, alone[i].lastOut1,
-                                              alone[i].lastOut2, alone[i].lastOut3, alone[i].lastOut4, alone[i].heat };
-                const float fieldsTogether[] = { together[i].stage1, together[i].stage2, together[i].stage3,
-                                                 together[i].stage4, together[i].svfState1, together[i].svfState2,
-                                                 together[i].lastOut1, together[i].lastOut2, together[i].lastOut3,
-                                                 together[i].lastOut4, together[i].heat };
-                for (size_t f = 0; f < std::size (fieldsAlone); ++f)
-                    EXPECT_TRUE (sameBits (fieldsAlone[f], fieldsTogether[f]))
-                        << "mode " << mode << " count " << count << " lane " << i << " field " << f;
-                EXPECT_EQ (alone[i].counter, together[i].counter);
+                    const float fieldsAlone[] = { alone[i].stage1, alone[i].stage2, alone[i].stage3, alone[i].stage4,
+                                                  alone[i].svfState1, alone[i].svfState2, alone[i].lastOut1,
+                                                  alone[i].lastOut2, alone[i].lastOut3, alone[i].lastOut4, alone[i].heat };
+                    const float fieldsTogether[] = { together[i].stage1, together[i].stage2, together[i].stage3,
+                                                     together[i].stage4, together[i].svfState1, together[i].svfState2,
+                                                     together[i].lastOut1, together[i].lastOut2, together[i].lastOut3,
+                                                     together[i].lastOut4, together[i].heat };
+                    for (size_t f = 0; f < std::size (fieldsAlone); ++f)
+                        EXPECT_TRUE (sameBits (fieldsAlone[f], fieldsTogether[f]))
+                            << "mode " << mode << " count " << count << " lane " << i << " field " << f;
+                    EXPECT_EQ (alone[i].counter, together[i].counter);
+                }
             }
         }
     }

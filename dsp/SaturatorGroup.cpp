@@ -1,0 +1,16 @@
+#include "dsp/SaturatorGroup.h"
+
+#include "dsp/SaturatorGroupKernel.h"
+
+namespace saturatorgroup
+{
+void runWithAvx2 (AdaaTanh* const* saturators, int count, const float* in, float* out) noexcept;
+
+void process (AdaaTanh* const* saturators, int count, const float* in, float* out, bool avx2) noexcept
+{
+    if (avx2)
+        runWithAvx2 (saturators, count, in, out);
+    else
+        run (saturators, count, in, out);
+}
+} // namespace saturatorgroup
