@@ -277,7 +277,7 @@ struct GrainWindows
 // The active grains of a cloud at the start of a piece of `frames` frames,
 // in their order, with how many of those frames each plays and its age at
 // the start; handed on four at a time with their windows.
-template <int MaxGrains>
+template <size_t MaxGrains>
 struct GrainPiece
 {
     Grain* grains[MaxGrains] {};
@@ -289,7 +289,7 @@ struct GrainPiece
     template <size_t N>
     void collect (Grain (&all)[N], int frames) noexcept
     {
-        static_assert ((int) N <= MaxGrains);
+        static_assert (N <= MaxGrains);
         size = 0;
         for (int i = 0; i < (int) N; ++i)
         {

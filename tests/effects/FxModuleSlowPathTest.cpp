@@ -411,7 +411,9 @@ void compare (const Row& row)
     }
     EXPECT_LE (worst, 1.0e-6 * level) << "frame " << worstAt / 2 << " of " << frames;
     if (row.exact)
+    {
         EXPECT_EQ (firstDifference, ours.size()) << "first differs at frame " << firstDifference / 2 << " of " << frames;
+    }
 }
 
 class FxModuleSlowPath : public testing::TestWithParam<Row>

@@ -187,7 +187,7 @@ TEST_P (PageStates, Transition)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, PageStates, testing::ValuesIn (rows),
-                          [] (const testing::TestParamInfo<Row>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<Row>& row) { return std::string (row.param.name); });
 
 TEST_F (OverlayPagesTest, TheSequencerReadsTheEngineEachTimeItIsShown)
 {
@@ -238,8 +238,12 @@ TEST_F (OverlayPagesTest, ThePagesLieOverTheFaceplateInOneRectangle)
             setter (p, true);
         const int index = editor->content.getIndexOfChildComponent (pageOf (p).get());
         for (int i = 0; i < numPages; ++i)
+        {
             if (i != p)
+            {
                 EXPECT_GT (index, editor->content.getIndexOfChildComponent (pageOf ((Page) i).get())) << pageNames[p] << " under " << pageNames[i];
+            }
+        }
         EXPECT_GT (index, editor->content.getIndexOfChildComponent (editor->panelControl ("SYNTH_VCF_CUTOFF"))) << pageNames[p];
     }
 }
