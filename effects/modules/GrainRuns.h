@@ -33,6 +33,25 @@ namespace fxtools
 constexpr int grainStretch = 256;
 constexpr int shortestGrainStretch = 8;
 
+// Frames l[0..numFrames) and r[...] cut into stretches: each long enough
+// goes to stretch (l, r, n), the frames of a short one to frame (l, r) one
+// by one.
+template <typename Stretch, typename Frame>
+void playInStretches (float* l, float* r, int numFrames, Stretch&& stretch, Frame&& frame) noexcept
+{
+    for (int from = 0; from < numFrames; from += grainStretch)
+    {
+        const int n = std::min (grainStretch, numFrames - from);
+        if (n >= shortestGrainStretch)
+        {
+            stretch (l + from, r + from, n);
+            continue;
+        }
+        for (int i = from; i < from + n; ++i)
+            frame (l[i], r[i]);
+    }
+}
+
 // A capture buffer as it stands before a stretch, read as it will stand
 // after `pushed` more pushes: tap, linear and cubic reads that give what
 // FxDelayBuffer's tap, tapPair and tapCubic give at that frame. Only places

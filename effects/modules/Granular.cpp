@@ -54,17 +54,9 @@ void GrainCloudModule::processFrames (float* l, float* r, int numFrames, const f
     if (watch.changed (knobs))
         speed = std::exp2 (2.0f * k3 - 1.0f);
     const float clockStep = (0.1f + 4.0f * k2) * 100.0f / (float) sampleRate;
-    for (int from = 0; from < numFrames; from += fxtools::grainStretch)
-    {
-        const int n = std::min (fxtools::grainStretch, numFrames - from);
-        if (n >= fxtools::shortestGrainStretch)
-        {
-            playStretch (l + from, r + from, n, k1, k4, k5, clockStep);
-            continue;
-        }
-        for (int i = from; i < from + n; ++i)
-            playFrame (l[i], r[i], k1, k4, k5, clockStep);
-    }
+    fxtools::playInStretches (
+        l, r, numFrames, [&] (float* sl, float* sr, int n) { playStretch (sl, sr, n, k1, k4, k5, clockStep); },
+        [&] (float& fl, float& fr) { playFrame (fl, fr, k1, k4, k5, clockStep); });
 }
 
 void GrainCloudModule::playFrame (float& l, float& r, float k1, float k4, float k5, float clockStep) noexcept
@@ -310,17 +302,9 @@ void ShimmerGrainsModule::processFrames (float* l, float* r, int numFrames, cons
     s.feedback = std::min (0.88f, std::max (0.0f, 0.088f * p3));
     s.base = (25.0 + 295.0 * (double) k2) * sampleRate * 0.001;
     s.interval = std::max ((int) (0.25 * s.base), (int) TyvFx::samplesAt (32.0, sampleRate));
-    for (int from = 0; from < numFrames; from += fxtools::grainStretch)
-    {
-        const int n = std::min (fxtools::grainStretch, numFrames - from);
-        if (n >= fxtools::shortestGrainStretch)
-        {
-            playStretch (l + from, r + from, n, s);
-            continue;
-        }
-        for (int i = from; i < from + n; ++i)
-            playFrame (l[i], r[i], s);
-    }
+    fxtools::playInStretches (
+        l, r, numFrames, [&] (float* sl, float* sr, int n) { playStretch (sl, sr, n, s); },
+        [&] (float& fl, float& fr) { playFrame (fl, fr, s); });
 }
 
 void ShimmerGrainsModule::playFrame (float& l, float& r, const Settings& s) noexcept

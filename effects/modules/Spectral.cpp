@@ -81,17 +81,9 @@ void SpectralFreezeModule::processFrames (float* l, float* r, int numFrames, con
     s.recording = knobs[0] < 5.0f;
     s.voices = 4 + (int) (0.8f * knobs[1]);
     s.interval = std::max ((int) (0.06 * sampleRate / s.voices), (int) TyvFx::samplesAt (64.0, sampleRate));
-    for (int from = 0; from < numFrames; from += fxtools::grainStretch)
-    {
-        const int n = std::min (fxtools::grainStretch, numFrames - from);
-        if (n >= fxtools::shortestGrainStretch)
-        {
-            playStretch (l + from, r + from, n, s);
-            continue;
-        }
-        for (int i = from; i < from + n; ++i)
-            playFrame (l[i], r[i], s);
-    }
+    fxtools::playInStretches (
+        l, r, numFrames, [&] (float* sl, float* sr, int n) { playStretch (sl, sr, n, s); },
+        [&] (float& fl, float& fr) { playFrame (fl, fr, s); });
 }
 
 // Moves the centre to the frame about to play: it sits where the next sample
