@@ -7,9 +7,9 @@
 // same code as SynthVoice::renderSample), then the group runs its envelopes,
 // oscillators, filters, output stages and decimators together. The voices
 // stay the state: lanes are loaded from them at the start of a span and
-// stored back at its end. A voice gives exactly the samples renderSample
-// would, apart from a last-bit rounding now and then in its saturators'
-// logarithm, which stays below the -120 dB the tests hold it to.
+// stored back at its end. A voice gives the samples renderSample would, to
+// within the -120 dB the tests hold it to; its saturators take their
+// logarithm by the scalar saturator's very operations (fastmath::log1pShort).
 // GCC builds the AVX2 and AVX-512 kernels with target pragmas on x86.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__)
  #define TYVESSA_HAS_AVX2_KERNELS 1
