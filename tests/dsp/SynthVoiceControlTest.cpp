@@ -87,9 +87,9 @@ const ControlCase controlCases[] = {
       } },
 };
 
-// Renders one note through beginSample with the given reading of the
-// settings, aftertouch arriving halfway (vibrato, cutoff and cross-mod).
-std::vector<float> renderWith (const SynthSettings& s, const synthvoice::AnalogSettings& paths)
+// Renders one note, a sample at a time by `sample`, aftertouch arriving
+// halfway (vibrato, cutoff and cross-mod).
+std::vector<float> renderNote (const SynthSettings& s, const std::function<float (SynthVoice&)>& sample)
 {
     auto voice = makeVoice (rate, 0);
     playNote (*voice, 50, 0.9f, s);
@@ -100,15 +100,23 @@ std::vector<float> renderWith (const SynthSettings& s, const synthvoice::AnalogS
             voice->pressure = 0.6f;
         if (i == 4500)
             voice->stopNote (true);
-        float y = 0.0f;
-        if (voice->beginSample (s, paths, 1.0f, 0.0f, y))
-        {
-            voice->runPendingFilters();
-            y = voice->finishSample();
-        }
-        out.push_back (y);
+        out.push_back (sample (*voice));
     }
     return out;
+}
+
+// The same through beginSample with the given reading of the settings.
+std::vector<float> renderWith (const SynthSettings& s, const synthvoice::AnalogSettings& paths)
+{
+    return renderNote (s, [&] (SynthVoice& voice) {
+        float y = 0.0f;
+        if (voice.beginSample (s, paths, 1.0f, 0.0f, y))
+        {
+            voice.runPendingFilters();
+            y = voice.finishSample();
+        }
+        return y;
+    });
 }
 
 class ControlShortcut : public testing::TestWithParam<ControlCase>
@@ -136,18 +144,7 @@ TEST_P (ControlShortcut, PlaysExactlyAsTheFullControl)
     EXPECT_EQ (a, b);
 
     // And the voice's own sample, which reads the settings itself, agrees.
-    auto voice = makeVoice (rate, 0);
-    playNote (*voice, 50, 0.9f, s);
-    std::vector<float> own;
-    for (int i = 0; i < 6000; ++i)
-    {
-        if (i == 3000)
-            voice->pressure = 0.6f;
-        if (i == 4500)
-            voice->stopNote (true);
-        own.push_back (voice->renderSample (s, 1.0f, 0.0f));
-    }
-    EXPECT_EQ (own, a);
+    EXPECT_EQ (renderNote (s, [&] (SynthVoice& voice) { return voice.renderSample (s, 1.0f, 0.0f); }), a);
 }
 
 INSTANTIATE_TEST_SUITE_P (Sounds, ControlShortcut, testing::ValuesIn (controlCases),
