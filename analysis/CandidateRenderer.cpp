@@ -176,6 +176,7 @@ namespace
             synthPaths.emplace (synthSettings);
             synth = std::make_unique<SynthVoice>();
             synth->prepare (rate);
+            synth->ownerSaturatesOscillators = true;
             synth->startNote (c.midiNote, candidateVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
 
             brassLevel = candidateBrassSettings (c).volume / 10.0f;
@@ -200,13 +201,19 @@ namespace
         // would only return zeros.
         bool silent (int i) const { return ! synth->active && i >= sectionsQuietFrom; }
 
-        // The sample up to the filters, whose work joins `jobs`.
+        // The sample up to the oscillators' saturators (or, at another
+        // rate than 1x, up to the filters).
+        void begin() { synthWaiting = synth->beginSample (synthSettings, *synthPaths, 1.0f, 0.0f, synthReady); }
+
+        // Once the oscillators' saturators ran: the sample up to the
+        // filters, whose work joins `jobs`.
         template <size_t capacity>
-        void begin (FilterJob (&jobs)[capacity], int& count)
+        void beginFilters (FilterJob (&jobs)[capacity], int& count)
         {
-            synthWaiting = synth->beginSample (synthSettings, *synthPaths, 1.0f, 0.0f, synthReady);
             if (synthWaiting)
             {
+                if (synth->pendingOscillators.waiting)
+                    synth->finishOscillators();
                 SynthVoice::PendingFilters& p = synth->pending;
                 for (int n = 0; n < 3; ++n)
                     if (p.run[n])
@@ -229,6 +236,39 @@ namespace
         }
     };
 
+    // The oscillators' saturators of every voice that waits for them, side
+    // by side (each with the bits it gives alone).
+    void saturateOscillatorsTogether (CandidatePlayer* players, int count, bool avx2) noexcept
+    {
+        constexpr int most = maxCandidatesTogether * 4;
+        AdaaTanh* saturators[most];
+        float* values[most];
+        float in[most], out[most];
+        int used = 0;
+        for (int p = 0; p < count; ++p)
+        {
+            CandidatePlayer& player = players[p];
+            if (player.finished || ! player.synthWaiting)
+                continue;
+            SynthVoice::PendingOscillators& o = player.synth->pendingOscillators;
+            if (! o.waiting)
+                continue;
+            for (int n = 0; n < 4; ++n)
+                if (o.rest[n] == Oscillator::Rest::saturate)
+                {
+                    saturators[used] = &player.synth->oscillator (n).saturator;
+                    values[used] = &o.value[n];
+                    in[used] = o.value[n];
+                    ++used;
+                }
+        }
+        if (used == 0)
+            return;
+        saturatorgroup::process (saturators, used, in, out, avx2);
+        for (int j = 0; j < used; ++j)
+            *values[j] = out[j];
+    }
+
     // The output saturators of every voice that waits for one, side by side
     // (each with the bits it gives alone). A voice with more than one
     // sub-sample in its sample (never in a render, which runs at the base
@@ -236,7 +276,6 @@ namespace
     void saturateTogether (CandidatePlayer* players, int count, float (&saturated)[maxCandidatesTogether][4],
                            bool avx2) noexcept
     {
-        static_assert (maxCandidatesTogether <= saturatorgroup::maxSaturators);
         AdaaTanh* saturators[maxCandidatesTogether];
         int owner[maxCandidatesTogether];
         float in[maxCandidatesTogether], out[maxCandidatesTogether];
@@ -280,7 +319,8 @@ namespace
             players[p].start (*candidates[p], rate, numSamples, releaseAt, tracks);
         }
 
-        // Every voice runs up to its filters, the filters of all of them run
+        // Every voice runs up to its oscillators' saturators, which run side
+        // by side, then up to its filters, the filters of all of them run
         // side by side, then their output saturators, and every voice
         // finishes its sample: bit for bit what each candidate gives alone.
         FilterJob jobs[maxCandidatesTogether * 4];
@@ -307,12 +347,16 @@ namespace
                     player.finished = true;
                     continue;
                 }
-                player.begin (jobs, jobCount);
+                player.begin();
                 sounding = true;
             }
             if (! sounding)
                 break;
 
+            saturateOscillatorsTogether (players, count, avx2);
+            for (int p = 0; p < count; ++p)
+                if (! players[p].finished)
+                    players[p].beginFilters (jobs, jobCount);
             runFilterJobs (jobs, jobCount, avx2);
             saturateTogether (players, count, saturated, avx2);
             for (int p = 0; p < count; ++p)
