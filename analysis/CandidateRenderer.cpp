@@ -236,15 +236,39 @@ namespace
         }
     };
 
-    // The oscillators' saturators of every voice that waits for them, side
-    // by side (each with the bits it gives alone).
+    // Saturators gathered from many voices, each with its input and the
+    // place its output goes, run side by side (each with the bits it gives
+    // alone).
+    template <int capacity>
+    struct SaturatorBatch
+    {
+        AdaaTanh* saturators[capacity];
+        float* places[capacity];
+        float in[capacity], out[capacity];
+        int used = 0;
+
+        void add (AdaaTanh& saturator, float x, float* place) noexcept
+        {
+            saturators[used] = &saturator;
+            places[used] = place;
+            in[used] = x;
+            ++used;
+        }
+
+        void run (bool avx2) noexcept
+        {
+            if (used == 0)
+                return;
+            saturatorgroup::process (saturators, used, in, out, avx2);
+            for (int j = 0; j < used; ++j)
+                *places[j] = out[j];
+        }
+    };
+
+    // The oscillators' saturators of every voice that waits for them.
     void saturateOscillatorsTogether (CandidatePlayer* players, int count, bool avx2) noexcept
     {
-        constexpr int most = maxCandidatesTogether * 4;
-        AdaaTanh* saturators[most];
-        float* values[most];
-        float in[most], out[most];
-        int used = 0;
+        SaturatorBatch<maxCandidatesTogether * 4> batch;
         for (int p = 0; p < count; ++p)
         {
             CandidatePlayer& player = players[p];
@@ -255,31 +279,18 @@ namespace
                 continue;
             for (int n = 0; n < 4; ++n)
                 if (o.rest[n] == Oscillator::Rest::saturate)
-                {
-                    saturators[used] = &player.synth->oscillator (n).saturator;
-                    values[used] = &o.value[n];
-                    in[used] = o.value[n];
-                    ++used;
-                }
+                    batch.add (player.synth->oscillator (n).saturator, o.value[n], &o.value[n]);
         }
-        if (used == 0)
-            return;
-        saturatorgroup::process (saturators, used, in, out, avx2);
-        for (int j = 0; j < used; ++j)
-            *values[j] = out[j];
+        batch.run (avx2);
     }
 
-    // The output saturators of every voice that waits for one, side by side
-    // (each with the bits it gives alone). A voice with more than one
-    // sub-sample in its sample (never in a render, which runs at the base
-    // rate) takes its saturator alone.
+    // The output saturators of every voice that waits for one. A voice with
+    // more than one sub-sample in its sample (never in a render, which runs
+    // at the base rate) takes its saturator alone.
     void saturateTogether (CandidatePlayer* players, int count, float (&saturated)[maxCandidatesTogether][4],
                            bool avx2) noexcept
     {
-        AdaaTanh* saturators[maxCandidatesTogether];
-        int owner[maxCandidatesTogether];
-        float in[maxCandidatesTogether], out[maxCandidatesTogether];
-        int used = 0;
+        SaturatorBatch<maxCandidatesTogether> batch;
         for (int p = 0; p < count; ++p)
         {
             CandidatePlayer& player = players[p];
@@ -293,16 +304,9 @@ namespace
                     saturated[p][k] = player.synth->outputSaturator.process (x[k]);
                 continue;
             }
-            saturators[used] = &player.synth->outputSaturator;
-            owner[used] = p;
-            in[used] = x[0];
-            ++used;
+            batch.add (player.synth->outputSaturator, x[0], &saturated[p][0]);
         }
-        if (used == 0)
-            return;
-        saturatorgroup::process (saturators, used, in, out, avx2);
-        for (int j = 0; j < used; ++j)
-            saturated[owner[j]][0] = out[j];
+        batch.run (avx2);
     }
 
     // Up to maxCandidatesTogether candidates; false when cancelled.
