@@ -176,6 +176,7 @@ namespace
             synthPaths.emplace (synthSettings);
             synth = std::make_unique<SynthVoice>();
             synth->prepare (rate);
+            synth->ownerSaturatesOscillators = true;
             synth->startNote (c.midiNote, candidateVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
 
             brassLevel = candidateBrassSettings (c).volume / 10.0f;
@@ -200,13 +201,19 @@ namespace
         // would only return zeros.
         bool silent (int i) const { return ! synth->active && i >= sectionsQuietFrom; }
 
-        // The sample up to the filters, whose work joins `jobs`.
+        // The sample up to the oscillators' saturators (or, at another
+        // rate than 1x, up to the filters).
+        void begin() { synthWaiting = synth->beginSample (synthSettings, *synthPaths, 1.0f, 0.0f, synthReady); }
+
+        // Once the oscillators' saturators ran: the sample up to the
+        // filters, whose work joins `jobs`.
         template <size_t capacity>
-        void begin (FilterJob (&jobs)[capacity], int& count)
+        void beginFilters (FilterJob (&jobs)[capacity], int& count)
         {
-            synthWaiting = synth->beginSample (synthSettings, *synthPaths, 1.0f, 0.0f, synthReady);
             if (synthWaiting)
             {
+                if (synth->pendingOscillators.waiting)
+                    synth->finishOscillators();
                 SynthVoice::PendingFilters& p = synth->pending;
                 for (int n = 0; n < 3; ++n)
                     if (p.run[n])
@@ -229,18 +236,61 @@ namespace
         }
     };
 
-    // The output saturators of every voice that waits for one, side by side
-    // (each with the bits it gives alone). A voice with more than one
-    // sub-sample in its sample (never in a render, which runs at the base
-    // rate) takes its saturator alone.
+    // Saturators gathered from many voices, each with its input and the
+    // place its output goes, run side by side (each with the bits it gives
+    // alone).
+    template <int capacity>
+    struct SaturatorBatch
+    {
+        AdaaTanh* saturators[capacity];
+        float* places[capacity];
+        float in[capacity], out[capacity];
+        int used = 0;
+
+        void add (AdaaTanh& saturator, float x, float* place) noexcept
+        {
+            saturators[used] = &saturator;
+            places[used] = place;
+            in[used] = x;
+            ++used;
+        }
+
+        void run (bool avx2) noexcept
+        {
+            if (used == 0)
+                return;
+            saturatorgroup::process (saturators, used, in, out, avx2);
+            for (int j = 0; j < used; ++j)
+                *places[j] = out[j];
+        }
+    };
+
+    // The oscillators' saturators of every voice that waits for them.
+    void saturateOscillatorsTogether (CandidatePlayer* players, int count, bool avx2) noexcept
+    {
+        SaturatorBatch<maxCandidatesTogether * 4> batch;
+        for (int p = 0; p < count; ++p)
+        {
+            CandidatePlayer& player = players[p];
+            if (player.finished || ! player.synthWaiting)
+                continue;
+            SynthVoice::PendingOscillators& o = player.synth->pendingOscillators;
+            if (! o.waiting)
+                continue;
+            for (int n = 0; n < 4; ++n)
+                if (o.rest[n] == Oscillator::Rest::saturate)
+                    batch.add (player.synth->oscillator (n).saturator, o.value[n], &o.value[n]);
+        }
+        batch.run (avx2);
+    }
+
+    // The output saturators of every voice that waits for one. A voice with
+    // more than one sub-sample in its sample (never in a render, which runs
+    // at the base rate) takes its saturator alone.
     void saturateTogether (CandidatePlayer* players, int count, float (&saturated)[maxCandidatesTogether][4],
                            bool avx2) noexcept
     {
-        static_assert (maxCandidatesTogether <= saturatorgroup::maxSaturators);
-        AdaaTanh* saturators[maxCandidatesTogether];
-        int owner[maxCandidatesTogether];
-        float in[maxCandidatesTogether], out[maxCandidatesTogether];
-        int used = 0;
+        SaturatorBatch<maxCandidatesTogether> batch;
         for (int p = 0; p < count; ++p)
         {
             CandidatePlayer& player = players[p];
@@ -254,16 +304,9 @@ namespace
                     saturated[p][k] = player.synth->outputSaturator.process (x[k]);
                 continue;
             }
-            saturators[used] = &player.synth->outputSaturator;
-            owner[used] = p;
-            in[used] = x[0];
-            ++used;
+            batch.add (player.synth->outputSaturator, x[0], &saturated[p][0]);
         }
-        if (used == 0)
-            return;
-        saturatorgroup::process (saturators, used, in, out, avx2);
-        for (int j = 0; j < used; ++j)
-            saturated[owner[j]][0] = out[j];
+        batch.run (avx2);
     }
 
     // Up to maxCandidatesTogether candidates; false when cancelled.
@@ -280,7 +323,8 @@ namespace
             players[p].start (*candidates[p], rate, numSamples, releaseAt, tracks);
         }
 
-        // Every voice runs up to its filters, the filters of all of them run
+        // Every voice runs up to its oscillators' saturators, which run side
+        // by side, then up to its filters, the filters of all of them run
         // side by side, then their output saturators, and every voice
         // finishes its sample: bit for bit what each candidate gives alone.
         FilterJob jobs[maxCandidatesTogether * 4];
@@ -307,12 +351,16 @@ namespace
                     player.finished = true;
                     continue;
                 }
-                player.begin (jobs, jobCount);
+                player.begin();
                 sounding = true;
             }
             if (! sounding)
                 break;
 
+            saturateOscillatorsTogether (players, count, avx2);
+            for (int p = 0; p < count; ++p)
+                if (! players[p].finished)
+                    players[p].beginFilters (jobs, jobCount);
             runFilterJobs (jobs, jobCount, avx2);
             saturateTogether (players, count, saturated, avx2);
             for (int p = 0; p < count; ++p)

@@ -69,8 +69,27 @@ struct Oscillator
 
     // One sample. A sync master is ticked first with its out-pointers given;
     // its slave then gets syncReset = wrapped and syncFraction = wrapFraction.
-    // Both out-pointers may be null.
-    float tick (bool syncReset, double syncFraction, bool* wrapped, double* wrapFraction) noexcept;
+    // Both out-pointers may be null. Forced inline: it runs in every sample
+    // of every voice, and a call costs more than its common path.
+    [[gnu::always_inline]] inline float tick (bool syncReset, double syncFraction, bool* wrapped,
+                                              double* wrapFraction) noexcept;
+
+    // tick in two halves around the soft saturation, so that an owner of
+    // many oscillators can run their saturators side by side (each with the
+    // bits its own process() gives): beginTick does everything before it
+    // and says what the sample still needs, with `value` the saturator's
+    // input (saturate), the value before the output smoothing (smooth) or
+    // the sample itself (done); finishTick takes the saturator's output (or
+    // that value) and returns the sample, exactly as tick would.
+    enum class Rest : uint8_t
+    {
+        done,
+        smooth,
+        saturate
+    };
+    [[gnu::always_inline]] inline Rest beginTick (bool syncReset, double syncFraction, bool* wrapped,
+                                                  double* wrapFraction, float& value) noexcept;
+    [[gnu::always_inline]] inline float finishTick (Rest rest, float value) noexcept;
 
     // The parts of tick that run seldom or only for some shapes, kept out of
     // line so that the rest inlines into the voices' sample loops.
@@ -157,8 +176,21 @@ inline void Oscillator::setFrequency (double hz) noexcept
 // (noise, PWM, the drift noise, sync restarts) out of line.
 inline float Oscillator::tick (bool syncReset, double syncFraction, bool* wrapped, double* wrapFraction) noexcept
 {
+    float v = 0.0f;
+    const Rest rest = beginTick (syncReset, syncFraction, wrapped, wrapFraction, v);
+    if (rest == Rest::saturate)
+        v = saturator.process (v);
+    return finishTick (rest, v);
+}
+
+inline Oscillator::Rest Oscillator::beginTick (bool syncReset, double syncFraction, bool* wrapped,
+                                               double* wrapFraction, float& value) noexcept
+{
     if (type == oscNoise)
-        return tickNoise (wrapped, wrapFraction);
+    {
+        value = tickNoise (wrapped, wrapFraction);
+        return Rest::done;
+    }
 
     // 1. Pulse width for this sample.
     if (type == oscPwm)
@@ -268,27 +300,37 @@ inline float Oscillator::tick (bool syncReset, double syncFraction, bool* wrappe
     if (wrapFraction != nullptr)
         *wrapFraction = (didWrap && phaseIncrement > 0.0) ? std::clamp (phase / phaseIncrement, 0.0, 1.0) : 0.0;
 
-    // 8. Soft saturation of the square and triangle.
-    if (wavetable)
+    // 8. Soft saturation of the square and triangle (its make-up gain in
+    //    finishTick).
+    if (! wavetable)
     {
-        saturator.reset();
+        if (type == oscPulse || type == oscPwm)
+        {
+            // A small band-limited saw tilts the flat tops like a real square core.
+            float g = (float) ((2.0 * p0 - 1.0) * 0.025);
+            if (! synced)
+                g -= blepResidual (p0, dt) * 0.025f;
+            value = (v - g) * 1.12f;
+            return Rest::saturate;
+        }
+        if (type == oscTriangle)
+        {
+            value = v * 1.32f;
+            return Rest::saturate;
+        }
     }
-    else if (type == oscPulse || type == oscPwm)
-    {
-        // A small band-limited saw tilts the flat tops like a real square core.
-        float g = (float) ((2.0 * p0 - 1.0) * 0.025);
-        if (! synced)
-            g -= blepResidual (p0, dt) * 0.025f;
-        v = saturator.process ((v - g) * 1.12f) * 1.02f;
-    }
-    else if (type == oscTriangle)
-    {
-        v = saturator.process (v * 1.32f) * 1.12f;
-    }
-    else
-    {
-        saturator.reset();
-    }
+    saturator.reset();
+    value = v;
+    return Rest::smooth;
+}
+
+inline float Oscillator::finishTick (Rest rest, float value) noexcept
+{
+    if (rest == Rest::done)
+        return value;
+    float v = value;
+    if (rest == Rest::saturate)
+        v *= type == oscTriangle ? 1.12f : 1.02f;
 
     // 9. Output one-pole.
     output += (v - output) * outputCoefficient;

@@ -2,17 +2,19 @@
 
 #include "dsp/WaveWarp.h"
 
-// Up to eight output saturators of different voices, one sample each, side by
+// Saturators of different voices or oscillators, one sample each, side by
 // side: each gives the very bits its own AdaaTanh::process() gives, so an
-// owner of many voices can overlap the saturators' long dependency chains
-// (a logarithm with a division inside, then the slope's division) instead of
+// owner of many can overlap the saturators' long dependency chains (a
+// logarithm with a division inside, then the slope's division) instead of
 // waiting on them one after another.
 namespace saturatorgroup
 {
-constexpr int maxSaturators = 8;
+// The widest set of lanes one pass takes; more saturators take more passes.
+constexpr int maxLanes = 16;
 
-// saturators[0 .. count - 1] take in[i] and give out[i]; count is 1..8.
-// With avx2 (only where synthlanes::wideKernelsAvailable()) the AVX2 build
-// runs them, with the same bits.
+// saturators[0 .. count - 1] take in[i] and give out[i]; any count. With
+// avx2 (only where synthlanes::wideKernelsAvailable()) the AVX2 build runs
+// them, with the same bits. One or two saturators run on their own: lanes
+// would only wait as long for them.
 void process (AdaaTanh* const* saturators, int count, const float* in, float* out, bool avx2) noexcept;
 } // namespace saturatorgroup

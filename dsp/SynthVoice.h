@@ -229,6 +229,36 @@ struct SynthVoice
     // The control of the sample beginSample is working on.
     synthvoice::AnalogControl control;
 
+    // The oscillators of one sub-sample between their two halves (see
+    // Oscillator::beginTick), with what the rest of the sub-sample reads.
+    struct PendingOscillators
+    {
+        bool waiting = false;                 // finishOscillators is owed
+        Oscillator::Rest rest[4] {};          // vco1, vco2, vco3, subOsc
+        float value[4] {};
+        bool on[3] {};                        // VCO1 .. VCO3 reach the mix
+        bool sub = false;                     // the sub-oscillator runs
+        bool warp = false;
+        int warpMode = 0;
+        float warpAmount = 0.0f;
+    };
+    PendingOscillators pendingOscillators;
+    // Set by an owner of many voices that runs the oscillators' saturators
+    // side by side: then beginSample of a sample at 1x stops before them
+    // (pendingOscillators.waiting), the owner gives every oscillator whose
+    // rest is saturate the output of oscillator (n).saturator.process for
+    // its value, and calls finishOscillators before the filters. The same
+    // bits as a voice that saturates them itself.
+    bool ownerSaturatesOscillators = false;
+    void finishOscillators() noexcept;
+
+    // vco1, vco2, vco3, subOsc as 0 .. 3.
+    Oscillator& oscillator (int index) noexcept
+    {
+        return index == 0 ? vco1 : (index == 1 ? vco2 : (index == 2 ? vco3 : subOsc));
+    }
+
+
     // filter1 .. filter3 as 0 .. 2.
     VoiceFilter& filter (int index) noexcept { return index == 0 ? filter1 : (index == 1 ? filter2 : filter3); }
 
@@ -253,6 +283,12 @@ private:
     inline bool controlSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
                                float pitchFactor, float semitones, const float f[3], float a[3], bool idleAfterTick,
                                synthvoice::AnalogControl& c, bool resetWhenSilent) noexcept;
+    // The oscillator part of a sub-sample, in the three steps that let an
+    // owner run the saturators in between.
+    void tickOscillatorsToSaturators (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                      const synthvoice::AnalogControl& c) noexcept;
+    void saturateOscillatorsAlone() noexcept;
+    void finishOscillatorSubSample (int k) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;
     void switchOversampling (int index, const SynthSettings& settings) noexcept;

@@ -42,6 +42,11 @@ float SynthVoice::renderSample (const SynthSettings& settings, float pitchFactor
     float ready = 0.0f;
     if (! beginSample (settings, pitchFactor, semitones, ready))
         return ready;
+    if (pendingOscillators.waiting) // an owner's voice played on its own
+    {
+        saturateOscillatorsAlone();
+        finishOscillators();
+    }
     runPendingFilters();
     return finishSample();
 }
@@ -246,57 +251,108 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
                 vco3.pulseWidth = pulseWidthUnderCrossMod (x3, lastVco1, pulseWidth3);
         }
 
-        float h = 0.0f;
-        bool wrapped = false;
-        double wrapFraction = 0.0;
-        const double phaseBefore = vco1.phase;
-        const double incrementBefore = vco1.phaseIncrement;
-        if (c.runs[0])
-            h = vco1.tick (false, 0.0, &wrapped, &wrapFraction);
-        if (paths.warp)
-            h = waveWarp (warpState, h, settings.warpAmount, paths.warpMode);
-
-        const bool sync = c.sync;
-        const float l = c.runs[1] ? vco2.tick (sync && wrapped, sync ? wrapFraction : 0.0, nullptr, nullptr) : 0.0f;
-        const float m = c.runs[2] ? vco3.tick (false, 0.0, nullptr, nullptr) : 0.0f;
-        lastVco1 = h;
-        lastVco2 = l;
-        lastVco3 = m;
-
-        // The sub-oscillator is phase-locked one or two octaves below VCO1,
-        // so it follows VCO1's sync and cross-modulation.
-        float o = 0.0f;
-        if (paths.subOn)
-        {
-            const int subDivision = paths.subDivision;
-            if (subCycle >= subDivision)
-                subCycle %= subDivision;
-            // The division is by 2 or 4, so the product with its reciprocal
-            // is the same number, without the wait for a division.
-            const double perCycle = subDivision == 4 ? 0.25 : 0.5;
-            const double p = ((double) subCycle + phaseBefore) * perCycle;
-            subOsc.phase = p - std::floor (p);
-            subOsc.phaseIncrement = std::max (0.0, incrementBefore * perCycle);
-            o = subOsc.tick (false, 0.0, nullptr, nullptr) * subLevel * 1.35f;
-            if (wrapped)
-                subCycle = (subCycle + 1) % subDivision;
-        }
-
-        // What each running filter takes in this sub-sample.
-        if (sharedFilter)
-        {
-            job.input[0][k] = o + (settings.vco1On ? h : 0.0f) + (settings.vco2On ? 0.95f * l : 0.0f)
-                              + (settings.vco3On ? 0.95f * m : 0.0f);
-        }
-        else
-        {
-            job.input[0][k] = o + (settings.vco1On ? h : 0.0f);
-            job.input[1][k] = 0.95f * l;
-            job.input[2][k] = 0.95f * m;
-        }
+        tickOscillatorsToSaturators (settings, paths, c);
+        if (ownerSaturatesOscillators && factor == 1)
+            return true; // the owner saturates them and calls finishOscillators
+        saturateOscillatorsAlone();
+        finishOscillatorSubSample (k);
     }
 
     return true;
+}
+
+void SynthVoice::tickOscillatorsToSaturators (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                              const synthvoice::AnalogControl& c) noexcept
+{
+    PendingOscillators& o = pendingOscillators;
+    o.waiting = true;
+    o.warp = paths.warp;
+    o.warpMode = paths.warpMode;
+    o.warpAmount = settings.warpAmount;
+    o.sub = paths.subOn;
+    o.on[0] = settings.vco1On;
+    o.on[1] = settings.vco2On;
+    o.on[2] = settings.vco3On;
+    for (int n = 0; n < 4; ++n)
+    {
+        o.rest[n] = Oscillator::Rest::done;
+        o.value[n] = 0.0f;
+    }
+
+    // Only the oscillators' phases link them within a sub-sample (VCO1's
+    // wrap syncs VCO2 and steps the sub-oscillator), so each can go up to
+    // its saturator before any other's output is known.
+    bool wrapped = false;
+    double wrapFraction = 0.0;
+    const double phaseBefore = vco1.phase;
+    const double incrementBefore = vco1.phaseIncrement;
+    if (c.runs[0])
+        o.rest[0] = vco1.beginTick (false, 0.0, &wrapped, &wrapFraction, o.value[0]);
+
+    const bool sync = c.sync;
+    if (c.runs[1])
+        o.rest[1] = vco2.beginTick (sync && wrapped, sync ? wrapFraction : 0.0, nullptr, nullptr, o.value[1]);
+    if (c.runs[2])
+        o.rest[2] = vco3.beginTick (false, 0.0, nullptr, nullptr, o.value[2]);
+
+    // The sub-oscillator is phase-locked one or two octaves below VCO1,
+    // so it follows VCO1's sync and cross-modulation.
+    if (paths.subOn)
+    {
+        const int subDivision = paths.subDivision;
+        if (subCycle >= subDivision)
+            subCycle %= subDivision;
+        // The division is by 2 or 4, so the product with its reciprocal
+        // is the same number, without the wait for a division.
+        const double perCycle = subDivision == 4 ? 0.25 : 0.5;
+        const double p = ((double) subCycle + phaseBefore) * perCycle;
+        subOsc.phase = p - std::floor (p);
+        subOsc.phaseIncrement = std::max (0.0, incrementBefore * perCycle);
+        o.rest[3] = subOsc.beginTick (false, 0.0, nullptr, nullptr, o.value[3]);
+        if (wrapped)
+            subCycle = (subCycle + 1) % subDivision;
+    }
+}
+
+void SynthVoice::saturateOscillatorsAlone() noexcept
+{
+    PendingOscillators& o = pendingOscillators;
+    for (int n = 0; n < 4; ++n)
+        if (o.rest[n] == Oscillator::Rest::saturate)
+            o.value[n] = oscillator (n).saturator.process (o.value[n]);
+}
+
+void SynthVoice::finishOscillators() noexcept
+{
+    finishOscillatorSubSample (0);
+}
+
+void SynthVoice::finishOscillatorSubSample (int k) noexcept
+{
+    PendingOscillators& o = pendingOscillators;
+    o.waiting = false;
+    float h = vco1.finishTick (o.rest[0], o.value[0]);
+    if (o.warp)
+        h = waveWarp (warpState, h, o.warpAmount, o.warpMode);
+    const float l = vco2.finishTick (o.rest[1], o.value[1]);
+    const float m = vco3.finishTick (o.rest[2], o.value[2]);
+    lastVco1 = h;
+    lastVco2 = l;
+    lastVco3 = m;
+    const float s = o.sub ? subOsc.finishTick (o.rest[3], o.value[3]) * subLevel * 1.35f : 0.0f;
+
+    // What each running filter takes in this sub-sample.
+    PendingFilters& job = pending;
+    if (sharedFilter)
+    {
+        job.input[0][k] = s + (o.on[0] ? h : 0.0f) + (o.on[1] ? 0.95f * l : 0.0f) + (o.on[2] ? 0.95f * m : 0.0f);
+    }
+    else
+    {
+        job.input[0][k] = s + (o.on[0] ? h : 0.0f);
+        job.input[1][k] = 0.95f * l;
+        job.input[2][k] = 0.95f * m;
+    }
 }
 
 void SynthVoice::followOversampling (const SynthSettings& settings) noexcept

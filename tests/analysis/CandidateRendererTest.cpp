@@ -175,8 +175,9 @@ TEST (CandidateRenderer, StringsAddTheirFootages)
 
 namespace
 {
-// Candidates that differ in everything a render looks at: filter modes and
-// sub-oscillators, brass and strings, a delay, notes that fall silent early.
+// Candidates that differ in everything a render looks at: filter modes,
+// oscillator shapes and sub-oscillators, brass and strings, a delay, notes
+// that fall silent early.
 std::vector<SampleAnalysisResult> assortedCandidates()
 {
     std::vector<SampleAnalysisResult> all;
@@ -209,6 +210,40 @@ std::vector<SampleAnalysisResult> assortedCandidates()
             c.egDecay = 1.0f;
             c.egRelease = 0.0f;
         }
+        all.push_back (c);
+    }
+
+    // Oscillators whose saturators run (pulse, PWM, triangle, the square and
+    // 25 % sub) beside ones whose do not (saw, sine, wavetable), one to
+    // three at a time; low notes whose flat tops barely move a saturator
+    // and high ones that move it in every sample.
+    struct Shaped
+    {
+        int note, wave1;
+        bool vco2;
+        int wave2;
+        float sub;
+        int subWave, subOctave;
+    };
+    const Shaped shaped[] = {
+        { 24, 1, true, 4, 6.0f, 0, 1 },  { 28, 2, true, 1, 8.0f, 2, 0 }, { 84, 4, true, 2, 3.0f, 0, 0 },
+        { 96, 1, false, 0, 0.0f, 0, 0 }, { 60, 4, true, 4, 5.0f, 1, 0 }, { 52, 0, true, 1, 0.0f, 0, 0 },
+        { 40, 17, true, 2, 7.0f, 2, 1 }, { 33, 5, false, 0, 9.0f, 0, 1 },
+    };
+    for (const Shaped& row : shaped)
+    {
+        auto c = plainCandidate();
+        c.midiNote = row.note;
+        c.vco1Wave = row.wave1;
+        c.vco1PulseWidth = 3.0f;
+        c.vco2On = row.vco2;
+        c.vco2Wave = row.wave2;
+        c.vco2Detune = -0.6f;
+        c.subLevel = row.sub;
+        c.subWave = row.subWave;
+        c.subOctave = row.subOctave;
+        c.vcfCutoff = 6.0f;
+        c.vcfDrive = row.note < 50 ? 6.0f : 0.0f;
         all.push_back (c);
     }
     return all;
@@ -273,7 +308,8 @@ TEST (CandidateRenderer, AloneItPlaysExactlyWhatItsVoicesPlay)
                 continue;
             const int n = 12000, release = 7000;
             EXPECT_EQ (renderCandidate (c, n, release, k44), voicesOneByOne (c, n, release, k44))
-                << "note " << c.midiNote << ", filter mode " << c.vcfMode << ", brass " << c.brassOn
+                << "note " << c.midiNote << ", waves " << c.vco1Wave << "/" << (c.vco2On ? c.vco2Wave : -1)
+                << ", sub " << c.subLevel << ", filter mode " << c.vcfMode << ", brass " << c.brassOn
                 << ", strings " << c.stringsOn << ", wide kernels " << synthlanes::wideKernelsInUse();
         }
     }

@@ -5,6 +5,7 @@
 #include "dsp/SynthVoiceLanes.h"
 #include "dsp/WaveWarp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -93,33 +94,37 @@ float fortune (int lane, int n)
 
 // A group of voices hands its saturators to the lanes every sample and takes
 // them back: each voice must get the very bits its own saturator gives, or it
-// would sound different in a group than alone; in a full group and a part
-// one, in the baseline build and in the AVX2 build.
+// would sound different in a group than alone; for every width of lanes, full
+// and in part, for a crowd that takes several passes, and for the one or two
+// that run on their own, in the baseline build and in the AVX2 build.
 TEST (SaturatorGroup, GivesEachSaturatorItsOwnBits)
 {
-    constexpr int W = saturatorgroup::maxSaturators;
+    constexpr int crowd = 2 * saturatorgroup::maxLanes + 3;
     std::vector<bool> builds { false };
     if (synthlanes::wideKernelsAvailable())
         builds.push_back (true);
 
     for (const bool avx2 : builds)
-        for (const int count : { W, 3 })
+        for (const int count : { 1, 2, 3, 4, 6, 8, 11, 16, crowd })
         {
-            AdaaTanh alone[W], grouped[W];
-            AdaaTanh* pointers[W];
-            for (int i = 0; i < W; ++i)
+            AdaaTanh alone[crowd], grouped[crowd];
+            AdaaTanh* pointers[crowd];
+            for (int i = 0; i < crowd; ++i)
                 pointers[i] = &grouped[i];
+            const int restarting = std::min (2, count - 1);
 
             for (int n = 0; n < 600; ++n)
             {
                 if (n == 300) // one voice starts again from silence mid-way
                 {
-                    alone[2].reset();
-                    grouped[2].reset();
+                    alone[restarting].reset();
+                    grouped[restarting].reset();
                 }
-                float in[W], out[W];
+                // Each of the eight fortunes in turn, shifted in time from
+                // one eight to the next.
+                float in[crowd], out[crowd];
                 for (int i = 0; i < count; ++i)
-                    in[i] = fortune (count == W ? i : i + 4, n);
+                    in[i] = fortune ((i + count) % 8, n + 11 * (i / 8));
                 saturatorgroup::process (pointers, count, in, out, avx2);
 
                 for (int i = 0; i < count; ++i)
