@@ -95,3 +95,10 @@ TYV_BENCH ("fx-runs/8x/7") { benchRuns<7> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/36") { benchRuns<36> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/39") { benchRuns<39> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/39-recorded") { benchRuns<39> (Input::noise, " recorded, then frozen", true); }
+
+// The rest of the program-change case's heavy modules.
+TYV_BENCH ("fx-runs/8x/6") { benchRuns<6> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/8") { benchRuns<8> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/22") { benchRuns<22> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/37") { benchRuns<37> (Input::noise); }
+TYV_BENCH ("fx-runs/8x/40") { benchRuns<40> (Input::chord); }

@@ -4,7 +4,17 @@
 #include "engine/TyvAudioProcessor.h"
 #include "presets/Preset.h"
 
+#include <sys/resource.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(label) (void) (label)
+#endif
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -21,8 +31,12 @@
 // engines (BENCH_REPEATS, default 3) and each block keeps the least CPU time
 // it took in any run: what is left is the block's own cost, without the
 // moments another process had the core or the cache. With BENCH_TRACE set a
-// case also prints every block's CPU time ("trace <block> <us>"), to find
-// which blocks are the dear ones and what happens in them.
+// case also prints every block's CPU time and page faults ("trace <block>
+// <us> us <n> page faults", the most of any run), to find which blocks are
+// the dear ones and what happens in them. Under callgrind
+// (--collect-atstart=no), BENCH_CALLGRIND_BLOCKS="first last" collects only
+// those blocks of the first run (negative ones are the warm-up's) and dumps
+// each one's figures apart.
 
 namespace
 {
@@ -81,7 +95,17 @@ struct Result
 {
     double wall = 0.0, worstWall = 0.0; // of the first run
     std::vector<double> cpu;            // per block, the least over the runs
+    std::vector<long> faults;           // per block, the most page faults in any run
 };
+
+// Page faults the process took so far (minor and major): a block that takes
+// any touches memory for the first time on the audio thread.
+long pageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 int repeats()
 {
@@ -90,10 +114,27 @@ int repeats()
     return std::max (1, n);
 }
 
+// The timed blocks whose instructions callgrind counts, from BENCH_CALLGRIND_BLOCKS.
+struct CollectedBlocks
+{
+    int first = -1, last = -2;
+
+    CollectedBlocks()
+    {
+        if (const char* text = std::getenv ("BENCH_CALLGRIND_BLOCKS"))
+            if (std::sscanf (text, "%d %d", &first, &last) < 2)
+                last = first;
+    }
+
+    bool has (int b) const noexcept { return b >= first && b <= last; }
+};
+
 Result measure (const Case& c)
 {
+    const CollectedBlocks collected;
     Result result;
     result.cpu.assign ((size_t) c.blocks, 1.0e9);
+    result.faults.assign ((size_t) c.blocks, 0);
     for (int r = 0; r < repeats(); ++r)
     {
         auto e = std::make_unique<Engine>();
@@ -102,14 +143,27 @@ Result measure (const Case& c)
         {
             e->midi.clear();
             c.before (*e, b + c.warmUpBlocks, e->midi);
+            const bool collect = r == 0 && collected.has (b);
+            if (collect)
+                CALLGRIND_TOGGLE_COLLECT;
+            const long faultsBefore = pageFaults();
             const double cpuStart = tyvbench::threadSeconds();
             const auto start = std::chrono::steady_clock::now();
             e->processor.processBlock (e->buffer, e->midi);
             const double seconds = tyvbench::secondsSince (start);
             const double cpu = tyvbench::threadSeconds() - cpuStart;
+            const long faults = pageFaults() - faultsBefore;
+            if (collect)
+            {
+                CALLGRIND_TOGGLE_COLLECT;
+                char label[32];
+                std::snprintf (label, sizeof (label), "block %d", b);
+                CALLGRIND_DUMP_STATS_AT (label);
+            }
             if (b < 0)
                 continue;
             result.cpu[(size_t) b] = std::min (result.cpu[(size_t) b], cpu);
+            result.faults[(size_t) b] = std::max (result.faults[(size_t) b], faults);
             if (r == 0)
             {
                 result.wall += seconds;
@@ -147,7 +201,7 @@ void report (const std::string& name, const Result& t, const std::function<bool 
     tyvbench::report (name, "worst block share of budget", worst / budget * 100.0, "% (CPU time)");
     if (std::getenv ("BENCH_TRACE") != nullptr)
         for (size_t b = 0; b < t.cpu.size(); ++b)
-            std::printf ("trace %zu %.1f\n", b, t.cpu[b] * 1.0e6);
+            std::printf ("trace %zu %.1f us %ld page faults\n", b, t.cpu[b] * 1.0e6, t.faults[b]);
     if (inGroup)
         tyvbench::report (name, groupLabel, worstInGroup * 1.0e6, "us (CPU time)");
 }

@@ -9,8 +9,9 @@
 
 // One ladder filter without feedback, a run of samples at a time. Without
 // the feedback a stage reads only its own state and the stage before it, so
-// the four stages' chains run side by side, each a few samples behind the
-// one before it, and the input and output mixes go across time. Every value
+// the four stages' chains run side by side in the lanes of one register,
+// each a few samples behind the one before it, and the input and output
+// mixes go across time. Every value
 // is the one Ladder<F1>::step computes, by the same operations.
 namespace filterlanes
 {
@@ -18,6 +19,18 @@ inline namespace TYVESSA_LANES_ISA
 {
 namespace acrosstime
 {
+// The lanes of x one lane up, with `first` in lane 0.
+inline F4 below (F4 x, float first) noexcept
+{
+#if defined(__SSE2__)
+    return { _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (x.v), 4)), _mm_set_ss (first)) };
+#else
+    float v[4];
+    lanes::store (x, v);
+    return make (first, v[0], v[1], v[2]);
+#endif
+}
+
 // Samples a run takes at most (the heat moves every 16), and the room its
 // buffers need for a last, partial pack.
 constexpr int maxRun = 16;
@@ -58,58 +71,68 @@ void run (Ladder<F1>& path, const float* in, const float* G, const float* compen
     for (int k = 0; k < n; k += T)
         L::store (L::splat (1.06f) * rationalTanh (L::splat (0.94f) * L::load (u + k)), u + k);
 
-    if (path.unclean)
-    {
-        path.s1 = finiteOrZero (path.s1);
-        path.s2 = finiteOrZero (path.s2);
-        path.s3 = finiteOrZero (path.s3);
-        path.s4 = finiteOrZero (path.s4);
-    }
     // Stage i works on step t - i * lag at time t: a stage's chain reads its
     // own state and a saturator output `lag` times old, so the four chains
-    // overlap, and their four saturators go in one pack. rows[t][i] gets
-    // stage i's output at time t.
+    // go side by side, lane i for stage i, each lane taking the saturated
+    // output of the lane below it from `lag` times before. rows[t] and
+    // outs[t] get each stage's output at time t, after and before its
+    // saturator.
     constexpr int lag = 2;
-    float rows[room + 3 * lag][4];
-    F1 s[4] = { path.s1, path.s2, path.s3, path.s4 }, y[4] = { path.last1, path.last2, path.last3, path.last4 };
+    constexpr int late = 3 * lag;
+    float rows[room + late][4], outs[room + late][4];
+    // Each step's coefficient, from `late` steps before the first one.
+    float coefficient[late + room];
+    std::fill (coefficient, coefficient + late + room, 0.0f);
+    std::copy (G, G + n, coefficient + late);
     const F4 r = lanes::splat (path.r.v), gain = lanes::splat (path.oGain.v);
-    const auto at = [&] (int t, bool whole) noexcept {
-        float now[4];
-        for (int i = 0; i < 4; ++i)
+    F4 s = make (path.s1.v, path.s2.v, path.s3.v, path.s4.v);
+    if (path.unclean)
+        s = finiteOrZero (s);
+    F4 older = lanes::splat (0.0f), old = older; // the saturated outputs two times and one time before
+    for (int t = 0; t < n + late; ++t)
+    {
+        const float first = t < n ? u[t] : 0.0f;
+        const F4 x = below (older, first);
+        const float* const g = coefficient + late + t;
+        const F4 step = make (g[0], g[-lag], g[-2 * lag], g[-3 * lag]);
+        const F4 held = limit (s, -6.0f, 6.0f);
+        const F4 v = (x - held) * step;
+        const F4 y = held + v;
+        const F4 next = y + v;
+        // Lanes past either end of the run stand still.
+        if (t < late || t >= n)
         {
-            const int k = t - i * lag;
-            now[i] = 0.0f;
-            if (! whole && (k < 0 || k >= n))
-                continue;
-            const F1 held = limit (s[i], -6.0f, 6.0f);
-            const F1 v = (F1 { i == 0 ? u[k] : rows[t - lag][i - 1] } - held) * F1 { G[k] };
-            y[i] = held + v;
-            s[i] = y[i] + v;
-            now[i] = y[i].v;
+            bool active[4];
+            for (int i = 0; i < 4; ++i)
+                active[i] = t - i * lag >= 0 && t - i * lag < n;
+            s = select (Pack<F4>::mask (active), next, s);
         }
-        lanes::store (rationalTanh (make (now[0], now[1], now[2], now[3]) * r) * gain, rows[t]);
-    };
-    int t = 0;
-    for (; t < std::min (n, 3 * lag); ++t)
-        at (t, false);
-    for (; t < n; ++t)
-        at (t, true);
-    for (; t < n + 3 * lag; ++t)
-        at (t, false);
+        else
+        {
+            s = next;
+        }
+        lanes::store (y, outs[t]);
+        const F4 saturated = rationalTanh (y * r) * gain;
+        lanes::store (saturated, rows[t]);
+        older = old;
+        old = saturated;
+    }
     for (int i = 0; i < 4; ++i)
     {
         for (int k = 0; k < n; ++k)
             w[i][k] = rows[k + i * lag][i];
         std::fill (w[i] + n, w[i] + padded, 0.0f);
     }
-    path.s1 = s[0];
-    path.s2 = s[1];
-    path.s3 = s[2];
-    path.s4 = s[3];
-    path.last1 = y[0];
-    path.last2 = y[1];
-    path.last3 = y[2];
-    path.last4 = y[3];
+    float states[4];
+    lanes::store (s, states);
+    path.s1 = F1 { states[0] };
+    path.s2 = F1 { states[1] };
+    path.s3 = F1 { states[2] };
+    path.s4 = F1 { states[3] };
+    path.last1 = F1 { outs[n - 1][0] };
+    path.last2 = F1 { outs[n - 1 + lag][1] };
+    path.last3 = F1 { outs[n - 1 + 2 * lag][2] };
+    path.last4 = F1 { outs[n - 1 + 3 * lag][3] };
     path.unclean = false;
 
     float mixed[room], result[room];

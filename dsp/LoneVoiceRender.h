@@ -13,6 +13,7 @@
 #include "dsp/SynthVoiceLaneGroup.h"
 #include "dsp/DecimatorAcrossTime.h"
 #include "dsp/LadderAcrossTime.h"
+#include "dsp/LoneVoiceControl.h"
 
 #include <type_traits>
 
@@ -56,17 +57,18 @@ void saturateAcrossTime (AdaaTanh& state, const float* in, float* out, int n) no
 }
 
 template <typename VT>
-class LoneVoice : public Group<1>
+class LoneVoice : public LoneControl
 {
 public:
-    LoneVoice (SynthVoice* const* voice, const SynthSettings& s) noexcept : Group<1> (voice, 1, s), self (voice[0]) {}
+    LoneVoice (SynthVoice* const* voice, const SynthSettings& s) noexcept : LoneControl (voice, s), self (voice[0]) {}
 
     void render (const float* pitchFactor, const float* semitones, int n, float* out, int& stoppedAt) noexcept
     {
         span = n;
         self->sideOut = 0.0f;
 
-        runControls (pitchFactor, semitones);
+        if (! runControlsAlone (pitchFactor, semitones))
+            runControls (pitchFactor, semitones);
         live = c.stopAt[0];
         subSamples = live * factor;
         // Zeros past the last sub-sample keep the lanes of a last, partial

@@ -248,6 +248,11 @@ private:
                           float semitones, float& ready) noexcept;
     bool beginAnalogSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths, float pitchFactor,
                             float semitones) noexcept;
+    // The body of analogControl, kept in its own source so that the voice's
+    // own sample runs it without a call.
+    inline bool controlSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                               float pitchFactor, float semitones, const float f[3], float a[3], bool idleAfterTick,
+                               synthvoice::AnalogControl& c, bool resetWhenSilent) noexcept;
     void applySubShape (const SynthSettings& settings) noexcept;
     void applyRateDependentSettings (const SynthSettings& settings) noexcept;
     void switchOversampling (int index, const SynthSettings& settings) noexcept;

@@ -25,6 +25,11 @@ struct AnalogSettings
     int warpMode = 0;
     bool warp = false;
     int subDivision = 2;                       // VCO1 cycles per sub cycle
+    // Some path follows an LFO that is switched on. Without one every path's
+    // LFO share is none (no pitch, no cutoff, gain 1) for the whole run, and
+    // the control spares itself the lookups. Setting it is always right, only
+    // slower: the control then works the shares out as if one could move.
+    bool lfoReachesAPath = true;
 
     explicit AnalogSettings (const SynthSettings& s) noexcept;
 };

@@ -146,6 +146,9 @@ synthvoice::AnalogSettings::AnalogSettings (const SynthSettings& s) noexcept
     warp = s.warpAmount > 0.001f;
     warpMode = std::clamp (s.warpMode, 0, 2);
     subDivision = s.subOctave == 1 ? 4 : 2; // "-2 OCT" or one octave down
+    lfoReachesAPath = false;
+    for (const VcoPath& p : paths)
+        lfoReachesAPath = lfoReachesAPath || (p.route == 1 && lfo1.on) || (p.route == 2 && lfo2.on);
 }
 
 bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
@@ -160,7 +163,11 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
     }
 
     sideOut = 0.0f;
-    followOversampling (settings);
+    // What followOversampling asks besides the factor holds here: the voice
+    // sounds, on the analog path.
+    const int wantedOversampling = std::clamp (settings.voiceOversampling, 0, 2);
+    if (wantedOversampling != oversamplingIndex)
+        switchOversampling (wantedOversampling, settings);
 
     // 2. Envelopes and LFOs run at the base rate.
     const float f[3] = { filterEnv1.tick(), filterEnv2.tick(), filterEnv3.tick() };
@@ -169,7 +176,7 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
     // Kept in the voice: a fresh record would be cleared in every sample,
     // and the control writes every field this sample reads.
     synthvoice::AnalogControl& c = control;
-    if (! analogControl (settings, paths, pitchFactor, semitones, f, a, envelopesIdle(), c))
+    if (! controlSample (settings, paths, pitchFactor, semitones, f, a, envelopesIdle(), c, true))
         return false;
 
     // 3. Filter coefficients: every 8 samples, every sample under live
@@ -299,9 +306,12 @@ void SynthVoice::followOversampling (const SynthSettings& settings) noexcept
         switchOversampling (wanted, settings);
 }
 
-bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
-                                float pitchFactor, float semitones, const float f[3], float a[3],
-                                bool idleAfterTick, synthvoice::AnalogControl& c, bool resetWhenSilent) noexcept
+[[gnu::always_inline]] inline bool SynthVoice::controlSample (const SynthSettings& settings,
+                                                              const synthvoice::AnalogSettings& paths,
+                                                              float pitchFactor, float semitones, const float f[3],
+                                                              float a[3], bool idleAfterTick,
+                                                              synthvoice::AnalogControl& c,
+                                                              bool resetWhenSilent) noexcept
 {
     const float peak = std::max ({ f[0], f[1], f[2], a[0], a[1], a[2] });
     if (! gate && peak < silenceLevel)
@@ -326,10 +336,14 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
         lfo2.tick (paths.lfo2, tempo, -1.0, false);
     else
         lfo2.output = 0.0f;
-    const LfoAmounts lfoByRoute[3] = { LfoAmounts {}, lfoAmounts (lfo1, paths.lfo1), lfoAmounts (lfo2, paths.lfo2) };
     LfoAmounts mod[3];
-    for (int n = 0; n < 3; ++n)
-        mod[n] = lfoByRoute[paths.paths[n].route];
+    if (paths.lfoReachesAPath)
+    {
+        const LfoAmounts lfoByRoute[3] = { LfoAmounts {}, lfoAmounts (lfo1, paths.lfo1),
+                                           lfoAmounts (lfo2, paths.lfo2) };
+        for (int n = 0; n < 3; ++n)
+            mod[n] = lfoByRoute[paths.paths[n].route];
+    }
 
     // Pitch and drift, every 32 samples.
     if ((sampleCounter & 31) == 0)
@@ -403,7 +417,6 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
     const bool due = onCadence || firstSample;
     c.driftOctaves = paths.drift > 0.001f ? paths.drift * 0.22f * driftNoise2 : 0.0f;
 
-    const float keyOctaves = ((float) note - 60.0f) / 12.0f;
     for (int n = 0; n < (sharedFilter ? 1 : 3); ++n)
     {
         c.refreshDue[n] = n == 0 ? due : (c.runs[n] && due);
@@ -412,10 +425,13 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
 
         const VcoPath& p = paths.paths[n];
         float e = p.egIntensity * f[n];
-        if (p.kbdTrack == 1) // "HALF"
-            e += keyOctaves * 0.5f;
-        else if (p.kbdTrack > 0)
-            e += keyOctaves;
+        // Worked out here rather than once for all paths: most samples
+        // refresh no filter and need no quotient.
+        if (p.kbdTrack > 0)
+        {
+            const float keyOctaves = ((float) note - 60.0f) / 12.0f;
+            e += p.kbdTrack == 1 ? keyOctaves * 0.5f : keyOctaves; // 1 "HALF"
+        }
         if (p.velocityToFilter > 0.001f)
             e += p.velocityToFilter / 10.0f * 3.3f * velocity;
         if (n == 0)
@@ -440,6 +456,13 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
         c.gain[n] = a[n] * mod[n].gain;
     }
     return true;
+}
+
+bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                float pitchFactor, float semitones, const float f[3], float a[3],
+                                bool idleAfterTick, synthvoice::AnalogControl& c, bool resetWhenSilent) noexcept
+{
+    return controlSample (settings, paths, pitchFactor, semitones, f, a, idleAfterTick, c, resetWhenSilent);
 }
 
 float SynthVoice::filterCutoff (int n, const SynthSettings& settings, float octaves, float driftOctaves, bool fmLive,

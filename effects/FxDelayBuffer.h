@@ -50,6 +50,26 @@ public:
             ++written;
     }
 
+    // push (x[0]) .. push (x[count - 1]), with the ring written as straight runs.
+    void pushRun (const float* x, int count) noexcept
+    {
+        const int n = size();
+        if (n == 0)
+            return;
+        // Only the last n of a longer run stay; the ones before just move the head.
+        for (; count > n; --count)
+            push (*x++);
+        if (count <= 0)
+            return;
+        const int first = std::min (count, n - writeIndex);
+        std::copy (x, x + first, data.begin() + writeIndex);
+        std::copy (x + first, x + count, data.begin());
+        writeIndex += count;
+        if (writeIndex >= n)
+            writeIndex -= n;
+        written = std::min (n, written + count);
+    }
+
     // The sample pushed `delay` pushes before the latest one (0 = latest);
     // silence when it was not written since the last clear.
     float tap (int delay) const noexcept
@@ -76,6 +96,15 @@ public:
         int index = writeIndex - 1 - delay;
         if (index < 0)
             index += n;
+        if (delay < written && count <= n)
+        {
+            // Every sample read was written since the last clear: straight
+            // runs of the ring, wrapping at most once.
+            const int first = std::min (count, n - index);
+            std::copy (data.begin() + index, data.begin() + index + first, out);
+            std::copy (data.begin(), data.begin() + (count - first), out + first);
+            return;
+        }
         for (int t = 0; t < count; ++t)
         {
             out[t] = delay < written + t ? data[(size_t) index] : 0.0f;

@@ -1,6 +1,7 @@
 #include "effects/modules/DelaysTape.h"
 
 #include "dsp/RationalTanh.h"
+#include "effects/modules/GrainRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,11 +263,20 @@ void TapeLooperModule::processFrames (float* l, float* r, int numFrames, const f
     Run run;
     if (! startRun (knobs, run))
         return;
-    for (int i = 0; i < numFrames; ++i)
+    for (int i = 0; i < numFrames;)
+    {
+        const int n = std::min (stretchFrames, numFrames - i);
+        if (n > 1 && processStretch (l + i, r + i, n, run))
+        {
+            i += n;
+            continue;
+        }
         processFrame (l[i], r[i], run);
+        ++i;
+    }
 }
 
-void TapeLooperModule::processFrame (float& l, float& r, const Run& run) noexcept
+double TapeLooperModule::nextDelay (const Run& run) noexcept
 {
     const float u = run.u;
     loopTime += (run.loopTarget - loopTime) * loopGlide;
@@ -278,20 +288,68 @@ void TapeLooperModule::processFrame (float& l, float& r, const Run& run) noexcep
     if (flutterPhase >= TyvFx::twoPiF)
         flutterPhase -= TyvFx::twoPiF;
 
-    const double delay = (double) (loopTime + 0.003f * u * std::sin (wowPhase) + 0.0012f * u * std::sin (flutterPhase))
-                         * sampleRate;
-    float a = rationalTanh (run.v * readLinear (left, delay - 1.0));
-    float b = rationalTanh (run.v * readLinear (right, delay - 1.0));
+    return (double) (loopTime + 0.003f * u * std::sin (wowPhase) + 0.0012f * u * std::sin (flutterPhase)) * sampleRate;
+}
 
-    // A loop that has faded into the noise floor stops at exact zeros.
+namespace
+{
+// The looper's saturated reads, silenced once the loop has faded into the
+// noise floor under a silent input, so that it stops at exact zeros.
+void silenceFadedLoop (float l, float r, float& a, float& b) noexcept
+{
     if (std::abs (l) < 1.0e-7f && std::abs (r) < 1.0e-7f && std::abs (a) < 1.0e-5f && std::abs (b) < 1.0e-5f)
         a = b = 0.0f;
+}
 
-    left.push (std::min (2.0f, std::max (-2.0f, run.g * a + l)));
-    right.push (std::min (2.0f, std::max (-2.0f, run.g * b + r)));
+float looperRecord (float g, float a, float x) noexcept
+{
+    return std::min (2.0f, std::max (-2.0f, g * a + x));
+}
+} // namespace
+
+void TapeLooperModule::processFrame (float& l, float& r, const Run& run) noexcept
+{
+    const double delay = nextDelay (run);
+    float a = rationalTanh (run.v * readLinear (left, delay - 1.0));
+    float b = rationalTanh (run.v * readLinear (right, delay - 1.0));
+    silenceFadedLoop (l, r, a, b);
+
+    left.push (looperRecord (run.g, a, l));
+    right.push (looperRecord (run.g, b, r));
 
     l = mixWet (l, a, run.w);
     r = mixWet (r, b, run.w);
+}
+
+bool TapeLooperModule::processStretch (float* l, float* r, int numFrames, const Run& run) noexcept
+{
+    // Frame t reads after t pushes of the stretch: both samples of its linear
+    // read must be older than those. The loop time glides towards its target
+    // without passing it, and wow and flutter shorten the delay by 4.2 ms at
+    // most; a few samples spare cover the rounding.
+    const double shortest = ((double) std::min (loopTime, run.loopTarget) - 0.0042 * std::abs ((double) run.u)) * sampleRate - 1.0;
+    if (! (shortest >= (double) numFrames + 4.0 && left.size() == right.size()))
+        return false;
+
+    double delays[stretchFrames];
+    for (int t = 0; t < numFrames; ++t)
+        delays[t] = nextDelay (run) - 1.0;
+
+    const fxtools::GrainTape tapeL (left), tapeR (right);
+    float recordL[stretchFrames], recordR[stretchFrames];
+    for (int t = 0; t < numFrames; ++t)
+    {
+        float a = rationalTanh (run.v * tapeL.linear (t, delays[t]));
+        float b = rationalTanh (run.v * tapeR.linear (t, delays[t]));
+        silenceFadedLoop (l[t], r[t], a, b);
+        recordL[t] = looperRecord (run.g, a, l[t]);
+        recordR[t] = looperRecord (run.g, b, r[t]);
+        l[t] = mixWet (l[t], a, run.w);
+        r[t] = mixWet (r[t], b, run.w);
+    }
+    left.pushRun (recordL, numFrames);
+    right.pushRun (recordR, numFrames);
+    return true;
 }
 
 //==============================================================================
@@ -350,15 +408,86 @@ void TapeScrubModule::processFrames (float* l, float* r, int numFrames, const fl
     Run run;
     if (! startRun (knobs, run))
         return;
-    for (int i = 0; i < numFrames; ++i)
+    for (int i = 0; i < numFrames;)
+    {
+        const int n = std::min (stretchFrames, numFrames - i);
+        if (n > 1 && processStretch (l + i, r + i, n, run))
+        {
+            i += n;
+            continue;
+        }
         processFrame (l[i], r[i], run);
+        ++i;
+    }
 }
+
+namespace
+{
+float scrubbed (float dry, float read, float wet) noexcept
+{
+    return mixWet (dry, rationalTanh (read + 0.12f * read * read), wet);
+}
+} // namespace
 
 void TapeScrubModule::processFrame (float& l, float& r, const Run& run) noexcept
 {
     left.push (rationalTanh (run.drive * l));
     right.push (rationalTanh (run.drive * r));
 
+    moveHead (run);
+
+    // The head trails the latest sample by splice - offset; both lines are
+    // written side by side, so one look-up serves them while the splice rests.
+    float readL, readR;
+    if (splice.fadeLeft == 0)
+    {
+        const double back = splice.current - scrubOffset;
+        left.tapCubicPair (right, back > 0.0 ? back : 0.0, readL, readR);
+    }
+    else
+    {
+        readL = splice.read ([this] (double s) { return readCubic (left, s - scrubOffset); });
+        readR = splice.read ([this] (double s) { return readCubic (right, s - scrubOffset); });
+    }
+
+    l = scrubbed (l, readL, run.w);
+    r = scrubbed (r, readR, run.w);
+}
+
+bool TapeScrubModule::processStretch (float* l, float* r, int numFrames, const Run& run) noexcept
+{
+    // Resting, following the same length leaves the splice where it is; the
+    // head then never trails by more than the splice, so no read reaches a
+    // place the stretch's own records overwrite.
+    if (! (splice.primed && splice.fadeLeft == 0 && splice.current == run.splice))
+        return false;
+    if (! (splice.current + (double) numFrames + 4.0 < (double) left.size()))
+        return false;
+
+    const fxtools::GrainTape tapeL (left), tapeR (right);
+    float recordL[stretchFrames], recordR[stretchFrames];
+    for (int t = 0; t < numFrames; ++t)
+    {
+        recordL[t] = rationalTanh (run.drive * l[t]);
+        recordR[t] = rationalTanh (run.drive * r[t]);
+    }
+    left.pushRun (recordL, numFrames);
+    right.pushRun (recordR, numFrames);
+
+    for (int t = 0; t < numFrames; ++t)
+    {
+        moveHead (run);
+        const double back = splice.current - scrubOffset;
+        float readL, readR;
+        tapeL.cubicPair (tapeR, t + 1, back > 0.0 ? back : 0.0, readL, readR);
+        l[t] = scrubbed (l[t], readL, run.w);
+        r[t] = scrubbed (r[t], readR, run.w);
+    }
+    return true;
+}
+
+void TapeScrubModule::moveHead (const Run& run) noexcept
+{
     const float m = run.m;
     constexpr float hundredCycles = 628.31854f;
     flutterPhase1 += run.step1;
@@ -386,23 +515,6 @@ void TapeScrubModule::processFrame (float& l, float& r, const Run& run) noexcept
         if (! (scrubOffset >= 0.0))
             scrubOffset = scrubOffset < 0.0 ? scrubOffset + length : 0.0;
     }
-
-    // The head trails the latest sample by splice - offset; both lines are
-    // written side by side, so one look-up serves them while the splice rests.
-    float readL, readR;
-    if (splice.fadeLeft == 0)
-    {
-        const double back = splice.current - scrubOffset;
-        left.tapCubicPair (right, back > 0.0 ? back : 0.0, readL, readR);
-    }
-    else
-    {
-        readL = splice.read ([this] (double s) { return readCubic (left, s - scrubOffset); });
-        readR = splice.read ([this] (double s) { return readCubic (right, s - scrubOffset); });
-    }
-
-    l = mixWet (l, rationalTanh (readL + 0.12f * readL * readL), run.w);
-    r = mixWet (r, rationalTanh (readR + 0.12f * readR * readR), run.w);
 }
 
 //==============================================================================

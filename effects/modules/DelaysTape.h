@@ -79,6 +79,14 @@ private:
     // False when the module passes the run through untouched.
     bool startRun (const float* knobs, Run& run) const noexcept;
     void processFrame (float& l, float& r, const Run& run) noexcept;
+    // The head's delay after the loop time, wow and flutter move on a frame.
+    double nextDelay (const Run& run) noexcept;
+    // Frames whose reads all lie in what the loop holds before them (the
+    // head trails by a tenth of a second at least): their reads first, then
+    // their writes as one run. False, with nothing changed, when a read
+    // would reach a frame of the stretch itself.
+    static constexpr int stretchFrames = 64;
+    bool processStretch (float* l, float* r, int numFrames, const Run& run) noexcept;
 
     float loopGlide = 0.0008f;
 };
@@ -107,6 +115,13 @@ private:
     // False when the module passes the run through untouched.
     bool startRun (const float* knobs, Run& run) const noexcept;
     void processFrame (float& l, float& r, const Run& run) noexcept;
+    // Moves the flutter, the splice and the offset on by a frame.
+    void moveHead (const Run& run) noexcept;
+    // While the splice rests, a stretch records its frames first and then
+    // reads each as it stood after its own frame was recorded. False, with
+    // nothing changed, while the splice moves.
+    static constexpr int stretchFrames = 64;
+    bool processStretch (float* l, float* r, int numFrames, const Run& run) noexcept;
 };
 
 // Type 37, "REVERSE WARP": overlapping slices played backwards or forwards.

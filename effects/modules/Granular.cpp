@@ -327,14 +327,22 @@ void ShimmerGrainsModule::playFrame (float& l, float& r, const Settings& s) noex
 // the input and recorded.
 void ShimmerGrainsModule::feed (float l, float r, float feedback) noexcept
 {
+    float recordL, recordR;
+    this->feedback (l, r, feedback, recordL, recordR);
+    left.push (recordL);
+    right.push (recordR);
+}
+
+void ShimmerGrainsModule::feedback (float l, float r, float amount, float& recordL, float& recordR) noexcept
+{
     const float h = bandHighStep;
     const float t = bandLowStep;
     bandHighLeft += h * (lastLeft - bandHighLeft);
     bandLowLeft += t * (bandHighLeft - bandLowLeft);
     bandHighRight += h * (lastRight - bandHighRight);
     bandLowRight += t * (bandHighRight - bandLowRight);
-    left.push (rationalTanh (feedback * (bandHighLeft - bandLowLeft)) + l);
-    right.push (rationalTanh (feedback * (bandHighRight - bandLowRight)) + r);
+    recordL = rationalTanh (amount * (bandHighLeft - bandLowLeft)) + l;
+    recordR = rationalTanh (amount * (bandHighRight - bandLowRight)) + r;
 }
 
 void ShimmerGrainsModule::startGrain (const Settings& s) noexcept
@@ -435,11 +443,15 @@ void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const 
         }
         else
         {
+            // The piece's reads are done: its frames are recorded as one run.
+            float recordL[fxtools::grainStretch], recordR[fxtools::grainStretch];
             for (int i = f; i < e; ++i)
             {
-                feed (l[i], r[i], s.feedback);
+                feedback (l[i], r[i], s.feedback, recordL[i - f], recordR[i - f]);
                 emit (i);
             }
+            left.pushRun (recordL, e - f);
+            right.pushRun (recordR, e - f);
         }
         f = e;
     }

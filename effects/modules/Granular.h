@@ -81,6 +81,8 @@ private:
     void playFrame (float& l, float& r, const Settings& s) noexcept;
     void startGrain (const Settings& s) noexcept;
     void feed (float l, float r, float feedback) noexcept;
+    // What feed records for a frame, without recording it.
+    void feedback (float l, float r, float feedback, float& recordL, float& recordR) noexcept;
 
     TyvFx::KnobWatch watch;
     double ratio = 1.0;

@@ -40,6 +40,34 @@ double resonatorInputScale (double gain44, double radius44, double radius, doubl
     const double reference = peakDenominator (radius44, cosine44);
     return reference > 0.0 ? gain44 * peakDenominator (radius, cosine) / reference : gain44;
 }
+
+// fxtools::readLinear of two lines written side by side, at one delay: the
+// places are worked out once for both.
+[[gnu::always_inline]] inline void readLinearPair (const FxDelayBuffer& a, const FxDelayBuffer& b, double delay, float& readA, float& readB) noexcept
+{
+    const int n = a.size();
+    if (delay > 0.0 && delay < 2147483647.0 && b.size() == n && b.writePosition() == a.writePosition()
+        && b.writtenCount() == a.writtenCount())
+    {
+        // Truncation is the floor of a positive delay.
+        const int d0 = (int) delay;
+        if (d0 < a.writtenCount() - 1)
+        {
+            const float u = (float) (delay - (double) d0);
+            int index = a.writePosition() - 1 - d0;
+            if (index < 0)
+                index += n;
+            const int older = index > 0 ? index - 1 : n - 1;
+            const float* x = a.samples();
+            const float* y = b.samples();
+            readA = (1.0f - u) * x[index] + u * x[older];
+            readB = (1.0f - u) * y[index] + u * y[older];
+            return;
+        }
+    }
+    readA = fxtools::readLinear (a, delay);
+    readB = fxtools::readLinear (b, delay);
+}
 } // namespace
 
 //==============================================================================
@@ -191,11 +219,9 @@ void PlateauReverbModule::processFrame (float& l, float& r, const Run& run) noex
 void PlateauReverbModule::LineSignals::write (FxDelayBuffer* combLines, FxDelayBuffer* allPassLines, int numFrames) noexcept
 {
     for (int i = 0; i < 8; ++i)
-        for (int t = 0; t < numFrames; ++t)
-            combLines[i].push (combWrites[i][t]);
+        combLines[i].pushRun (combWrites[i], numFrames);
     for (int i = 0; i < 4; ++i)
-        for (int t = 0; t < numFrames; ++t)
-            allPassLines[i].push (allPassWrites[i][t]);
+        allPassLines[i].pushRun (allPassWrites[i], numFrames);
 }
 
 void PlateauReverbModule::processLines (float& l, float& r, LineSignals& lines, int t, const Run& run) noexcept
@@ -257,8 +283,11 @@ void PlateauReverbModule::shimmer (const float* out, const Run& run) noexcept
         const float window2 = 0.5f + 0.5f * cosine;
         const double delay1 = (double) shimmerLength * phase1;
         const double delay2 = (double) shimmerLength * phase2;
-        shimmerReturnLeft = s * (fxtools::readLinear (shimmerLeft, delay1) * window1 + fxtools::readLinear (shimmerLeft, delay2) * window2);
-        shimmerReturnRight = s * (fxtools::readLinear (shimmerRight, delay1) * window1 + fxtools::readLinear (shimmerRight, delay2) * window2);
+        float left1, right1, left2, right2;
+        readLinearPair (shimmerLeft, shimmerRight, delay1, left1, right1);
+        readLinearPair (shimmerLeft, shimmerRight, delay2, left2, right2);
+        shimmerReturnLeft = s * (left1 * window1 + left2 * window2);
+        shimmerReturnRight = s * (right1 * window1 + right2 * window2);
         shimmerPhase += 1.0f / (float) shimmerLength;
         if (shimmerPhase >= 1.0f)
             shimmerPhase -= 1.0f;

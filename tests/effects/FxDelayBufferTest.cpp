@@ -143,3 +143,32 @@ TEST (FxDelayBuffer, TapsAheadAreWhatTheTapsGiveAfterThePushes)
         }
     }
 }
+
+TEST (FxDelayBuffer, RunOfPushesIsThePushesOneByOne)
+{
+    // Runs that stop short of the end, land on it, wrap, and outgrow the ring.
+    for (const auto& state : bufferStates)
+    {
+        for (int count : { 0, 1, 7, 44, 63, 64, 65, 150 })
+        {
+            FxDelayBuffer run = rampBuffer (64, state.pushes, state.clearAfter, 1.0f);
+            FxDelayBuffer single = run;
+            std::vector<float> x ((size_t) count);
+            for (int t = 0; t < count; ++t)
+                x[(size_t) t] = -1.0f - (float) t;
+            run.pushRun (x.data(), count);
+            for (float v : x)
+                single.push (v);
+
+            EXPECT_EQ (run.writePosition(), single.writePosition()) << state.name << ", " << count;
+            EXPECT_EQ (run.writtenCount(), single.writtenCount()) << state.name << ", " << count;
+            for (int d = 0; d < 66; ++d)
+                EXPECT_EQ (run.tap (d), single.tap (d)) << state.name << ", " << count << " pushes, tap " << d;
+        }
+    }
+
+    FxDelayBuffer unprepared;
+    const float x[2] { 1.0f, 2.0f };
+    unprepared.pushRun (x, 2);
+    EXPECT_TRUE (unprepared.empty());
+}
