@@ -1,9 +1,12 @@
 #include "effects/modules/Modulation.h"
 
 #include "dsp/RationalTanh.h"
+#include "effects/modules/AllPassChains.h"
+#include "effects/modules/ModuleLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace TyvFx;
 
@@ -13,6 +16,51 @@ void prepareLines (FxDelayBuffer* lines, int count, int length)
 {
     for (int i = 0; i < count; ++i)
         lines[i].prepare (length);
+}
+
+// A phaser stage's all-pass coefficient at an LFO value. Full depth sweeps
+// two octaves either side of the centre. Each stage is a first-order
+// all-pass whose phase passes -90 degrees at f; the dry half of the mix
+// cancels the stages' output where their phases add up to an odd number of
+// half turns, which are the notches.
+template <typename Exp2, typename Tan>
+float phaserCoefficient (Exp2& sweep, Tan& warp, double lfo, double centre, double depth, double rate) noexcept
+{
+    const double f = clampd (centre * sweep (2.0 * depth * lfo), 50.0, 0.45 * rate);
+    const double t = warp (pi * f / rate);
+    return (float) ((1.0 - t) / (1.0 + t));
+}
+
+// The same for both sides over two frames (lfo: left, right, left, right),
+// side by side, with the same operations as the knots' series; false
+// (nothing changed) when a lane needs a new knot.
+template <typename Exp2, typename Tan>
+bool phaserCoefficientPairs (const Exp2* sweep, const Tan* warp, const double* lfo, double centre, double depth,
+                             double rate, float* coefficients) noexcept
+{
+    using namespace lanes;
+    const auto both = [] (double a, double b) {
+        const double x[4] { a, b, a, b };
+        return loadD (x);
+    };
+    const D4 v = splatD (2.0 * depth) * loadD (lfo);
+    const D4 d = v - both (sweep[0].at, sweep[1].at);
+    if (! all (absD (d) <= splatD (0.02)))
+        return false;
+    const D4 u = d * splatD (0.6931471805599453);
+    const auto term = [] (double a) { return splatD (a); };
+    const D4 series = term (1.0) + u * (term (1.0) + u * (term (1.0 / 2.0) + u * (term (1.0 / 6.0) + u * (term (1.0 / 24.0) + u * (term (1.0 / 120.0) + u * (term (1.0 / 720.0) + u * term (1.0 / 5040.0)))))));
+    const D4 f = fxlanes::clampD (splatD (centre) * (both (sweep[0].value, sweep[1].value) * series), 50.0, 0.45 * rate);
+    const D4 x = splatD (pi) * f / splatD (rate);
+    const D4 e = x - both (warp[0].at, warp[1].at);
+    if (! all (absD (e) <= splatD (0.02)))
+        return false;
+    const D4 e2 = e * e;
+    const D4 te = e * (term (1.0) + e2 * (term (1.0 / 3.0) + e2 * (term (2.0 / 15.0) + e2 * (term (17.0 / 315.0) + e2 * term (62.0 / 2835.0)))));
+    const D4 tangent = both (warp[0].value, warp[1].value);
+    const D4 t = (tangent + te) / (term (1.0) - tangent * te);
+    store (toFloat ((term (1.0) - t) / (term (1.0) + t)), coefficients);
+    return true;
 }
 } // namespace
 
@@ -93,48 +141,124 @@ void AnalogPhaserModule::processFrames (float* left, float* right, int numFrames
     if (Knobs (knobs)[4] / 10.0f < 0.001f)
         return;
     const Settings s = settingsOf (knobs, sampleRate);
-    for (int i = 0; i < numFrames; ++i)
-        frame (left[i], right[i], s);
+    for (int done = 0; done < numFrames;)
+    {
+        const int n = std::min (allpasschains::maxFrames, numFrames - done);
+        stretch (left + done, right + done, n, s);
+        done += n;
+    }
+}
+
+void AnalogPhaserModule::tune (const Settings& s, float* coefficient) noexcept
+{
+    advancePhase (lfoPhase, s.step);
+    lfoRotor.follow (lfoPhase, s.step);
+    // The sides' LFOs are a quarter turn apart.
+    coefficient[0] = phaserCoefficient (sweep[0], warp[0], lfoRotor.sine, s.centre, s.depth, sampleRate);
+    coefficient[1] = phaserCoefficient (sweep[1], warp[1], lfoRotor.cosine, s.centre, s.depth, sampleRate);
+}
+
+float AnalogPhaserModule::chain (int ch, float input, float c, float feedbackAmount) noexcept
+{
+    float x = input + feedbackAmount * feedback[ch].delayed();
+    for (auto& stage : stages[ch])
+    {
+        // (z^-1 - c) / (1 - c z^-1), transposed: one value kept per stage.
+        const float y = stage - c * x;
+        stage = x + c * y;
+        x = y;
+    }
+    if (! std::isfinite (x))
+    {
+        for (auto& stage : stages[ch])
+            stage = 0.0f;
+        feedback[ch].clear();
+        x = 0.0f;
+    }
+    feedback[ch].push (x);
+    return x;
 }
 
 void AnalogPhaserModule::frame (float& left, float& right, const Settings& s) noexcept
 {
-    advancePhase (lfoPhase, s.step);
-    lfoRotor.follow (lfoPhase, s.step);
-    const double centre = s.centre, depth = s.depth;
-    const float feedbackAmount = s.feedbackAmount;
+    float c[2];
+    tune (s, c);
+    // Even at full mix half of the dry signal stays in.
+    left = mixWet (left, chain (0, left, c[0], s.feedbackAmount), s.mix);
+    right = mixWet (right, chain (1, right, c[1], s.feedbackAmount), s.mix);
+}
 
-    // Full depth sweeps two octaves either side of the centre. Each stage is
-    // a first-order all-pass whose phase passes -90 degrees at f; the dry
-    // half of the mix cancels the stages' output where their phases add up
-    // to an odd number of half turns, which are the notches. The sides'
-    // LFOs are a quarter turn apart.
-    const double lfo[2] { lfoRotor.sine, lfoRotor.cosine };
+void AnalogPhaserModule::stretch (float* left, float* right, int numFrames, const Settings& s) noexcept
+{
+    // The coefficients first: they hang on the LFO alone, so these frames
+    // do not wait on each other's chains.
+    allpasschains::Stretch run;
+    int at = 0;
+    for (; at + 2 <= numFrames; at += 2)
+    {
+        double lfo[4];
+        for (int k = 0; k < 2; ++k)
+        {
+            advancePhase (lfoPhase, s.step);
+            lfoRotor.follow (lfoPhase, s.step);
+            lfo[2 * k] = lfoRotor.sine;
+            lfo[2 * k + 1] = lfoRotor.cosine;
+        }
+        float c[4];
+        if (! phaserCoefficientPairs (sweep, warp, lfo, s.centre, s.depth, sampleRate, c))
+            for (int k = 0; k < 4; ++k)
+                c[k] = phaserCoefficient (sweep[k % 2], warp[k % 2], lfo[k], s.centre, s.depth, sampleRate);
+        for (int k = 0; k < 4; ++k)
+            run.setCoefficient (k % 2, at + k / 2, c[k]);
+    }
+    for (; at < numFrames; ++at)
+    {
+        float c[2];
+        tune (s, c);
+        run.setCoefficient (0, at, c[0]);
+        run.setCoefficient (1, at, c[1]);
+    }
 
-    float* const io[2] { &left, &right };
+    const int delay = feedback[0].frames;
+    run.input[0] = left;
+    run.input[1] = right;
+    run.feedback = s.feedbackAmount;
+    run.delay = delay;
+    run.frames = numFrames;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < delay; ++j)
+            run.history[ch][j] = feedback[ch].ring[(feedback[ch].index + j) % delay];
+
+    // The chains take their output back one 44.1 kHz sample later: at eight
+    // frames or more, that is out of the eight stages in time for them to
+    // run side by side.
+    float before[2][allpasschains::stages];
+    std::memcpy (before, stages, sizeof (before));
+    if (delay < allpasschains::stages || ! allpasschains::runSkewed (stages, run))
+    {
+        // Frame by frame; also where something overflowed, which restarts
+        // the chain where it does.
+        std::memcpy (stages, before, sizeof (before));
+        for (int i = 0; i < numFrames; ++i)
+        {
+            left[i] = mixWet (left[i], chain (0, left[i], run.coefficient (0, i), s.feedbackAmount), s.mix);
+            right[i] = mixWet (right[i], chain (1, right[i], run.coefficient (1, i), s.feedbackAmount), s.mix);
+        }
+        return;
+    }
+
     for (int ch = 0; ch < 2; ++ch)
     {
-        const double f = clampd (centre * sweep[ch] (2.0 * depth * lfo[ch]), 50.0, 0.45 * sampleRate);
-        const double t = warp[ch] (pi * f / sampleRate);
-        const float c = (float) ((1.0 - t) / (1.0 + t));
-        float x = *io[ch] + feedbackAmount * feedback[ch].delayed();
-        for (auto& stage : stages[ch])
-        {
-            // (z^-1 - c) / (1 - c z^-1), transposed: one value kept per stage.
-            const float y = stage - c * x;
-            stage = x + c * y;
-            x = y;
-        }
-        if (! std::isfinite (x))
-        {
-            for (auto& stage : stages[ch])
-                stage = 0.0f;
-            feedback[ch].clear();
-            x = 0.0f;
-        }
-        feedback[ch].push (x);
-        // Even at full mix half of the dry signal stays in.
-        *io[ch] = mixWet (*io[ch], x, s.mix);
+        // The last `delay` outputs, oldest first, are what the chain takes back next.
+        auto& ring = feedback[ch];
+        for (int j = 0; j < delay; ++j)
+            ring.ring[j] = run.history[ch][numFrames + j];
+        ring.index = 0;
+    }
+    for (int i = 0; i < numFrames; ++i)
+    {
+        left[i] = mixWet (left[i], run.output (0, i), s.mix);
+        right[i] = mixWet (right[i], run.output (1, i), s.mix);
     }
 }
 

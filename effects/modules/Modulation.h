@@ -31,6 +31,12 @@ private:
     };
     static Settings settingsOf (const float* knobs, double rate) noexcept;
     void frame (float& left, float& right, const Settings& s) noexcept;
+    // The LFO moved on by a frame and both chains' all-pass coefficient there.
+    void tune (const Settings& s, float* coefficient) noexcept;
+    // One frame of a chain on its coefficient: its output.
+    float chain (int channel, float input, float coefficient, float feedbackAmount) noexcept;
+    // Up to allpasschains::maxFrames frames, the chains' stages side by side.
+    void stretch (float* left, float* right, int numFrames, const Settings& s) noexcept;
 
     // 2^v and tan x of slowly moving v and x, from the library's values at a
     // knot nearby and short series of the distance (within a few units in

@@ -453,28 +453,46 @@ void CosmicHarmonicsModule::tuneVoices (double phase, const Tuning& tuning, bool
 
 bool CosmicHarmonicsModule::tuneFromKnot (const Tuning& tuning) noexcept
 {
+    // sin (a + u) from the knot's sine and cosine; u stays below 4e-4, so
+    // the terms left out are below 1e-19. Voices 0 to 3 side by side, voice
+    // 4 alone: lanes 5 to 7 drift as voice 0 does and tell nothing more.
     using namespace lanes;
-    const D4 elapsed = splatD (driftPhase - knotPhase);
-    bool inside = true;
-    for (int group = 0; group < 8; group += 4)
-    {
-        // sin (a + u) from the knot's sine and cosine; u stays below 4e-4,
-        // so the terms left out are below 1e-19.
-        const D4 u = loadD (cosmicDriftRates + group) * elapsed;
-        const D4 u2 = u * u;
-        const D4 c = splatD (1.0) - u2 * (splatD (0.5) - u2 * splatD (1.0 / 24.0));
-        const D4 s = u * (splatD (1.0) - u2 * splatD (1.0 / 6.0));
-        const D4 sine = loadD (knotSine + group) * c + loadD (knotCosine + group) * s;
-        const D4 semitones = toDouble (cosmicSemitones (toFloat (sine), tuning.swing, tuning.cluster, tuning.expand, group));
-        inside = inside && all (loadD (lowestSemitones + group) < semitones) && all (semitones < loadD (highestSemitones + group));
-        const D4 d = semitones - loadD (knotSemitones + group);
-        storeD (loadD (knotCoefficient + group) + d * (loadD (knotSlope + group) + d * loadD (knotHalfCurve + group)),
-                coefficient + group);
-    }
+    const double since = driftPhase - knotPhase;
+    const D4 u = loadD (cosmicDriftRates) * splatD (since);
+    const D4 u2 = u * u;
+    const D4 c = splatD (1.0) - u2 * (splatD (0.5) - u2 * splatD (1.0 / 24.0));
+    const D4 s = u * (splatD (1.0) - u2 * splatD (1.0 / 6.0));
+    const D4 sine = loadD (knotSine) * c + loadD (knotCosine) * s;
+    const D4 semitones = toDouble (cosmicSemitones (toFloat (sine), tuning.swing, tuning.cluster, tuning.expand, 0));
+    bool inside = all (loadD (lowestSemitones) < semitones) && all (semitones < loadD (highestSemitones));
+    const D4 d = semitones - loadD (knotSemitones);
+    storeD (loadD (knotCoefficient) + d * (loadD (knotSlope) + d * loadD (knotHalfCurve)), coefficient);
+
+    constexpr int v = 4;
+    const double u4 = cosmicDriftRates[v] * since;
+    const double u42 = u4 * u4;
+    const double c4 = 1.0 - u42 * (0.5 - u42 * (1.0 / 24.0));
+    const double s4 = u4 * (1.0 - u42 * (1.0 / 6.0));
+    const float drift4 = (float) (knotSine[v] * c4 + knotCosine[v] * s4);
+    const double semitones4 = (double) ((tuning.swing * drift4 + tuning.cluster * cosmicIntervals[v]) * tuning.expand);
+    inside = inside && lowestSemitones[v] < semitones4 && semitones4 < highestSemitones[v];
+    const double d4 = semitones4 - knotSemitones[v];
+    coefficient[v] = knotCoefficient[v] + d4 * (knotSlope[v] + d4 * knotHalfCurve[v]);
     return inside;
 }
 
 void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noexcept
+{
+    frame (l, r, knobs, true);
+}
+
+void CosmicHarmonicsModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+        frame (l[i], r[i], knobs, i == 0);
+}
+
+void CosmicHarmonicsModule::frame (float& l, float& r, const float* knobs, bool knobsMoved) noexcept
 {
     const float p1 = knobs[0], p2 = knobs[1];
     const float gravity = clamp01 (knobs[2] / 10.0f);
@@ -491,7 +509,7 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
         wrapped = true;
     }
 
-    if (spanLeft <= 0 || wrapped || std::memcmp (tunedKnobs, knobs, sizeof (tunedKnobs)) != 0)
+    if (spanLeft <= 0 || wrapped || (knobsMoved && std::memcmp (tunedKnobs, knobs, sizeof (tunedKnobs)) != 0))
     {
         std::memcpy (tunedKnobs, knobs, sizeof (tunedKnobs));
         tuneVoices (driftPhase, tuning, true);
@@ -503,39 +521,40 @@ void CosmicHarmonicsModule::process (float& l, float& r, const float* knobs) noe
     }
     --spanLeft;
 
-    using namespace lanes;
-    float g[8];
-    store (toFloat (loadD (coefficient)), g);
-    store (toFloat (loadD (coefficient + 4)), g + 4);
-
     // Each voice is a state-variable band-pass; scaled by its damping its
-    // peak passes the input at unity gain. Lanes (voice, left), (voice,
-    // right), (next voice, left), (next voice, right); the sixth voice gets
-    // no input and stays silent.
-    const F4 in = make (l, r, l, r);
+    // peak passes the input at unity gain. Voices 0 to 3 side by side, left
+    // and right apart on their shared terms; voice 4's two sides together.
+    using namespace lanes;
     const F4 k = splat (damping);
+    const F4 g = toFloat (loadD (coefficient));
+    const F4 a1 = splat (1.0f) / (splat (1.0f) + g * (g + k));
+    const F4 a2 = g * a1;
+    const F4 a3 = g * a2;
+    const float g4 = (float) coefficient[4];
+    const float a14 = 1.0f / (1.0f + g4 * (g4 + damping)), a24 = g4 * a14, a34 = g4 * a24;
+    const F4 terms[3][3] { { a1, a2, a3 }, { a1, a2, a3 }, { splat (a14), splat (a24), splat (a34) } };
+    const F4 inputs[3] { splat (l), splat (r), make (l, r, 0.0f, 0.0f) };
     float bands[12];
-    for (int j = 0; j < 12; j += 4)
+    for (int j = 0; j < 3; ++j)
     {
-        const F4 gain = make (g[j / 2], g[j / 2], g[j / 2 + 1], g[j / 2 + 1]);
-        const F4 a1 = splat (1.0f) / (splat (1.0f) + gain * (gain + k));
-        const F4 a2 = gain * a1;
-        const F4 a3 = gain * a2;
-        const F4 s1 = load (band + j), s2 = load (low + j);
-        const F4 v = (j < 8 ? in : make (l, r, 0.0f, 0.0f)) - s2;
-        const F4 bandOut = a1 * s1 + a2 * v;
-        const F4 lowOut = s2 + a2 * s1 + a3 * v;
+        const F4 s1 = load (band + 4 * j), s2 = load (low + 4 * j);
+        const F4 v = inputs[j] - s2;
+        const F4 bandOut = terms[j][0] * s1 + terms[j][1] * v;
+        const F4 lowOut = s2 + terms[j][1] * s1 + terms[j][2] * v;
         const F4 next1 = splat (2.0f) * bandOut - s1;
         const F4 next2 = splat (2.0f) * lowOut - s2;
         // A state that went non-finite restarts from silence.
-        store (select (isFinite (next1), next1, splat (0.0f)), band + j);
-        store (select (isFinite (next2), next2, splat (0.0f)), low + j);
-        store (bandOut, bands + j);
+        store (select (isFinite (next1), next1, splat (0.0f)), band + 4 * j);
+        store (select (isFinite (next2), next2, splat (0.0f)), low + 4 * j);
+        store (k * bandOut, bands + 4 * j);
     }
     float sums[2] = { 0.0f, 0.0f };
-    for (int i = 0; i < 5; ++i)
-        for (int c = 0; c < 2; ++c)
-            sums[c] += damping * bands[2 * i + c];
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < 4; ++i)
+            sums[c] += bands[4 * c + i];
+        sums[c] += bands[8 + c];
+    }
 
     l = mixWet (l, rationalTanh (0.5f * sums[0]), w);
     r = mixWet (r, rationalTanh (0.5f * sums[1]), w);

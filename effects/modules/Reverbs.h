@@ -88,20 +88,24 @@ struct CosmicHarmonicsModule
 {
     double sampleRate = 44100.0;
     double driftPhase = 0.0;
-    // The resonators' band and low states, per voice and channel (index
-    // 2 voice + channel), with room for a sixth voice that never sounds.
+    // The resonators' band and low states: voices 0 to 3 on the left, the
+    // same on the right, then voice 4 left and right and two places that
+    // never sound.
     float band[12] {};
     float low[12] {};
 
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
     struct Tuning
     {
         float swing, cluster, expand;
     };
+    // One frame; `knobsMoved` when the knobs may differ from the last frame's.
+    void frame (float& l, float& r, const float* knobs, bool knobsMoved) noexcept;
     // The voices' filter coefficients at `phase`, worked out in full; with
     // `knot` set it also takes them as the next knot.
     void tuneVoices (double phase, const Tuning& tuning, bool knot) noexcept;

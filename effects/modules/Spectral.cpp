@@ -403,14 +403,10 @@ void ChordEngineModule::reset() noexcept
     {
         shifterPhase[n] = 0.0f;
         strumDelay[n] = 0.0f;
-        resonators[n].reset();
+        resonatorS1[n] = resonatorS2[n] = 0.0f;
+        takeRatio (n, 0.0f);
     }
     vibratoPhase = 0.0f;
-    for (int n = 0; n < 4; ++n)
-    {
-        ratioOf[n] = 0.0f;
-        ratio[n] = 1.0f;
-    }
     resonatorsTuned = false;
 }
 
@@ -439,7 +435,7 @@ void ChordEngineModule::process (float& l, float& r, const float* knobs) noexcep
         return;
     if (watch.changed (knobs))
         takeKnobs (knobs);
-    frame (l, r, w);
+    frame (l, r, w, nextVibrato());
 }
 
 void ChordEngineModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
@@ -449,19 +445,60 @@ void ChordEngineModule::processFrames (float* l, float* r, int numFrames, const 
         return;
     if (watch.changed (knobs))
         takeKnobs (knobs);
-    for (int i = 0; i < numFrames; ++i)
-        frame (l[i], r[i], w);
+    constexpr int stretch = 64;
+    float vibrato[stretch];
+    for (int done = 0; done < numFrames; done += stretch)
+    {
+        const int n = std::min (stretch, numFrames - done);
+        vibratoRun (vibrato, n);
+        for (int i = 0; i < n; ++i)
+            frame (l[done + i], r[done + i], w, vibrato[i]);
+    }
 }
 
-void ChordEngineModule::frame (float& l, float& r, float w) noexcept
+float ChordEngineModule::nextVibrato() noexcept
 {
-    left.push (l);
-    right.push (r);
-
     vibratoPhase += 0.35f / (float) sampleRate;
     if (vibratoPhase >= 1.0f)
         vibratoPhase -= 1.0f;
-    const float vibrato = (float) fastmath::sinTwoPi ((double) vibratoPhase);
+    return (float) fastmath::sinTwoPi ((double) vibratoPhase);
+}
+
+void ChordEngineModule::vibratoRun (float* values, int numFrames) noexcept
+{
+    // The same sine as nextVibrato's, lane by lane.
+    using namespace lanes;
+    const float step = 0.35f / (float) sampleRate;
+    for (int i = 0; i < numFrames; i += 4)
+    {
+        double phases[4] {};
+        const int n = std::min (4, numFrames - i);
+        for (int k = 0; k < n; ++k)
+        {
+            vibratoPhase += step;
+            if (vibratoPhase >= 1.0f)
+                vibratoPhase -= 1.0f;
+            phases[k] = (double) vibratoPhase;
+        }
+        float sines[4];
+        store (toFloat (sinTwoPi (loadD (phases))), sines);
+        for (int k = 0; k < n; ++k)
+            values[i + k] = sines[k];
+    }
+}
+
+void ChordEngineModule::takeRatio (int n, float octaves) noexcept
+{
+    ratioOf[n] = octaves;
+    ratio[n] = std::exp2 (octaves);
+    phaseStep[n] = (1.0f - ratio[n]) / windowLength;
+    unison[n] = std::abs (1.0f - ratio[n]) < 1.0e-6f;
+}
+
+void ChordEngineModule::frame (float& l, float& r, float w, float vibrato) noexcept
+{
+    left.push (l);
+    right.push (r);
 
     // The four voices side by side: strum delays, then each voice's pitch ratio.
     using namespace lanes;
@@ -475,10 +512,7 @@ void ChordEngineModule::frame (float& l, float& r, float w) noexcept
     for (int n = 0; n < 4; ++n)
     {
         if (std::memcmp (&octaves[n], &ratioOf[n], sizeof (float)) != 0)
-        {
-            ratioOf[n] = octaves[n];
-            ratio[n] = std::exp2 (octaves[n]);
-        }
+            takeRatio (n, octaves[n]);
     }
 
     float shiftL = 0.0f, shiftR = 0.0f, resL = 0.0f, resR = 0.0f;
@@ -487,17 +521,14 @@ void ChordEngineModule::frame (float& l, float& r, float w) noexcept
         // Each voice's phase moves on by its pitch difference, wrapped into
         // 0 .. 1 (by a float's floor: whole numbers are exact below 2^22); a
         // voice in unison keeps its phase.
-        const F4 ratios = load (ratio);
-        const M4 unisonMask = abs (splat (1.0f) - ratios) < splat (1.0e-6f);
+        const M4 unisonMask = maskOf (unison);
         const F4 before = load (shifterPhase);
-        const F4 moved = before + (splat (1.0f) - ratios) / splat (windowLength);
+        const F4 moved = before + load (phaseStep);
         const F4 magic = splat (12582912.0f); // 1.5 x 2^23
         const F4 nearest = (moved + magic) - magic;
         const F4 wrapped = moved - select (nearest > moved, nearest - splat (1.0f), nearest);
         const F4 phase = select (unisonMask, before, select (wrapped >= splat (1.0f), splat (0.0f), wrapped));
         store (phase, shifterPhase);
-        bool unison[4];
-        storeMask (unisonMask, unison);
         float cosine[4];
         store (toFloat (sinTwoPi (toDouble (phase) + splatD (0.25))), cosine);
 
@@ -528,7 +559,7 @@ void ChordEngineModule::frame (float& l, float& r, float w) noexcept
         }
 
         const float monoIn = 0.5f * (l + r);
-        float input[4], s1[4], s2[4];
+        float input[4];
         const int fresh = alikeWritten (left, right);
         const float* const dataL = left.samples();
         const float* const dataR = right.samples();
@@ -545,26 +576,22 @@ void ChordEngineModule::frame (float& l, float& r, float w) noexcept
             }
             else
                 input[n] = 0.5f * (left.tap ((int) strum) + right.tap ((int) strum));
-            s1[n] = resonators[n].s1;
-            s2[n] = resonators[n].s2;
         }
         const F4 a1 = load (resonatorA1), a2 = load (resonatorA2), a3 = load (resonatorA3);
-        const F4 state1 = load (s1), state2 = load (s2);
+        const F4 state1 = load (resonatorS1), state2 = load (resonatorS2);
         const F4 v = load (input) - state2;
         const F4 band = a1 * state1 + a2 * v;
         const F4 low = state2 + a2 * state1 + a3 * v;
         // A filter that overflowed starts again from rest.
         const F4 next1 = splat (2.0f) * band - state1, next2 = splat (2.0f) * low - state2;
         const M4 finite = isFinite (next1) & isFinite (next2);
-        store (select (finite, next1, splat (0.0f)), s1);
-        store (select (finite, next2, splat (0.0f)), s2);
+        store (select (finite, next1, splat (0.0f)), resonatorS1);
+        store (select (finite, next2, splat (0.0f)), resonatorS2);
         float partsL[4], partsR[4];
         store (load (chordPanL) * splat (3.0f) * splat (damping) * band, partsL);
         store (load (chordPanR) * splat (3.0f) * splat (damping) * band, partsR);
         for (int n = 0; n < 4; ++n)
         {
-            resonators[n].s1 = s1[n];
-            resonators[n].s2 = s2[n];
             resL += partsL[n];
             resR += partsR[n];
         }

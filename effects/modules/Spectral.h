@@ -80,7 +80,7 @@ struct ChordEngineModule
     float windowLength = 2048.0f;
     float shifterPhase[4] {};
     float strumDelay[4] {};
-    fxtools::TrapezoidalSvf resonators[4];
+    float resonatorS1[4] {}, resonatorS2[4] {}; // each voice's resonator, side by side
     float vibratoPhase = 0.0f;
 
     void prepare (double rackRate);
@@ -91,8 +91,14 @@ struct ChordEngineModule
 private:
     // What the knobs set, kept while they rest.
     void takeKnobs (const float* knobs) noexcept;
-    // One frame on the knobs taken, blended with w.
-    void frame (float& l, float& r, float w) noexcept;
+    // One frame on the knobs taken, blended with w, at the vibrato's value there.
+    void frame (float& l, float& r, float w, float vibrato) noexcept;
+    // The vibrato moved on by a frame, and its value there.
+    float nextVibrato() noexcept;
+    // The same for a run of frames, four at a time.
+    void vibratoRun (float* values, int numFrames) noexcept;
+    // A voice's ratio changed: what follows from it alone.
+    void takeRatio (int voice, float octaves) noexcept;
     // The voices' shifted reads, each voice's left and right.
     void shiftedReads (const bool* unison, const float* cosine, float* readL, float* readR) const noexcept;
 
@@ -108,6 +114,8 @@ private:
     // coefficients only when a ratio does.
     float ratioOf[4] {};
     float ratio[4] { 1.0f, 1.0f, 1.0f, 1.0f };
+    float phaseStep[4] {}; // each shifter's phase step at its ratio
+    bool unison[4] { true, true, true, true }; // voices at ratio 1, read straight
     float tunedRatio[4] {};
     float resonatorG[4] {};
     float resonatorA1[4] {}, resonatorA2[4] {}, resonatorA3[4] {}; // the filters' terms of g and damping

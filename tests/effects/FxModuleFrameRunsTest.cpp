@@ -26,11 +26,12 @@ struct RunsCase
 {
     int type;
     int factor;
+    double hostRate = 44100.0;
 };
 
 void PrintTo (const RunsCase& c, std::ostream* os)
 {
-    *os << fxTypeName (c.type) << " at " << c.factor << "x";
+    *os << fxTypeName (c.type) << " at " << c.factor << "x of " << c.hostRate << " Hz";
 }
 
 class FxModuleFrameRuns : public testing::TestWithParam<RunsCase>
@@ -104,7 +105,7 @@ size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b
 TEST_P (FxModuleFrameRuns, RunsSoundAsFramesOneByOne)
 {
     const auto c = GetParam();
-    const double rate = 44100.0 * c.factor;
+    const double rate = c.hostRate * c.factor;
     tyvtest::forFxType (c.type, [&] (auto t) {
         using Module = typename FxModuleOf<decltype (t)::value>::type;
         const Stereo frames = render<Module> (rate, [] (int) { return 0; });
@@ -130,7 +131,14 @@ INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleFrameRuns,
                                            RunsCase { 37, 1 }, RunsCase { 37, 8 }, RunsCase { 39, 1 }, RunsCase { 39, 8 },
                                            RunsCase { 40, 1 }, RunsCase { 40, 8 },
                                            RunsCase { 3, 1 }, RunsCase { 3, 8 }, RunsCase { 35, 1 }, RunsCase { 35, 8 },
-                                           RunsCase { 42, 1 }, RunsCase { 42, 8 }),
+                                           RunsCase { 42, 1 }, RunsCase { 42, 8 },
+                                           // The phaser's chains side by side take their
+                                           // output back eight, nine and seventeen frames
+                                           // later; at 4x frame by frame.
+                                           RunsCase { 3, 4 }, RunsCase { 3, 8, 48000.0 }, RunsCase { 3, 8, 96000.0 },
+                                           RunsCase { 28, 1 }, RunsCase { 28, 8 }),
                           [] (const testing::TestParamInfo<RunsCase>& param) {
-                              return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string (param.param.factor);
+                              const auto& c = param.param;
+                              return tyvtest::fxTypeTestName (c.type) + "_x" + std::to_string (c.factor)
+                                     + (c.hostRate == 44100.0 ? "" : "_of" + std::to_string ((int) c.hostRate));
                           });
