@@ -239,7 +239,7 @@ namespace
     // Saturators gathered from many voices, each with its input and the
     // place its output goes, run side by side (each with the bits it gives
     // alone).
-    template <int capacity>
+    template <size_t capacity>
     struct SaturatorBatch
     {
         AdaaTanh* saturators[capacity];
