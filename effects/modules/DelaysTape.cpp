@@ -251,6 +251,28 @@ bool TapeLooperModule::startRun (const float* knobs, Run& run) const noexcept
     return true;
 }
 
+namespace
+{
+// Frames in stretches of up to `most`; a stretch that stretch (l, r, n)
+// turns down (it says so before changing anything) gives up its first frame
+// to frame (l, r), and the next stretch starts after it.
+template <typename Stretch, typename Frame>
+void playStretchesOrFrames (float* l, float* r, int numFrames, int most, Stretch&& stretch, Frame&& frame) noexcept
+{
+    for (int i = 0; i < numFrames;)
+    {
+        const int n = std::min (most, numFrames - i);
+        if (n > 1 && stretch (l + i, r + i, n))
+        {
+            i += n;
+            continue;
+        }
+        frame (l[i], r[i]);
+        ++i;
+    }
+}
+} // namespace
+
 void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
 {
     Run run;
@@ -261,19 +283,10 @@ void TapeLooperModule::process (float& l, float& r, const float* knobs) noexcept
 void TapeLooperModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
 {
     Run run;
-    if (! startRun (knobs, run))
-        return;
-    for (int i = 0; i < numFrames;)
-    {
-        const int n = std::min (stretchFrames, numFrames - i);
-        if (n > 1 && processStretch (l + i, r + i, n, run))
-        {
-            i += n;
-            continue;
-        }
-        processFrame (l[i], r[i], run);
-        ++i;
-    }
+    if (startRun (knobs, run))
+        playStretchesOrFrames (
+            l, r, numFrames, stretchFrames, [&] (float* sl, float* sr, int n) { return processStretch (sl, sr, n, run); },
+            [&] (float& fl, float& fr) { processFrame (fl, fr, run); });
 }
 
 double TapeLooperModule::nextDelay (const Run& run) noexcept
@@ -406,19 +419,10 @@ void TapeScrubModule::process (float& l, float& r, const float* knobs) noexcept
 void TapeScrubModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
 {
     Run run;
-    if (! startRun (knobs, run))
-        return;
-    for (int i = 0; i < numFrames;)
-    {
-        const int n = std::min (stretchFrames, numFrames - i);
-        if (n > 1 && processStretch (l + i, r + i, n, run))
-        {
-            i += n;
-            continue;
-        }
-        processFrame (l[i], r[i], run);
-        ++i;
-    }
+    if (startRun (knobs, run))
+        playStretchesOrFrames (
+            l, r, numFrames, stretchFrames, [&] (float* sl, float* sr, int n) { return processStretch (sl, sr, n, run); },
+            [&] (float& fl, float& fr) { processFrame (fl, fr, run); });
 }
 
 namespace
