@@ -18,6 +18,25 @@ void prepareLines (FxDelayBuffer* lines, int count, int length)
         lines[i].prepare (length);
 }
 
+// e^u for small u (below 0.014: the first term left out is below 1e-17),
+// and tan (a + e) from tan a for small e (tan e to e^9): the phaser's
+// near-knot series, on doubles or on lanes of them (k makes a constant).
+template <typename T, typename Constant>
+T expNear (T u, Constant k) noexcept
+{
+    return k (1.0) + u * (k (1.0) + u * (k (1.0 / 2.0) + u * (k (1.0 / 6.0) + u * (k (1.0 / 24.0) + u * (k (1.0 / 120.0) + u * (k (1.0 / 720.0) + u * k (1.0 / 5040.0)))))));
+}
+
+template <typename T, typename Constant>
+T tanNear (T tangent, T e, Constant k) noexcept
+{
+    const T e2 = e * e;
+    const T te = e * (k (1.0) + e2 * (k (1.0 / 3.0) + e2 * (k (2.0 / 15.0) + e2 * (k (17.0 / 315.0) + e2 * k (62.0 / 2835.0)))));
+    return (tangent + te) / (k (1.0) - tangent * te);
+}
+
+inline double plain (double c) noexcept { return c; }
+
 // A phaser stage's all-pass coefficient at an LFO value. Full depth sweeps
 // two octaves either side of the centre. Each stage is a first-order
 // all-pass whose phase passes -90 degrees at f; the dry half of the mix
@@ -49,16 +68,13 @@ bool phaserCoefficientPairs (const Exp2* sweep, const Tan* warp, const double* l
         return false;
     const D4 u = d * splatD (0.6931471805599453);
     const auto term = [] (double a) { return splatD (a); };
-    const D4 series = term (1.0) + u * (term (1.0) + u * (term (1.0 / 2.0) + u * (term (1.0 / 6.0) + u * (term (1.0 / 24.0) + u * (term (1.0 / 120.0) + u * (term (1.0 / 720.0) + u * term (1.0 / 5040.0)))))));
+    const D4 series = expNear (u, term);
     const D4 f = fxlanes::clampD (splatD (centre) * (both (sweep[0].value, sweep[1].value) * series), 50.0, 0.45 * rate);
     const D4 x = splatD (pi) * f / splatD (rate);
     const D4 e = x - both (warp[0].at, warp[1].at);
     if (! all (absD (e) <= splatD (0.02)))
         return false;
-    const D4 e2 = e * e;
-    const D4 te = e * (term (1.0) + e2 * (term (1.0 / 3.0) + e2 * (term (2.0 / 15.0) + e2 * (term (17.0 / 315.0) + e2 * term (62.0 / 2835.0)))));
-    const D4 tangent = both (warp[0].value, warp[1].value);
-    const D4 t = (tangent + te) / (term (1.0) - tangent * te);
+    const D4 t = tanNear (both (warp[0].value, warp[1].value), e, term);
     store (toFloat ((term (1.0) - t) / (term (1.0) + t)), coefficients);
     return true;
 }
@@ -74,10 +90,7 @@ double AnalogPhaserModule::NearbyExp2::operator() (double v) noexcept
         value = std::exp2 (v);
         return value;
     }
-    // e^u, u = d ln 2 below 0.014: the first term left out is below 1e-17.
-    const double u = d * 0.6931471805599453;
-    const double series = 1.0 + u * (1.0 + u * (1.0 / 2.0 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u * (1.0 / 120.0 + u * (1.0 / 720.0 + u * (1.0 / 5040.0)))))));
-    return value * series;
+    return value * expNear (d * 0.6931471805599453, plain);
 }
 
 double AnalogPhaserModule::NearbyTan::operator() (double x) noexcept
@@ -89,10 +102,8 @@ double AnalogPhaserModule::NearbyTan::operator() (double x) noexcept
         value = std::tan (x);
         return value;
     }
-    // tan (a + e) = (tan a + tan e) / (1 - tan a tan e); tan e to e^9.
-    const double e2 = e * e;
-    const double te = e * (1.0 + e2 * (1.0 / 3.0 + e2 * (2.0 / 15.0 + e2 * (17.0 / 315.0 + e2 * (62.0 / 2835.0)))));
-    return (value + te) / (1.0 - value * te);
+    // tan (a + e) = (tan a + tan e) / (1 - tan a tan e)
+    return tanNear (value, e, plain);
 }
 
 void AnalogPhaserModule::prepare (double rackRate)
