@@ -89,14 +89,13 @@ namespace
     }
 
     // Coordinate steps from the best so far, tried in order; a step that
-    // lowers the distance becomes the new best. With several threads the
-    // next steps are measured together from the same best, and those after
-    // an improvement are measured again from the new one, so the outcome is
-    // that of trying them one by one.
+    // lowers the distance becomes the new best. The next `window` steps are
+    // measured together from the same best, and those after an improvement
+    // are measured again from the new one, so the outcome is that of trying
+    // them one by one.
     bool coordinateSearch (CandidateEvaluator& evaluator, MatchCandidate& best, const std::vector<CoordinateStep>& steps,
-                           const DistanceTarget& target, int releaseAt, int& tests)
+                           const DistanceTarget& target, int releaseAt, int window, int& tests)
     {
-        const int window = evaluator.threadCount();
         size_t next = 0;
         while (next < steps.size())
         {
@@ -201,8 +200,9 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
     sortPopulation (population);
 
     MatchCandidate best = population.front();
+    const int window = std::max (options.stepsTogether, evaluator.threadCount());
     if (! coordinateSearch (evaluator, best, coordinateSteps (best.settings, bassMode), fullTarget,
-                            lengths.fullRelease, tests))
+                            lengths.fullRelease, window, tests))
         return;
     // The effect suggestions need the rack; they play no part in a render.
     if (best.settings.reverbMix > 0.5f || best.settings.delayMix > 0.5f || best.settings.tapeSlotOn)

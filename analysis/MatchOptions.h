@@ -26,6 +26,12 @@ struct MatchOptions
     int threads = 1;
     const std::atomic<bool>* cancel = nullptr;
 
+    // Coordinate steps measured together from the same best (at least one per
+    // thread). Side by side on one thread four cost little more than two;
+    // those after an improvement are measured again, so the result never
+    // depends on it.
+    int stepsTogether = 4;
+
     // Renders one candidate in place of the voices; empty means the real
     // renderer. Lets a test follow the search's bookkeeping without paying
     // for hundreds of voice renders.

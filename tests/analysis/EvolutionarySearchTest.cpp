@@ -353,6 +353,60 @@ TEST (EvolutionarySearch, ImprovementIsMeasuredFromTheAnalysedSettings)
                  1.0e-3f);
 }
 
+TEST (EvolutionarySearch, StepsMeasuredTogetherEndAsStepsTriedOneByOne)
+{
+    // The sample's level falls as the filter, resonance, envelope and drive
+    // genes move away from a point the search cannot reach exactly, so
+    // coordinate steps keep improving, often mid-way through the steps
+    // measured together; those after it must be measured again.
+    const double rate = 8000.0;
+    const auto samples = normalised (saw (440.0, 1.0, rate));
+    SampleAnalysisResult analysed = analysedAt (440.0f);
+    analysed.vcfCutoff = 4.0f;
+
+    struct Run
+    {
+        SampleAnalysisResult result;
+        int fullRenders = 0;
+    };
+    const auto run = [&] (int threads, int stepsTogether) {
+        Run out;
+        out.result = analysed;
+        std::mutex lock;
+        MatchOptions options;
+        options.threads = threads;
+        options.stepsTogether = stepsTogether;
+        options.render = [&] (const SampleAnalysisResult& c, int n, int, double) {
+            if (n != 6800)
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                ++out.fullRenders;
+            }
+            const float miss = std::abs (c.vcfCutoff - 7.37f) + std::abs (c.vcfResonance - 1.11f)
+                               + std::abs (c.vcfEgIntensity - 0.77f) + std::abs (c.vcfDrive - 4.41f)
+                               + std::abs (c.egAttack - 0.93f) + std::abs (c.egDecay - 2.17f);
+            std::vector<float> x (samples.begin(), samples.begin() + n);
+            for (float& v : x)
+                v /= 1.0f + miss;
+            return x;
+        };
+        TyvDSP::refineByEvolution (samples, rate, out.result, options);
+        return out;
+    };
+
+    const Run oneByOne = run (1, 1);
+    ASSERT_GT (oneByOne.result.testCount, 0);
+    for (const auto& [threads, together] : { std::pair { 1, 4 }, std::pair { 1, 3 }, std::pair { 3, 1 }, std::pair { 2, 6 } })
+    {
+        const Run r = run (threads, together);
+        EXPECT_TRUE (sameGenes (r.result, oneByOne.result)) << threads << " threads, " << together << " together";
+        EXPECT_EQ (r.result.finalDistance, oneByOne.result.finalDistance) << threads << " threads, " << together;
+        EXPECT_EQ (r.result.testCount, oneByOne.result.testCount) << threads << " threads, " << together;
+        EXPECT_GT (r.fullRenders, oneByOne.fullRenders)
+            << "an improvement mid-way must have left measured steps unused: " << threads << " threads, " << together;
+    }
+}
+
 TEST (EvolutionarySearch, TooShortASampleIsLeftAsAnalysed)
 {
     const auto samples = normalised (saw (440.0, 2000.0 / 44100.0, 44100.0));
@@ -402,8 +456,11 @@ TEST (EvolutionarySearch, SameFileSameMatchOnAnyNumberOfThreads)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
+    // One by one is the reference; one thread and three measure steps
+    // together by default.
     MatchOptions one, three;
     one.threads = 1;
+    one.stepsTogether = 1;
     three.threads = 3;
     const auto a = TyvDSP::matchSampleFile (formats, file, true, one);
     const auto b = TyvDSP::matchSampleFile (formats, file, true, three);
