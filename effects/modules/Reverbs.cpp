@@ -1,7 +1,9 @@
 #include "effects/modules/Reverbs.h"
 
 #include "dsp/RationalTanh.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "effects/modules/GrainTools.h"
+#include "effects/modules/ModalModes.h"
 #include "effects/modules/ModuleLanes.h"
 
 #include <algorithm>
@@ -912,66 +914,12 @@ void ModalSynthesizerModule::excite (const float* l, const float* r, int numFram
 
 void ModalSynthesizerModule::ringModes (const float* modeDrive, int numFrames, float* sumL, float* sumR) noexcept
 {
-    // Four modes at a time. Mode i leans by h = 0.22 (i mod 4): even modes
-    // take 0.65 + h on the left and 0.35 - h / 2 on the right, odd modes the
-    // other way round.
-    using namespace lanes;
-    constexpr float h[4] = { 0.22f * 0.0f, 0.22f * 1.0f, 0.22f * 2.0f, 0.22f * 3.0f };
-    const F4 leanL = make (0.65f + h[0], 0.35f - 0.5f * h[1], 0.65f + h[2], 0.35f - 0.5f * h[3]);
-    const F4 leanR = make (0.35f - 0.5f * h[0], 0.65f + h[1], 0.35f - 0.5f * h[2], 0.65f + h[3]);
-    const F4 tiny = splat (1.0e-15f), zero = splat (0.0f), lowest = splat (-3.5f), highest = splat (3.5f);
-
-    constexpr int groups = numModes / 4;
-    F4 last[groups], older[groups], f1[groups], f2[groups], gain[groups];
-    M4 lastTiny[groups];
-    for (int g = 0; g < groups; ++g)
-    {
-        last[g] = load (y1 + 4 * g);
-        older[g] = load (y2 + 4 * g);
-        f1[g] = load (feedback1 + 4 * g);
-        f2[g] = load (feedback2 + 4 * g);
-        gain[g] = load (drive + 4 * g);
-        lastTiny[g] = abs (last[g]) <= tiny;
-    }
-    // Each frame's four partial sums side by side; added across below.
-    float partsL[4 * piece], partsR[4 * piece];
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const F4 driveIn = splat (modeDrive[i]);
-        F4 sumsL = zero, sumsR = zero;
-        for (int g = 0; g < groups; ++g)
-        {
-            F4 y = f1[g] * last[g] + gain[g] * driveIn - f2[g] * older[g];
-            // A mode dies once both of its last outputs are negligible. Zeroing
-            // one output alone, near a zero crossing of a still-ringing mode,
-            // would feed it energy and keep it circling just above the
-            // threshold. What is kept as the last output is negligible
-            // exactly when y is: the clamp leaves small values alone.
-            const M4 tinyNow = abs (y) <= tiny;
-            const M4 dies = tinyNow & lastTiny[g];
-            older[g] = select (dies, zero, last[g]);
-            y = minOf (maxOf (select (dies, zero, y), lowest), highest);
-            last[g] = y;
-            lastTiny[g] = tinyNow;
-            sumsL = sumsL + leanL * y;
-            sumsR = sumsR + leanR * y;
-        }
-        store (sumsL, partsL + 4 * i);
-        store (sumsR, partsR + 4 * i);
-    }
-    for (int g = 0; g < groups; ++g)
-    {
-        store (last[g], y1 + 4 * g);
-        store (older[g], y2 + 4 * g);
-    }
-
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const float* pl = partsL + 4 * i;
-        const float* pr = partsR + 4 * i;
-        sumL[i] = (pl[0] + pl[1]) + (pl[2] + pl[3]);
-        sumR[i] = (pr[0] + pr[1]) + (pr[2] + pr[3]);
-    }
+    static_assert (numModes == modalmodes::numModes);
+    const modalmodes::Bank bank { y1, y2, feedback1, feedback2, drive };
+    if (synthlanes::wideKernelsInUse())
+        modalmodes::ringWithAvx2 (bank, modeDrive, numFrames, sumL, sumR);
+    else
+        modalmodes::ring (bank, modeDrive, numFrames, sumL, sumR);
 }
 
 void ModalSynthesizerModule::reverb (const float* sumL, const float* sumR, int numFrames, float space, float* outL,

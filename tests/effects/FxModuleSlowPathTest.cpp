@@ -2,6 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "effects/modules/AllModules.h"
 #include "effects/modules/ModuleLanes.h"
 #include "support/SignalMeasure.h"
@@ -453,3 +454,18 @@ INSTANTIATE_TEST_SUITE_P (Modules, FxModuleSlowPath, testing::ValuesIn (rows),
                           [] (const testing::TestParamInfo<Row>& param) {
                               return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string ((int) param.param.factor);
                           });
+
+// The modal synthesizer's modes have a baseline build and an AVX2 build,
+// chosen at run time; the rows above hear the one this processor runs, this
+// test the baseline one.
+TEST (FxModuleSlowPathBaseline, ModalModesOnTheBaselineBuild)
+{
+    struct BaselineKernels
+    {
+        BaselineKernels() { synthlanes::limitKernels (synthlanes::Kernels::baseline); }
+        ~BaselineKernels() { synthlanes::limitKernels (synthlanes::Kernels::avx512); }
+    } baseline;
+    for (const Row& row : rows)
+        if (row.type == 42)
+            compare<ModalSynthesizerModule, slowrefs::ModalReference> (row);
+}
