@@ -11,8 +11,8 @@
 #include <cmath>
 
 // Two modules frame by frame, as they played before they took runs of
-// frames at once: MI BEADS with a sine per grain and frame for its window,
-// MI ELEMENTS with the library's exponential, power and sine per frame.
+// frames at once: the granular texture with a sine per grain and frame for
+// its window, the modal synthesizer with every stage once per frame.
 namespace slowrefs
 {
 using fxtools::clamp01;
