@@ -92,6 +92,7 @@ TYV_BENCH ("fx-runs/8x/35") { benchRuns<35> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/28") { benchRuns<28> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/42") { benchRuns<42> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/7") { benchRuns<7> (Input::noise); }
+TYV_BENCH ("fx-runs/8x/23") { benchRuns<23> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/36") { benchRuns<36> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/39") { benchRuns<39> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/39-recorded") { benchRuns<39> (Input::noise, " recorded, then frozen", true); }

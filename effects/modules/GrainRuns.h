@@ -130,6 +130,27 @@ struct GrainTape
         return catmullRom (i > 0 ? tap (pushed, i - 1) : y0, y0, tap (pushed, i + 1), tap (pushed, i + 2), t);
     }
 
+    // linear () of this tape and of `other`, written side by side with it.
+    void linearPair (const GrainTape& other, int pushed, double delay, float& mine, float& theirs) const noexcept
+    {
+        const bool alike = other.size == size && other.head == head && other.written == written;
+        if (alike && delay > 0.0 && delay < 2147483647.0)
+        {
+            const int d0 = (int) delay;
+            if (d0 < writtenAfter (pushed) - 1)
+            {
+                const float u = (float) (delay - (double) d0);
+                const int index = place (pushed, d0);
+                const int older = index > 0 ? index - 1 : size - 1;
+                mine = (1.0f - u) * data[index] + u * data[older];
+                theirs = (1.0f - u) * other.data[index] + u * other.data[older];
+                return;
+            }
+        }
+        mine = linear (pushed, delay);
+        theirs = other.linear (pushed, delay);
+    }
+
     // cubic () of this tape and of `other`, written side by side with it.
     void cubicPair (const GrainTape& other, int pushed, double delay, float& mine, float& theirs) const noexcept
     {
@@ -194,6 +215,44 @@ inline bool steadyLinearReads (const GrainTape& tape, double delay, const float*
     return true;
 }
 
+// The plain reads of steadyLinearReads from two tapes written side by side,
+// also where the reads start behind what the tapes hold since their clear:
+// those frames read silence, until the frame whose older neighbour is the
+// only one missing.
+inline bool steadyLinearPairReads (const GrainTape& a, const GrainTape& b, double delay, int count, float* readsA,
+                                   float* readsB) noexcept
+{
+    if (! (delay > 0.0 && delay < 2147483647.0))
+        return false;
+    if (b.size != a.size || b.head != a.head || b.written != a.written)
+        return false;
+    const int d0 = (int) delay;
+    if (d0 >= a.size - 1)
+        return false;
+    const int first = a.place (1, d0);
+    if (first < 1 || first + count > a.size)
+        return false;
+
+    int k = std::min (std::max (d0 - a.written, 0), count);
+    std::fill (readsA, readsA + k, 0.0f);
+    std::fill (readsB, readsB + k, 0.0f);
+    if (k < count && d0 >= a.writtenAfter (k + 1) - 1)
+    {
+        a.linearPair (b, k + 1, delay, readsA[k], readsB[k]);
+        ++k;
+    }
+    const float u = (float) (delay - (double) d0);
+    const float w = 1.0f - u;
+    const float* newerA = a.data + first;
+    const float* newerB = b.data + first;
+    for (; k < count; ++k)
+    {
+        readsA[k] = w * newerA[k] + u * newerA[k - 1];
+        readsB[k] = w * newerB[k] + u * newerB[k - 1];
+    }
+    return true;
+}
+
 // How many of the next `cap` frames an active grain plays: it ends after the
 // frame whose advance takes its age to its length.
 inline int grainFramesLeft (const Grain& g, int cap) noexcept
@@ -231,7 +290,7 @@ struct GrainWindows
                 if (left[j] <= 0)
                     continue;
                 Grain& g = *grains[j];
-                if (g.age != g.phasorAge || g.length != g.phasorLength || g.phasorLeft <= 0)
+                if (g.age != g.phasorAge || g.length != g.phasorLength || g.windowTurns != g.phasorTurns || g.phasorLeft <= 0)
                     g.anchorPhasor();
                 piece = std::min (piece, std::min (left[j], g.phasorLeft));
             }
@@ -321,6 +380,31 @@ struct GrainPiece
             indices[size] = i;
             ++size;
         }
+    }
+
+    // For a cloud that records a piece's frames before its grains read them:
+    // how many of its first `frames` frames may be recorded so that no read
+    // reaches back to a place those pushes overwrite in a ring of
+    // `ringLength` (at least one: a single frame is the frame-by-frame
+    // order itself); the piece is cut to that many.
+    int fitBehindRecording (int frames, int ringLength) noexcept
+    {
+        double furthest = 0.0;
+        for (int j = 0; j < size; ++j)
+        {
+            const auto& g = *grains[j];
+            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double first = g.startDelay + ages[j] * rate;
+            const double last = g.startDelay + (ages[j] + (double) (counts[j] - 1)) * rate;
+            furthest = std::max (furthest, std::max (first, last));
+        }
+        const double room = (double) ringLength - furthest - 4.0;
+        if (room < (double) frames)
+        {
+            frames = room >= 1.0 ? (int) room : 1;
+            shorten (frames);
+        }
+        return frames;
     }
 
     // Cuts every grain's share to the first `frames` frames.

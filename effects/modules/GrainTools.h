@@ -113,6 +113,9 @@ struct Grain
     double speed = 1.0;
     float gainLeft = 0.5f;
     float gainRight = 0.5f;
+    // How many turns the window's cosine makes over the grain's life; one
+    // unless a module's window falls a hair short of a whole turn.
+    double windowTurns = 1.0;
 
     double delayNow() const noexcept
     {
@@ -121,7 +124,7 @@ struct Grain
 
     float window() noexcept
     {
-        if (age != phasorAge || length != phasorLength || phasorLeft <= 0)
+        if (age != phasorAge || length != phasorLength || windowTurns != phasorTurns || phasorLeft <= 0)
             anchorPhasor();
         return 0.5f - 0.5f * (float) phasorCos;
     }
@@ -150,14 +153,17 @@ private:
 
     void anchorPhasor() noexcept
     {
-        const double turns = age / length;
+        // Times one turn these are exactly age / length and 1 / length.
+        const double turns = age / length * windowTurns;
         phasorCos = fastmath::sinTwoPi (turns + 0.25);
         phasorSin = fastmath::sinTwoPi (turns);
-        if (length != phasorLength)
+        if (length != phasorLength || windowTurns != phasorTurns)
         {
-            stepCos = fastmath::sinTwoPi (1.0 / length + 0.25);
-            stepSin = fastmath::sinTwoPi (1.0 / length);
+            const double step = windowTurns / length;
+            stepCos = fastmath::sinTwoPi (step + 0.25);
+            stepSin = fastmath::sinTwoPi (step);
             phasorLength = length;
+            phasorTurns = windowTurns;
         }
         phasorAge = age;
         phasorLeft = phasorRun;
@@ -165,7 +171,7 @@ private:
 
     double phasorCos = 1.0, phasorSin = 0.0;
     double stepCos = 1.0, stepSin = 0.0;
-    double phasorAge = -1.0, phasorLength = 0.0;
+    double phasorAge = -1.0, phasorLength = 0.0, phasorTurns = 1.0;
     int phasorLeft = 0;
 };
 

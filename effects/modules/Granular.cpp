@@ -116,7 +116,6 @@ void GrainCloudModule::playStretch (float* l, float* r, int numFrames, float k1,
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
     fxtools::GrainPiece<numGrains> piece;
-    const double length = (double) buffer.size();
     for (int f = 0; f < numFrames;)
     {
         if (starts[f])
@@ -125,24 +124,8 @@ void GrainCloudModule::playStretch (float* l, float* r, int numFrames, float k1,
         while (e < numFrames && ! starts[e])
             ++e;
         piece.collect (grains, e - f);
-
-        // The piece records all its frames before any grain reads them: no
-        // read may reach back to a place those pushes overwrite.
-        double furthest = 0.0;
-        for (int j = 0; j < piece.size; ++j)
-        {
-            const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
-            const double first = g.startDelay + piece.ages[j] * rate;
-            const double last = g.startDelay + (piece.ages[j] + (double) (piece.counts[j] - 1)) * rate;
-            furthest = std::max (furthest, std::max (first, last));
-        }
-        const double room = length - furthest - 4.0;
-        if (room < (double) (e - f))
-        {
-            e = f + (room >= 1.0 ? (int) room : 1);
-            piece.shorten (e - f);
-        }
+        // The piece records all its frames before any grain reads them.
+        e = f + piece.fitBehindRecording (e - f, buffer.size());
 
         const fxtools::GrainTape tape (buffer);
         for (int i = f; i < e; ++i)
@@ -192,38 +175,55 @@ void GranularTextureModule::reset() noexcept
 
 void GranularTextureModule::process (float& l, float& r, const float* knobs) noexcept
 {
+    processFrames (&l, &r, 1, knobs);
+}
+
+void GranularTextureModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
     if (left.empty() || right.empty())
         return;
 
-    left.push (l);
-    right.push (r);
-
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, p3 = knobs[2], p4 = knobs[3];
-    const float w = clamp01 (knobs[4] / 10.0f);
+    Settings s;
+    s.w = clamp01 (knobs[4] / 10.0f);
     const int shortest = (int) TyvFx::samplesAt (64.0, sampleRate);
-    const int grainLength = std::max ((int) ((0.02 + 0.38 * (double) k2) * sampleRate), shortest);
-    const int interval = std::max ((int) ((1.0 - 0.095 * (double) p3) * 0.08 * sampleRate), shortest);
-    const double lookBack = (0.05 + 1.15 * (double) k1) * sampleRate;
+    s.grainLength = std::max ((int) ((0.02 + 0.38 * (double) k2) * sampleRate), shortest);
+    s.interval = std::max ((int) ((1.0 - 0.095 * (double) p3) * 0.08 * sampleRate), shortest);
+    s.lookBack = (0.05 + 1.15 * (double) k1) * sampleRate;
     if (watch.changed (knobs))
         speed = std::exp2 (2.4 * ((double) p4 - 5.0) / 12.0);
 
-    if (++triggerCounter >= interval)
+    fxtools::playInStretches (
+        l, r, numFrames, [&] (float* sl, float* sr, int n) { playStretch (sl, sr, n, s); },
+        [&] (float& fl, float& fr) { playFrame (fl, fr, s); });
+}
+
+void GranularTextureModule::startGrain (const Settings& s) noexcept
+{
+    const int index = fxtools::firstFreeGrain (grains);
+    if (index < 0)
+        return;
+    auto& g = grains[index];
+    const float rnd = draw (random);
+    g.age = 0.0;
+    g.length = (double) s.grainLength;
+    g.speed = speed;
+    // A grain pitched up gains on the write head; a short look-back
+    // would let it overtake it, so it starts far enough back.
+    g.startDelay = startDelayBehindHead (s.lookBack - 1.0, g.length, speed);
+    g.setPan ((double) rnd * 1.57079);
+    g.windowTurns = textureWindowTurns;
+    g.active = true;
+}
+
+void GranularTextureModule::playFrame (float& l, float& r, const Settings& s) noexcept
+{
+    left.push (l);
+    right.push (r);
+    if (++triggerCounter >= s.interval)
     {
         triggerCounter = 0;
-        const int index = fxtools::firstFreeGrain (grains);
-        if (index >= 0)
-        {
-            auto& g = grains[index];
-            const float rnd = draw (random);
-            g.age = 0.0;
-            g.length = (double) grainLength;
-            g.speed = speed;
-            // A grain pitched up gains on the write head; a short look-back
-            // would let it overtake it, so it starts far enough back.
-            g.startDelay = startDelayBehindHead (lookBack - 1.0, g.length, speed);
-            g.setPan ((double) rnd * 1.57079);
-            g.active = true;
-        }
+        startGrain (s);
     }
 
     float sumL = 0.0f, sumR = 0.0f;
@@ -232,14 +232,68 @@ void GranularTextureModule::process (float& l, float& r, const float* knobs) noe
         if (! g.active)
             continue;
         const double delay = g.delayNow();
-        const float win = 0.5f - 0.5f * (float) fastmath::sinTwoPi (g.age / g.length * textureWindowTurns + 0.25);
+        const float win = g.window();
         sumL += g.gainLeft * win * readLinear (left, delay);
         sumR += g.gainRight * win * readLinear (right, delay);
         g.advance();
     }
+    l = 0.75f * s.w * sumL + (1.0f - s.w) * l;
+    r = 0.75f * s.w * sumR + (1.0f - s.w) * r;
+}
 
-    l = 0.75f * w * sumL + (1.0f - w) * l;
-    r = 0.75f * w * sumR + (1.0f - w) * r;
+void GranularTextureModule::playStretch (float* l, float* r, int numFrames, const Settings& s) noexcept
+{
+    // The trigger counter runs on its own, as the cloud's clock does.
+    bool starts[fxtools::grainStretch];
+    for (int i = 0; i < numFrames; ++i)
+    {
+        starts[i] = ++triggerCounter >= s.interval;
+        if (starts[i])
+            triggerCounter = 0;
+    }
+
+    float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
+    fxtools::GrainPiece<numGrains> piece;
+    for (int f = 0; f < numFrames;)
+    {
+        if (starts[f])
+            startGrain (s);
+        int e = f + 1;
+        while (e < numFrames && ! starts[e])
+            ++e;
+        piece.collect (grains, e - f);
+        // The piece records all its frames before any grain reads them.
+        e = f + piece.fitBehindRecording (e - f, left.size());
+
+        const fxtools::GrainTape tapeL (left), tapeR (right);
+        left.pushRun (l + f, e - f);
+        right.pushRun (r + f, e - f);
+
+        piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
+            const auto& g = *piece.grains[j];
+            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double start = g.startDelay, age = piece.ages[j];
+            const int count = piece.counts[j];
+            float readsL[fxtools::grainStretch], readsR[fxtools::grainStretch];
+            if (rate != 0.0 || ! fxtools::steadyLinearPairReads (tapeL, tapeR, start + age * rate, count, readsL, readsR))
+                for (int k = 0; k < count; ++k)
+                    tapeL.linearPair (tapeR, k + 1, start + (age + (double) k) * rate, readsL[k], readsR[k]);
+            const float gainL = g.gainLeft, gainR = g.gainRight;
+            for (int k = 0; k < count; ++k)
+            {
+                sumL[k] += gainL * windows[k] * readsL[k];
+                sumR[k] += gainR * windows[k] * readsR[k];
+            }
+        });
+        f = e;
+    }
+
+    const float wet = 0.75f * s.w, dry = 1.0f - s.w;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        l[i] = wet * sumL[i] + dry * l[i];
+        r[i] = wet * sumR[i] + dry * r[i];
+    }
 }
 
 //==============================================================================

@@ -50,8 +50,20 @@ struct GranularTextureModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    // What a run's knobs give.
+    struct Settings
+    {
+        float w;
+        int grainLength, interval;
+        double lookBack;
+    };
+    void playStretch (float* l, float* r, int numFrames, const Settings& s) noexcept;
+    void playFrame (float& l, float& r, const Settings& s) noexcept;
+    void startGrain (const Settings& s) noexcept;
+
     TyvFx::KnobWatch watch;
     double speed = 1.0;
 };

@@ -1,7 +1,9 @@
 #include "effects/modules/Reverbs.h"
 
 #include "dsp/RationalTanh.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "effects/modules/GrainTools.h"
+#include "effects/modules/ModalModes.h"
 #include "effects/modules/ModuleLanes.h"
 
 #include <algorithm>
@@ -730,12 +732,7 @@ void ModalSynthesizerModule::updateModes (const float* knobs, unsigned moved) no
 
 void ModalSynthesizerModule::process (float& l, float& r, const float* knobs) noexcept
 {
-    const float w = clamp01 (knobs[4] / 10.0f);
-    if (w < 0.0005f)
-        return;
-    if (const unsigned moved = watch.changes (knobs, TyvFx::KnobWatch::allKnobs & ~(1u << 4)))
-        updateModes (knobs, moved);
-    frame (l, r, clamp01 (knobs[1] / 10.0f), clamp01 (knobs[3] / 10.0f), w);
+    processFrames (&l, &r, 1, knobs);
 }
 
 void ModalSynthesizerModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
@@ -744,122 +741,237 @@ void ModalSynthesizerModule::processFrames (float* l, float* r, int numFrames, c
     if (w < 0.0005f)
         return;
     // The watch counts its pace in frames; once it has looked at the knobs
-    // and found them where they were, they stay there for the rest of the run.
+    // and found them where they were, they stay there for the rest of the
+    // run. Until then, a frame where it takes them ends the frames before.
     const float u = clamp01 (knobs[1] / 10.0f), space = clamp01 (knobs[3] / 10.0f);
-    bool settled = false;
+    int from = 0;
     for (int i = 0; i < numFrames; ++i)
     {
-        if (! settled)
+        const bool looks = watch.wait == 0;
+        if (const unsigned moved = watch.changes (knobs, TyvFx::KnobWatch::allKnobs & ~(1u << 4)))
         {
-            const bool looks = watch.wait == 0;
-            if (const unsigned moved = watch.changes (knobs, TyvFx::KnobWatch::allKnobs & ~(1u << 4)))
-                updateModes (knobs, moved);
-            else
-                settled = looks;
+            render (l + from, r + from, i - from, u, space, w);
+            updateModes (knobs, moved);
+            from = i;
         }
-        frame (l[i], r[i], u, space, w);
+        else if (looks)
+        {
+            break;
+        }
+    }
+    render (l + from, r + from, numFrames - from, u, space, w);
+}
+
+void ModalSynthesizerModule::render (float* l, float* r, int numFrames, float u, float space, float w) noexcept
+{
+    for (int from = 0; from < numFrames; from += piece)
+        renderPiece (l + from, r + from, std::min (piece, numFrames - from), u, space, w);
+}
+
+void ModalSynthesizerModule::renderPiece (float* l, float* r, int numFrames, float u, float space, float w) noexcept
+{
+    float modeDrive[piece], sumL[piece], sumR[piece], reverbL[piece], reverbR[piece];
+    excite (l, r, numFrames, u, modeDrive);
+    ringModes (modeDrive, numFrames, sumL, sumR);
+    if (space > 0.04f)
+    {
+        reverb (sumL, sumR, numFrames, space, reverbL, reverbR);
+    }
+    else
+    {
+        std::fill (reverbL, reverbL + numFrames, 0.0f);
+        std::fill (reverbR, reverbR + numFrames, 0.0f);
+    }
+
+    // soft (o): o / (1 + |o| / 4), stepping to 1.8 beyond 2.5; four frames at a time.
+    using namespace lanes;
+    const F4 spaceShare = splat (0.75f * space), modeShare = splat (0.7f), quarter = splat (0.25f), one = splat (1.0f);
+    const F4 knee = splat (2.5f), top = splat (1.8f), wet = splat (w), dry = splat (1.0f - w);
+    const auto soft = [&] (F4 o) {
+        const F4 curve = o / (one + quarter * abs (o));
+        return select (o > knee, top, select (o < neg (knee), neg (top), curve));
+    };
+    const int whole = numFrames & ~3;
+    for (int i = 0; i < whole; i += 4)
+    {
+        store (soft (spaceShare * load (reverbL + i) + modeShare * load (sumL + i)) * wet + load (l + i) * dry, l + i);
+        store (soft (spaceShare * load (reverbR + i) + modeShare * load (sumR + i)) * wet + load (r + i) * dry, r + i);
+    }
+    for (int i = whole; i < numFrames; ++i)
+    {
+        float outL[4], outR[4];
+        store (soft (spaceShare * splat (reverbL[i]) + modeShare * splat (sumL[i])), outL);
+        store (soft (spaceShare * splat (reverbR[i]) + modeShare * splat (sumR[i])), outR);
+        l[i] = mixWet (l[i], outL[0], w);
+        r[i] = mixWet (r[i], outR[0], w);
     }
 }
 
-void ModalSynthesizerModule::frame (float& l, float& r, float u, float space, float w) noexcept
+void ModalSynthesizerModule::excite (const float* l, const float* r, int numFrames, float u, float* modeDrive) noexcept
 {
-    const float m = 0.5f * (l + r);
-    const float level = std::abs (m);
-    fastFollower += (level > fastFollower ? fastRise : fastFall) * (level - fastFollower);
-    slowFollower += (level > slowFollower ? slowRise : slowFall) * (level - slowFollower);
-
-    float excitation = 0.0f;
-    if (u > 0.005f)
-    {
-        // Strike: a half-sine pulse on every sharp rise of the input level.
-        const float strikeSamples = 0.015f * (float) sampleRate;
-        if (level - slowFollower > 0.035f && strikeCounter <= 0)
-        {
-            strikeCounter = (int) (0.015 * sampleRate);
-            strikeLevel = clampf (3.5f * (level - slowFollower), 0.15f, 1.2f);
-        }
-        float strike = 0.0f;
-        if (strikeCounter > 0)
-        {
-            const float pulse = strikeLevel * std::sin ((1.0f - (float) strikeCounter / strikeSamples) * (float) pi);
-            strike = strikeFilter.process (pulse, strikeG, 1.4144272f).low;
-            --strikeCounter;
-        }
-
-        // Blow: a noisy, input-bent sawtooth through a soft bump.
-        blowPhase += pitch / (float) sampleRate;
-        if (blowPhase >= 1.0f)
-            blowPhase -= 1.0f;
-        // Noise in 0 .. 2 around 1; only its spread follows the rate.
-        const float z1 = 1.0f + noiseScale * ((float) (random.next() >> 16) / 32768.0f - 1.0f);
-        const float q = (0.08f * z1 + 2.0f * blowPhase - 1.0f - 0.5f * m) * (1.5f * fastFollower + 0.8f);
-        const float shaped = std::exp (-1.8f * q * q) * q / (std::abs (q) + 0.18f);
-        blowState += blowStep * (shaped - blowState);
-
-        const float z2 = 1.0f + noiseScale * ((float) (random.next() >> 16) / 32768.0f - 1.0f);
-        const float b = noiseFilter.process (z2, noiseG, 0.2857143f).band;
-
-        excitation = u * (0.45f * std::pow (fastFollower, 0.85f) * (b - 0.25f * b * b * b)
-                          + 0.75f * fastFollower * blowState + 0.85f * strike);
-    }
-
-    const float modeDrive = (1.0f - 0.35f * u) * m + 1.4f * excitation;
-
-    // Four modes at a time. Mode i leans by h = 0.22 (i mod 4): even modes
-    // take 0.65 + h on the left and 0.35 - h / 2 on the right, odd modes the
-    // other way round.
-    using namespace lanes;
-    constexpr float h[4] = { 0.22f * 0.0f, 0.22f * 1.0f, 0.22f * 2.0f, 0.22f * 3.0f };
-    const F4 leanL = make (0.65f + h[0], 0.35f - 0.5f * h[1], 0.65f + h[2], 0.35f - 0.5f * h[3]);
-    const F4 leanR = make (0.35f - 0.5f * h[0], 0.65f + h[1], 0.35f - 0.5f * h[2], 0.65f + h[3]);
-    const F4 driveIn = splat (modeDrive);
-    const F4 tiny = splat (1.0e-15f);
-    F4 sumsL = splat (0.0f), sumsR = splat (0.0f);
-    for (int i = 0; i < numModes; i += 4)
-    {
-        const F4 last = load (y1 + i), older = load (y2 + i);
-        F4 y = load (feedback1 + i) * last + load (drive + i) * driveIn - load (feedback2 + i) * older;
-        // A mode dies once both of its last outputs are negligible. Zeroing
-        // one output alone, near a zero crossing of a still-ringing mode,
-        // would feed it energy and keep it circling just above the threshold.
-        const M4 dies = (abs (y) <= tiny) & (abs (last) <= tiny);
-        store (select (dies, splat (0.0f), last), y2 + i);
-        y = minOf (maxOf (select (dies, splat (0.0f), y), splat (-3.5f)), splat (3.5f));
-        store (y, y1 + i);
-        sumsL = sumsL + leanL * y;
-        sumsR = sumsR + leanR * y;
-    }
-    float partsL[4], partsR[4];
-    store (sumsL, partsL);
-    store (sumsR, partsR);
-    const float sumL = (partsL[0] + partsL[1]) + (partsL[2] + partsL[3]);
-    const float sumR = (partsR[0] + partsR[1]) + (partsR[2] + partsR[3]);
-
-    float reverbL = 0.0f, reverbR = 0.0f;
-    if (space > 0.04f)
-    {
-        float reads[4];
-        for (int i = 0; i < 4; ++i)
-            reads[i] = reverbLength[i] > 0 ? reverbLines[i].tap (reverbLength[i] - 1) : 0.0f;
-        const float half = 0.5f * (reads[0] + reads[1] + reads[2] + reads[3]);
-        const float input = 0.175f * (sumL + sumR);
-        const float gain = 0.4f + 0.48f * space;
-        for (int i = 0; i < 4; ++i)
-        {
-            reverbDamping[i] += reverbDampingStep * ((reads[i] - half) - reverbDamping[i]);
-            reverbLines[i].push (clampf (reverbDamping[i] * gain + input, -3.0f, 3.0f));
-        }
-        reverbL = reads[0] + reads[2] - 0.6f * (reads[1] + reads[3]);
-        reverbR = reads[1] + reads[3] - 0.6f * (reads[0] + reads[2]);
-    }
-
-    const auto soft = [] (float o) {
-        if (o > 2.5f)
-            return 1.8f;
-        if (o < -2.5f)
-            return -1.8f;
-        return o / (1.0f + 0.25f * std::abs (o));
+    // The exciter's library functions stay as they are: the modes ring for
+    // long and carry a unit in the last place of their drive a long way.
+    // They are called in a loop of their own, with the exciter's running
+    // state kept out of their way in locals.
+    float mono[piece];
+    float fast = fastFollower, slow = slowFollower;
+    const float dry = 1.0f - 0.35f * u;
+    const auto follow = [&] (int i) {
+        const float m = 0.5f * (l[i] + r[i]);
+        const float level = std::abs (m);
+        fast += (level > fast ? fastRise : fastFall) * (level - fast);
+        slow += (level > slow ? slowRise : slowFall) * (level - slow);
+        mono[i] = m;
+        return level;
     };
-    l = mixWet (l, soft (0.75f * space * reverbL + 0.7f * sumL), w);
-    r = mixWet (r, soft (0.75f * space * reverbR + 0.7f * sumR), w);
+    if (! (u > 0.005f))
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            follow (i);
+            modeDrive[i] = dry * mono[i] + 1.4f * 0.0f;
+        }
+        fastFollower = fast;
+        slowFollower = slow;
+        return;
+    }
+
+    // The frames' own values, in order: followers, strike counter, blow
+    // phase and both noise draws.
+    const float phaseStep = pitch / (float) sampleRate;
+    const int strikeFrames = (int) (0.015 * sampleRate);
+    float fastAt[piece], blowIn[piece], noise[piece], strikeAngle[piece], strikeHeight[piece];
+    bool struck[piece];
+    int counter = strikeCounter;
+    float height = strikeLevel, phase = blowPhase;
+    uint32_t state = random.state;
+    const auto nextNoise = [&state, this] {
+        state = 1664525u * state + 1013904223u;
+        // Noise in 0 .. 2 around 1; only its spread follows the rate.
+        return 1.0f + noiseScale * ((float) (state >> 16) / 32768.0f - 1.0f);
+    };
+    const float strikeSamples = 0.015f * (float) sampleRate;
+    bool striking = false;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const float level = follow (i);
+        fastAt[i] = fast;
+        // Strike: a half-sine pulse on every sharp rise of the input level.
+        if (level - slow > 0.035f && counter <= 0)
+        {
+            counter = strikeFrames;
+            height = clampf (3.5f * (level - slow), 0.15f, 1.2f);
+        }
+        struck[i] = counter > 0;
+        if (struck[i])
+        {
+            strikeAngle[i] = (1.0f - (float) counter / strikeSamples) * (float) pi;
+            strikeHeight[i] = height;
+            striking = true;
+            --counter;
+        }
+        // Blow: a noisy, input-bent sawtooth through a soft bump.
+        phase += phaseStep;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        const float z1 = nextNoise();
+        blowIn[i] = (0.08f * z1 + 2.0f * phase - 1.0f - 0.5f * mono[i]) * (1.5f * fast + 0.8f);
+        noise[i] = nextNoise();
+    }
+    fastFollower = fast;
+    slowFollower = slow;
+    strikeCounter = counter;
+    strikeLevel = height;
+    blowPhase = phase;
+    random.state = state;
+
+    float shaped[piece], fastPower[piece], pulse[piece];
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const float q = blowIn[i];
+        shaped[i] = std::exp (-1.8f * q * q) * q / (std::abs (q) + 0.18f);
+        fastPower[i] = std::pow (fastAt[i], 0.85f);
+    }
+    for (int i = 0; i < numFrames && striking; ++i)
+        if (struck[i])
+            pulse[i] = strikeHeight[i] * std::sin (strikeAngle[i]);
+
+    const auto strikeCoefficients = fxtools::TrapezoidalSvf::coefficients (strikeG, 1.4144272f);
+    const auto noiseCoefficients = fxtools::TrapezoidalSvf::coefficients (noiseG, 0.2857143f);
+    float blow = blowState;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float strike = 0.0f;
+        if (struck[i])
+            strike = strikeFilter.process (pulse[i], strikeCoefficients).low;
+        blow += blowStep * (shaped[i] - blow);
+        const float b = noiseFilter.process (noise[i], noiseCoefficients).band;
+        const float excitation = u * (0.45f * fastPower[i] * (b - 0.25f * b * b * b) + 0.75f * fastAt[i] * blow + 0.85f * strike);
+        modeDrive[i] = dry * mono[i] + 1.4f * excitation;
+    }
+    blowState = blow;
+}
+
+void ModalSynthesizerModule::ringModes (const float* modeDrive, int numFrames, float* sumL, float* sumR) noexcept
+{
+    static_assert (numModes == modalmodes::numModes);
+    const modalmodes::Bank bank { y1, y2, feedback1, feedback2, drive };
+    if (synthlanes::wideKernelsInUse())
+        modalmodes::ringWithAvx2 (bank, modeDrive, numFrames, sumL, sumR);
+    else
+        modalmodes::ring (bank, modeDrive, numFrames, sumL, sumR);
+}
+
+void ModalSynthesizerModule::reverb (const float* sumL, const float* sumR, int numFrames, float space, float* outL,
+                                     float* outR) noexcept
+{
+    // The four lines side by side.
+    using namespace lanes;
+    const F4 gain = splat (0.4f + 0.48f * space), step = splat (reverbDampingStep);
+    const F4 lowest = splat (-3.0f), highest = splat (3.0f);
+    F4 damping = load (reverbDamping);
+    // One frame on the lines' reads: their writes and the outputs.
+    const auto frame = [&] (const float (&reads)[4], float (&writes)[4], int t) {
+        const float half = 0.5f * (reads[0] + reads[1] + reads[2] + reads[3]);
+        const float input = 0.175f * (sumL[t] + sumR[t]);
+        damping = damping + step * ((load (reads) - splat (half)) - damping);
+        store (minOf (maxOf (damping * gain + splat (input), lowest), highest), writes);
+        outL[t] = reads[0] + reads[2] - 0.6f * (reads[1] + reads[3]);
+        outR[t] = reads[1] + reads[3] - 0.6f * (reads[0] + reads[2]);
+    };
+
+    // Every line reads its oldest sample, one line length back. While the
+    // piece is no longer than the shortest line, its reads are all written
+    // before the piece starts: they are taken first and the writes pushed
+    // after.
+    const int shortest = std::min (std::min (reverbLength[0], reverbLength[1]), std::min (reverbLength[2], reverbLength[3]));
+    if (shortest >= numFrames)
+    {
+        float reads[4][piece], writes[4][piece];
+        for (int i = 0; i < 4; ++i)
+            reverbLines[i].tapAhead (reverbLength[i] - 1, reads[i], numFrames);
+        for (int t = 0; t < numFrames; ++t)
+        {
+            const float in[4] { reads[0][t], reads[1][t], reads[2][t], reads[3][t] };
+            float out[4];
+            frame (in, out, t);
+            for (int i = 0; i < 4; ++i)
+                writes[i][t] = out[i];
+        }
+        for (int i = 0; i < 4; ++i)
+            reverbLines[i].pushRun (writes[i], numFrames);
+    }
+    else
+    {
+        for (int t = 0; t < numFrames; ++t)
+        {
+            float in[4], out[4];
+            for (int i = 0; i < 4; ++i)
+                in[i] = reverbLength[i] > 0 ? reverbLines[i].tap (reverbLength[i] - 1) : 0.0f;
+            frame (in, out, t);
+            for (int i = 0; i < 4; ++i)
+                reverbLines[i].push (out[i]);
+        }
+    }
+    store (damping, reverbDamping);
 }

@@ -183,8 +183,21 @@ private:
     // Re-derives what the knobs in `moved` change (bit k for knob k): the
     // modes, the exciter's filters.
     void updateModes (const float* knobs, unsigned moved) noexcept;
-    // One frame on the modes as derived: exciter amount u, space, blended with w.
-    void frame (float& l, float& r, float u, float space, float w) noexcept;
+
+    // Frames on the modes as derived: exciter amount u, space, blended with
+    // w. They go in pieces, each stage over the whole piece in turn: the
+    // exciter with its state in locals and its coefficients worked out once,
+    // the modes with theirs held in registers, the reverb's four lines side
+    // by side and read and written in runs, the output four frames at a time.
+    static constexpr int piece = 64;
+    void render (float* l, float* r, int numFrames, float u, float space, float w) noexcept;
+    void renderPiece (float* l, float* r, int numFrames, float u, float space, float w) noexcept;
+    // Each frame's mode drive.
+    void excite (const float* l, const float* r, int numFrames, float u, float* modeDrive) noexcept;
+    // Each frame's left and right sums of the modes.
+    void ringModes (const float* modeDrive, int numFrames, float* sumL, float* sumR) noexcept;
+    // Each frame's reverb, fed with the mode sums.
+    void reverb (const float* sumL, const float* sumR, int numFrames, float space, float* outL, float* outR) noexcept;
 
     TyvFx::PacedKnobWatch watch;
     float pitch = 45.0f;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +48,11 @@ struct Stereo
 
 // Noise and two tones, silent for the last third; the knobs change every
 // quarter and the module is cleared at five sixths. `runLength (n)` gives
-// the length of the n-th run; 0 means frame by frame through process.
+// the length of the n-th run; 0 means frame by frame through process. A
+// hostile render has a few frames of NaN, infinities and huge values in
+// the middle of the first two quarters.
 template <typename Module, typename RunLength>
-Stereo render (double rate, RunLength&& runLength)
+Stereo render (double rate, RunLength&& runLength, bool hostile = false)
 {
     auto module = std::make_unique<Module>();
     module->prepare (rate);
@@ -65,6 +68,17 @@ Stereo render (double rate, RunLength&& runLength)
         const float a = (float) (noise.next() >> 8) / 16777216.0f - 0.5f;
         out.left[(size_t) i] = sounding ? 0.3f * a + 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * t) : 0.0f;
         out.right[(size_t) i] = sounding ? -0.2f * a + 0.3f * (float) std::sin (2.0 * M_PI * 331.0 * t) : 0.0f;
+    }
+    if (hostile)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        const float bad[][2] = { { nan, 0.1f }, { inf, -inf }, { 1.0e30f, -1.0e30f }, { -3.0e38f, nan }, { 0.2f, inf } };
+        for (int k = 0; k < 5; ++k)
+        {
+            const size_t at = (size_t) (frames / 12 + k * frames / 14);
+            out.left[at] = bad[k][0];
+            out.right[at] = bad[k][1];
+        }
     }
 
     // Runs never straddle a knob change or the clear.
@@ -100,6 +114,20 @@ size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b
             return i;
     return a.size();
 }
+
+// The same, but any NaN matches any NaN: which of two NaN operands an
+// instruction passes on depends on their order, not on their meaning.
+size_t firstDifferenceButNaN (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! (std::isnan (a[i]) && std::isnan (b[i])) && std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
+            return i;
+    return a.size();
+}
+
+class FxModuleHostileRuns : public testing::TestWithParam<RunsCase>
+{
+};
 } // namespace
 
 TEST_P (FxModuleFrameRuns, RunsSoundAsFramesOneByOne)
@@ -131,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleFrameRuns,
                                            RunsCase { 37, 1 }, RunsCase { 37, 8 }, RunsCase { 39, 1 }, RunsCase { 39, 8 },
                                            RunsCase { 40, 1 }, RunsCase { 40, 8 },
                                            RunsCase { 3, 1 }, RunsCase { 3, 8 }, RunsCase { 35, 1 }, RunsCase { 35, 8 },
-                                           RunsCase { 42, 1 }, RunsCase { 42, 8 },
+                                           RunsCase { 42, 1 }, RunsCase { 42, 8 }, RunsCase { 23, 1 }, RunsCase { 23, 8 },
                                            // The phaser's chains side by side take their
                                            // output back eight, nine and seventeen frames
                                            // later; at 4x frame by frame.
@@ -141,4 +169,33 @@ INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleFrameRuns,
                               const auto& c = param.param;
                               return tyvtest::fxTypeTestName (c.type) + "_x" + std::to_string (c.factor)
                                      + (c.hostRate == 44100.0 ? "" : "_of" + std::to_string ((int) c.hostRate));
+                          });
+
+// Frames that are not numbers or out of all proportion land inside runs as
+// well: a run must carry them through its stages exactly as frames one by
+// one do, into whatever state they leave until the clear.
+TEST_P (FxModuleHostileRuns, HostileFramesInRunsSoundAsFramesOneByOne)
+{
+    const auto c = GetParam();
+    const double rate = c.hostRate * c.factor;
+    tyvtest::forFxType (c.type, [&] (auto t) {
+        using Module = typename FxModuleOf<decltype (t)::value>::type;
+        const Stereo frames = render<Module> (rate, [] (int) { return 0; }, true);
+        const Stereo chunks = render<Module> (rate, [] (int) { return 256; }, true);
+        const Stereo mixed = render<Module> (rate, [] (int n) { return 1 + (n * 37) % 300; }, true);
+        for (const auto* runs : { &chunks, &mixed })
+        {
+            const size_t left = firstDifferenceButNaN (frames.left, runs->left);
+            const size_t right = firstDifferenceButNaN (frames.right, runs->right);
+            EXPECT_EQ (left, frames.left.size()) << "left differs from frame " << left;
+            EXPECT_EQ (right, frames.right.size()) << "right differs from frame " << right;
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleHostileRuns,
+                          testing::Values (RunsCase { 23, 1 }, RunsCase { 23, 8 }, RunsCase { 42, 1 }, RunsCase { 42, 8 },
+                                           RunsCase { 7, 8 }, RunsCase { 36, 8 }),
+                          [] (const testing::TestParamInfo<RunsCase>& param) {
+                              return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string (param.param.factor);
                           });

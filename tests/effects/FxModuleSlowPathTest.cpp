@@ -2,10 +2,12 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/RationalTanh.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "effects/modules/AllModules.h"
 #include "effects/modules/ModuleLanes.h"
 #include "support/SignalMeasure.h"
 #include "support/TestNames.h"
+#include "TextureAndModalReferences.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +19,8 @@
 // Some modules no longer take a library sine, exp2 or tan on every sample:
 // their slowly moving phases turn phasors, and their coefficients follow
 // short series from knots taken now and then. Here each of them renders
-// against its former per-sample form, kept below as the reference, over
+// against its former per-sample form, kept below (or in
+// TextureAndModalReferences.h) as the reference, over
 // renders long enough to cross many knots and phasor refreshes, with knobs
 // held, gliding in the rack's small steps and jumping: sample by sample the
 // two must agree within -120 dB of the signal.
@@ -337,6 +340,17 @@ const Row rows[] = {
     { 35, 1, { 1, 1, 5, 5, 8 }, { 10, 10, 10, 10, 10 }, true },
     { 35, 8, { 5, 5, 5, 5, 6 }, { 0, 9, 10, 1, 10 }, true },
     { 35, 2, { 9, 3, 0, 9, 10 }, { 2, 0, 7, 4, 5 }, true },
+    // Grains an octave up, dense and short, into long grains an octave
+    // down; the shortest look-back, so that they play what came in.
+    { 23, 1, { 0, 5, 5, 5, 8 }, { 1, 10, 10, 10, 10 } },
+    { 23, 8, { 0, 0, 10, 10, 10 }, { 1, 8, 2, 0, 6 } },
+    { 23, 2, { 1, 3, 8, 7, 7 }, { 0, 9, 0, 2, 10 } },
+    // Pitch, geometry and space across their range, the exciter from
+    // silent to full (strikes, blow and noise) and back. Its pieces take the
+    // same arithmetic in the same order as its frames did.
+    { 42, 1, { 5, 5, 5, 5, 8 }, { 10, 10, 10, 10, 10 }, true },
+    { 42, 8, { 5, 5, 5, 5, 6 }, { 0, 10, 0, 0, 10 }, true },
+    { 42, 2, { 9, 0, 7, 3, 10 }, { 2, 8, 3, 9, 5 }, true },
 };
 
 // The module takes its frames in runs over which the knobs hold (as the
@@ -430,6 +444,8 @@ TEST_P (FxModuleSlowPath, RendersAsItsPerSampleForm)
         case 3: compare<AnalogPhaserModule, PhaserReference> (row); break;
         case 31: compare<RotarySpeakerModule, RotaryReference> (row); break;
         case 35: compare<ChordEngineModule, ChordReference> (row); break;
+        case 23: compare<GranularTextureModule, slowrefs::TextureReference> (row); break;
+        case 42: compare<ModalSynthesizerModule, slowrefs::ModalReference> (row); break;
         default: FAIL() << "no reference for type " << row.type;
     }
 }
@@ -438,3 +454,18 @@ INSTANTIATE_TEST_SUITE_P (Modules, FxModuleSlowPath, testing::ValuesIn (rows),
                           [] (const testing::TestParamInfo<Row>& param) {
                               return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string ((int) param.param.factor);
                           });
+
+// The modal synthesizer's modes have a baseline build and an AVX2 build,
+// chosen at run time; the rows above hear the one this processor runs, this
+// test the baseline one.
+TEST (FxModuleSlowPathBaseline, ModalModesOnTheBaselineBuild)
+{
+    struct BaselineKernels
+    {
+        BaselineKernels() { synthlanes::limitKernels (synthlanes::Kernels::baseline); }
+        ~BaselineKernels() { synthlanes::limitKernels (synthlanes::Kernels::avx512); }
+    } baseline;
+    for (const Row& row : rows)
+        if (row.type == 42)
+            compare<ModalSynthesizerModule, slowrefs::ModalReference> (row);
+}
