@@ -91,6 +91,8 @@ TYV_BENCH ("fx-runs/8x/3") { benchRuns<3> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/35") { benchRuns<35> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/28") { benchRuns<28> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/42") { benchRuns<42> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/26") { benchRuns<26> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/32") { benchRuns<32> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/7") { benchRuns<7> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/23") { benchRuns<23> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/36") { benchRuns<36> (Input::noise); }

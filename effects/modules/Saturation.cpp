@@ -1,6 +1,7 @@
 #include "effects/modules/Saturation.h"
 
 #include "dsp/RationalTanh.h"
+#include "dsp/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,14 @@ void CassetteWearModule::prepare (double rackRate)
     throwChance = (float) (0.0006 * framesPerThrow * referenceRate / sampleRate);
     fallStep = stepAt (0.02, sampleRate);
     recoverStep = stepAt (0.005, sampleRate);
+    wowStep = 4.084070445 / sampleRate;     // 0.65 Hz
+    flutterStep = 57.80530476 / sampleRate; // 9.2 Hz
+    const double turns[4] { wowStep, 2.37 * wowStep, flutterStep, 1.73 * flutterStep };
+    for (int i = 0; i < 4; ++i)
+    {
+        turnSin[i] = std::sin (turns[i]);
+        turnCos[i] = std::cos (turns[i]);
+    }
     watch.invalidate();
     const int length = rackRate > 1000.0 ? std::max (2048, (int) (0.05 * sampleRate)) : 2205;
     for (auto& line : lines)
@@ -115,9 +124,58 @@ void CassetteWearModule::reset() noexcept
     dropoutCounter = 0;
     throwCounter = 0;
     noise.state = seed;
+    framesToAnchor = 0;
+}
+
+void CassetteWearModule::wobbleOn (double* sines) noexcept
+{
+    constexpr double wrap = 6.2831853;
+    wowPhase += wowStep;
+    flutterPhase += flutterStep;
+    bool wrapped = false;
+    if (wowPhase >= wrap)
+    {
+        wowPhase -= wrap;
+        wrapped = true;
+    }
+    if (flutterPhase >= wrap)
+    {
+        flutterPhase -= wrap;
+        wrapped = true;
+    }
+
+    // A wrap takes off a little less than a turn, and the phases' own
+    // rounding leaves each step a hair from the one the rotation turns by:
+    // the sines are taken from the phases again then and every so often,
+    // which keeps them within 1e-12 of the library's.
+    if (wrapped || --framesToAnchor <= 0)
+    {
+        const double angles[4] { wowPhase, 2.37 * wowPhase, flutterPhase, 1.73 * flutterPhase };
+        for (int i = 0; i < 4; ++i)
+        {
+            wobbleSin[i] = std::sin (angles[i]);
+            wobbleCos[i] = std::cos (angles[i]);
+        }
+        framesToAnchor = anchorFrames;
+    }
+    else
+    {
+        using namespace lanes;
+        const D4 s = loadD (wobbleSin), c = loadD (wobbleCos);
+        const D4 ts = loadD (turnSin), tc = loadD (turnCos);
+        storeD (s * tc + c * ts, wobbleSin);
+        storeD (c * tc - s * ts, wobbleCos);
+    }
+    for (int i = 0; i < 4; ++i)
+        sines[i] = wobbleSin[i];
 }
 
 void CassetteWearModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    processFrames (&left, &right, 1, knobs);
+}
+
+void CassetteWearModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
 {
     if (lines[0].empty())
         return;
@@ -131,53 +189,51 @@ void CassetteWearModule::process (float& left, float& right, const float* knobs)
         toneCoeff = stepAt (clampf (twoPiF * (16000.0f - 1150.0f * k[3]) / (float) referenceRate, 0.02f, 0.85f), sr);
     const float level = 1.0f + 0.015f * k[3];
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
-
-    constexpr double wrap = 6.2831853;
-    wowPhase += 4.084070445 / sr; // 0.65 Hz
-    if (wowPhase >= wrap)
-        wowPhase -= wrap;
-    flutterPhase += 57.80530476 / sr; // 9.2 Hz
-    if (flutterPhase >= wrap)
-        flutterPhase -= wrap;
-
-    const double wow = (0.35 * std::sin (2.37 * wowPhase) + std::sin (wowPhase)) * wowDepth;
-    const double flutter = (0.4 * std::sin (1.73 * flutterPhase) + std::sin (flutterPhase)) * flutterDepth;
     const double base = 0.015 * sr;
+    const bool dropouts = dropoutAmount > 0.05f;
+    const float chance = throwChance * dropoutAmount;
 
-    lines[0].push (rationalTanh (1.35f * left));
-    lines[1].push (rationalTanh (1.35f * right));
-    float read[2] { tapLinear (lines[0], wow + base + flutter),
-                    tapLinear (lines[1], 0.95 * wow + base - 0.9 * flutter) };
-
-    if (dropoutAmount > 0.05f)
+    for (int i = 0; i < numFrames; ++i)
     {
-        const float chance = throwChance * dropoutAmount;
-        if (dropoutCounter <= 0 && ++throwCounter >= framesPerThrow)
-        {
-            throwCounter = 0;
-            const float r = (float) (noise.next() & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
-            if (chance > r)
-                dropoutCounter = (int) ((r / chance * 0.04f + 0.01f) * (float) sr); // 10 to 50 ms
-        }
-        if (dropoutCounter > 0)
-        {
-            --dropoutCounter;
-            dropoutGain += (0.25f - dropoutGain) * fallStep;
-        }
-        else
-        {
-            dropoutGain += (1.0f - dropoutGain) * recoverStep;
-        }
-        read[0] *= dropoutGain;
-        read[1] *= dropoutGain;
-    }
+        double sines[4];
+        wobbleOn (sines);
+        const double wow = (0.35 * sines[1] + sines[0]) * wowDepth;
+        const double flutter = (0.4 * sines[3] + sines[2]) * flutterDepth;
 
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        tone[ch] += (read[ch] - tone[ch]) * toneCoeff;
-        flushNonFinite (tone[ch]);
-        *io[ch] = mixWet (*io[ch], tone[ch] * level, mix);
+        lines[0].push (rationalTanh (1.35f * left[i]));
+        lines[1].push (rationalTanh (1.35f * right[i]));
+        float read[2] { tapLinear (lines[0], wow + base + flutter),
+                        tapLinear (lines[1], 0.95 * wow + base - 0.9 * flutter) };
+
+        if (dropouts)
+        {
+            if (dropoutCounter <= 0 && ++throwCounter >= framesPerThrow)
+            {
+                throwCounter = 0;
+                const float r = (float) (noise.next() & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+                if (chance > r)
+                    dropoutCounter = (int) ((r / chance * 0.04f + 0.01f) * (float) sr); // 10 to 50 ms
+            }
+            if (dropoutCounter > 0)
+            {
+                --dropoutCounter;
+                dropoutGain += (0.25f - dropoutGain) * fallStep;
+            }
+            else
+            {
+                dropoutGain += (1.0f - dropoutGain) * recoverStep;
+            }
+            read[0] *= dropoutGain;
+            read[1] *= dropoutGain;
+        }
+
+        float* const io[2] { left + i, right + i };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            tone[ch] += (read[ch] - tone[ch]) * toneCoeff;
+            flushNonFinite (tone[ch]);
+            *io[ch] = mixWet (*io[ch], tone[ch] * level, mix);
+        }
     }
 }
 

@@ -42,12 +42,25 @@ struct CassetteWearModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    // The wobble's four sines: of the wow phase, 2.37 times it, the flutter
+    // phase and 1.73 times it, after moving both phases on by a frame.
+    void wobbleOn (double* sines) noexcept;
+
     TyvFx::KnobWatch watch;
     float toneCoeff = 0.85f;
     int framesPerThrow = 1;
     float throwChance = 0.0006f, fallStep = 0.02f, recoverStep = 0.005f;
+    double wowStep = 0.0, flutterStep = 0.0;
+
+    // The wobble's sines and cosines turned on by each frame's step, taken
+    // afresh from the phases after a wrap and every anchorFrames frames.
+    static constexpr int anchorFrames = 128;
+    double wobbleSin[4] {}, wobbleCos[4] {};
+    double turnSin[4] {}, turnCos[4] {};
+    int framesToAnchor = 0;
 };
 
 // Overdrive with a clean blend, treble and bass (type 20).

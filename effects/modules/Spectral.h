@@ -89,18 +89,20 @@ struct ChordEngineModule
     void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    struct Stretch;
     // What the knobs set, kept while they rest.
     void takeKnobs (const float* knobs) noexcept;
-    // One frame on the knobs taken, blended with w, at the vibrato's value there.
-    void frame (float& l, float& r, float w, float vibrato) noexcept;
-    // The vibrato moved on by a frame, and its value there.
-    float nextVibrato() noexcept;
-    // The same for a run of frames, four at a time.
+    // The vibrato moved on by each of a run of frames, and its values there.
     void vibratoRun (float* values, int numFrames) noexcept;
+    // A stretch's strums, phases, cosines and resonator terms at the
+    // vibrato's values, moving the voices on.
+    void plan (Stretch& s, const float* vibrato, int numFrames) noexcept;
+    // Frame i of the stretch, blended with w.
+    void play (float& l, float& r, float w, const Stretch& s, int i) noexcept;
     // A voice's ratio changed: what follows from it alone.
     void takeRatio (int voice, float octaves) noexcept;
-    // The voices' shifted reads, each voice's left and right.
-    void shiftedReads (const bool* unison, const float* cosine, float* readL, float* readR) const noexcept;
+    // The voices' shifted reads at frame i of the stretch, each voice's left and right.
+    void shiftedReads (const Stretch& s, int i, float* readL, float* readR) const noexcept;
 
     float strumStepSmoothing = 0.005f, tapOffset = 32.0f;
     TyvFx::KnobWatch watch;

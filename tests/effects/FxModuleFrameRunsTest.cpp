@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleFrameRuns,
                                            // output back eight, nine and seventeen frames
                                            // later; at 4x frame by frame.
                                            RunsCase { 3, 4 }, RunsCase { 3, 8, 48000.0 }, RunsCase { 3, 8, 96000.0 },
-                                           RunsCase { 28, 1 }, RunsCase { 28, 8 }),
+                                           RunsCase { 28, 1 }, RunsCase { 28, 8 }, RunsCase { 26, 1 }, RunsCase { 26, 8 },
+                                           RunsCase { 32, 1 }, RunsCase { 32, 8 }),
                           [] (const testing::TestParamInfo<RunsCase>& param) {
                               const auto& c = param.param;
                               return tyvtest::fxTypeTestName (c.type) + "_x" + std::to_string (c.factor)

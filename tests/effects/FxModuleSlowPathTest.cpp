@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -309,12 +310,142 @@ struct ChordReference
 };
 
 //==============================================================================
+// INSTRUO OCHD: the eight LFOs' single-precision library sines per sample.
+struct EnsembleReference
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer lines[2];
+    float lfoPhases[8] {};
+
+    void prepare (double rate)
+    {
+        sampleRate = rate;
+        for (auto& line : lines)
+            line.prepare (std::max (4096, (int) (0.0135 * rate) + 4));
+    }
+
+    void process (float& left, float& right, const float* knobs)
+    {
+        static constexpr double rateFactors[8] { 0.0, 0.27, 0.63, 1.11, 1.71, 2.49, 3.49, 4.77 };
+        const TyvFx::Knobs k (knobs);
+        const float g = clampf (0.085f * k[3], 0.0f, 0.85f);
+        const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+        const float sr = (float) sampleRate;
+        const float base = 0.008f * sr;
+        const float depth = 0.00125f * sr * k[2] / 10.0f;
+        const double rate = 0.05 + 3.95 * k[0] / 10.0;
+        const double spread = 0.5 + k[1] / 10.0;
+        float sines[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            lfoPhases[i] += (float) (twoPi * rate * (1.0 + spread * rateFactors[i]) / sampleRate);
+            if (lfoPhases[i] > twoPiF)
+                lfoPhases[i] -= twoPiF;
+            sines[i] = std::sin (lfoPhases[i]);
+        }
+        const float delays[2] { base + depth * (sines[0] + sines[2] + sines[4] + sines[6]),
+                                base + depth * (sines[1] + sines[3] + sines[5] + sines[7]) };
+        float* const io[2] { &left, &right };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = *io[ch];
+            const float read = tapLinear (lines[ch], delays[ch] - 1.0);
+            const float toWrite = clampf (g * read + x, -2.0f, 2.0f);
+            lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
+            *io[ch] = mixWet (x, read, w);
+        }
+    }
+};
+
+//==============================================================================
+// CHOW CASSETTE: four library sines of the wow and flutter phases per sample.
+struct CassetteReference
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer lines[2];
+    double wowPhase = 0.0, flutterPhase = 0.0;
+    float tone[2] {};
+    float dropoutGain = 1.0f;
+    int dropoutCounter = 0, throwCounter = 0, framesPerThrow = 1;
+    float throwChance = 0.0006f, fallStep = 0.02f, recoverStep = 0.005f;
+    FxRandom noise { CassetteWearModule::seed };
+
+    void prepare (double rate)
+    {
+        sampleRate = rate;
+        framesPerThrow = std::max (1, (int) std::lround (rate / referenceRate));
+        throwChance = (float) (0.0006 * framesPerThrow * referenceRate / rate);
+        fallStep = stepAt (0.02, rate);
+        recoverStep = stepAt (0.005, rate);
+        for (auto& line : lines)
+            line.prepare (std::max (2048, (int) (0.05 * rate)));
+    }
+
+    void process (float& left, float& right, const float* knobs)
+    {
+        const TyvFx::Knobs k (knobs);
+        const double sr = sampleRate;
+        const double wowDepth = sr * 0.0028 * k[0] / 10.0;
+        const double flutterDepth = sr * 0.0009 * k[1] / 10.0;
+        const float dropoutAmount = k[2] / 10.0f;
+        const float toneCoeff = stepAt (clampf (twoPiF * (16000.0f - 1150.0f * k[3]) / (float) referenceRate, 0.02f, 0.85f), sr);
+        const float level = 1.0f + 0.015f * k[3];
+        const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+        constexpr double wrap = 6.2831853;
+        wowPhase += 4.084070445 / sr;
+        if (wowPhase >= wrap)
+            wowPhase -= wrap;
+        flutterPhase += 57.80530476 / sr;
+        if (flutterPhase >= wrap)
+            flutterPhase -= wrap;
+        const double wow = (0.35 * std::sin (2.37 * wowPhase) + std::sin (wowPhase)) * wowDepth;
+        const double flutter = (0.4 * std::sin (1.73 * flutterPhase) + std::sin (flutterPhase)) * flutterDepth;
+        const double base = 0.015 * sr;
+        lines[0].push (rationalTanh (1.35f * left));
+        lines[1].push (rationalTanh (1.35f * right));
+        float read[2] { tapLinear (lines[0], wow + base + flutter), tapLinear (lines[1], 0.95 * wow + base - 0.9 * flutter) };
+        if (dropoutAmount > 0.05f)
+        {
+            const float chance = throwChance * dropoutAmount;
+            if (dropoutCounter <= 0 && ++throwCounter >= framesPerThrow)
+            {
+                throwCounter = 0;
+                const float r = (float) (noise.next() & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+                if (chance > r)
+                    dropoutCounter = (int) ((r / chance * 0.04f + 0.01f) * (float) sr);
+            }
+            if (dropoutCounter > 0)
+            {
+                --dropoutCounter;
+                dropoutGain += (0.25f - dropoutGain) * fallStep;
+            }
+            else
+            {
+                dropoutGain += (1.0f - dropoutGain) * recoverStep;
+            }
+            read[0] *= dropoutGain;
+            read[1] *= dropoutGain;
+        }
+        float* const io[2] { &left, &right };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            tone[ch] += (read[ch] - tone[ch]) * toneCoeff;
+            if (! std::isfinite (tone[ch]))
+                tone[ch] = 0.0f;
+            *io[ch] = mixWet (*io[ch], tone[ch] * level, mix);
+        }
+    }
+};
+
+//==============================================================================
 struct Row
 {
     int type;
     double factor;
     KnobSet from, to; // held, then a glide in the rack's steps, a jump back and held again
     bool exact = false; // the same bits as the reference, not only within -120 dB
+    double seconds = 0.4;
+    bool hostile = false; // infinite, NaN and huge samples inside runs
 };
 
 void PrintTo (const Row& row, std::ostream* os)
@@ -340,6 +471,18 @@ const Row rows[] = {
     { 35, 1, { 1, 1, 5, 5, 8 }, { 10, 10, 10, 10, 10 }, true },
     { 35, 8, { 5, 5, 5, 5, 6 }, { 0, 9, 10, 1, 10 }, true },
     { 35, 2, { 9, 3, 0, 9, 10 }, { 2, 0, 7, 4, 5 }, true },
+    { 35, 8, { 1, 1, 0, 5, 8 }, { 10, 10, 10, 10, 10 }, true, 0.4, true },
+    // The fastest and slowest LFOs, widest spread and deepest sweep, long
+    // enough for them to wrap and cross powers of two many times.
+    { 26, 1, { 10, 10, 10, 10, 8 }, { 0, 0, 5, 0, 10 }, true, 2.0 },
+    { 26, 8, { 5, 5, 5, 5, 6 }, { 10, 10, 10, 10, 10 }, true, 1.0 },
+    { 26, 2, { 0, 0, 10, 5, 10 }, { 10, 10, 3, 7, 6 }, true, 1.0 },
+    { 26, 8, { 10, 0, 10, 10, 10 }, { 2, 9, 8, 3, 9 }, true, 0.4, true },
+    // Past a wrap of the wow phase, with dropouts and the dull and bright ends.
+    { 32, 1, { 10, 10, 10, 10, 8 }, { 0, 3, 0, 0, 10 }, false, 2.0 },
+    { 32, 8, { 5, 5, 5, 5, 6 }, { 10, 10, 10, 10, 10 }, false, 1.7 },
+    { 32, 2, { 10, 0, 10, 0, 10 }, { 3, 10, 6, 9, 6 }, false, 1.7 },
+    { 32, 8, { 10, 10, 10, 5, 10 }, { 7, 2, 10, 8, 9 }, false, 0.4, true },
     // Grains an octave up, dense and short, into long grains an octave
     // down; the shortest look-back, so that they play what came in.
     { 23, 1, { 0, 5, 5, 5, 8 }, { 1, 10, 10, 10, 10 } },
@@ -364,7 +507,7 @@ void compare (const Row& row)
     module->prepare (rate);
     reference->prepare (rate);
 
-    const int frames = (int) (0.4 * rate);
+    const int frames = (int) (row.seconds * rate);
     FxRandom noise { 99991u };
     std::vector<float> inL ((size_t) frames), inR ((size_t) frames);
     std::vector<KnobSet> knobsAt ((size_t) frames);
@@ -384,6 +527,14 @@ void compare (const Row& row)
         const float n2 = (float) (noise.next() >> 8) / 16777216.0f - 0.5f;
         inL[(size_t) i] = 0.3f * n1 + 0.25f * (float) std::sin (2.0 * M_PI * 220.0 * t);
         inR[(size_t) i] = 0.2f * n2 + 0.25f * (float) std::sin (2.0 * M_PI * 331.0 * t);
+    }
+    if (row.hostile)
+    {
+        // Inside runs, never at their starts.
+        inL[(size_t) (frames / 7 + 3)] = std::numeric_limits<float>::infinity();
+        inR[(size_t) (frames / 3 + 5)] = std::numeric_limits<float>::quiet_NaN();
+        inL[(size_t) (frames / 2 + 9)] = -std::numeric_limits<float>::infinity();
+        inR[(size_t) (frames * 2 / 3 + 1)] = 1.0e30f;
     }
 
     std::vector<float> outL = inL, outR = inR;
@@ -407,14 +558,20 @@ void compare (const Row& row)
         theirs.insert (theirs.end(), { refL, refR });
     }
 
-    const double level = tyvtest::rms (theirs);
+    std::vector<float> finite;
+    for (float x : theirs)
+        if (std::isfinite (x))
+            finite.push_back (x);
+    const double level = tyvtest::rms (finite);
     ASSERT_GT (level, 1.0e-3);
     double worst = 0.0;
     size_t worstAt = 0;
     size_t firstDifference = ours.size();
     for (size_t i = 0; i < ours.size(); ++i)
     {
-        const double d = std::abs ((double) ours[i] - (double) theirs[i]);
+        // The same bits differ by nothing, infinities and NaNs included.
+        const bool same = std::memcmp (&ours[i], &theirs[i], sizeof (float)) == 0;
+        const double d = same ? 0.0 : std::abs ((double) ours[i] - (double) theirs[i]);
         if (! (d <= worst))
         {
             worst = d;
@@ -444,6 +601,8 @@ TEST_P (FxModuleSlowPath, RendersAsItsPerSampleForm)
         case 3: compare<AnalogPhaserModule, PhaserReference> (row); break;
         case 31: compare<RotarySpeakerModule, RotaryReference> (row); break;
         case 35: compare<ChordEngineModule, ChordReference> (row); break;
+        case 26: compare<OrganicEnsembleModule, EnsembleReference> (row); break;
+        case 32: compare<CassetteWearModule, CassetteReference> (row); break;
         case 23: compare<GranularTextureModule, slowrefs::TextureReference> (row); break;
         case 42: compare<ModalSynthesizerModule, slowrefs::ModalReference> (row); break;
         default: FAIL() << "no reference for type " << row.type;
@@ -452,7 +611,8 @@ TEST_P (FxModuleSlowPath, RendersAsItsPerSampleForm)
 
 INSTANTIATE_TEST_SUITE_P (Modules, FxModuleSlowPath, testing::ValuesIn (rows),
                           [] (const testing::TestParamInfo<Row>& param) {
-                              return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string ((int) param.param.factor);
+                              return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string ((int) param.param.factor)
+                                     + (param.param.hostile ? "_hostile" : "");
                           });
 
 // The modal synthesizer's modes have a baseline build and an AVX2 build,
