@@ -2,6 +2,7 @@
 
 #include "dsp/FilterJobs.h"
 #include "dsp/SectionHelpers.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "dsp/VoiceSteal.h"
 
 #include <algorithm>
@@ -159,8 +160,9 @@ void BrassSection::renderOne (const BrassSettings& settings, float pitchFactor, 
                               float* outL, float* outR) noexcept
 {
     // Every sounding voice runs up to its filter, the filters run side by
-    // side, and each voice finishes its sample: the same samples as rendering
-    // the voices one by one.
+    // side (on the AVX2 build where the voices' kernels run wide: the same
+    // bits in half the instructions), and each voice finishes its sample: the
+    // same samples as rendering the voices one by one.
     bool sounding[numVoices];
     bool waiting[numVoices];
     float ready[numVoices];
@@ -175,7 +177,7 @@ void BrassSection::renderOne (const BrassSettings& settings, float pitchFactor, 
             jobs[waitingCount++] = { &v.filter, v.pending.input, v.pending.output, 2, VoiceFilter::lowPass24,
                                      BrassVoice::thermal };
     }
-    runFilterJobs (jobs, waitingCount);
+    runFilterJobs (jobs, waitingCount, synthlanes::wideKernelsInUse());
 
     float left = 0.0f, right = 0.0f;
     bool rendered = false;
