@@ -133,6 +133,12 @@ void StringsVoice::updateKeyboardBalance (const StringsSettings& settings) noexc
 float StringsVoice::renderSample (const StringsSettings& settings, float pitchFactor, float semitoneOffset,
                                   double vibrato) noexcept
 {
+    return renderSampleAt (settings, pitchFactor, power2 (semitoneOffset, 12.0), vibrato);
+}
+
+float StringsVoice::renderSampleAt (const StringsSettings& settings, float pitchFactor, double semitoneRatio,
+                                    double vibrato) noexcept
+{
     if (envelope.isIdle())
         return 0.0f;
     const float e = envelope.tick();
@@ -166,8 +172,13 @@ float StringsVoice::renderSample (const StringsSettings& settings, float pitchFa
     // Each voice sits a little off pitch on an aged instrument.
     cents += (voiceIndex * 0.18 - 1.35) * circuitAgeFactor (settings.circuitAge);
 
-    const double f = power2 (semitoneOffset, 12.0) * baseFrequency * pitchFactor * power2 (pitchOffset, 12.0)
-                     * power2 (cents, 1200.0);
+    // Without vibrato or pressure the deviation stays put from sample to sample.
+    if (cents != ratioCents)
+    {
+        ratioCents = cents;
+        centsRatio = power2 (cents, 1200.0);
+    }
+    const double f = semitoneRatio * baseFrequency * pitchFactor * power2 (pitchOffset, 12.0) * centsRatio;
 
     float sum = 0.0f;
     int count = 0;
@@ -305,13 +316,14 @@ void StringsSection::renderOne (const StringsSettings& settings, float pitchFact
         vibrato = fastmath::sinTwoPi (vibratoPhase);
     }
 
+    const double semitoneRatio = power2 (semitoneOffset, 12.0);
     float sum = 0.0f;
     bool any = false;
     for (auto& v : voices)
     {
         if (! v.isSounding())
             continue;
-        sum += v.renderSample (settings, pitchFactor, semitoneOffset, vibrato);
+        sum += v.renderSampleAt (settings, pitchFactor, semitoneRatio, vibrato);
         any = true;
     }
     if (! any)

@@ -30,6 +30,7 @@ struct StringsVoice
     bool balanceLowPassOn = false, balanceHighPassOn = false;
     float vibratoClock = 0.0f; // seconds since note start
     double baseFrequency = 440.0;
+    double ratioCents = 0.0, centsRatio = 1.0; // the last pitch deviation and its 2^(cents/1200)
 
     // Rate (44100 when not positive), the voice's index and its oscillators'
     // starting phases, which spread the voices apart.
@@ -52,6 +53,12 @@ struct StringsVoice
     // vibrato: the section's shared vibrato wave, -1..1.
     float renderSample (const StringsSettings& settings, float pitchFactor, float semitoneOffset,
                         double vibrato) noexcept;
+
+    // The same with the offset as a ratio, 2^(semitoneOffset / 12) (exactly
+    // 1 for an offset that does not matter), which a section works out once
+    // for all its voices.
+    float renderSampleAt (const StringsSettings& settings, float pitchFactor, double semitoneRatio,
+                          double vibrato) noexcept;
 
     bool isSounding() const noexcept { return ! envelope.isIdle(); }
 };
