@@ -6,6 +6,7 @@
 #include "analysis/SectionTracks.h"
 #include "dsp/BrassVoice.h"
 #include "dsp/FilterJobs.h"
+#include "dsp/LoneVoiceControl.h"
 #include "dsp/SaturatorGroup.h"
 #include "dsp/StringsSection.h"
 #include "dsp/SynthVoiceLanes.h"
@@ -151,6 +152,71 @@ StringsSettings candidateStringsSettings (const SampleAnalysisResult& c)
 
 namespace
 {
+    // A candidate voice's control a span at a time, as the engine's lone
+    // voice runs it: the same values the voice's own sample gives, without
+    // going through the envelopes and the pitch once per sample.
+    class SpanControl : public LoneControl
+    {
+    public:
+        SpanControl (SynthVoice* const* voice, const SynthSettings& s) noexcept : LoneControl (voice, s) {}
+
+        // The control of the next n (1..maxSpan) samples at the renderer's
+        // constant pitch; false, having changed nothing, where the voice
+        // must take them one by one.
+        bool run (int n) noexcept
+        {
+            static constexpr float ones[maxSpan] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                                     1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+            static constexpr float zeros[maxSpan] {};
+            static_assert (maxSpan == 16, "one pitch factor a sample");
+            span = n;
+            return runControlsAlone (ones, zeros);
+        }
+
+        // The first sample the voice no longer plays (n: none).
+        int stopAt() const noexcept { return c.stopAt[0]; }
+
+        // Sample j's control, as the voice's own control gives it.
+        void sample (int j, synthvoice::AnalogControl& s) const noexcept
+        {
+            for (int p = 0; p < 3; ++p)
+            {
+                s.hz[p] = c.hz[p][j][0];
+                s.crossMod[p] = c.crossMod[p][0];
+                s.runs[p] = c.runs[p][j][0];
+                s.gain[p] = c.gain[p][j][0];
+                s.refreshDue[p] = c.refreshDue[p][j][0];
+                s.octaves[p] = c.octaves[p][j][0];
+                s.resonance[p] = c.resonance[p][j][0];
+            }
+            s.sync = c.sync[j][0];
+            s.driftOctaves = c.driftOctaves[j][0];
+        }
+
+        // Sample j refreshes a filter.
+        bool refreshes (int j) const noexcept
+        {
+            for (int p = 0; p < (shared ? 1 : 3); ++p)
+                if (c.refreshDue[p][j][0])
+                    return true;
+            return false;
+        }
+
+        using LoneControl::refreshAllAt;
+    };
+
+    // A few consecutive samples of every candidate whose filters run
+    // together, each filter through all of them at once: what their
+    // oscillators give the filters, the filters' outputs, and the gains the
+    // output stage reads of each sample.
+    struct Stretch
+    {
+        static constexpr int most = FilterJob::maxSamples;
+        float in[maxCandidatesTogether][3][most];
+        float out[maxCandidatesTogether][3][most];
+        float gain[maxCandidatesTogether][most][3];
+    };
+
     // One candidate's private synth voice and the render it is making; its
     // brass and strings come as tracks, played once for every candidate
     // that has them alike.
@@ -161,6 +227,17 @@ namespace
         // the whole render, so derived once rather than in every sample.
         std::optional<synthvoice::AnalogSettings> synthPaths;
         std::unique_ptr<SynthVoice> synth;
+        SynthVoice* voice = nullptr; // synth, where the span control finds it
+        // Made at the first span the voice can take; it keeps the voice's
+        // reading of the settings from then on.
+        std::optional<SpanControl> spanControl;
+        bool inSpan = false;   // this span's control ran ahead
+        int spanStop = 0;      // where it found the voice's end
+        // At the base rate and without filter FM, the filters change only
+        // at the control's refreshes: between them they can take several
+        // samples at once.
+        bool stretches = false;
+        bool refreshedAhead = false; // the last finish asked the next sample to refresh
         const SectionTrack* brass = nullptr;
         const SectionTrack* strings = nullptr;
         int sectionsQuietFrom = 0; // brass and strings both silent from here on
@@ -174,7 +251,11 @@ namespace
         {
             synthSettings = candidateSynthSettings (c);
             synthPaths.emplace (synthSettings);
+            stretches = ! (synthPaths->fmOn[0] || synthPaths->fmOn[1] || synthPaths->fmOn[2]);
             synth = std::make_unique<SynthVoice>();
+            voice = synth.get();
+            spanControl.reset();
+            inSpan = false;
             synth->prepare (rate);
             synth->ownerSaturatesOscillators = true;
             synth->startNote (c.midiNote, candidateVelocity, synthSettings, 1, 0.0f, 0.7071f, 0.7071f, 1.0f, 1);
@@ -198,12 +279,55 @@ namespace
         void release() { synth->stopNote (true); }
 
         // Once every voice has gone quiet the rest is silence; the voices
-        // would only return zeros.
-        bool silent (int i) const { return ! synth->active && i >= sectionsQuietFrom; }
+        // would only return zeros. Sample j of the span: a voice whose
+        // control ran ahead still plays up to where it ended.
+        bool silent (int i, int j) const
+        {
+            const bool synthDone = inSpan ? j > spanStop && ! synth->active : ! synth->active;
+            return synthDone && i >= sectionsQuietFrom;
+        }
 
-        // The sample up to the oscillators' saturators (or, at another
-        // rate than 1x, up to the filters).
-        void begin() { synthWaiting = synth->beginSample (synthSettings, *synthPaths, 1.0f, 0.0f, synthReady); }
+        // A span of n samples starts: its control runs ahead where the
+        // voice can take it so (sounding, on the analog path at its own
+        // rate, not about to fall quiet under a held key).
+        void beginSpan (int n)
+        {
+            inSpan = false;
+            if (! synthlanes::canRender (*synth, synthSettings))
+                return;
+            if (! spanControl)
+                spanControl.emplace (&voice, synthSettings);
+            synth->sideOut = 0.0f;
+            inSpan = spanControl->run (n);
+            spanStop = inSpan ? spanControl->stopAt() : 0;
+        }
+
+        // The span is over: a voice that ended in it goes back to idle, as
+        // its own control would have left it.
+        void endSpan()
+        {
+            if (inSpan && ! synth->active)
+                synth->reset();
+            inSpan = false;
+        }
+
+        // Sample j of the span up to the oscillators' saturators (or, at
+        // another rate than 1x, up to the filters).
+        void begin (int j)
+        {
+            if (! inSpan)
+            {
+                synthWaiting = synth->beginSample (synthSettings, *synthPaths, 1.0f, 0.0f, synthReady);
+                return;
+            }
+            synthReady = 0.0f;
+            synthWaiting = j < spanStop;
+            if (synthWaiting)
+            {
+                spanControl->sample (j, synth->control);
+                synth->analogSampleAfterControl (synthSettings, *synthPaths, synth->control);
+            }
+        }
 
         // Once the oscillators' saturators ran: the sample up to the
         // filters, whose work joins `jobs`.
@@ -222,11 +346,82 @@ namespace
             }
         }
 
+        // How many samples from j on (up to `most`) the voice's filters can
+        // take at once: none of them ends the voice or refreshes a filter
+        // but the first. 1 where it must go sample by sample.
+        int stretchFrom (int j, int most) const
+        {
+            if (! (inSpan && stretches && synth->oversamplingIndex == 0))
+                return 1;
+            const int end = std::min (j + most, spanStop);
+            int k = j + 1;
+            while (k < end && ! spanControl->refreshes (k))
+                ++k;
+            return std::max (1, k - j);
+        }
+
+        // Sample k of a stretch, once the oscillators' saturators ran: what
+        // the filters take and the gains the output stage will read.
+        void keepFilterInput (Stretch& s, int p, int k)
+        {
+            if (synth->pendingOscillators.waiting)
+                synth->finishOscillators();
+            const SynthVoice::PendingFilters& f = synth->pending;
+            for (int n = 0; n < 3; ++n)
+            {
+                s.in[p][n][k] = f.input[n][0];
+                s.gain[p][k][n] = f.gain[n];
+            }
+        }
+
+        template <size_t capacity>
+        void stretchJobs (Stretch& s, int p, int samples, FilterJob (&jobs)[capacity], int& count)
+        {
+            const SynthVoice::PendingFilters& f = synth->pending;
+            for (int n = 0; n < 3; ++n)
+                if (f.run[n])
+                    jobs[count++] = { &synth->filter (n), s.in[p][n], s.out[p][n], samples, f.mode[n], f.thermal };
+        }
+
+        // Sample k of a stretch, before the output saturators.
+        void takeFilterOutput (const Stretch& s, int p, int k)
+        {
+            SynthVoice::PendingFilters& f = synth->pending;
+            for (int n = 0; n < 3; ++n)
+            {
+                f.output[n][0] = s.out[p][n][k];
+                f.gain[n] = s.gain[p][k][n];
+            }
+        }
+
+        // A broken output at the stretch's sample k - 1 started the filters
+        // again: sample k (at j in the span) refreshes them, and they take
+        // the rest of the stretch once more from there.
+        void filterAgain (Stretch& s, int p, int j, int k, int samples)
+        {
+            spanControl->sample (j, synth->control);
+            synth->refreshFilters (synthSettings, *synthPaths, synth->control);
+            const SynthVoice::PendingFilters& f = synth->pending;
+            for (int n = 0; n < 3; ++n)
+                if (f.run[n])
+                    for (int t = k; t < samples; ++t)
+                        s.out[p][n][t] = synth->filter (n).process (s.in[p][n][t], f.mode[n], f.thermal);
+        }
+
         // The rest of sample i once the voice's output saturator ran (or,
         // when the voice finished its sample early, without it).
-        float finish (int i, const float (&saturated)[4])
+        float finish (int i, int j, const float (&saturated)[4])
         {
             float x = synthWaiting ? synth->finishSaturated (saturated) : synthReady;
+            // A broken output starts the filters again, and the voice's
+            // next sample refreshes them all: the control that ran ahead
+            // takes that refresh in.
+            refreshedAhead = inSpan && synth->noteRefreshPending && j + 1 < spanStop;
+            if (refreshedAhead)
+            {
+                spanControl->refreshAllAt (j + 1);
+                synth->noteRefreshPending = false;
+            }
             if (brass != nullptr)
                 x += brass->at (i) * brassLevel;
             if (strings != nullptr)
@@ -309,6 +504,65 @@ namespace
         batch.run (avx2);
     }
 
+    // How many samples from j of a span of n all the candidates still
+    // playing take as a stretch (1: sample by sample).
+    int stretchAt (const CandidatePlayer* players, int count, int j, int n)
+    {
+        int samples = std::min (Stretch::most, n - j);
+        bool any = false;
+        for (int p = 0; p < count && samples > 1; ++p)
+        {
+            if (players[p].finished)
+                continue;
+            any = true;
+            samples = std::min (samples, players[p].stretchFrom (j, samples));
+        }
+        return any ? samples : 1;
+    }
+
+    // Samples start + j .. start + j + samples - 1 of a stretch: every
+    // candidate still playing sounds throughout (stretchAt saw to it).
+    void playStretch (CandidatePlayer* players, int count, int start, int j, int samples,
+                      std::vector<float>* const* outputs, Stretch& stretch, bool avx2)
+    {
+        for (int k = 0; k < samples; ++k)
+        {
+            for (int p = 0; p < count; ++p)
+                if (! players[p].finished)
+                    players[p].begin (j + k);
+            saturateOscillatorsTogether (players, count, avx2);
+            for (int p = 0; p < count; ++p)
+                if (! players[p].finished)
+                    players[p].keepFilterInput (stretch, p, k);
+        }
+
+        FilterJob jobs[maxCandidatesTogether * 4];
+        int jobCount = 0;
+        for (int p = 0; p < count; ++p)
+            if (! players[p].finished)
+                players[p].stretchJobs (stretch, p, samples, jobs, jobCount);
+        runFilterJobs (jobs, jobCount, avx2);
+
+        float saturated[maxCandidatesTogether][4];
+        for (int k = 0; k < samples; ++k)
+        {
+            for (int p = 0; p < count; ++p)
+                if (! players[p].finished)
+                    players[p].takeFilterOutput (stretch, p, k);
+            saturateTogether (players, count, saturated, avx2);
+            const int i = start + j + k;
+            for (int p = 0; p < count; ++p)
+            {
+                CandidatePlayer& player = players[p];
+                if (player.finished)
+                    continue;
+                (*outputs[p])[(size_t) i] = player.finish (i, j + k, saturated[p]);
+                if (player.refreshedAhead && k + 1 < samples)
+                    player.filterAgain (stretch, p, j + k + 1, k + 1, samples);
+            }
+        }
+    }
+
     // Up to maxCandidatesTogether candidates; false when cancelled.
     bool renderTogether (const SampleAnalysisResult* const* candidates, std::vector<float>* const* outputs,
                          int count, int numSamples, int releaseAt, double sampleRate,
@@ -329,43 +583,73 @@ namespace
         // finishes its sample: bit for bit what each candidate gives alone.
         FilterJob jobs[maxCandidatesTogether * 4];
         float saturated[maxCandidatesTogether][4];
+        Stretch stretched;
         // The AVX2 builds of the filters and saturators give the same bits
         // in fewer instructions.
         const bool avx2 = synthlanes::wideKernelsInUse();
-        for (int i = 0; i < numSamples; ++i)
+        // Spans end at the release and where the cancel flag is looked at.
+        bool sounding = true;
+        for (int start = 0; start < numSamples && sounding;)
         {
-            if (i % cancelCheckInterval == 0 && cancel != nullptr && cancel->load (std::memory_order_relaxed))
+            if (start % cancelCheckInterval == 0 && cancel != nullptr && cancel->load (std::memory_order_relaxed))
                 return false;
+            int end = std::min ({ numSamples, start + maxSpan, (start / cancelCheckInterval + 1) * cancelCheckInterval });
+            if (releaseAt > start && releaseAt < end)
+                end = releaseAt;
 
-            int jobCount = 0;
-            bool sounding = false;
             for (int p = 0; p < count; ++p)
             {
                 CandidatePlayer& player = players[p];
                 if (player.finished)
                     continue;
-                if (i == releaseAt)
+                if (start == releaseAt)
                     player.release();
-                if (player.silent (i))
+                if (! player.silent (start, 0))
+                    player.beginSpan (end - start);
+            }
+
+            for (int i = start; i < end; ++i)
+            {
+                const int j = i - start;
+                const int stretch = stretchAt (players, count, j, end - start);
+                if (stretch > 1)
                 {
-                    player.finished = true;
+                    playStretch (players, count, start, j, stretch, outputs, stretched, avx2);
+                    i += stretch - 1;
                     continue;
                 }
-                player.begin();
-                sounding = true;
-            }
-            if (! sounding)
-                break;
+                int jobCount = 0;
+                sounding = false;
+                for (int p = 0; p < count; ++p)
+                {
+                    CandidatePlayer& player = players[p];
+                    if (player.finished)
+                        continue;
+                    if (player.silent (i, j))
+                    {
+                        player.finished = true;
+                        continue;
+                    }
+                    player.begin (j);
+                    sounding = true;
+                }
+                if (! sounding)
+                    break;
 
-            saturateOscillatorsTogether (players, count, avx2);
+                saturateOscillatorsTogether (players, count, avx2);
+                for (int p = 0; p < count; ++p)
+                    if (! players[p].finished)
+                        players[p].beginFilters (jobs, jobCount);
+                runFilterJobs (jobs, jobCount, avx2);
+                saturateTogether (players, count, saturated, avx2);
+                for (int p = 0; p < count; ++p)
+                    if (! players[p].finished)
+                        (*outputs[p])[(size_t) i] = players[p].finish (i, j, saturated[p]);
+            }
+
             for (int p = 0; p < count; ++p)
-                if (! players[p].finished)
-                    players[p].beginFilters (jobs, jobCount);
-            runFilterJobs (jobs, jobCount, avx2);
-            saturateTogether (players, count, saturated, avx2);
-            for (int p = 0; p < count; ++p)
-                if (! players[p].finished)
-                    (*outputs[p])[(size_t) i] = players[p].finish (i, saturated[p]);
+                players[p].endSpan();
+            start = end;
         }
 
         for (int p = 0; p < count; ++p)

@@ -4,11 +4,12 @@
 
 #include <cstddef>
 
-// One filter's work for one base-rate sample of a section: `samples`
-// sub-samples (1..maxSamples) from input into output.
+// One filter's work for one base-rate sample of a section, or for a few
+// base-rate samples in a row of a filter that no refresh moves meanwhile:
+// `samples` (1..maxSamples) from input into output.
 struct FilterJob
 {
-    static constexpr int maxSamples = 4;
+    static constexpr int maxSamples = 8;
 
     VoiceFilter* filter;
     const float* input;

@@ -93,6 +93,20 @@ protected:
         return true;
     }
 
+    // Sample j of the span refreshes every filter that runs there, as the
+    // sample after a pending refresh does: for an owner whose voice asked
+    // for one (a broken output) after this control ran.
+    void refreshAllAt (int j) noexcept
+    {
+        for (int p = 0; p < (shared ? 1 : 3); ++p)
+        {
+            if (! (p == 0 || c.runs[p][j][0]))
+                continue;
+            c.refreshDue[p][j][0] = true;
+            octavesAt (p, j);
+        }
+    }
+
 private:
     // Each envelope's levels over the span, as its ticks give them.
     float levels[6][maxSpan];

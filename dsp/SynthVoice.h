@@ -196,6 +196,18 @@ struct SynthVoice
                         float semitones, const float f[3], float a[3], bool idleAfterTick,
                         synthvoice::AnalogControl& c, bool resetWhenSilent = true) noexcept;
 
+    // The rest of an analog sample after its control c (as analogControl
+    // gave it, or an owner that runs the control a span at a time): filter
+    // refreshes, pulse widths, frequencies, and the oscillators, up to where
+    // beginSample leaves them. Always true: the sample waits for its filters.
+    bool analogSampleAfterControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                   const synthvoice::AnalogControl& c) noexcept;
+
+    // The filter refreshes of analogSampleAfterControl alone: by c's
+    // cadence, and under live filter FM.
+    void refreshFilters (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                         const synthvoice::AnalogControl& c) noexcept;
+
     // A sounding analog voice takes the oversampling its settings ask for
     // (renderSample does so at every sample).
     void followOversampling (const SynthSettings& settings) noexcept;

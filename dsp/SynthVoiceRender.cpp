@@ -183,9 +183,12 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
     synthvoice::AnalogControl& c = control;
     if (! controlSample (settings, paths, pitchFactor, semitones, f, a, envelopesIdle(), c, true))
         return false;
+    return analogSampleAfterControl (settings, paths, c);
+}
 
-    // 3. Filter coefficients: every 8 samples, every sample under live
-    //    filter FM, and on the first sample of a note or after a rate change.
+void SynthVoice::refreshFilters (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                 const synthvoice::AnalogControl& c) noexcept
+{
     const float modulators[3] = { lastVco2, lastVco3, lastVco1 };
     for (int n = 0; n < (sharedFilter ? 1 : 3); ++n)
     {
@@ -194,6 +197,14 @@ bool SynthVoice::beginAnalogSample (const SynthSettings& settings, const synthvo
             filter (n).set (filterCutoff (n, settings, c.octaves[n], c.driftOctaves, fmLive, modulators[n]),
                             c.resonance[n], paths.thermal);
     }
+}
+
+bool SynthVoice::analogSampleAfterControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                           const synthvoice::AnalogControl& c) noexcept
+{
+    // 3. Filter coefficients: every 8 samples, every sample under live
+    //    filter FM, and on the first sample of a note or after a rate change.
+    refreshFilters (settings, paths, c);
 
     // Cross-modulation moves the widths sample by sample; without it they
     // go back to the set ones.

@@ -177,7 +177,8 @@ namespace
 {
 // Candidates that differ in everything a render looks at: filter modes,
 // oscillator shapes and sub-oscillators, brass and strings, a delay, notes
-// that fall silent early.
+// that fall silent early, envelope and key tracking of the cutoff, the
+// output stage's high-pass, strike and bark.
 std::vector<SampleAnalysisResult> assortedCandidates()
 {
     std::vector<SampleAnalysisResult> all;
@@ -244,6 +245,41 @@ std::vector<SampleAnalysisResult> assortedCandidates()
         c.subOctave = row.subOctave;
         c.vcfCutoff = 6.0f;
         c.vcfDrive = row.note < 50 ? 6.0f : 0.0f;
+        all.push_back (c);
+    }
+
+    // What the control reads besides: the cutoff's envelope and key
+    // tracking, the high-pass, the strike and bark of the output stage, and
+    // envelopes quick enough to change stage (and end) between two filter
+    // refreshes.
+    struct Shaping
+    {
+        float egIntensity;
+        int keyTrack;
+        float highPass, strike, bark;
+        float attack, decay, sustain, release;
+    };
+    const Shaping shaping[] = {
+        { 3.5f, 2, 15.0f, 0.0f, 0.0f, 1.0f, 4.0f, 7.0f, 3.0f },
+        { -2.5f, 0, 240.0f, 0.0f, 0.0f, 0.0f, 0.6f, 3.0f, 0.3f },
+        { 1.5f, 1, 60.0f, 6.0f, 7.0f, 0.2f, 1.2f, 5.0f, 0.1f },
+        { 4.5f, 2, 15.0f, 3.0f, 0.0f, 0.0f, 0.2f, 0.0f, 0.0f },
+    };
+    for (const Shaping& row : shaping)
+    {
+        auto c = plainCandidate();
+        c.midiNote = 50 + (int) all.size() % 20;
+        c.vco1Wave = (int) all.size() % 5;
+        c.vcfResonance = 4.0f;
+        c.vcfEgIntensity = row.egIntensity;
+        c.vcfKeyTrack = row.keyTrack;
+        c.hpfCutoff = row.highPass;
+        c.hammerStrike = row.strike;
+        c.tineBark = row.bark;
+        c.egAttack = row.attack;
+        c.egDecay = row.decay;
+        c.egSustain = row.sustain;
+        c.egRelease = row.release;
         all.push_back (c);
     }
     return all;
