@@ -33,6 +33,16 @@ namespace fxtools
 constexpr int grainStretch = 256;
 constexpr int shortestGrainStretch = 8;
 
+// A cloud's clock, which runs whether or not a grain is free: true on the
+// frames that start one.
+inline bool grainClockTicks (int& counter, int interval) noexcept
+{
+    if (++counter < interval)
+        return false;
+    counter = 0;
+    return true;
+}
+
 // Frames l[0..numFrames) and r[...] cut into stretches: each long enough
 // goes to stretch (l, r, n), the frames of a short one to frame (l, r) one
 // by one.

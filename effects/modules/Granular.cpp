@@ -220,11 +220,8 @@ void GranularTextureModule::playFrame (float& l, float& r, const Settings& s) no
 {
     left.push (l);
     right.push (r);
-    if (++triggerCounter >= s.interval)
-    {
-        triggerCounter = 0;
+    if (fxtools::grainClockTicks (triggerCounter, s.interval))
         startGrain (s);
-    }
 
     float sumL = 0.0f, sumR = 0.0f;
     for (auto& g : grains)
@@ -243,14 +240,9 @@ void GranularTextureModule::playFrame (float& l, float& r, const Settings& s) no
 
 void GranularTextureModule::playStretch (float* l, float* r, int numFrames, const Settings& s) noexcept
 {
-    // The trigger counter runs on its own, as the cloud's clock does.
     bool starts[fxtools::grainStretch];
     for (int i = 0; i < numFrames; ++i)
-    {
-        starts[i] = ++triggerCounter >= s.interval;
-        if (starts[i])
-            triggerCounter = 0;
-    }
+        starts[i] = fxtools::grainClockTicks (triggerCounter, s.interval);
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
     fxtools::GrainPiece<numGrains> piece;
@@ -364,11 +356,8 @@ void ShimmerGrainsModule::processFrames (float* l, float* r, int numFrames, cons
 void ShimmerGrainsModule::playFrame (float& l, float& r, const Settings& s) noexcept
 {
     feed (l, r, s.feedback);
-    if (++triggerCounter >= s.interval)
-    {
-        triggerCounter = 0;
+    if (fxtools::grainClockTicks (triggerCounter, s.interval))
         startGrain (s);
-    }
     float sumL = 0.0f, sumR = 0.0f;
     fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
     lastLeft = rationalTanh (0.55f * sumL);
@@ -424,11 +413,7 @@ void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const 
 {
     bool starts[fxtools::grainStretch];
     for (int i = 0; i < numFrames; ++i)
-    {
-        starts[i] = ++triggerCounter >= s.interval;
-        if (starts[i])
-            triggerCounter = 0;
-    }
+        starts[i] = fxtools::grainClockTicks (triggerCounter, s.interval);
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
     fxtools::GrainPiece<numGrains> piece;

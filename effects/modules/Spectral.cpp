@@ -123,11 +123,8 @@ void SpectralFreezeModule::playFrame (float& l, float& r, const Settings& s) noe
         if (grains[i].active && grains[i].age > 0.0)
             grainDelay[i] += (s.recording ? 1.0 : 0.0) - grains[i].speed;
 
-    if (++triggerCounter >= s.interval)
-    {
-        triggerCounter = 0;
+    if (fxtools::grainClockTicks (triggerCounter, s.interval))
         startGrain (centreDelay, s.voices);
-    }
 
     float sumL = 0.0f, sumR = 0.0f;
     for (int i = 0; i < numGrains; ++i)
@@ -216,9 +213,7 @@ void SpectralFreezeModule::playStretch (float* l, float* r, int numFrames, const
     {
         moveCentre (s);
         centres[i] = centreDelay;
-        starts[i] = ++triggerCounter >= s.interval;
-        if (starts[i])
-            triggerCounter = 0;
+        starts[i] = fxtools::grainClockTicks (triggerCounter, s.interval);
     }
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
