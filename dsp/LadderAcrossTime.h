@@ -31,6 +31,53 @@ inline F4 below (F4 x, float first) noexcept
 #endif
 }
 
+// c[6], c[4], c[2] and c[0], lane 0 first (c holds eight floats).
+inline F4 everySecondDown (const float* c) noexcept
+{
+#if defined(__SSE2__)
+    return { _mm_shuffle_ps (_mm_loadu_ps (c + 4), _mm_loadu_ps (c), _MM_SHUFFLE (0, 2, 0, 2)) };
+#else
+    return make (c[6], c[4], c[2], c[0]);
+#endif
+}
+
+// The lanes i of s where 0 <= t - lag i < n take next; the rest keep s.
+template <int lag>
+inline F4 whereActive (int t, int n, F4 next, F4 s) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i k = _mm_sub_epi32 (_mm_set1_epi32 (t), _mm_setr_epi32 (0, lag, 2 * lag, 3 * lag));
+    const __m128i inside = _mm_andnot_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), k), _mm_cmpgt_epi32 (_mm_set1_epi32 (n), k));
+    return select (M4 { _mm_castsi128_ps (inside) }, next, s);
+#else
+    bool active[4];
+    for (int i = 0; i < 4; ++i)
+        active[i] = t - i * lag >= 0 && t - i * lag < n;
+    return select (Pack<F4>::mask (active), next, s);
+#endif
+}
+
+// rows[t][i] into columns[i][t] for t < count (a multiple of 4).
+inline void transpose (const float (*rows)[4], int count, float (*columns)[32]) noexcept
+{
+    for (int t = 0; t < count; t += 4)
+    {
+#if defined(__SSE2__)
+        __m128 a = _mm_loadu_ps (rows[t]), b = _mm_loadu_ps (rows[t + 1]), c = _mm_loadu_ps (rows[t + 2]),
+               d = _mm_loadu_ps (rows[t + 3]);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        _mm_storeu_ps (columns[0] + t, a);
+        _mm_storeu_ps (columns[1] + t, b);
+        _mm_storeu_ps (columns[2] + t, c);
+        _mm_storeu_ps (columns[3] + t, d);
+#else
+        for (int k = t; k < t + 4; ++k)
+            for (int i = 0; i < 4; ++i)
+                columns[i][k] = rows[k][i];
+#endif
+    }
+}
+
 // Samples a run takes at most (the heat moves every 16), and the room its
 // buffers need for a last, partial pack.
 constexpr int maxRun = 16;
@@ -43,10 +90,14 @@ inline bool fits (const Ladder<F1>& path, const float* in, const float* G, int n
 {
     if (! path.linearOnly || n > maxRun)
         return false;
-    bool finite = std::isfinite (path.r.v) && std::isfinite (path.oGain.v);
+    // x - x is 0 for a finite x and NaN otherwise, and a NaN stays in a sum.
+    float inputs = 0.0f, coefficients = (path.r.v - path.r.v) + (path.oGain.v - path.oGain.v);
     for (int k = 0; k < n; ++k)
-        finite = finite && std::isfinite (in[k]) && std::isfinite (G[k]);
-    return finite;
+    {
+        inputs = inputs + (in[k] - in[k]);
+        coefficients = coefficients + (G[k] - G[k]);
+    }
+    return inputs == 0.0f && coefficients == 0.0f;
 }
 
 // n steps (fits) of a ladder whose drive and gain stay throughout (its heat
@@ -61,13 +112,16 @@ void run (Ladder<F1>& path, const float* in, const float* G, const float* compen
 {
     using L = lanes::Wide<VT>;
     constexpr int T = L::width;
-    static_assert (room >= maxRun + T - 1, "room for a last pack");
+    static_assert (room >= maxRun + T - 1 && maxRun % T == 0, "room for a last pack");
 
-    // Whole packs, the last one padded with zeros.
+    // Whole packs, the last one padded with zeros; zeros too while the later
+    // stages finish after the last step.
+    constexpr int lag = 2;
+    constexpr int late = 3 * lag;
     const int padded = (n + T - 1) / T * T;
-    float u[room], w[4][room];
+    float u[room];
     std::copy (in, in + n, u);
-    std::fill (u + n, u + padded, 0.0f);
+    std::fill (u + n, u + std::max (padded, n + late), 0.0f);
     for (int k = 0; k < n; k += T)
         L::store (L::splat (1.06f) * rationalTanh (L::splat (0.94f) * L::load (u + k)), u + k);
 
@@ -77,13 +131,14 @@ void run (Ladder<F1>& path, const float* in, const float* G, const float* compen
     // output of the lane below it from `lag` times before. rows[t] and
     // outs[t] get each stage's output at time t, after and before its
     // saturator.
-    constexpr int lag = 2;
-    constexpr int late = 3 * lag;
-    float rows[room + late][4], outs[room + late][4];
-    // Each step's coefficient, from `late` steps before the first one.
-    float coefficient[late + room];
-    std::fill (coefficient, coefficient + late + room, 0.0f);
+    constexpr int times = (maxRun + late + 3) / 4 * 4;
+    float rows[times][4], outs[maxRun + late][4];
+    // Each step's coefficient, from `late` steps before the first one, with
+    // room for the last time's eight.
+    float coefficient[maxRun + late + 8];
+    std::fill (coefficient, coefficient + late, 0.0f);
     std::copy (G, G + n, coefficient + late);
+    std::fill (coefficient + late + n, coefficient + maxRun + late + 8, 0.0f);
     const F4 r = lanes::splat (path.r.v), gain = lanes::splat (path.oGain.v);
     F4 s = make (path.s1.v, path.s2.v, path.s3.v, path.s4.v);
     if (path.unclean)
@@ -91,38 +146,32 @@ void run (Ladder<F1>& path, const float* in, const float* G, const float* compen
     F4 older = lanes::splat (0.0f), old = older; // the saturated outputs two times and one time before
     for (int t = 0; t < n + late; ++t)
     {
-        const float first = t < n ? u[t] : 0.0f;
-        const F4 x = below (older, first);
-        const float* const g = coefficient + late + t;
-        const F4 step = make (g[0], g[-lag], g[-2 * lag], g[-3 * lag]);
+        const F4 x = below (older, u[t]);
+        const F4 step = everySecondDown (coefficient + t);
         const F4 held = limit (s, -6.0f, 6.0f);
         const F4 v = (x - held) * step;
         const F4 y = held + v;
         const F4 next = y + v;
         // Lanes past either end of the run stand still.
-        if (t < late || t >= n)
-        {
-            bool active[4];
-            for (int i = 0; i < 4; ++i)
-                active[i] = t - i * lag >= 0 && t - i * lag < n;
-            s = select (Pack<F4>::mask (active), next, s);
-        }
-        else
-        {
-            s = next;
-        }
+        s = t < late || t >= n ? whereActive<lag> (t, n, next, s) : next;
         lanes::store (y, outs[t]);
         const F4 saturated = rationalTanh (y * r) * gain;
         lanes::store (saturated, rows[t]);
         older = old;
         old = saturated;
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        for (int k = 0; k < n; ++k)
-            w[i][k] = rows[k + i * lag][i];
-        std::fill (w[i] + n, w[i] + padded, 0.0f);
-    }
+
+    // Each stage's outputs in step order: stage i's column from time i * lag
+    // on. The times past the last one only reach the lanes of a last,
+    // partial pack.
+    const int needed = (padded + late + 3) / 4 * 4;
+    for (int t = n + late; t < needed; ++t)
+        lanes::store (lanes::splat (0.0f), rows[t]);
+    float columns[4][32];
+    static_assert (times <= 32, "room for every time");
+    transpose (rows, needed, columns);
+    const float* const w[4] = { columns[0], columns[1] + lag, columns[2] + 2 * lag, columns[3] + 3 * lag };
+
     float states[4];
     lanes::store (s, states);
     path.s1 = F1 { states[0] };

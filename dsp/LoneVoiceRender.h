@@ -73,9 +73,19 @@ public:
         subSamples = live * factor;
         // Zeros past the last sub-sample keep the lanes of a last, partial
         // pack harmless.
-        for (int p = 0; p < 3; ++p)
-            for (int s = subSamples; s < std::min (maxSub, subSamples + T); ++s)
-                input[p][s][0] = filtered[p][s][0] = 0.0f;
+        if (subSamples + T <= maxSub)
+        {
+            // A fixed count: stores in place, not a call.
+            for (int p = 0; p < 3; ++p)
+                for (int i = 0; i < T; ++i)
+                    input[p][subSamples + i][0] = filtered[p][subSamples + i][0] = 0.0f;
+        }
+        else
+        {
+            for (int p = 0; p < 3; ++p)
+                for (int s = subSamples; s < maxSub; ++s)
+                    input[p][s][0] = filtered[p][s][0] = 0.0f;
+        }
 
         if (oscillatorsRunAlone())
             runOscillatorsAlone();
@@ -502,8 +512,7 @@ private:
         float x[room], gain[3][room];
         for (int p = 0; p < (shared ? 1 : 3); ++p)
         {
-            for (int j = 0; j < live; ++j)
-                std::fill (gain[p] + j * factor, gain[p] + (j + 1) * factor, c.gain[p][j][0]);
+            spread (&c.gain[p][0][0], gain[p]);
             for (int i = 0; i < T; ++i)
                 gain[p][subSamples + i] = 0.0f;
         }
@@ -560,6 +569,20 @@ private:
             L::store (L::load (sample + s) * L::splat (1.15f) * makeup, sample + s);
 
         decimateAndDeclick (sample, out);
+    }
+
+    // Each live sample's value once for each of its sub-samples.
+    void spread (const float* perSample, float* perSub) const noexcept
+    {
+        if (factor == 2)
+        {
+            for (int j = 0; j < live; ++j)
+                perSub[2 * j] = perSub[2 * j + 1] = perSample[j];
+            return;
+        }
+        for (int j = 0, s = 0; j < live; ++j)
+            for (int k = 0; k < factor; ++k)
+                perSub[s++] = perSample[j];
     }
 
     // Back to the base rate, the de-click of the join to whatever the voice

@@ -2,6 +2,7 @@
 
 #include "dsp/SignalMeasure.h"
 #include "dsp/FilterJobs.h"
+#include "dsp/LadderAcrossTime.h"
 #include "dsp/SynthVoiceLanes.h"
 #include "dsp/VoiceFilter.h"
 
@@ -438,5 +439,98 @@ TEST (VoiceFilter, SideBySideMatchesEachFilterAloneBitForBit)
                 }
             }
         }
+    }
+}
+
+// A ladder without feedback run across time, a run of 1 to 16 steps, must
+// give exactly the single steps' outputs and leave exactly their state, for
+// every ladder mode, with the heat moving at the run's last step or not at
+// all, and the coefficients changing inside the run.
+TEST (VoiceFilter, LadderAcrossTimeMatchesItsSingleStepsBitForBit)
+{
+    namespace across = filterlanes::acrosstime;
+    using lanes::F1;
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    for (int mode : { VoiceFilter::lowPass24, VoiceFilter::bandPass, VoiceFilter::highPass, VoiceFilter::lowPass18 })
+    {
+        for (int n = 1; n <= across::maxRun; ++n)
+        {
+            for (const bool heatAtTheEnd : { true, false })
+            {
+                SCOPED_TRACE (testing::Message() << "mode " << mode << ", " << n << " steps, heat at the end " << heatAtTheEnd);
+                VoiceFilter single;
+                single.oversampling = 2.0f;
+                single.prepare (44100.0);
+                single.set (1800.0f, 0.0f, 0.6f);
+                for (int k = 0; k < 50; ++k)
+                    single.process (1.4f * (float) std::sin (0.2 * k), mode, 0.6f);
+                // The heat moves after step `due` of the run (0 from here).
+                const int due = heatAtTheEnd ? n - 1 : 15;
+                single.counter = (uint8_t) ((16 - due) % 16);
+                VoiceFilter runFilter = single;
+
+                VoiceFilter* a = &single;
+                VoiceFilter* b = &runFilter;
+                filterlanes::Ladder<F1> steps, run;
+                steps.load (filterlanes::Group<F1> { &a, 1 }, 0.6f);
+                run.load (filterlanes::Group<F1> { &b, 1 }, 0.6f);
+
+                float in[across::room] {}, G[across::room] {}, compensation[across::room] {};
+                for (int k = 0; k < n; ++k)
+                {
+                    in[k] = filterlanes::inputStage (F1 { 2.5f * (float) std::sin (0.7 * k + n) }).v;
+                    G[k] = steps.G.v * (k < n / 2 ? 1.0f : 0.8f);
+                    compensation[k] = steps.compensation.v * (k < n / 2 ? 1.0f : 1.1f);
+                }
+                ASSERT_TRUE (across::fits (run, in, G, n));
+
+                float expected[across::room], got[across::room];
+                for (int k = 0; k < n; ++k)
+                {
+                    steps.G = F1 { G[k] };
+                    steps.compensation = F1 { compensation[k] };
+                    expected[k] = steps.step (F1 { in[k] }, mode).v;
+                }
+                across::run<lanes::F4> (run, in, G, compensation, n, mode, got);
+
+                for (int k = 0; k < n; ++k)
+                    EXPECT_TRUE (sameBits (expected[k], got[k])) << "step " << k << ": " << expected[k] << " vs " << got[k];
+                const F1 fieldsSteps[] = { steps.s1, steps.s2, steps.s3, steps.s4, steps.last1, steps.last2,
+                                           steps.last3, steps.last4, steps.heat, steps.r, steps.oGain };
+                const F1 fieldsRun[] = { run.s1, run.s2, run.s3, run.s4, run.last1, run.last2,
+                                         run.last3, run.last4, run.heat, run.r, run.oGain };
+                for (size_t f = 0; f < std::size (fieldsSteps); ++f)
+                    EXPECT_TRUE (sameBits (fieldsSteps[f].v, fieldsRun[f].v)) << "field " << f;
+                EXPECT_EQ (steps.steps, run.steps);
+            }
+        }
+    }
+}
+
+// A run goes across time only with finite inputs and coefficients.
+TEST (VoiceFilter, LadderAcrossTimeRefusesNonFiniteRuns)
+{
+    namespace across = filterlanes::acrosstime;
+    VoiceFilter filter;
+    filter.prepare (44100.0);
+    filter.set (1000.0f, 0.0f, 0.0f);
+    VoiceFilter* f = &filter;
+    filterlanes::Ladder<lanes::F1> path;
+    path.load (filterlanes::Group<lanes::F1> { &f, 1 }, 0.0f);
+
+    float in[across::room] {}, G[across::room] {};
+    std::fill (G, G + across::room, path.G.v);
+    ASSERT_TRUE (across::fits (path, in, G, 16));
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
+    {
+        in[7] = bad;
+        EXPECT_FALSE (across::fits (path, in, G, 16)) << bad << " in the input";
+        EXPECT_TRUE (across::fits (path, in, G, 7)) << "before the bad input";
+        in[7] = 0.0f;
+        G[15] = bad;
+        EXPECT_FALSE (across::fits (path, in, G, 16)) << bad << " in a coefficient";
+        G[15] = path.G.v;
     }
 }
