@@ -263,6 +263,24 @@ inline bool steadyLinearPairReads (const GrainTape& a, const GrainTape& b, doubl
     return true;
 }
 
+// A grain's cubic reads of two tapes written side by side, times its
+// windows, over `count` frames of a piece: frame k reads
+// start + (age + k) x step behind the head after k + 1 pushes, as
+// FxDelayBuffer::tapCubicPair does at that frame (a delay below zero reads
+// at zero).
+inline void cubicPairReads (const GrainTape& a, const GrainTape& b, double start, double age, double step,
+                            const float* windows, int count, float* valuesA, float* valuesB) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const double delay = start + (age + (double) k) * step;
+        float readA, readB;
+        a.cubicPair (b, k + 1, delay > 0.0 ? delay : 0.0, readA, readB);
+        valuesA[k] = readA * windows[k];
+        valuesB[k] = readB * windows[k];
+    }
+}
+
 // How many of the next `cap` frames an active grain plays: it ends after the
 // frame whose advance takes its age to its length.
 inline int grainFramesLeft (const Grain& g, int cap) noexcept
@@ -403,7 +421,7 @@ struct GrainPiece
         for (int j = 0; j < size; ++j)
         {
             const auto& g = *grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double rate = g.delayStep();
             const double first = g.startDelay + ages[j] * rate;
             const double last = g.startDelay + (ages[j] + (double) (counts[j] - 1)) * rate;
             furthest = std::max (furthest, std::max (first, last));
@@ -440,4 +458,29 @@ struct GrainPiece
         }
     }
 };
+
+// A stretch of a cloud that records its plain input, in pieces: a piece runs
+// from a frame that may start a grain (starts[f]: `start ()` is called
+// there) up to the next, cut short where recording all its frames would
+// overwrite a place its grains still read in a ring of `ringLength`.
+// `play (piece, f, e)` then records frames f..e and lets the piece's grains
+// read them.
+template <size_t N, typename Start, typename Play>
+void recordedPieces (Grain (&grains)[N], const bool* starts, int numFrames, int ringLength, Start&& start,
+                     Play&& play) noexcept
+{
+    GrainPiece<N> piece;
+    for (int f = 0; f < numFrames;)
+    {
+        if (starts[f])
+            start();
+        int e = f + 1;
+        while (e < numFrames && ! starts[e])
+            ++e;
+        piece.collect (grains, e - f);
+        e = f + piece.fitBehindRecording (e - f, ringLength);
+        play (piece, f, e);
+        f = e;
+    }
+}
 } // namespace fxtools

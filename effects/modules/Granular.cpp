@@ -115,25 +115,15 @@ void GrainCloudModule::playStretch (float* l, float* r, int numFrames, float k1,
     }
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
-    fxtools::GrainPiece<numGrains> piece;
-    for (int f = 0; f < numFrames;)
-    {
-        if (starts[f])
-            startGrain (k1, k4);
-        int e = f + 1;
-        while (e < numFrames && ! starts[e])
-            ++e;
-        piece.collect (grains, e - f);
-        // The piece records all its frames before any grain reads them.
-        e = f + piece.fitBehindRecording (e - f, buffer.size());
-
+    const auto newGrain = [&] { startGrain (k1, k4); };
+    fxtools::recordedPieces (grains, starts, numFrames, buffer.size(), newGrain, [&] (auto& piece, int f, int e) {
         const fxtools::GrainTape tape (buffer);
         for (int i = f; i < e; ++i)
             buffer.push (0.5f * (l[i] + r[i]));
 
         piece.play ([&piece, &tape, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
             const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double rate = g.delayStep();
             const double start = g.startDelay, age = piece.ages[j];
             const int count = piece.counts[j];
             float values[fxtools::grainStretch];
@@ -145,8 +135,7 @@ void GrainCloudModule::playStretch (float* l, float* r, int numFrames, float k1,
             fxtools::addToSums (values, g.gainLeft, count, sumL);
             fxtools::addToSums (values, g.gainRight, count, sumR);
         });
-        f = e;
-    }
+    });
 
     for (int i = 0; i < numFrames; ++i)
     {
@@ -245,25 +234,15 @@ void GranularTextureModule::playStretch (float* l, float* r, int numFrames, cons
         starts[i] = fxtools::grainClockTicks (triggerCounter, s.interval);
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
-    fxtools::GrainPiece<numGrains> piece;
-    for (int f = 0; f < numFrames;)
-    {
-        if (starts[f])
-            startGrain (s);
-        int e = f + 1;
-        while (e < numFrames && ! starts[e])
-            ++e;
-        piece.collect (grains, e - f);
-        // The piece records all its frames before any grain reads them.
-        e = f + piece.fitBehindRecording (e - f, left.size());
-
+    const auto newGrain = [&] { startGrain (s); };
+    fxtools::recordedPieces (grains, starts, numFrames, left.size(), newGrain, [&] (auto& piece, int f, int e) {
         const fxtools::GrainTape tapeL (left), tapeR (right);
         left.pushRun (l + f, e - f);
         right.pushRun (r + f, e - f);
 
         piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
             const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double rate = g.delayStep();
             const double start = g.startDelay, age = piece.ages[j];
             const int count = piece.counts[j];
             float readsL[fxtools::grainStretch], readsR[fxtools::grainStretch];
@@ -277,8 +256,7 @@ void GranularTextureModule::playStretch (float* l, float* r, int numFrames, cons
                 sumR[k] += gainR * windows[k] * readsR[k];
             }
         });
-        f = e;
-    }
+    });
 
     const float wet = 0.75f * s.w, dry = 1.0f - s.w;
     for (int i = 0; i < numFrames; ++i)
@@ -441,7 +419,7 @@ void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const 
         for (int j = 0; j < piece.size && fit > 0; ++j)
         {
             const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double rate = g.delayStep();
             const double first = g.startDelay + piece.ages[j] * rate;
             const double last = g.startDelay + (piece.ages[j] + (double) (piece.counts[j] - 1)) * rate;
             const double nearest = first < last ? first : last;
@@ -460,18 +438,10 @@ void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const 
 
         piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
             const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
-            const double start = g.startDelay, age = piece.ages[j];
             const int count = piece.counts[j];
             float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
-            for (int k = 0; k < count; ++k)
-            {
-                const double delay = start + (age + (double) k) * rate;
-                float readL, readR;
-                tapeL.cubicPair (tapeR, k + 1, delay > 0.0 ? delay : 0.0, readL, readR);
-                valuesL[k] = readL * windows[k];
-                valuesR[k] = readR * windows[k];
-            }
+            fxtools::cubicPairReads (tapeL, tapeR, g.startDelay, piece.ages[j], g.delayStep(), windows, count, valuesL,
+                                     valuesR);
             fxtools::addToSums (valuesL, g.gainLeft, count, sumL);
             fxtools::addToSums (valuesR, g.gainRight, count, sumR);
         });
