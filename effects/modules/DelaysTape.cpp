@@ -622,11 +622,10 @@ void ReverseWarpModule::playStretch (float* l, float* r, int numFrames, const Ru
         });
     });
 
-    for (int i = 0; i < numFrames; ++i)
-    {
-        l[i] = mixWet (l[i], rationalTanh (0.6f * sumL[i]), run.w);
-        r[i] = mixWet (r[i], rationalTanh (0.6f * sumR[i]), run.w);
-    }
+    fxtools::saturate (sumL, 0.6f, sumL, numFrames);
+    fxtools::saturate (sumR, 0.6f, sumR, numFrames);
+    fxtools::mixWetInto (l, sumL, run.w, numFrames);
+    fxtools::mixWetInto (r, sumR, run.w, numFrames);
 }
 
 void ReverseWarpModule::startGrain (const Run& run) noexcept

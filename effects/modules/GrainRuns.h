@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/CubicRead.h"
+#include "dsp/RationalTanh.h"
 #include "dsp/WideLanes.h"
 #include "effects/FxDelayBuffer.h"
 #include "effects/modules/GrainTools.h"
@@ -188,6 +189,29 @@ struct GrainTape
         theirs = catmullRom (other.data[index], other.data[k1], other.data[k2], other.data[k3], t);
     }
 };
+
+// out[k] = rationalTanh (gain x x[k]) for k < count, four frames side by side.
+inline void saturate (const float* x, float gain, float* out, int count) noexcept
+{
+    using namespace lanes;
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        store (rationalTanh (splat (gain) * load (x + k)), out + k);
+    for (; k < count; ++k)
+        out[k] = ::rationalTanh (gain * x[k]);
+}
+
+// dry[k] = mixWet (dry[k], wet[k], m) for k < count, four frames side by side.
+inline void mixWetInto (float* dry, const float* wet, float m, int count) noexcept
+{
+    using namespace lanes;
+    const F4 mine = splat (m), theirs = splat (1.0f - m);
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        store (load (wet + k) * mine + load (dry + k) * theirs, dry + k);
+    for (; k < count; ++k)
+        dry[k] = TyvFx::mixWet (dry[k], wet[k], m);
+}
 
 // Grains' reads times their windows, added into a stretch's sums: each
 // frame's sum takes value x gain, as the frame-by-frame sums do.

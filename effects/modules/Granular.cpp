@@ -137,11 +137,10 @@ void GrainCloudModule::playStretch (float* l, float* r, int numFrames, float k1,
         });
     });
 
-    for (int i = 0; i < numFrames; ++i)
-    {
-        l[i] = mixWet (l[i], rationalTanh (0.38f * sumL[i]), k5);
-        r[i] = mixWet (r[i], rationalTanh (0.38f * sumR[i]), k5);
-    }
+    fxtools::saturate (sumL, 0.38f, sumL, numFrames);
+    fxtools::saturate (sumR, 0.38f, sumR, numFrames);
+    fxtools::mixWetInto (l, sumL, k5, numFrames);
+    fxtools::mixWetInto (r, sumR, k5, numFrames);
 }
 
 //==============================================================================
@@ -366,6 +365,31 @@ void ShimmerGrainsModule::feedback (float l, float r, float amount, float& recor
     recordR = rationalTanh (amount * (bandHighRight - bandLowRight)) + r;
 }
 
+void ShimmerGrainsModule::bandPass (const float* outL, const float* outR, float* bandL, float* bandR, int count) noexcept
+{
+    const float h = bandHighStep;
+    const float t = bandLowStep;
+    float highL = bandHighLeft, lowL = bandLowLeft, highR = bandHighRight, lowR = bandLowRight;
+    float lastL = lastLeft, lastR = lastRight;
+    for (int k = 0; k < count; ++k)
+    {
+        highL += h * (lastL - highL);
+        lowL += t * (highL - lowL);
+        highR += h * (lastR - highR);
+        lowR += t * (highR - lowR);
+        bandL[k] = highL - lowL;
+        bandR[k] = highR - lowR;
+        lastL = outL[k];
+        lastR = outR[k];
+    }
+    bandHighLeft = highL;
+    bandLowLeft = lowL;
+    bandHighRight = highR;
+    bandLowRight = lowR;
+    lastLeft = lastL;
+    lastRight = lastR;
+}
+
 void ShimmerGrainsModule::startGrain (const Settings& s) noexcept
 {
     const int j = fxtools::firstFreeGrain (grains);
@@ -452,15 +476,26 @@ void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const 
         }
         else
         {
-            // The piece's reads are done: its frames are recorded as one run.
-            float recordL[fxtools::grainStretch], recordR[fxtools::grainStretch];
-            for (int i = f; i < e; ++i)
+            // The piece's reads are done: its outputs first, then the band
+            // filters' recursion through them, and its frames are recorded
+            // as one run.
+            const int n = e - f;
+            float outL[fxtools::grainStretch], outR[fxtools::grainStretch];
+            float bandL[fxtools::grainStretch], bandR[fxtools::grainStretch];
+            fxtools::saturate (sumL + f, 0.55f, outL, n);
+            fxtools::saturate (sumR + f, 0.55f, outR, n);
+            bandPass (outL, outR, bandL, bandR, n);
+            fxtools::saturate (bandL, s.feedback, bandL, n);
+            fxtools::saturate (bandR, s.feedback, bandR, n);
+            for (int k = 0; k < n; ++k)
             {
-                feedback (l[i], r[i], s.feedback, recordL[i - f], recordR[i - f]);
-                emit (i);
+                bandL[k] += l[f + k];
+                bandR[k] += r[f + k];
             }
-            left.pushRun (recordL, e - f);
-            right.pushRun (recordR, e - f);
+            left.pushRun (bandL, n);
+            right.pushRun (bandR, n);
+            fxtools::mixWetInto (l + f, outL, s.w, n);
+            fxtools::mixWetInto (r + f, outR, s.w, n);
         }
         f = e;
     }
