@@ -410,8 +410,10 @@ struct GrainCubicReads
             for (; k + 4 <= to; k += 4)
             {
                 const F4 w = load (windows + k);
-                const F4 readA = grainlanes::catmullRom (load (pa + k), load (pa + k - 1), load (pa + k - 2), load (pa + k - 3), t);
-                const F4 readB = grainlanes::catmullRom (load (pb + k), load (pb + k - 1), load (pb + k - 2), load (pb + k - 3), t);
+                const float* na = pa + k;
+                const float* nb = pb + k;
+                const F4 readA = grainlanes::catmullRom (load (na), load (na - 1), load (na - 2), load (na - 3), t);
+                const F4 readB = grainlanes::catmullRom (load (nb), load (nb - 1), load (nb - 2), load (nb - 3), t);
                 store (readA * w, valuesA + k);
                 store (readB * w, valuesB + k);
             }

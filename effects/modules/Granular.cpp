@@ -353,16 +353,24 @@ void ShimmerGrainsModule::feed (float l, float r, float feedback) noexcept
     right.push (recordR);
 }
 
+namespace
+{
+// A frame of the feedback's band-pass: the high one-pole follows `in`, the
+// low one follows the high one, and the band is what lies between them.
+float bandStep (float in, float h, float t, float& high, float& low) noexcept
+{
+    high += h * (in - high);
+    low += t * (high - low);
+    return high - low;
+}
+} // namespace
+
 void ShimmerGrainsModule::feedback (float l, float r, float amount, float& recordL, float& recordR) noexcept
 {
-    const float h = bandHighStep;
-    const float t = bandLowStep;
-    bandHighLeft += h * (lastLeft - bandHighLeft);
-    bandLowLeft += t * (bandHighLeft - bandLowLeft);
-    bandHighRight += h * (lastRight - bandHighRight);
-    bandLowRight += t * (bandHighRight - bandLowRight);
-    recordL = rationalTanh (amount * (bandHighLeft - bandLowLeft)) + l;
-    recordR = rationalTanh (amount * (bandHighRight - bandLowRight)) + r;
+    const float bandL = bandStep (lastLeft, bandHighStep, bandLowStep, bandHighLeft, bandLowLeft);
+    const float bandR = bandStep (lastRight, bandHighStep, bandLowStep, bandHighRight, bandLowRight);
+    recordL = rationalTanh (amount * bandL) + l;
+    recordR = rationalTanh (amount * bandR) + r;
 }
 
 void ShimmerGrainsModule::bandPass (const float* outL, const float* outR, float* bandL, float* bandR, int count) noexcept
@@ -373,12 +381,8 @@ void ShimmerGrainsModule::bandPass (const float* outL, const float* outR, float*
     float lastL = lastLeft, lastR = lastRight;
     for (int k = 0; k < count; ++k)
     {
-        highL += h * (lastL - highL);
-        lowL += t * (highL - lowL);
-        highR += h * (lastR - highR);
-        lowR += t * (highR - lowR);
-        bandL[k] = highL - lowL;
-        bandR[k] = highR - lowR;
+        bandL[k] = bandStep (lastL, h, t, highL, lowL);
+        bandR[k] = bandStep (lastR, h, t, highR, lowR);
         lastL = outL[k];
         lastR = outR[k];
     }
