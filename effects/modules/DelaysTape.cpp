@@ -579,22 +579,17 @@ void ReverseWarpModule::processFrames (float* l, float* r, int numFrames, const 
     Run run;
     if (! startRun (knobs, run))
         return;
-    for (int i = 0; i < numFrames; ++i)
-        processFrame (l[i], r[i], run);
+    fxtools::playInStretches (
+        l, r, numFrames, [&] (float* sl, float* sr, int n) { playStretch (sl, sr, n, run); },
+        [&] (float& fl, float& fr) { processFrame (fl, fr, run); });
 }
 
 void ReverseWarpModule::processFrame (float& l, float& r, const Run& run) noexcept
 {
     left.push (l);
     right.push (r);
-
-    if (++triggerCounter >= run.interval)
-    {
-        triggerCounter = 0;
-        const int index = fxtools::firstFreeGrain (grains);
-        if (index >= 0)
-            startGrain (grains[index], run);
-    }
+    if (fxtools::grainClockTicks (triggerCounter, run.interval))
+        startGrain (run);
 
     float sumL = 0.0f, sumR = 0.0f;
     fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
@@ -603,8 +598,42 @@ void ReverseWarpModule::processFrame (float& l, float& r, const Run& run) noexce
     r = mixWet (r, rationalTanh (0.6f * sumR), run.w);
 }
 
-void ReverseWarpModule::startGrain (fxtools::Grain& g, const Run& run) noexcept
+void ReverseWarpModule::playStretch (float* l, float* r, int numFrames, const Run& run) noexcept
 {
+    bool starts[fxtools::grainStretch];
+    for (int i = 0; i < numFrames; ++i)
+        starts[i] = fxtools::grainClockTicks (triggerCounter, run.interval);
+
+    float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
+    const auto newGrain = [&] { startGrain (run); };
+    fxtools::recordedPieces (grains, starts, numFrames, left.size(), newGrain, [&] (auto& piece, int f, int e) {
+        const fxtools::GrainTape tapeL (left), tapeR (right);
+        left.pushRun (l + f, e - f);
+        right.pushRun (r + f, e - f);
+
+        piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
+            const auto& g = *piece.grains[j];
+            const int count = piece.counts[j];
+            float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
+            fxtools::cubicPairReads (tapeL, tapeR, g.startDelay, piece.ages[j], g.delayStep(), windows, count, valuesL,
+                                     valuesR);
+            fxtools::addToSums (valuesL, g.gainLeft, count, sumL);
+            fxtools::addToSums (valuesR, g.gainRight, count, sumR);
+        });
+    });
+
+    fxtools::saturate (sumL, 0.6f, sumL, numFrames);
+    fxtools::saturate (sumR, 0.6f, sumR, numFrames);
+    fxtools::mixWetInto (l, sumL, run.w, numFrames);
+    fxtools::mixWetInto (r, sumR, run.w, numFrames);
+}
+
+void ReverseWarpModule::startGrain (const Run& run) noexcept
+{
+    const int index = fxtools::firstFreeGrain (grains);
+    if (index < 0)
+        return;
+    auto& g = grains[index];
     const float x = run.x;
     const float r1 = fxtools::draw (random);
     const float r2 = fxtools::draw (random);

@@ -154,7 +154,10 @@ private:
     // False when the module passes the run through untouched.
     bool startRun (const float* knobs, Run& run) const noexcept;
     void processFrame (float& l, float& r, const Run& run) noexcept;
-    void startGrain (fxtools::Grain& grain, const Run& run) noexcept;
+    // Frames recorded in pieces before their grains read them, each grain's
+    // reads over a piece worked out at once.
+    void playStretch (float* l, float* r, int numFrames, const Run& run) noexcept;
+    void startGrain (const Run& run) noexcept;
     void resetGrains() noexcept;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/CubicRead.h"
+#include "dsp/RationalTanh.h"
 #include "dsp/WideLanes.h"
 #include "effects/FxDelayBuffer.h"
 #include "effects/modules/GrainTools.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 // Grain clouds a stretch of frames at a time.
 //
@@ -187,6 +190,29 @@ struct GrainTape
     }
 };
 
+// out[k] = rationalTanh (gain x x[k]) for k < count, four frames side by side.
+inline void saturate (const float* x, float gain, float* out, int count) noexcept
+{
+    using namespace lanes;
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        store (rationalTanh (splat (gain) * load (x + k)), out + k);
+    for (; k < count; ++k)
+        out[k] = ::rationalTanh (gain * x[k]);
+}
+
+// dry[k] = mixWet (dry[k], wet[k], m) for k < count, four frames side by side.
+inline void mixWetInto (float* dry, const float* wet, float m, int count) noexcept
+{
+    using namespace lanes;
+    const F4 mine = splat (m), theirs = splat (1.0f - m);
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        store (load (wet + k) * mine + load (dry + k) * theirs, dry + k);
+    for (; k < count; ++k)
+        dry[k] = TyvFx::mixWet (dry[k], wet[k], m);
+}
+
 // Grains' reads times their windows, added into a stretch's sums: each
 // frame's sum takes value x gain, as the frame-by-frame sums do.
 inline void addToSums (const float* values, float gain, int count, float* sum) noexcept
@@ -261,6 +287,202 @@ inline bool steadyLinearPairReads (const GrainTape& a, const GrainTape& b, doubl
         readsB[k] = w * newerB[k] + u * newerB[k - 1];
     }
     return true;
+}
+
+namespace grainlanes
+{
+    using namespace lanes;
+
+    // (int) x of each lane, for lanes that fit an int.
+    inline U4 truncated (D4 x) noexcept
+    {
+#if TYVESSA_FLOAT_LANES_SSE2 && defined(TYVESSA_LANES_AVX2)
+        return { _mm256_cvttpd_epi32 (x.v) };
+#elif TYVESSA_FLOAT_LANES_SSE2
+        return { _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (x.lo), _mm_cvttpd_epi32 (x.hi)) };
+#else
+        U4 whole;
+        for (int m = 0; m < 4; ++m)
+            whole.v[m] = (uint32_t) (int) x.v[m];
+        return whole;
+#endif
+    }
+
+    // Rows into columns: a[m], b[m], c[m], d[m] become lane m's four values.
+    inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+    {
+#if TYVESSA_FLOAT_LANES_SSE2
+        _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+#else
+        F4* rows[4] { &a, &b, &c, &d };
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                std::swap (rows[i]->v[j], rows[j]->v[i]);
+#endif
+    }
+
+    // catmullRom () of four lanes, operation for operation.
+    inline F4 catmullRom (F4 ym1, F4 y0, F4 y1, F4 y2, F4 t) noexcept
+    {
+        const F4 c1 = splat (0.5f) * (y1 - ym1);
+        const F4 c2 = ym1 - splat (2.5f) * y0 + splat (2.0f) * y1 - splat (0.5f) * y2;
+        const F4 c3 = splat (1.5f) * (y0 - y1) + splat (0.5f) * (y2 - ym1);
+        return ((c3 * t + c2) * t + c1) * t + y0;
+    }
+} // namespace grainlanes
+
+// A grain's cubic reads of two tapes written side by side, times its
+// windows, over frames [from, to) of a piece: frame k reads
+// start + (age + k) x step behind the head after k + 1 pushes, as
+// FxDelayBuffer::tapCubicPair does at that frame (a delay below zero reads
+// at zero). The delays move one way across the frames, so the first and the
+// last frame bound them all.
+struct GrainCubicReads
+{
+    const GrainTape& a;
+    const GrainTape& b;
+    double start, age, step;
+    const float* windows;
+    float* valuesA;
+    float* valuesB;
+
+    double delayAt (int k) const noexcept { return start + (age + (double) k) * step; }
+
+    void frames (int from, int to) const noexcept
+    {
+        if (straight (from, to) || silent (from, to))
+            return;
+        // A stretch that crosses the ring's seam, or the oldest sample
+        // written, in halves: most of it still reads straight.
+        constexpr int shortest = 8;
+        if (to - from >= 2 * shortest)
+        {
+            const int middle = from + (to - from) / 2;
+            frames (from, middle);
+            frames (middle, to);
+            return;
+        }
+        for (int k = from; k < to; ++k)
+        {
+            const double delay = delayAt (k);
+            float readA, readB;
+            a.cubicPair (b, k + 1, delay > 0.0 ? delay : 0.0, readA, readB);
+            valuesA[k] = readA * windows[k];
+            valuesB[k] = readB * windows[k];
+        }
+    }
+
+    // Where every frame's read finds its four neighbours written, and all of
+    // them on one side of the ring's seam, the places follow from the delays
+    // without the per-read checks and wraps, four frames side by side. False,
+    // with nothing written, where that does not hold.
+    bool straight (int from, int to) const noexcept
+    {
+        if (b.size != a.size || b.head != a.head || b.written != a.written)
+            return false;
+        const double first = delayAt (from), last = delayAt (to - 1);
+        const double nearest = std::min (first, last), furthest = std::max (first, last);
+        if (! (nearest >= 1.0 && furthest < (double) (a.writtenAfter (from + 1) - 2)))
+            return false;
+
+        // Frame k's newest neighbour lies at head + 1 + k - (int) delay, its
+        // oldest three places before; a ring's length on when all of them
+        // lie before its start.
+        const int oldest = a.head + 1 + from - (int) furthest - 3;
+        const int newest = a.head + to - (int) nearest;
+        int seam = 0;
+        if (newest < 0)
+            seam = a.size;
+        else if (oldest < 0 || newest >= a.size)
+            return false;
+        const int head = a.head + 1 + seam;
+
+        using namespace lanes;
+        int k = from;
+        if (step == 0.0)
+        {
+            // A delay that holds still: each neighbour walks along the ring.
+            const double delay = delayAt (from);
+            const int i = (int) delay;
+            const F4 t = splat ((float) (delay - (double) i));
+            const float* pa = a.data + head - i;
+            const float* pb = b.data + head - i;
+            for (; k + 4 <= to; k += 4)
+            {
+                const F4 w = load (windows + k);
+                const float* na = pa + k;
+                const float* nb = pb + k;
+                const F4 readA = grainlanes::catmullRom (load (na), load (na - 1), load (na - 2), load (na - 3), t);
+                const F4 readB = grainlanes::catmullRom (load (nb), load (nb - 1), load (nb - 2), load (nb - 3), t);
+                store (readA * w, valuesA + k);
+                store (readB * w, valuesB + k);
+            }
+        }
+        else
+        {
+            static constexpr double ramp[4] { 0.0, 1.0, 2.0, 3.0 };
+            static constexpr uint32_t rampU[4] { 0, 1, 2, 3 };
+            const D4 starts = splatD (start), ages = splatD (age), steps = splatD (step), four = splatD (4.0);
+            const U4 frameRamp = loadU (rampU);
+            D4 frame = splatD ((double) from) + loadD (ramp);
+            for (; k + 4 <= to; k += 4)
+            {
+                const D4 delay = starts + (ages + frame) * steps;
+                frame = frame + four;
+                const U4 whole = grainlanes::truncated (delay);
+                const F4 t = toFloat (delay - signedToDouble (whole));
+                int oldestAt[4];
+                storeI (splatU ((uint32_t) (head + k - 3)) + frameRamp - whole, oldestAt);
+                const F4 w = load (windows + k);
+
+                // Each frame's four neighbours, oldest first, turned into
+                // four frames of each neighbour.
+                F4 a0 = load (a.data + oldestAt[0]), a1 = load (a.data + oldestAt[1]);
+                F4 a2 = load (a.data + oldestAt[2]), a3 = load (a.data + oldestAt[3]);
+                grainlanes::transpose (a0, a1, a2, a3);
+                store (grainlanes::catmullRom (a3, a2, a1, a0, t) * w, valuesA + k);
+                F4 b0 = load (b.data + oldestAt[0]), b1 = load (b.data + oldestAt[1]);
+                F4 b2 = load (b.data + oldestAt[2]), b3 = load (b.data + oldestAt[3]);
+                grainlanes::transpose (b0, b1, b2, b3);
+                store (grainlanes::catmullRom (b3, b2, b1, b0, t) * w, valuesB + k);
+            }
+        }
+        for (; k < to; ++k)
+        {
+            const double delay = delayAt (k);
+            const int i = (int) delay;
+            const float t = (float) (delay - (double) i);
+            const int n = head + k - i;
+            valuesA[k] = catmullRom (a.data[n], a.data[n - 1], a.data[n - 2], a.data[n - 3], t) * windows[k];
+            valuesB[k] = catmullRom (b.data[n], b.data[n - 1], b.data[n - 2], b.data[n - 3], t) * windows[k];
+        }
+        return true;
+    }
+
+    // Where every frame's four neighbours lie behind what the tapes hold
+    // (a reversed grain outrunning a recording that has just begun), each
+    // read is the curve through four zeros. False, with nothing written,
+    // where that does not hold.
+    bool silent (int from, int to) const noexcept
+    {
+        if (b.size != a.size || b.head != a.head || b.written != a.written)
+            return false;
+        const double nearest = std::min (delayAt (from), delayAt (to - 1));
+        if (! (nearest >= (double) (a.writtenAfter (to) + 1)))
+            return false;
+        for (int k = from; k < to; ++k)
+        {
+            valuesA[k] = 0.0f * windows[k];
+            valuesB[k] = 0.0f * windows[k];
+        }
+        return true;
+    }
+};
+
+inline void cubicPairReads (const GrainTape& a, const GrainTape& b, double start, double age, double step,
+                            const float* windows, int count, float* valuesA, float* valuesB) noexcept
+{
+    GrainCubicReads { a, b, start, age, step, windows, valuesA, valuesB }.frames (0, count);
 }
 
 // How many of the next `cap` frames an active grain plays: it ends after the
@@ -403,7 +625,7 @@ struct GrainPiece
         for (int j = 0; j < size; ++j)
         {
             const auto& g = *grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double rate = g.delayStep();
             const double first = g.startDelay + ages[j] * rate;
             const double last = g.startDelay + (ages[j] + (double) (counts[j] - 1)) * rate;
             furthest = std::max (furthest, std::max (first, last));
@@ -440,4 +662,29 @@ struct GrainPiece
         }
     }
 };
+
+// A stretch of a cloud that records its plain input, in pieces: a piece runs
+// from a frame that may start a grain (starts[f]: `start ()` is called
+// there) up to the next, cut short where recording all its frames would
+// overwrite a place its grains still read in a ring of `ringLength`.
+// `play (piece, f, e)` then records frames f..e and lets the piece's grains
+// read them.
+template <size_t N, typename Start, typename Play>
+void recordedPieces (Grain (&grains)[N], const bool* starts, int numFrames, int ringLength, Start&& start,
+                     Play&& play) noexcept
+{
+    GrainPiece<N> piece;
+    for (int f = 0; f < numFrames;)
+    {
+        if (starts[f])
+            start();
+        int e = f + 1;
+        while (e < numFrames && ! starts[e])
+            ++e;
+        piece.collect (grains, e - f);
+        e = f + piece.fitBehindRecording (e - f, ringLength);
+        play (piece, f, e);
+        f = e;
+    }
+}
 } // namespace fxtools

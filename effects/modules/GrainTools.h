@@ -117,10 +117,10 @@ struct Grain
     // unless a module's window falls a hair short of a whole turn.
     double windowTurns = 1.0;
 
-    double delayNow() const noexcept
-    {
-        return startDelay + age * (reverse ? 1.0 + speed : 1.0 - speed);
-    }
+    // How far the grain's read moves away from the latest sample per sample.
+    double delayStep() const noexcept { return reverse ? 1.0 + speed : 1.0 - speed; }
+
+    double delayNow() const noexcept { return startDelay + age * delayStep(); }
 
     float window() noexcept
     {

@@ -115,25 +115,15 @@ void GrainCloudModule::playStretch (float* l, float* r, int numFrames, float k1,
     }
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
-    fxtools::GrainPiece<numGrains> piece;
-    for (int f = 0; f < numFrames;)
-    {
-        if (starts[f])
-            startGrain (k1, k4);
-        int e = f + 1;
-        while (e < numFrames && ! starts[e])
-            ++e;
-        piece.collect (grains, e - f);
-        // The piece records all its frames before any grain reads them.
-        e = f + piece.fitBehindRecording (e - f, buffer.size());
-
+    const auto newGrain = [&] { startGrain (k1, k4); };
+    fxtools::recordedPieces (grains, starts, numFrames, buffer.size(), newGrain, [&] (auto& piece, int f, int e) {
         const fxtools::GrainTape tape (buffer);
         for (int i = f; i < e; ++i)
             buffer.push (0.5f * (l[i] + r[i]));
 
         piece.play ([&piece, &tape, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
             const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double rate = g.delayStep();
             const double start = g.startDelay, age = piece.ages[j];
             const int count = piece.counts[j];
             float values[fxtools::grainStretch];
@@ -145,14 +135,12 @@ void GrainCloudModule::playStretch (float* l, float* r, int numFrames, float k1,
             fxtools::addToSums (values, g.gainLeft, count, sumL);
             fxtools::addToSums (values, g.gainRight, count, sumR);
         });
-        f = e;
-    }
+    });
 
-    for (int i = 0; i < numFrames; ++i)
-    {
-        l[i] = mixWet (l[i], rationalTanh (0.38f * sumL[i]), k5);
-        r[i] = mixWet (r[i], rationalTanh (0.38f * sumR[i]), k5);
-    }
+    fxtools::saturate (sumL, 0.38f, sumL, numFrames);
+    fxtools::saturate (sumR, 0.38f, sumR, numFrames);
+    fxtools::mixWetInto (l, sumL, k5, numFrames);
+    fxtools::mixWetInto (r, sumR, k5, numFrames);
 }
 
 //==============================================================================
@@ -245,25 +233,15 @@ void GranularTextureModule::playStretch (float* l, float* r, int numFrames, cons
         starts[i] = fxtools::grainClockTicks (triggerCounter, s.interval);
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
-    fxtools::GrainPiece<numGrains> piece;
-    for (int f = 0; f < numFrames;)
-    {
-        if (starts[f])
-            startGrain (s);
-        int e = f + 1;
-        while (e < numFrames && ! starts[e])
-            ++e;
-        piece.collect (grains, e - f);
-        // The piece records all its frames before any grain reads them.
-        e = f + piece.fitBehindRecording (e - f, left.size());
-
+    const auto newGrain = [&] { startGrain (s); };
+    fxtools::recordedPieces (grains, starts, numFrames, left.size(), newGrain, [&] (auto& piece, int f, int e) {
         const fxtools::GrainTape tapeL (left), tapeR (right);
         left.pushRun (l + f, e - f);
         right.pushRun (r + f, e - f);
 
         piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
             const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double rate = g.delayStep();
             const double start = g.startDelay, age = piece.ages[j];
             const int count = piece.counts[j];
             float readsL[fxtools::grainStretch], readsR[fxtools::grainStretch];
@@ -277,8 +255,7 @@ void GranularTextureModule::playStretch (float* l, float* r, int numFrames, cons
                 sumR[k] += gainR * windows[k] * readsR[k];
             }
         });
-        f = e;
-    }
+    });
 
     const float wet = 0.75f * s.w, dry = 1.0f - s.w;
     for (int i = 0; i < numFrames; ++i)
@@ -376,16 +353,45 @@ void ShimmerGrainsModule::feed (float l, float r, float feedback) noexcept
     right.push (recordR);
 }
 
+namespace
+{
+// A frame of the feedback's band-pass: the high one-pole follows `in`, the
+// low one follows the high one, and the band is what lies between them.
+float bandStep (float in, float h, float t, float& high, float& low) noexcept
+{
+    high += h * (in - high);
+    low += t * (high - low);
+    return high - low;
+}
+} // namespace
+
 void ShimmerGrainsModule::feedback (float l, float r, float amount, float& recordL, float& recordR) noexcept
+{
+    const float bandL = bandStep (lastLeft, bandHighStep, bandLowStep, bandHighLeft, bandLowLeft);
+    const float bandR = bandStep (lastRight, bandHighStep, bandLowStep, bandHighRight, bandLowRight);
+    recordL = rationalTanh (amount * bandL) + l;
+    recordR = rationalTanh (amount * bandR) + r;
+}
+
+void ShimmerGrainsModule::bandPass (const float* outL, const float* outR, float* bandL, float* bandR, int count) noexcept
 {
     const float h = bandHighStep;
     const float t = bandLowStep;
-    bandHighLeft += h * (lastLeft - bandHighLeft);
-    bandLowLeft += t * (bandHighLeft - bandLowLeft);
-    bandHighRight += h * (lastRight - bandHighRight);
-    bandLowRight += t * (bandHighRight - bandLowRight);
-    recordL = rationalTanh (amount * (bandHighLeft - bandLowLeft)) + l;
-    recordR = rationalTanh (amount * (bandHighRight - bandLowRight)) + r;
+    float highL = bandHighLeft, lowL = bandLowLeft, highR = bandHighRight, lowR = bandLowRight;
+    float lastL = lastLeft, lastR = lastRight;
+    for (int k = 0; k < count; ++k)
+    {
+        bandL[k] = bandStep (lastL, h, t, highL, lowL);
+        bandR[k] = bandStep (lastR, h, t, highR, lowR);
+        lastL = outL[k];
+        lastR = outR[k];
+    }
+    bandHighLeft = highL;
+    bandLowLeft = lowL;
+    bandHighRight = highR;
+    bandLowRight = lowR;
+    lastLeft = lastL;
+    lastRight = lastR;
 }
 
 void ShimmerGrainsModule::startGrain (const Settings& s) noexcept
@@ -441,7 +447,7 @@ void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const 
         for (int j = 0; j < piece.size && fit > 0; ++j)
         {
             const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
+            const double rate = g.delayStep();
             const double first = g.startDelay + piece.ages[j] * rate;
             const double last = g.startDelay + (piece.ages[j] + (double) (piece.counts[j] - 1)) * rate;
             const double nearest = first < last ? first : last;
@@ -460,18 +466,10 @@ void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const 
 
         piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
             const auto& g = *piece.grains[j];
-            const double rate = g.reverse ? 1.0 + g.speed : 1.0 - g.speed;
-            const double start = g.startDelay, age = piece.ages[j];
             const int count = piece.counts[j];
             float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
-            for (int k = 0; k < count; ++k)
-            {
-                const double delay = start + (age + (double) k) * rate;
-                float readL, readR;
-                tapeL.cubicPair (tapeR, k + 1, delay > 0.0 ? delay : 0.0, readL, readR);
-                valuesL[k] = readL * windows[k];
-                valuesR[k] = readR * windows[k];
-            }
+            fxtools::cubicPairReads (tapeL, tapeR, g.startDelay, piece.ages[j], g.delayStep(), windows, count, valuesL,
+                                     valuesR);
             fxtools::addToSums (valuesL, g.gainLeft, count, sumL);
             fxtools::addToSums (valuesR, g.gainRight, count, sumR);
         });
@@ -482,15 +480,26 @@ void ShimmerGrainsModule::playStretch (float* l, float* r, int numFrames, const 
         }
         else
         {
-            // The piece's reads are done: its frames are recorded as one run.
-            float recordL[fxtools::grainStretch], recordR[fxtools::grainStretch];
-            for (int i = f; i < e; ++i)
+            // The piece's reads are done: its outputs first, then the band
+            // filters' recursion through them, and its frames are recorded
+            // as one run.
+            const int n = e - f;
+            float outL[fxtools::grainStretch], outR[fxtools::grainStretch];
+            float bandL[fxtools::grainStretch], bandR[fxtools::grainStretch];
+            fxtools::saturate (sumL + f, 0.55f, outL, n);
+            fxtools::saturate (sumR + f, 0.55f, outR, n);
+            bandPass (outL, outR, bandL, bandR, n);
+            fxtools::saturate (bandL, s.feedback, bandL, n);
+            fxtools::saturate (bandR, s.feedback, bandR, n);
+            for (int k = 0; k < n; ++k)
             {
-                feedback (l[i], r[i], s.feedback, recordL[i - f], recordR[i - f]);
-                emit (i);
+                bandL[k] += l[f + k];
+                bandR[k] += r[f + k];
             }
-            left.pushRun (recordL, e - f);
-            right.pushRun (recordR, e - f);
+            left.pushRun (bandL, n);
+            right.pushRun (bandR, n);
+            fxtools::mixWetInto (l + f, outL, s.w, n);
+            fxtools::mixWetInto (r + f, outR, s.w, n);
         }
         f = e;
     }

@@ -95,6 +95,9 @@ private:
     void feed (float l, float r, float feedback) noexcept;
     // What feed records for a frame, without recording it.
     void feedback (float l, float r, float feedback, float& recordL, float& recordR) noexcept;
+    // The band filters' outputs over frames whose outputs are known, the
+    // last of them left as lastLeft and lastRight.
+    void bandPass (const float* outL, const float* outR, float* bandL, float* bandR, int count) noexcept;
 
     TyvFx::KnobWatch watch;
     double ratio = 1.0;

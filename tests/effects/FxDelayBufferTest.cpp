@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "effects/FxDelayBuffer.h"
+#include "effects/FxModule.h"
+#include "effects/modules/GrainRuns.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 TEST (FxDelayBuffer, ClearedBufferReadsAsSilenceUntilRewritten)
@@ -171,4 +176,80 @@ TEST (FxDelayBuffer, RunOfPushesIsThePushesOneByOne)
     const float x[2] { 1.0f, 2.0f };
     unprepared.pushRun (x, 2);
     EXPECT_TRUE (unprepared.empty());
+}
+
+namespace
+{
+// A ring of `length` after `pushes` pushes of noise (with a NaN, an infinity
+// and a huge value among them), cleared after `clearAfter` of them when that
+// is not negative.
+FxDelayBuffer noiseBuffer (int length, int pushes, int clearAfter, uint32_t seed)
+{
+    FxDelayBuffer b;
+    b.prepare (length);
+    FxRandom noise { seed };
+    for (int i = 0; i < pushes; ++i)
+    {
+        if (i == clearAfter)
+            b.clear();
+        float x = (float) (noise.next() >> 8) / 16777216.0f - 0.5f;
+        if (i % 97 == 41)
+            x = (i / 97) % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                  : ((i / 97) % 3 == 1 ? std::numeric_limits<float>::infinity() : 1.0e30f);
+        b.push (x);
+    }
+    return b;
+}
+
+bool sameOrBothNaN (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0 || (std::isnan (a) && std::isnan (b));
+}
+} // namespace
+
+// A grain's cubic reads over a piece, worked out four frames at a time where
+// they lie in written audio on one side of the ring's seam, and as silence
+// where they lie behind all of it, must give the reads of the frames one at
+// a time, to the bit: with the delay holding still, moving away from the
+// head or towards it by whole and fractional steps, near the oldest written
+// sample, across the seam at every place of the head, and over pieces long
+// enough to be cut where they cross the seam or the oldest sample.
+TEST (FxDelayBuffer, GrainCubicReadsOverAPieceAreTheFramesOneByOne)
+{
+    std::vector<std::pair<int, int>> states { { 20, -1 }, { 64, -1 }, { 290, 270 } };
+    for (int pushes = 300; pushes < 364; pushes += 3)
+        states.push_back ({ pushes, -1 });
+
+    int straight = 0;
+    for (const auto& [pushes, clearAfter] : states)
+    {
+        const FxDelayBuffer left = noiseBuffer (64, pushes, clearAfter, 11u), right = noiseBuffer (64, pushes, clearAfter, 29u);
+        const fxtools::GrainTape a (left), b (right);
+        for (double start : { 0.5, 1.0, 1.25, 7.5, 30.01, 55.3 })
+            for (double step : { 0.0, 0.5, -0.5, 1.0, 2.0, -1.0, 1.4983, -0.0254 })
+                for (double age : { 0.0, 3.0 })
+                    for (int count : { 1, 3, 4, 7, 13, 40 })
+                    {
+                        float windows[40], valuesA[40], valuesB[40], ignored[40];
+                        for (int k = 0; k < count; ++k)
+                            windows[k] = 0.1f + 0.02f * (float) k;
+                        fxtools::cubicPairReads (a, b, start, age, step, windows, count, valuesA, valuesB);
+                        const fxtools::GrainCubicReads reads { a, b, start, age, step, windows, ignored, ignored };
+                        straight += reads.straight (0, count) ? 1 : 0;
+                        for (int k = 0; k < count; ++k)
+                        {
+                            const double delay = start + (age + (double) k) * step;
+                            float readA, readB;
+                            a.cubicPair (b, k + 1, delay > 0.0 ? delay : 0.0, readA, readB);
+                            EXPECT_TRUE (sameOrBothNaN (valuesA[k], readA * windows[k]))
+                                << pushes << " pushes, start " << start << ", step " << step << ", age " << age
+                                << ", frame " << k << " of " << count << ": " << valuesA[k] << " against " << readA * windows[k];
+                            EXPECT_TRUE (sameOrBothNaN (valuesB[k], readB * windows[k]))
+                                << pushes << " pushes, start " << start << ", step " << step << ", age " << age
+                                << ", frame " << k << " of " << count;
+                        }
+                    }
+    }
+    // Most pieces find their reads in one straight stretch of the ring.
+    EXPECT_GT (straight, 1000);
 }

@@ -152,6 +152,69 @@ struct ShimmerReference
     }
 };
 
+// REVERSE WARP: slices recorded from the plain input, many of them reversed.
+struct ReverseWarpReference
+{
+    double sampleRate = 44100.0;
+    FxDelayBuffer left, right;
+    int triggerCounter = 0;
+    FxRandom random { 987654321u };
+    fxtools::Grain grains[8];
+
+    void prepare (double rate)
+    {
+        sampleRate = fxRateAbove1000OrDefault (rate);
+        const double reach = std::floor (2.81 * sampleRate) + 128.0;
+        const int length = std::max (fxtools::grainBufferLength (2.5, sampleRate), fxtools::powerOfTwoAtLeast (reach));
+        left.prepare (length);
+        right.prepare (length);
+        fxtools::resetGrains (grains, 2000.0);
+        for (auto& g : grains)
+            g.reverse = true;
+    }
+
+    void process (float& l, float& r, const float* knobs)
+    {
+        if (left.empty() || right.empty())
+            return;
+        const float w = fxtools::clamp01 (knobs[4] / 10.0f);
+        if (w < 0.0005f)
+            return;
+        const float x = fxtools::clamp01 (knobs[0] / 10.0f);
+        const double h = (40.0 + 810.0 * (double) (knobs[1] / 10.0f)) * sampleRate * 0.001;
+        const float p3 = knobs[2];
+        const double speed = p3 < 5.0f ? 0.5 + 0.5 * p3 / 5.0 : 1.0 + (p3 - 5.0) / 5.0;
+        const int interval = std::max ((int) TyvFx::samplesAt (48.0, sampleRate), (int) (h / (1.5 + 3.5 * (double) (knobs[3] / 10.0f))));
+
+        left.push (l);
+        right.push (r);
+        if (++triggerCounter >= interval)
+        {
+            triggerCounter = 0;
+            const int index = fxtools::firstFreeGrain (grains);
+            if (index >= 0)
+            {
+                auto& g = grains[index];
+                const float r1 = draw (random), r2 = draw (random);
+                g.reverse = x >= 0.95f ? true : (x <= 0.05f ? false : x > r1);
+                g.active = true;
+                g.age = 0.0;
+                g.speed = speed;
+                g.length = (0.9 + 0.2 * (double) r2) * h;
+                const int backOff = g.reverse ? (int) TyvFx::samplesAt (64.0 * r2 + 32.0, sampleRate)
+                                              : (int) (g.length * speed + TyvFx::samplesAt (32.0, sampleRate));
+                g.startDelay = backOff - 1;
+                g.setPan ((0.2 + 0.6 * (double) r2) * fxtools::halfPi);
+            }
+        }
+
+        float sumL = 0.0f, sumR = 0.0f;
+        fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
+        l = mixWet (l, rationalTanh (0.6f * sumL), w);
+        r = mixWet (r, rationalTanh (0.6f * sumR), w);
+    }
+};
+
 // SPECTRAL FREEZE: grains about a centre that stops recording while frozen.
 struct FreezeReference
 {
