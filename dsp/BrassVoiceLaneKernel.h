@@ -1,7 +1,7 @@
 #pragma once
 
 // The side-by-side render of brass voices, for the files that build it:
-// BrassSection.cpp for every processor, BrassVoiceLanesAvx2.cpp for those
+// BrassSection.cpp for every processor, SectionLanesAvx2.cpp for those
 // with AVX2. Each gets its own copy (the lane types differ).
 
 #include "dsp/BrassVoiceLanes.h"
