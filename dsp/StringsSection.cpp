@@ -1,7 +1,6 @@
 #include "dsp/StringsSection.h"
 
 #include "dsp/CircuitAge.h"
-#include "dsp/EnvelopeLanes.h"
 #include "dsp/FastMath.h"
 #include "dsp/SectionHelpers.h"
 #include "dsp/StringsVoiceLaneKernel.h"
@@ -367,18 +366,22 @@ void StringsSection::renderSpan (const StringsSettings& settings, const float* p
         sounding[i] = voices[i].isSounding();
         stopAt[i] = sounding[i] ? n : -1;
     }
-    const auto envelopeOf = [this, &sounding] (int i) -> Adsr* { return sounding[i] ? &voices[i].envelope : nullptr; };
-    voicelanes::EnvelopeLanes<numVoices> envelopes;
-    envelopes.load (envelopeOf);
     float levels[maxSpan][numVoices];
-    for (int j = 0; j < n; ++j)
+    for (int i = 0; i < numVoices; ++i)
     {
-        envelopes.tick (levels[j]);
-        for (int i = 0; i < numVoices; ++i)
-            if (stopAt[i] == n && envelopes.stage[i] == Adsr::idle)
+        if (! sounding[i])
+            continue;
+        Adsr& e = voices[i].envelope;
+        for (int j = 0; j < n; ++j)
+        {
+            levels[j][i] = e.tick();
+            if (e.isIdle())
+            {
                 stopAt[i] = j;
+                break;
+            }
+        }
     }
-    envelopes.store (envelopeOf);
 
     // The voices that play a sample at least, one to a lane.
     StringsVoice* playing[numVoices];
