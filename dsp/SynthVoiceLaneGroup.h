@@ -59,11 +59,14 @@ struct HighPassLanes
         }
     }
 
+    // Only the lanes in `only`, when given.
     template <typename Get>
-    void store (Get&& at, int count) const noexcept
+    void store (Get&& at, int count, const bool* only = nullptr) const noexcept
     {
         for (int i = 0; i < count; ++i)
         {
+            if (only != nullptr && ! only[i])
+                continue;
             HighPassBiquad& h = at (i);
             h.z1 = z1[i];
             h.z2 = z2[i];
@@ -111,8 +114,16 @@ public:
 
     Group (SynthVoice* const* v, int voiceCount, const SynthSettings& s) noexcept
         : voices (v), count (voiceCount), settings (s), paths (s), factor (1 << v[0]->oversamplingIndex),
-          shared (v[0]->sharedFilter)
+          shared (sharingCount (v, voiceCount) == voiceCount),
+          mixed (! shared && sharingCount (v, voiceCount) > 0)
     {
+        for (int i = 0; i < W; ++i)
+            sharing[i] = voice (i).sharedFilter;
+        bool own[3];
+        synthvoice::filterPathsThatRun (settings, paths.subOn, false, own);
+        for (int p = 0; p < 3; ++p)
+            for (int i = 0; i < W; ++i)
+                filterLanes[p][i] = sharing[i] ? p == 0 : own[p];
     }
 
     void render (const float* pitchFactor, const float* semitones, int n, float* const* out, int* stoppedAt) noexcept
@@ -148,11 +159,27 @@ protected:
     const SynthSettings& settings;
     const AnalogSettings paths;
     const int factor;
+    // Every lane takes all its oscillators through filter 1 (shared), or
+    // some do and the others run their own VCO2 and VCO3 filters (mixed);
+    // sharing tells which, lane by lane.
     const bool shared;
+    const bool mixed;
+    bool sharing[(std::size_t) W];
+    // The lanes that run each path's filter and high-pass; in a mixed group
+    // the others' stay as they were.
+    bool filterLanes[3][(std::size_t) W];
     const bool lfosOn = paths.lfo1.on || paths.lfo2.on;
     // Some path takes an LFO's pitch.
     const bool lfoPitchOn = pitchRouted (paths);
     int span = 0;
+
+    static int sharingCount (SynthVoice* const* v, int count) noexcept
+    {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            n += v[i]->sharedFilter ? 1 : 0;
+        return n;
+    }
 
     static bool pitchRouted (const AnalogSettings& a) noexcept
     {
@@ -177,6 +204,8 @@ protected:
     void filterPathsThatRun (bool runs[3]) const noexcept
     {
         synthvoice::filterPathsThatRun (settings, paths.subOn, shared, runs);
+        if (mixed)
+            runs[0] = true;
     }
 
     void runControls (const float* pitchFactor, const float* semitones) noexcept
@@ -568,6 +597,7 @@ protected:
         typename L::M uncrossed[3];
         for (int p = 0; p < 3; ++p)
             uncrossed[p] = L::load (c.crossMod[p]) <= L::splat (0.001f);
+        const auto sharingLanes = L::mask (sharing);
 
         for (int j = 0; j < span; ++j)
         {
@@ -669,6 +699,14 @@ protected:
                         L::store (first + (settings.vco2On ? share * L::load (l) : zero)
                                       + (settings.vco3On ? share * L::load (m) : zero),
                                   input[0][s]);
+                    }
+                    else if (mixed)
+                    {
+                        const V all = first + (settings.vco2On ? share * L::load (l) : zero)
+                                      + (settings.vco3On ? share * L::load (m) : zero);
+                        L::store (select (sharingLanes, all, first), input[0][s]);
+                        L::store (share * L::load (l), input[1][s]);
+                        L::store (share * L::load (m), input[2][s]);
                     }
                     else
                     {
@@ -850,6 +888,24 @@ protected:
         VoiceFilter* filters[(std::size_t) W];
         for (int i = 0; i < W; ++i)
             filters[i] = &voice (i).filter (p);
+        if (mixed)
+        {
+            // A lane that does not run this path steps a copy of its filter,
+            // which goes when the span ends.
+            VoiceFilter spare[(std::size_t) W];
+            for (int i = 0; i < count; ++i)
+                if (! filterLanes[p][i])
+                    filters[i] = &(spare[i] = *filters[i]);
+            runFilterOn (p, filters);
+        }
+        else
+        {
+            runFilterOn (p, filters);
+        }
+    }
+
+    void runFilterOn (int p, VoiceFilter* const* filters) noexcept
+    {
         const filterlanes::Group<V> group { filters, count };
         const int mode = p == 0 ? settings.vcfMode : paths.paths[p].vcfMode;
         filterlanes::withPath (group, mode, paths.thermal, [&] (auto& path, auto beforeSet) {
@@ -869,7 +925,7 @@ protected:
                 anyDue = anyDue || c.refreshDue[p][j][i];
             for (int i = 0; i < (anyDue ? count : 0); ++i)
             {
-                if (! alive (i, j))
+                if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
                     continue;
                 const float source = paths.fmOn[p] ? modulator[p][j][i] : 0.0f;
                 const bool fmLive = synthvoice::filterFmLive (paths, p, source);
@@ -945,6 +1001,9 @@ protected:
             declickCoeff[i] = v.declickCoeff;
             declickPending[i] = v.declickPending;
         }
+        // In a mixed group: the lanes that take all of filter 1, and those that run it at all.
+        const auto sharingLanes = L::mask (sharing);
+        const auto firstLanes = L::mask (filterLanes[0]);
         bool anyCrossover = false;
         for (int i = 0; i < W; ++i)
             anyCrossover = anyCrossover || crossover[i] > 0.0001f;
@@ -984,8 +1043,12 @@ protected:
                                 highPass[p].process (filtered[p][s]);
                             path[p] = runs[p] ? L::load (filtered[p][s]) : L::splat (0.0f);
                         }
-                        sum = path[0] * L::load (c.gain[0][j]) + path[1] * L::load (c.gain[1][j])
-                              + path[2] * L::load (c.gain[2][j]);
+                        if (mixed)
+                            path[0] = select (firstLanes, path[0], L::splat (0.0f));
+                        const V alone = path[0] * L::load (c.gain[0][j]);
+                        sum = alone + path[1] * L::load (c.gain[1][j]) + path[2] * L::load (c.gain[2][j]);
+                        if (mixed)
+                            sum = select (sharingLanes, alone, sum);
                     }
                     L::store (sum * L::load (level), w);
                 }
@@ -1081,7 +1144,7 @@ protected:
 
         for (int p = 0; p < 3; ++p)
             if (highPassOn[p])
-                highPass[p].store (highPassOf (p), count);
+                highPass[p].store (highPassOf (p), count, mixed ? filterLanes[p] : nullptr);
         saturator.store ([this] (int i) -> AdaaTanh& { return voice (i).outputSaturator; }, count);
         if (factor > 1)
             first.store (decimatorOf (0), count);

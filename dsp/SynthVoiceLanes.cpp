@@ -117,7 +117,7 @@ bool synthlanes::canRender (const SynthVoice& v, const SynthSettings& settings) 
 
 bool synthlanes::canShareGroup (const SynthVoice& a, const SynthVoice& b) noexcept
 {
-    return a.oversamplingIndex == b.oversamplingIndex && a.sharedFilter == b.sharedFilter && a.sampleRate == b.sampleRate
+    return a.oversamplingIndex == b.oversamplingIndex && a.sampleRate == b.sampleRate
            && sameShape (a.vco1, b.vco1) && sameShape (a.vco2, b.vco2) && sameShape (a.vco3, b.vco3)
            && sameShape (a.subOsc, b.subOsc);
 }

@@ -29,8 +29,9 @@ constexpr int maxSpan = 16;
 // but its own release.
 bool canRender (const SynthVoice& voice, const SynthSettings& settings) noexcept;
 
-// Voices that can share one group: the same oversampling and filter layout,
-// the same oscillator shapes and rates.
+// Voices that can share one group: the same oversampling, the same
+// oscillator shapes and rates. Voices that take every oscillator through
+// filter 1 and voices with their own VCO2 and VCO3 filters may share one.
 bool canShareGroup (const SynthVoice& a, const SynthVoice& b) noexcept;
 
 // n (1..maxSpan) base-rate samples of 1..maxVoices voices that canRender

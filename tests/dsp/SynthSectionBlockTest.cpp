@@ -635,3 +635,230 @@ INSTANTIATE_TEST_SUITE_P (States, VoiceAloneDecimator, testing::Combine (testing
                               return std::string (std::get<0> (param.param).name) + "_"
                                      + identifierWords (std::get<1> (param.param).name, false);
                           });
+
+namespace
+{
+// One lane group holds voices that take every oscillator through filter 1
+// and voices with their own VCO2 and VCO3 filters: notes struck before a
+// change share, the notes struck during it (a cutoff still gliding, a
+// high-pass or filter FM switched on) do not. Each row says what changes.
+struct LayoutChange
+{
+    const char* name;
+    std::function<void (SynthSettings&)> base;
+    // Moves the settings by step 1, 2, ... (one per piece) once the change began.
+    std::function<void (SynthSettings&, int)> during;
+};
+
+void PrintTo (const LayoutChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void glideVco2Cutoff (SynthSettings& s, int step)
+{
+    s.vco2VcfCutoff = s.vcfCutoff + 0.05f * (float) step;
+}
+
+const LayoutChange layoutChanges[] = {
+    { "VCO2 cutoff gliding", [] (SynthSettings&) {}, glideVco2Cutoff },
+    { "VCO2 cutoff gliding at 4x with resonance", [] (SynthSettings& s) {
+          s.voiceOversampling = 2; s.vcfResonance = 6.0f; }, glideVco2Cutoff },
+    { "VCO3 cutoff gliding with VCO2 off, high-passes on", [] (SynthSettings& s) {
+          s.vco2On = false; s.vco3On = true; s.hpfCutoff = 120.0f; },
+      [] (SynthSettings& s, int step) { s.vco3VcfCutoff = s.vcfCutoff - 0.04f * (float) step; s.vco3HpfCutoff = 300.0f; } },
+    { "VCO2 and VCO3 with own high-passes and modes", [] (SynthSettings& s) { s.vco3On = true; s.hpfCutoff = 90.0f; },
+      [] (SynthSettings& s, int step) {
+          glideVco2Cutoff (s, step); s.vco2HpfCutoff = 200.0f; s.vco3HpfCutoff = 60.0f; s.vco2VcfMode = 1; s.vco3VcfMode = 4; } },
+    { "filter FM switched on", [] (SynthSettings& s) { s.vco3On = true; s.vco3Wave = 4; },
+      [] (SynthSettings& s, int) { s.filterFm = 3.0f; s.vco2FilterFm = 2.0f; s.vco3FilterFm = 4.0f; } },
+    { "VCO1 off, the own filters only", [] (SynthSettings& s) {
+          s.vco1On = false; s.subLevel = 0.0f; s.vco3On = true; s.hpfCutoff = 150.0f; },
+      glideVco2Cutoff },
+    { "own VCA envelopes at 1x with sub and cross modulation", [] (SynthSettings& s) {
+          s.voiceOversampling = 0; s.subLevel = 5.0f; s.crossMod = 3.0f; },
+      [] (SynthSettings& s, int step) { glideVco2Cutoff (s, step); s.vco2VcaEgMode = 1; s.vco2EgAttack = 0.004f; } },
+};
+
+// What a render leaves in a path's filter and high-pass; with coefficients,
+// also what the filter's last refresh set.
+std::vector<float> pathState (const SynthVoice& v, int p, bool coefficients)
+{
+    const VoiceFilter& f = p == 0 ? v.filter1 : (p == 1 ? v.filter2 : v.filter3);
+    const HighPassBiquad& h = p == 0 ? v.highPass1 : (p == 1 ? v.highPass2 : v.highPass3);
+    std::vector<float> state = { f.stage1, f.stage2, f.stage3, f.stage4, f.svfState1, f.svfState2, f.lastOut1,
+                                 f.lastOut2, f.lastOut3, f.lastOut4, f.heat, (float) f.counter, h.z1, h.z2 };
+    if (coefficients)
+        state.insert (state.end(), { f.lastCutoff, f.lastResonance, f.feedback, f.G, f.A, f.g, f.twoR, f.svfNorm, f.compensation });
+    return state;
+}
+
+// The voices that sound in one piece, in voice order.
+struct Sounding
+{
+    SynthVoice* voices[synthlanes::maxVoices];
+    int count = 0;
+};
+
+Sounding prepareSpan (std::vector<std::unique_ptr<SynthVoice>>& voices, const SynthSettings& s)
+{
+    Sounding sounding;
+    for (auto& v : voices)
+    {
+        if (! v->isActive())
+            continue;
+        v->followSmoothedSettings (s);
+        v->followOversampling (s);
+        sounding.voices[sounding.count++] = v.get();
+    }
+    return sounding;
+}
+
+class MixedLayouts : public OnKernels<std::tuple<int, LayoutChange>>
+{
+protected:
+    int notes() const { return std::get<0> (row()); }
+    const LayoutChange& change() const { return std::get<1> (row()); }
+};
+} // namespace
+
+// The same voices three times: in one group whatever their layouts, in one
+// group per layout, and one by one through the scalar render. Notes start
+// every few pieces, the first half before the change and the rest during
+// it, the first voices take another note during it, and all end mid-piece. One group must give what a group per layout
+// gives, bit for bit, in every sample and every state; against the scalar
+// render the samples hold to -120 dB and the paths a voice does not run
+// keep their state untouched.
+TEST_P (MixedLayouts, OneGroupGivesWhatAGroupPerLayoutGives)
+{
+    // Edited before the paths inherit from filter 1, so that they stay alike.
+    SynthSettings s;
+    s.analogDrift = 0.0f;
+    s.egRelease = 0.01f;
+    change().base (s);
+    s.resolveInheritedVoiceSettings();
+
+    const int count = notes();
+    std::vector<std::unique_ptr<SynthVoice>> together, apart, reference;
+    for (auto* set : { &together, &apart, &reference })
+        for (int i = 0; i < count; ++i)
+            set->push_back (makeVoice (44100.0, s.voiceOversampling));
+
+    constexpr int startEvery = 4, pieces = 240, releaseAt = 150;
+    const int changeAt = startEvery * (count / 2) + 2;
+    bool mixedSpan = false;
+    double signal = 0.0, error = 0.0;
+    float pitch[synthlanes::maxSpan], semis[synthlanes::maxSpan];
+    for (int piece = 0, at = 0; piece < pieces; ++piece)
+    {
+        if (piece >= changeAt)
+        {
+            change().during (s, piece - changeAt + 1);
+            s.resolveInheritedVoiceSettings();
+        }
+        const int k = piece < changeAt ? piece / startEvery : count / 2 + (piece - changeAt) / startEvery;
+        const bool strikes = piece % startEvery == 0 && k < (piece < changeAt ? count / 2 : count);
+        // The voices struck before the change take a new note during it, on
+        // the filter states their first note left.
+        const int again = (piece - changeAt) / startEvery;
+        const bool restrikes = piece >= changeAt && (piece - changeAt) % startEvery == 2 && again < count / 2;
+        for (auto* set : { &together, &apart, &reference })
+        {
+            if (strikes)
+                (*set)[(size_t) k]->startNote (40 + 5 * k, 0.5f + 0.03f * (float) k, s, (uint64_t) piece + 1, 0.0f,
+                                               0.7f, 0.7f, 1.0f, 1);
+            if (restrikes)
+                (*set)[(size_t) again]->startNote (42 + 5 * again, 0.6f, s, (uint64_t) piece + 1, 0.0f, 0.7f, 0.7f, 1.0f, 1);
+            if (piece >= releaseAt && (piece - releaseAt) % 3 == 0 && (piece - releaseAt) / 3 < count)
+                (*set)[(size_t) (piece - releaseAt) / 3]->stopNote (true);
+        }
+
+        const int n = 1 + (piece * 5) % synthlanes::maxSpan;
+        for (int j = 0; j < n; ++j)
+        {
+            pitch[j] = Performance::pitchFactor (at + j);
+            semis[j] = 0.0f;
+        }
+        at += n;
+
+        float one[synthlanes::maxVoices][synthlanes::maxSpan] {}, perLayout[synthlanes::maxVoices][synthlanes::maxSpan] {};
+        float* out[synthlanes::maxVoices];
+        int stops[synthlanes::maxVoices];
+
+        // All in one group.
+        const Sounding all = prepareSpan (together, s);
+        bool layouts[2] = { false, false };
+        for (int i = 0; i < all.count; ++i)
+        {
+            ASSERT_TRUE (synthlanes::canRender (*all.voices[i], s));
+            ASSERT_TRUE (synthlanes::canShareGroup (*all.voices[0], *all.voices[i]));
+            layouts[all.voices[i]->sharedFilter ? 1 : 0] = true;
+            out[i] = one[i];
+        }
+        mixedSpan = mixedSpan || (layouts[0] && layouts[1]);
+        if (all.count > 0)
+            synthlanes::render (all.voices, all.count, s, pitch, semis, n, out, stops);
+
+        // A group per layout.
+        const Sounding split = prepareSpan (apart, s);
+        ASSERT_EQ (split.count, all.count);
+        for (const bool layout : { false, true })
+        {
+            SynthVoice* group[synthlanes::maxVoices];
+            int size = 0;
+            for (int i = 0; i < split.count; ++i)
+                if (split.voices[i]->sharedFilter == layout)
+                {
+                    out[size] = perLayout[i];
+                    group[size++] = split.voices[i];
+                }
+            if (size > 0)
+                synthlanes::render (group, size, s, pitch, semis, n, out, stops);
+        }
+
+        // One by one.
+        const Sounding alone = prepareSpan (reference, s);
+        ASSERT_EQ (alone.count, all.count);
+        for (int i = 0; i < alone.count; ++i)
+        {
+            const SynthVoice &a = *all.voices[i], &b = *split.voices[i], &r = *alone.voices[i];
+            const std::string where = "voice " + std::to_string (a.note) + (a.sharedFilter ? " (shared)" : " (own filters)")
+                                      + ", piece " + std::to_string (piece);
+            for (int j = 0; j < n; ++j)
+            {
+                ASSERT_EQ (one[i][j], perLayout[i][j]) << where << ", sample " << j;
+                const float y = alone.voices[i]->renderSample (s, pitch[j], semis[j]);
+                signal += (double) y * y;
+                error += ((double) y - one[i][j]) * ((double) y - one[i][j]);
+            }
+            bool runs[3];
+            synthvoice::filterPathsThatRun (s, s.subLevel > 0.01f, a.sharedFilter, runs);
+            for (int p = 0; p < 3; ++p)
+            {
+                ASSERT_EQ (pathState (a, p, true), pathState (b, p, true)) << where << ", path " << p + 1;
+                if (! runs[p])
+                {
+                    ASSERT_EQ (pathState (a, p, false), pathState (r, p, false)) << where << ", path " << p + 1;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE (mixedSpan) << "no group held both layouts";
+    ASSERT_GT (signal, 1.0);
+    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+}
+
+namespace
+{
+std::string mixedLayoutsName (const testing::TestParamInfo<std::tuple<KernelSet, std::tuple<int, LayoutChange>>>& param)
+{
+    const std::tuple<int, LayoutChange>& row = std::get<1> (param.param);
+    return std::string (std::get<0> (param.param).name) + "_" + std::to_string (std::get<0> (row)) + "Notes_"
+           + identifierWords (std::get<1> (row).name, false);
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Changes, MixedLayouts,
+                          testing::Combine (testing::ValuesIn (kernelSets),
+                                            testing::Combine (testing::Values (4, 8, 14), testing::ValuesIn (layoutChanges))),
+                          mixedLayoutsName);
