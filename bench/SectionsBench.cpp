@@ -6,6 +6,8 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -16,6 +18,22 @@ constexpr int seconds = 20;
 
 // Keeps the compiler from dropping the rendered samples.
 volatile float sink = 0.0f;
+
+// The pitch inputs of a block, as the engine hands them to the sections.
+float unityPitch[blockSize], noSemitones[blockSize];
+[[maybe_unused]] const bool pitchInputsFilled = [] {
+    std::fill (std::begin (unityPitch), std::end (unityPitch), 1.0f);
+    std::fill (std::begin (noSemitones), std::end (noSemitones), 0.0f);
+    return true;
+}();
+
+float sum (const float* l, const float* r)
+{
+    float acc = 0.0f;
+    for (int i = 0; i < blockSize; ++i)
+        acc += l[i] + r[i];
+    return acc;
+}
 
 BrassSettings fullBrass()
 {
@@ -69,14 +87,9 @@ TYV_BENCH ("sections/brass 8 notes, chorus I+II")
 
     timeRender ("sections/brass 8 notes, chorus I+II", "per voice", 8.0, [&] {
         brass->updateVoices (settings);
-        float acc = 0.0f;
-        for (int i = 0; i < blockSize; ++i)
-        {
-            float l, r;
-            brass->renderSample (settings, 1.0f, 0.0f, &l, &r);
-            acc += l + r;
-        }
-        sink = sink + acc;
+        float l[blockSize], r[blockSize];
+        brass->renderBlock (settings, unityPitch, noSemitones, nullptr, l, r, blockSize);
+        sink = sink + sum (l, r);
     });
 }
 
@@ -90,14 +103,9 @@ TYV_BENCH ("sections/strings 16 notes, ensemble")
 
     timeRender ("sections/strings 16 notes, ensemble", "per voice", 16.0, [&] {
         strings->updateVoices (settings);
-        float acc = 0.0f;
-        for (int i = 0; i < blockSize; ++i)
-        {
-            float l, r;
-            strings->renderSample (settings, 1.0f, 0.0f, &l, &r);
-            acc += l + r;
-        }
-        sink = sink + acc;
+        float l[blockSize], r[blockSize];
+        strings->renderBlock (settings, unityPitch, noSemitones, nullptr, l, r, blockSize);
+        sink = sink + sum (l, r);
     });
 }
 
@@ -117,15 +125,10 @@ TYV_BENCH ("sections/brass 8 + strings 16 notes")
     timeRender ("sections/brass 8 + strings 16 notes", "per voice (24)", 24.0, [&] {
         brass->updateVoices (brassSettings);
         strings->updateVoices (stringsSettings);
-        float acc = 0.0f;
-        for (int i = 0; i < blockSize; ++i)
-        {
-            float bl, br, sl, sr;
-            brass->renderSample (brassSettings, 1.0f, 0.0f, &bl, &br);
-            strings->renderSample (stringsSettings, 1.0f, 0.0f, &sl, &sr);
-            acc += bl + br + sl + sr;
-        }
-        sink = sink + acc;
+        float bl[blockSize], br[blockSize], sl[blockSize], sr[blockSize];
+        brass->renderBlock (brassSettings, unityPitch, noSemitones, nullptr, bl, br, blockSize);
+        strings->renderBlock (stringsSettings, unityPitch, noSemitones, nullptr, sl, sr, blockSize);
+        sink = sink + sum (bl, br) + sum (sl, sr);
     });
 }
 

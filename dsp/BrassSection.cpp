@@ -1,5 +1,6 @@
 #include "dsp/BrassSection.h"
 
+#include "dsp/BrassVoiceLaneKernel.h"
 #include "dsp/FilterJobs.h"
 #include "dsp/SectionHelpers.h"
 #include "dsp/SynthVoiceLanes.h"
@@ -147,12 +148,112 @@ void BrassSection::renderBlock (const BrassSettings& settings, const float* pitc
     if (! renders (settings))
         return;
 
-    for (int i = 0; i < n; ++i)
+    float volumes[brasslanes::maxSpan];
+    for (int done = 0; done < n; done += brasslanes::maxSpan)
     {
-        if (i % 16 == 0)
-            followSmoothedSettings (settings);
-        renderOne (settings, pitchFactor[i], semitoneOffset[i], volume != nullptr ? volume[i] : settings.volume,
-                   outL + i, outR + i);
+        const int span = std::min (n - done, brasslanes::maxSpan);
+        followSmoothedSettings (settings);
+        for (int i = 0; i < span; ++i)
+            volumes[i] = volume != nullptr ? volume[done + i] : settings.volume;
+        if (brasslanes::handles (settings))
+        {
+            renderSpan (settings, pitchFactor + done, semitoneOffset + done, volumes, outL + done, outR + done, span);
+            continue;
+        }
+        for (int i = 0; i < span; ++i)
+            renderOne (settings, pitchFactor[done + i], semitoneOffset[done + i], volumes[i], outL + done + i,
+                       outR + done + i);
+    }
+}
+
+void BrassSection::renderSpan (const BrassSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                               const float* volume, float* outL, float* outR, int n) noexcept
+{
+    using brasslanes::maxSpan;
+
+    // The envelopes depend on nothing else: they run first, and tell where
+    // each voice stops.
+    bool sounding[numVoices];
+    int stopAt[numVoices];
+    for (int i = 0; i < numVoices; ++i)
+    {
+        sounding[i] = voices[i].isSounding();
+        stopAt[i] = sounding[i] ? n : -1;
+    }
+    float levels[maxSpan][numVoices];
+    for (int i = 0; i < numVoices; ++i)
+    {
+        if (! sounding[i])
+            continue;
+        Adsr& e = voices[i].env;
+        for (int j = 0; j < n; ++j)
+        {
+            levels[j][i] = e.tick();
+            if (e.isIdle())
+            {
+                stopAt[i] = j;
+                break;
+            }
+        }
+    }
+
+    // The voices that play a sample at least, one to a lane.
+    BrassVoice* playing[numVoices];
+    int laneOf[numVoices];
+    int count = 0;
+    brasslanes::Envelopes lanes;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        laneOf[i] = -1;
+        if (stopAt[i] <= 0)
+            continue;
+        laneOf[i] = count;
+        lanes.stopAt[count] = stopAt[i];
+        for (int j = 0; j < n; ++j)
+            lanes.level[j][count] = levels[j][i];
+        playing[count++] = &voices[i];
+    }
+    for (int lane = count; lane < brasslanes::maxVoices; ++lane)
+        for (int j = 0; j < n; ++j)
+            lanes.level[j][lane] = 0.0f;
+
+    double semitoneRatio[maxSpan];
+    for (int j = 0; j < n; ++j)
+        semitoneRatio[j] = BrassVoice::semitoneRatio (semitoneOffset[j]);
+    float out[brasslanes::maxVoices][maxSpan];
+    if (count > 0)
+    {
+        if (synthlanes::wideKernelsInUse())
+            brasslanes::renderWithAvx2 (playing, count, settings, lanes, pitchFactor, semitoneRatio, n, out);
+        else
+            brasslanes::render (playing, count, settings, lanes, pitchFactor, semitoneRatio, n, out);
+    }
+
+    // The sum in voice order; a voice whose envelope fell idle gives a
+    // silent sample as it stops.
+    for (int j = 0; j < n; ++j)
+    {
+        float left = 0.0f, right = 0.0f;
+        bool rendered = false;
+        for (int i = 0; i < numVoices; ++i)
+        {
+            if (j > stopAt[i])
+                continue;
+            const BrassVoice& v = voices[i];
+            const float s = j < stopAt[i] ? out[laneOf[i]][j] : 0.0f;
+            left += s * v.gainL;
+            right += s * v.gainR;
+            rendered = true;
+        }
+        if (! rendered)
+            continue;
+
+        const float level = volume[j] / 10.0f * 0.35f;
+        left *= level;
+        right *= level;
+        chorus.process (left, right, settings.chorusMode);
+        outL[j] = left;
+        outR[j] = right;
     }
 }
 
@@ -202,6 +303,30 @@ void BrassSection::renderOne (const BrassSettings& settings, float pitchFactor, 
     *outL = left;
     *outR = right;
 }
+
+bool brasslanes::handles (const BrassSettings& settings) noexcept
+{
+    // As the voice reads them.
+    const float xm = std::clamp (settings.crossMod, 0.0f, 10.0f);
+    const float fm = std::clamp (settings.filterFm, 0.0f, 10.0f);
+    return ! (xm > 0.001f) && ! (fm > 0.001f) && (settings.scale16 || settings.scale8);
+}
+
+void brasslanes::render (BrassVoice* const* voices, int count, const BrassSettings& settings,
+                         const Envelopes& envelopes, const float* pitchFactor, const double* semitoneRatio, int n,
+                         float (*out)[maxSpan]) noexcept
+{
+    renderLanes (voices, count, settings, envelopes, pitchFactor, semitoneRatio, n, out);
+}
+
+#if ! TYVESSA_HAS_AVX2_KERNELS
+void brasslanes::renderWithAvx2 (BrassVoice* const* voices, int count, const BrassSettings& settings,
+                                 const Envelopes& envelopes, const float* pitchFactor, const double* semitoneRatio,
+                                 int n, float (*out)[maxSpan]) noexcept
+{
+    renderLanes (voices, count, settings, envelopes, pitchFactor, semitoneRatio, n, out);
+}
+#endif
 
 void BrassSection::stopReleasedVoices() noexcept
 {

@@ -75,6 +75,12 @@ struct BrassSection
     void renderOne (const BrassSettings& settings, float pitchFactor, float semitoneOffset, float volume, float* outL,
                     float* outR) noexcept;
 
+    // Up to 16 samples of a section that renders with settings the voices
+    // can play side by side (brasslanes::handles), volume per sample: the
+    // samples renderOne gives.
+    void renderSpan (const BrassSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                     const float* volume, float* outL, float* outR, int n) noexcept;
+
     // The cutoff and resonance knob values the voices last took.
     float cutoffKnob = 0.0f, resonanceKnob = 0.0f;
 };

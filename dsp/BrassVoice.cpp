@@ -12,17 +12,29 @@
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
+} // namespace
 
-// The pitch ratio of a semitone offset, exactly 1 for offsets that do not matter.
-double semitoneRatio (double semitones) noexcept
+double BrassVoice::semitoneRatio (double semitones) noexcept
 {
     return std::abs (semitones) > 0.0001 ? std::exp2 (semitones / 12.0) : 1.0;
 }
 
-// The counter drives 8- and 32-sample periods; it wraps at a multiple of 32
-// long before a signed overflow.
-constexpr int32_t counterWrap = 1 << 30;
-} // namespace
+void BrassVoice::stepDrift() noexcept
+{
+    variation.driftPhase += variation.driftRate / sampleRate * 32.0;
+    if (variation.driftPhase >= 1.0)
+        variation.driftPhase -= 1.0;
+    const double cents = std::sin (twoPi * variation.driftPhase) * (ageFactor * 0.5 + 0.5) * 0.7;
+    driftFactor = std::exp2 (cents / 1200.0);
+}
+
+float BrassVoice::sweptCutoff (const BrassSettings& settings, float e) const noexcept
+{
+    float amount = settings.vcfEgIntensity / 10.0f * 6.0f * e;
+    if (pressure > 0.001f && settings.atVcfCutoff > 0.001f)
+        amount += settings.atVcfCutoff / 10.0f * 3.5f * pressure;
+    return std::exp2 (amount) * baseCutoff * cutoffScaleNow * settings.sagCutoffFactor;
+}
 
 BrassVoice::BrassVoice() noexcept
 {
@@ -160,13 +172,7 @@ bool BrassVoice::beginSample (const BrassSettings& settings, float pitchFactor, 
 
     // 1. Slow drift, every 32 samples.
     if (sampleCounter % 32 == 0)
-    {
-        variation.driftPhase += variation.driftRate / sampleRate * 32.0;
-        if (variation.driftPhase >= 1.0)
-            variation.driftPhase -= 1.0;
-        const double cents = std::sin (twoPi * variation.driftPhase) * (ageFactor * 0.5 + 0.5) * 0.7;
-        driftFactor = std::exp2 (cents / 1200.0);
-    }
+        stepDrift();
 
     // 2. Pitch.
     const double pitch = baseFrequency * detuneFactor * driftFactor * semitoneRatio (pitchOffset)
@@ -184,10 +190,7 @@ bool BrassVoice::beginSample (const BrassSettings& settings, float pitchFactor, 
     // 3. Filter cutoff: the envelope and aftertouch sweep it in octaves.
     if (fmActive || sampleCounter % 8 == 0)
     {
-        float amount = settings.vcfEgIntensity / 10.0f * 6.0f * e;
-        if (pressure > 0.001f && settings.atVcfCutoff > 0.001f)
-            amount += settings.atVcfCutoff / 10.0f * 3.5f * pressure;
-        cutoff = std::exp2 (amount) * baseCutoff * cutoffScaleNow * settings.sagCutoffFactor;
+        cutoff = sweptCutoff (settings, e);
         if (! fmActive)
             filter.set (cutoff, resonance, thermal);
     }

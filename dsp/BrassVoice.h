@@ -106,6 +106,19 @@ struct BrassVoice
 
     static constexpr float thermal = 0.4f; // the filter's thermal drift
 
+    // The sample counter drives 8- and 32-sample periods; it wraps at a
+    // multiple of 32 long before a signed overflow.
+    static constexpr int32_t counterWrap = 1 << 30;
+
+    // The pitch ratio of a semitone offset, exactly 1 for offsets that do not matter.
+    static double semitoneRatio (double semitones) noexcept;
+
+    // The slow drift's next step (every 32 samples): driftFactor.
+    void stepDrift() noexcept;
+
+    // The cutoff at envelope value e: the envelope and aftertouch sweep it in octaves.
+    float sweptCutoff (const BrassSettings& settings, float e) const noexcept;
+
     // The two sub-samples through the filter, and the envelope value of the sample.
     struct PendingFilter
     {

@@ -3,6 +3,8 @@
 #include "dsp/CircuitAge.h"
 #include "dsp/FastMath.h"
 #include "dsp/SectionHelpers.h"
+#include "dsp/StringsVoiceLaneKernel.h"
+#include "dsp/SynthVoiceLanes.h"
 #include "dsp/Temperament.h"
 #include "dsp/settings/SettingsConversions.h"
 
@@ -15,12 +17,12 @@ namespace
 constexpr float attackTolerance[4] = { 0.08f, 0.02f, -0.06f, 0.02f };
 constexpr float releaseTolerance[3] = { 0.09f, -0.07f, 0.01f };
 
-// 2^(numerator / denominator), exactly 1 when the numerator does not matter.
-double power2 (double numerator, double denominator) noexcept
+} // namespace
+
+double StringsVoice::power2 (double numerator, double denominator) noexcept
 {
     return std::abs (numerator) > 0.0001 ? std::exp2 (numerator / denominator) : 1.0;
 }
-} // namespace
 
 //==============================================================================
 void StringsVoice::prepare (double newSampleRate, int index) noexcept
@@ -136,15 +138,8 @@ float StringsVoice::renderSample (const StringsSettings& settings, float pitchFa
     return renderSampleAt (settings, pitchFactor, power2 (semitoneOffset, 12.0), vibrato);
 }
 
-float StringsVoice::renderSampleAt (const StringsSettings& settings, float pitchFactor, double semitoneRatio,
-                                    double vibrato) noexcept
+double StringsVoice::deviationRatio (const StringsSettings& settings, double vibrato) noexcept
 {
-    if (envelope.isIdle())
-        return 0.0f;
-    const float e = envelope.tick();
-    if (envelope.isIdle())
-        return 0.0f;
-
     // Pitch deviation in cents: the shared vibrato, held off after the note
     // starts and then faded in.
     double cents = 0.0;
@@ -178,7 +173,20 @@ float StringsVoice::renderSampleAt (const StringsSettings& settings, float pitch
         ratioCents = cents;
         centsRatio = power2 (cents, 1200.0);
     }
-    const double f = semitoneRatio * baseFrequency * pitchFactor * power2 (pitchOffset, 12.0) * centsRatio;
+    return centsRatio;
+}
+
+float StringsVoice::renderSampleAt (const StringsSettings& settings, float pitchFactor, double semitoneRatio,
+                                    double vibrato) noexcept
+{
+    if (envelope.isIdle())
+        return 0.0f;
+    const float e = envelope.tick();
+    if (envelope.isIdle())
+        return 0.0f;
+
+    const double f = semitoneRatio * baseFrequency * pitchFactor * power2 (pitchOffset, 12.0)
+                     * deviationRatio (settings, vibrato);
 
     float sum = 0.0f;
     int count = 0;
@@ -301,22 +309,29 @@ void StringsSection::renderBlock (const StringsSettings& settings, const float* 
         outL[i] = outR[i] = 0.0f;
     if (! renders (settings))
         return;
-    for (int i = 0; i < n; ++i)
-        renderOne (settings, pitchFactor[i], semitoneOffset[i], volume != nullptr ? volume[i] : settings.volume,
-                   outL + i, outR + i);
+    float volumes[stringslanes::maxSpan];
+    for (int done = 0; done < n; done += stringslanes::maxSpan)
+    {
+        const int span = std::min (n - done, stringslanes::maxSpan);
+        for (int i = 0; i < span; ++i)
+            volumes[i] = volume != nullptr ? volume[done + i] : settings.volume;
+        renderSpan (settings, pitchFactor + done, semitoneOffset + done, volumes, outL + done, outR + done, span);
+    }
+}
+
+double StringsSection::nextVibrato (const StringsSettings& settings) noexcept
+{
+    if (settings.vibratoOff || ! (settings.vibratoIntensity > 0.001f))
+        return 0.0;
+    advancePhase (vibratoPhase, (settings.vibratoSpeed / 10.0 * 11.5 + 0.5) / sampleRate); // 0.5 .. 12 Hz
+    return fastmath::sinTwoPi (vibratoPhase);
 }
 
 void StringsSection::renderOne (const StringsSettings& settings, float pitchFactor, float semitoneOffset,
                                 float volume, float* outL, float* outR) noexcept
 {
-    double vibrato = 0.0;
-    if (! settings.vibratoOff && settings.vibratoIntensity > 0.001f)
-    {
-        advancePhase (vibratoPhase, (settings.vibratoSpeed / 10.0 * 11.5 + 0.5) / sampleRate); // 0.5 .. 12 Hz
-        vibrato = fastmath::sinTwoPi (vibratoPhase);
-    }
-
-    const double semitoneRatio = power2 (semitoneOffset, 12.0);
+    const double vibrato = nextVibrato (settings);
+    const double semitoneRatio = StringsVoice::power2 (semitoneOffset, 12.0);
     float sum = 0.0f;
     bool any = false;
     for (auto& v : voices)
@@ -326,9 +341,114 @@ void StringsSection::renderOne (const StringsSettings& settings, float pitchFact
         sum += v.renderSampleAt (settings, pitchFactor, semitoneRatio, vibrato);
         any = true;
     }
-    if (! any)
-        return;
+    if (any)
+        finishSample (settings, sum, volume, outL, outR);
+}
 
+void StringsSection::renderSpan (const StringsSettings& settings, const float* pitchFactor,
+                                 const float* semitoneOffset, const float* volume, float* outL, float* outR,
+                                 int n) noexcept
+{
+    using stringslanes::maxSpan;
+    double vibrato[maxSpan], semitoneRatio[maxSpan];
+    for (int j = 0; j < n; ++j)
+    {
+        vibrato[j] = nextVibrato (settings);
+        semitoneRatio[j] = StringsVoice::power2 (semitoneOffset[j], 12.0);
+    }
+
+    // The envelopes depend on nothing else: they run first, and tell where
+    // each voice stops.
+    bool sounding[numVoices];
+    int stopAt[numVoices];
+    for (int i = 0; i < numVoices; ++i)
+    {
+        sounding[i] = voices[i].isSounding();
+        stopAt[i] = sounding[i] ? n : -1;
+    }
+    float levels[maxSpan][numVoices];
+    for (int i = 0; i < numVoices; ++i)
+    {
+        if (! sounding[i])
+            continue;
+        Adsr& e = voices[i].envelope;
+        for (int j = 0; j < n; ++j)
+        {
+            levels[j][i] = e.tick();
+            if (e.isIdle())
+            {
+                stopAt[i] = j;
+                break;
+            }
+        }
+    }
+
+    // The voices that play a sample at least, one to a lane.
+    StringsVoice* playing[numVoices];
+    int laneOf[numVoices];
+    int count = 0;
+    stringslanes::Envelopes lanes;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        laneOf[i] = -1;
+        if (stopAt[i] <= 0)
+            continue;
+        laneOf[i] = count;
+        lanes.stopAt[count] = stopAt[i];
+        for (int j = 0; j < n; ++j)
+            lanes.level[j][count] = levels[j][i];
+        playing[count++] = &voices[i];
+    }
+    for (int lane = count; lane < stringslanes::maxVoices; ++lane)
+        for (int j = 0; j < n; ++j)
+            lanes.level[j][lane] = 0.0f;
+
+    float out[stringslanes::maxVoices][maxSpan];
+    if (count > 0)
+    {
+        const stringslanes::Inputs inputs { pitchFactor, semitoneRatio, vibrato };
+        if (synthlanes::wideKernelsInUse())
+            stringslanes::renderWithAvx2 (playing, count, settings, lanes, inputs, n, out);
+        else
+            stringslanes::render (playing, count, settings, lanes, inputs, n, out);
+    }
+
+    // The sum in voice order; a voice whose envelope fell idle gives a
+    // silent sample as it stops.
+    for (int j = 0; j < n; ++j)
+    {
+        float sum = 0.0f;
+        bool any = false;
+        for (int i = 0; i < numVoices; ++i)
+        {
+            if (j > stopAt[i])
+                continue;
+            sum += j < stopAt[i] ? out[laneOf[i]][j] : 0.0f;
+            any = true;
+        }
+        if (any)
+            finishSample (settings, sum, volume[j], outL + j, outR + j);
+    }
+}
+
+void stringslanes::render (StringsVoice* const* voices, int count, const StringsSettings& settings,
+                           const Envelopes& envelopes, const Inputs& inputs, int n, float (*out)[maxSpan]) noexcept
+{
+    renderLanes (voices, count, settings, envelopes, inputs, n, out);
+}
+
+#if ! TYVESSA_HAS_AVX2_KERNELS
+void stringslanes::renderWithAvx2 (StringsVoice* const* voices, int count, const StringsSettings& settings,
+                                   const Envelopes& envelopes, const Inputs& inputs, int n,
+                                   float (*out)[maxSpan]) noexcept
+{
+    renderLanes (voices, count, settings, envelopes, inputs, n, out);
+}
+#endif
+
+void StringsSection::finishSample (const StringsSettings& settings, float sum, float volume, float* outL,
+                                   float* outR) noexcept
+{
     const float m = sum * volume / 10.0f * 0.16f;
 
     // Two-band tone control: a shelf below 180 Hz and one above 3.5 kHz,

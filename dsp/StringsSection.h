@@ -60,6 +60,14 @@ struct StringsVoice
     float renderSampleAt (const StringsSettings& settings, float pitchFactor, double semitoneRatio,
                           double vibrato) noexcept;
 
+    // The pitch ratio of this sample's deviation (vibratos and the voice's
+    // own offset): moves the vibrato clocks, as renderSampleAt does once an
+    // envelope value is out.
+    double deviationRatio (const StringsSettings& settings, double vibrato) noexcept;
+
+    // 2^(numerator / denominator), exactly 1 when the numerator does not matter.
+    static double power2 (double numerator, double denominator) noexcept;
+
     bool isSounding() const noexcept { return ! envelope.isIdle(); }
 };
 
@@ -123,4 +131,15 @@ private:
     // One sample of a section that renders, at a volume.
     void renderOne (const StringsSettings& settings, float pitchFactor, float semitoneOffset, float volume,
                     float* outL, float* outR) noexcept;
+
+    // Up to 16 samples of a section that renders, volume per sample: the
+    // voices side by side, the samples renderOne gives.
+    void renderSpan (const StringsSettings& settings, const float* pitchFactor, const float* semitoneOffset,
+                     const float* volume, float* outL, float* outR, int n) noexcept;
+
+    // The shared vibrato's next value (0 while it is off).
+    double nextVibrato (const StringsSettings& settings) noexcept;
+
+    // The voices' sum of a sample through the level, tone control and ensemble.
+    void finishSample (const StringsSettings& settings, float sum, float volume, float* outL, float* outR) noexcept;
 };

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include "dsp/BrassSection.h"
+#include "dsp/SynthVoiceLanes.h"
+#include "support/TestNames.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// The section renders its voices side by side a span at a time; every
+// sample must be, to the bit, the one its voices give rendered one by one
+// (BrassVoice::renderSample) and summed in voice order, on every kernel
+// build the processor has.
+
+namespace
+{
+using synthlanes::Kernels;
+constexpr double rate = 44100.0;
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+struct Event
+{
+    enum Kind
+    {
+        on,
+        off,
+        pressure, // aftertouch of every voice playing the note
+        bend,     // per-note pitch offset in semitones
+        knobs     // settings.crossMod = value (0 returns to the side-by-side render)
+    };
+    int at;
+    Kind kind;
+    int note;
+    float value = 0.8f;
+};
+
+struct Case
+{
+    const char* name;
+    void (*adjust) (BrassSettings&);
+    std::vector<Event> events;
+    int length;
+    // renderBlock calls of these lengths in turn (the engine cuts its
+    // blocks at events and every 16 samples).
+    std::vector<int> chunks;
+    float (*pitchFactor) (int i);
+    float (*semitones) (int i);
+};
+
+float unity (int) { return 1.0f; }
+float none (int) { return 0.0f; }
+
+std::vector<Event> chord (int first, int count, int step, int at = 0)
+{
+    std::vector<Event> events;
+    for (int k = 0; k < count; ++k)
+        events.push_back ({ at, Event::on, first + step * k, 0.5f + 0.05f * (float) k });
+    return events;
+}
+
+std::vector<Event> operator+ (std::vector<Event> a, const std::vector<Event>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<int> engineSpans { 16 };
+const std::vector<int> ragged { 7, 16, 1, 33, 16, 5, 128, 3, 16 };
+
+std::vector<Case> cases()
+{
+    return {
+        { "eight held notes", [] (BrassSettings&) {}, chord (40, 8, 4), 3000, engineSpans, unity, none },
+        { "eight notes in ragged blocks", [] (BrassSettings& s) { s.vcfResonance = 9.0f; }, chord (40, 8, 4), 3000,
+          ragged, unity, none },
+        { "one voice", [] (BrassSettings&) {}, chord (60, 1, 1), 2000, ragged, unity, none },
+        { "five voices", [] (BrassSettings& s) { s.scale8 = true; }, chord (50, 5, 3), 2000, ragged, unity, none },
+        { "sixteen foot alone", [] (BrassSettings& s) { s.scale8 = false; }, chord (45, 6, 5), 2000, ragged, unity, none },
+        { "eight foot alone", [] (BrassSettings& s) { s.scale16 = false; s.scale8 = true; }, chord (45, 6, 5), 2000,
+          ragged, unity, none },
+        { "quick releases end voices inside spans",
+          [] (BrassSettings& s) { s.egRelease = 0.0f; s.scale8 = true; },
+          chord (40, 8, 3)
+              + std::vector<Event> { { 700, Event::off, 43 }, { 709, Event::off, 49 }, { 1203, Event::off, 40 },
+                                     { 1210, Event::off, 46 }, { 1211, Event::off, 52 }, { 1500, Event::on, 70 } },
+          3000, ragged, unity, none },
+        { "steals and retriggers",
+          [] (BrassSettings& s) { s.egRelease = 0.3f; },
+          chord (40, 8, 2) + chord (60, 6, 1, 900) + std::vector<Event> { { 400, Event::off, 44 }, { 1300, Event::on, 44 } },
+          2500, ragged, unity, none },
+        { "single trigger takes over sounding voices",
+          [] (BrassSettings& s) { s.multiTrigger = false; },
+          chord (40, 8, 2) + std::vector<Event> { { 500, Event::off, 42 } } + chord (70, 3, 2, 800), 2000, ragged, unity,
+          none },
+        { "aftertouch and per-note bends",
+          [] (BrassSettings& s) { s.atVcfCutoff = 8.0f; s.vcfEgIntensity = 9.0f; },
+          chord (48, 6, 3)
+              + std::vector<Event> { { 300, Event::pressure, 51, 0.7f }, { 301, Event::bend, 54, 1.5f },
+                                     { 640, Event::bend, 48, -0.00005f }, { 900, Event::pressure, 63, 0.0005f },
+                                     { 1000, Event::bend, 57, -12.0f } },
+          2000, ragged, unity, none },
+        { "pitch bend every sample", [] (BrassSettings&) {}, chord (45, 7, 4), 2000, ragged,
+          [] (int i) { return std::exp2 (0.3f * std::sin (0.013f * (float) i)); },
+          [] (int i) { return (i / 50) % 3 == 0 ? 0.00009f * (float) (i % 2) : 0.4f * std::sin (0.002f * (float) i); } },
+        { "non-finite pitch inputs", [] (BrassSettings&) {}, chord (45, 7, 4), 1500, ragged,
+          [] (int i) { return i % 97 == 5 ? nan : (i % 89 == 7 ? infinity : (i % 83 == 3 ? -1.0f : 1.0f)); },
+          [] (int i) { return i % 71 == 9 ? nan : (i % 67 == 2 ? infinity : (i % 61 == 4 ? -infinity : 0.0f)); } },
+        { "non-finite velocities",
+          [] (BrassSettings&) {},
+          chord (45, 4, 4)
+              + std::vector<Event> { { 200, Event::on, 70, nan }, { 400, Event::on, 72, infinity }, { 900, Event::off, 70 },
+                                     { 1000, Event::on, 74, 0.7f } },
+          2500, ragged, unity, none },
+        { "aged circuit, chorus I+II and a tempered scale",
+          [] (BrassSettings& s) { s.circuitAge = 3; s.chorusMode = 3; s.temperament = 5; s.scale8 = true; },
+          chord (36, 8, 5), 2500, ragged, unity, none },
+        { "cross modulation and filter FM switch the render",
+          [] (BrassSettings& s) { s.filterFm = 0.0f; s.scale8 = true; },
+          chord (40, 8, 3)
+              + std::vector<Event> { { 300, Event::knobs, 0, 4.0f }, { 700, Event::knobs, 0, 0.0f },
+                                     { 1100, Event::knobs, 0, 0.0005f } },
+          1500, ragged, unity, none },
+        { "filter FM on the voices' own path", [] (BrassSettings& s) { s.filterFm = 5.0f; }, chord (40, 6, 3), 1000,
+          ragged, unity, none },
+    };
+}
+
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string caseName (const Case& c)
+{
+    return tyvtest::identifierWords (c.name, false);
+}
+
+struct KernelSet
+{
+    Kernels kernels;
+    const char* name;
+};
+
+const KernelSet kernelSets[] = { { Kernels::baseline, "baseline" }, { Kernels::avx2, "avx2" }, { Kernels::avx512, "avx512" } };
+
+void PrintTo (const KernelSet& k, std::ostream* os)
+{
+    *os << k.name;
+}
+
+struct KernelsUpTo
+{
+    explicit KernelsUpTo (Kernels k) { synthlanes::limitKernels (k); }
+    ~KernelsUpTo() { synthlanes::limitKernels (Kernels::avx512); }
+};
+
+BrassSettings baseSettings()
+{
+    BrassSettings s;
+    s.egAttack = 0.003f;
+    s.egDecay = 0.05f;
+    s.egSustain = 0.7f;
+    s.egRelease = 0.05f;
+    s.vcfResonance = 4.0f;
+    s.circuitAge = 2;
+    return s;
+}
+
+void apply (BrassSection& section, const Event& e, BrassSettings& s)
+{
+    switch (e.kind)
+    {
+        case Event::on: section.noteOn (e.note, e.value, s, 1); break;
+        case Event::off: section.noteOff (e.note, s, 1); break;
+        case Event::pressure:
+        case Event::bend:
+            for (auto& v : section.voices)
+                if (v.note == e.note && v.isSounding())
+                    (e.kind == Event::pressure ? v.pressure : v.pitchOffset) = e.value;
+            break;
+        case Event::knobs: s.crossMod = e.value; break;
+    }
+}
+
+uint32_t bitsOf (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+// One renderBlock's samples as the voices give them alone.
+void renderAlone (BrassSection& section, const BrassSettings& s, const float* pitchFactor, const float* semitones,
+                  const float* volume, float* outL, float* outR, int n)
+{
+    for (int j = 0; j < n; ++j)
+    {
+        if (j % 16 == 0)
+            section.followSmoothedSettings (s);
+        float left = 0.0f, right = 0.0f;
+        bool rendered = false;
+        for (auto& v : section.voices)
+        {
+            if (! v.isSounding())
+                continue;
+            const float y = v.renderSample (s, pitchFactor[j], semitones[j]);
+            left += y * v.gainL;
+            right += y * v.gainR;
+            rendered = true;
+        }
+        outL[j] = outR[j] = 0.0f;
+        if (! rendered)
+            continue;
+        const float level = volume[j] / 10.0f * 0.35f;
+        left *= level;
+        right *= level;
+        section.chorus.process (left, right, s.chorusMode);
+        outL[j] = left;
+        outR[j] = right;
+    }
+}
+} // namespace
+
+class BrassSideBySide : public testing::TestWithParam<std::tuple<KernelSet, Case>>
+{
+};
+
+TEST_P (BrassSideBySide, SamplesEqualTheVoicesRenderedAlone)
+{
+    const auto& [kernelSet, c] = GetParam();
+    if (! synthlanes::kernelsAvailable (kernelSet.kernels))
+        GTEST_SKIP() << kernelSet.name << " kernels are not available here";
+    const KernelsUpTo limit (kernelSet.kernels);
+
+    BrassSettings s = baseSettings();
+    c.adjust (s);
+    BrassSettings sAlone = s;
+    auto together = std::make_unique<BrassSection>();
+    auto alone = std::make_unique<BrassSection>();
+    together->prepare (rate);
+    alone->prepare (rate);
+
+    std::vector<float> pitch ((size_t) c.length), semis ((size_t) c.length), volume ((size_t) c.length);
+    for (int i = 0; i < c.length; ++i)
+    {
+        pitch[(size_t) i] = c.pitchFactor (i);
+        semis[(size_t) i] = c.semitones (i);
+        volume[(size_t) i] = 7.0f + 2.0f * std::sin (0.001f * (float) i);
+    }
+
+    size_t nextEvent = 0, nextChunk = 0;
+    int i = 0, sinceRefresh = 128;
+    while (i < c.length)
+    {
+        for (; nextEvent < c.events.size() && c.events[nextEvent].at <= i; ++nextEvent)
+        {
+            apply (*together, c.events[nextEvent], s);
+            apply (*alone, c.events[nextEvent], sAlone);
+        }
+        if (sinceRefresh >= 128)
+        {
+            together->updateVoices (s);
+            alone->updateVoices (sAlone);
+            sinceRefresh = 0;
+        }
+        // The cutoff glides as the engine's smoothing moves it.
+        s.vcfCutoff = sAlone.vcfCutoff = 4.0f + 3.0f * std::sin (0.0007f * (float) i);
+
+        int n = std::min (c.chunks[nextChunk++ % c.chunks.size()], c.length - i);
+        if (nextEvent < c.events.size())
+            n = std::min (n, c.events[nextEvent].at - i);
+        n = std::max (n, 1);
+
+        float l[128], r[128], lAlone[128], rAlone[128];
+        for (int done = 0; done < n; done += 128)
+        {
+            const int m = std::min (128, n - done);
+            const size_t at = (size_t) (i + done);
+            together->renderBlock (s, &pitch[at], &semis[at], &volume[at], l, r, m);
+            renderAlone (*alone, sAlone, &pitch[at], &semis[at], &volume[at], lAlone, rAlone, m);
+            for (int j = 0; j < m; ++j)
+            {
+                ASSERT_EQ (bitsOf (l[j]), bitsOf (lAlone[j])) << "left, sample " << at + (size_t) j << ": " << l[j]
+                                                              << " against " << lAlone[j];
+                ASSERT_EQ (bitsOf (r[j]), bitsOf (rAlone[j])) << "right, sample " << at + (size_t) j;
+                ASSERT_TRUE (std::isfinite (l[j]) && std::isfinite (r[j])) << "sample " << at + (size_t) j;
+            }
+        }
+        i += n;
+        sinceRefresh += n;
+    }
+
+    // The voices were left where rendering alone leaves them.
+    for (int k = 0; k < BrassSection::numVoices; ++k)
+    {
+        const BrassVoice& a = together->voices[k];
+        const BrassVoice& b = alone->voices[k];
+        SCOPED_TRACE ("voice " + std::to_string (k));
+        EXPECT_EQ (a.env.stage, b.env.stage);
+        EXPECT_EQ (bitsOf (a.env.level), bitsOf (b.env.level));
+        EXPECT_EQ (a.osc16.phase, b.osc16.phase);
+        EXPECT_EQ (a.osc8.phase, b.osc8.phase);
+        EXPECT_EQ (bitsOf (a.filter.stage4), bitsOf (b.filter.stage4));
+        EXPECT_EQ (bitsOf (a.filter.heat), bitsOf (b.filter.heat));
+        EXPECT_EQ (a.filter.counter, b.filter.counter);
+        EXPECT_EQ (bitsOf (a.decimator.delayedOdd), bitsOf (b.decimator.delayedOdd));
+        EXPECT_EQ (a.sampleCounter, b.sampleCounter);
+        EXPECT_EQ (a.driftFactor, b.driftFactor);
+        EXPECT_EQ (bitsOf (a.lastOut), bitsOf (b.lastOut));
+        EXPECT_EQ (bitsOf (a.declickOffset), bitsOf (b.declickOffset));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, BrassSideBySide, testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (cases())),
+                          [] (const testing::TestParamInfo<std::tuple<KernelSet, Case>>& param) {
+                              return std::string (std::get<0> (param.param).name) + "_" + caseName (std::get<1> (param.param));
+                          });
