@@ -172,50 +172,12 @@ void BrassSection::renderSpan (const BrassSettings& settings, const float* pitch
     using brasslanes::maxSpan;
 
     // The envelopes depend on nothing else: they run first, and tell where
-    // each voice stops.
-    bool sounding[numVoices];
-    int stopAt[numVoices];
-    for (int i = 0; i < numVoices; ++i)
-    {
-        sounding[i] = voices[i].isSounding();
-        stopAt[i] = sounding[i] ? n : -1;
-    }
-    float levels[maxSpan][numVoices];
-    for (int i = 0; i < numVoices; ++i)
-    {
-        if (! sounding[i])
-            continue;
-        Adsr& e = voices[i].env;
-        for (int j = 0; j < n; ++j)
-        {
-            levels[j][i] = e.tick();
-            if (e.isIdle())
-            {
-                stopAt[i] = j;
-                break;
-            }
-        }
-    }
-
-    // The voices that play a sample at least, one to a lane.
+    // each voice stops; the voices that play a sample at least take a lane each.
     BrassVoice* playing[numVoices];
-    int laneOf[numVoices];
-    int count = 0;
+    int laneOf[numVoices], stopAt[numVoices];
     brasslanes::Envelopes lanes;
-    for (int i = 0; i < numVoices; ++i)
-    {
-        laneOf[i] = -1;
-        if (stopAt[i] <= 0)
-            continue;
-        laneOf[i] = count;
-        lanes.stopAt[count] = stopAt[i];
-        for (int j = 0; j < n; ++j)
-            lanes.level[j][count] = levels[j][i];
-        playing[count++] = &voices[i];
-    }
-    for (int lane = count; lane < brasslanes::maxVoices; ++lane)
-        for (int j = 0; j < n; ++j)
-            lanes.level[j][lane] = 0.0f;
+    const int count = runEnvelopesAhead (
+        voices, [] (BrassVoice& v) -> Adsr& { return v.env; }, n, lanes, playing, laneOf, stopAt);
 
     double semitoneRatio[maxSpan];
     for (int j = 0; j < n; ++j)

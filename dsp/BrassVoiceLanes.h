@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BrassVoice.h"
+#include "dsp/SectionHelpers.h"
 #include "dsp/settings/SettingsBlocks.h"
 
 // Brass voices rendered side by side, one voice per lane, a span of samples
@@ -19,14 +20,8 @@ constexpr int maxSpan = 16;
 // an oscillator to play.
 bool handles (const BrassSettings& settings) noexcept;
 
-// What the envelopes already did over the span (they depend on nothing
-// else): each lane's envelope value per sample, and the sample at which it
-// fell idle (that sample and the rest are silent), or the span's length.
-struct Envelopes
-{
-    float level[maxSpan][maxVoices];
-    int stopAt[maxVoices];
-};
+// What the envelopes already did over the span.
+using Envelopes = SpanEnvelopes<maxVoices, maxSpan>;
 
 // n (1..maxSpan) samples of 1..maxVoices sounding voices whose envelopes
 // have run (`envelopes`, lane i for voice i), voice i into out[i][0..n) up

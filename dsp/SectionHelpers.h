@@ -48,3 +48,57 @@ void releaseKey (Voice (&voices)[count], int note, int channel, IsSounding isSou
         if (v.note == note && (channel < 0 || v.channel == channel) && (v.gate || isSounding (v)))
             release (v);
 }
+
+// What a section's envelopes did over a span, run ahead of the rest of its
+// voices' render (an envelope depends on nothing else): each lane's level
+// per sample, and the sample at which it fell idle (that sample and the rest
+// are silent), or the span's length.
+template <std::size_t lanes, std::size_t span>
+struct SpanEnvelopes
+{
+    float level[span][lanes];
+    int stopAt[lanes];
+};
+
+// Runs each sounding voice's envelope (envelopeOf (voice)) over n samples and
+// gives every voice that plays a sample at least a lane of its own, in voice
+// order: playing[lane] is its voice, laneOf[voice] its lane (-1 for none),
+// stopAt[voice] the sample it stops at (-1 when it was silent). Lanes past
+// the last are silent. Returns how many lanes play.
+template <typename Voice, std::size_t numVoices, std::size_t lanes, std::size_t span, typename EnvelopeOf>
+int runEnvelopesAhead (Voice (&voices)[numVoices], EnvelopeOf&& envelopeOf, int n, SpanEnvelopes<lanes, span>& out,
+                       Voice** playing, int* laneOf, int* stopAt) noexcept
+{
+    static_assert (numVoices <= lanes, "a lane for every voice");
+    int count = 0;
+    for (std::size_t i = 0; i < numVoices; ++i)
+    {
+        laneOf[i] = -1;
+        stopAt[i] = -1;
+        if (! voices[i].isSounding())
+            continue;
+        stopAt[i] = n;
+        auto& envelope = envelopeOf (voices[i]);
+        float levels[span];
+        for (int j = 0; j < n; ++j)
+        {
+            levels[j] = envelope.tick();
+            if (envelope.isIdle())
+            {
+                stopAt[i] = j;
+                break;
+            }
+        }
+        if (stopAt[i] <= 0)
+            continue;
+        laneOf[i] = count;
+        out.stopAt[count] = stopAt[i];
+        for (int j = 0; j < n; ++j)
+            out.level[j][count] = levels[j];
+        playing[count++] = &voices[i];
+    }
+    for (int lane = count; lane < (int) lanes; ++lane)
+        for (int j = 0; j < n; ++j)
+            out.level[j][lane] = 0.0f;
+    return count;
+}

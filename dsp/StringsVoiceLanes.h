@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SectionHelpers.h"
 #include "dsp/StringsSection.h"
 #include "dsp/settings/SettingsBlocks.h"
 
@@ -14,14 +15,8 @@ namespace stringslanes
 constexpr int maxVoices = StringsSection::numVoices;
 constexpr int maxSpan = 16;
 
-// What the envelopes already did over the span (they depend on nothing
-// else): each lane's envelope value per sample, and the sample at which it
-// fell idle (that sample and the rest are silent), or the span's length.
-struct Envelopes
-{
-    float level[maxSpan][maxVoices];
-    int stopAt[maxVoices];
-};
+// What the envelopes already did over the span.
+using Envelopes = SpanEnvelopes<maxVoices, maxSpan>;
 
 // What every voice takes per sample: the pitch factor, 2^(offset / 12)
 // (exactly 1 for an offset that does not matter) and the shared vibrato.
