@@ -606,21 +606,15 @@ void ReverseWarpModule::playStretch (float* l, float* r, int numFrames, const Ru
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
     const auto newGrain = [&] { startGrain (run); };
-    fxtools::recordedPieces (grains, starts, numFrames, left.size(), newGrain, [&] (auto& piece, int f, int e) {
-        const fxtools::GrainTape tapeL (left), tapeR (right);
-        left.pushRun (l + f, e - f);
-        right.pushRun (r + f, e - f);
-
-        piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
-            const auto& g = *piece.grains[j];
-            const int count = piece.counts[j];
+    fxtools::recordedStereoPieces (
+        grains, starts, numFrames, left, right, l, r, newGrain, sumL, sumR,
+        [] (const fxtools::Grain& g, double age, int count, const float* windows, const fxtools::GrainTape& tapeL,
+            const fxtools::GrainTape& tapeR, float* pieceL, float* pieceR) {
             float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
-            fxtools::cubicPairReads (tapeL, tapeR, g.startDelay, piece.ages[j], g.delayStep(), windows, count, valuesL,
-                                     valuesR);
-            fxtools::addToSums (valuesL, g.gainLeft, count, sumL);
-            fxtools::addToSums (valuesR, g.gainRight, count, sumR);
+            fxtools::cubicPairReads (tapeL, tapeR, g.startDelay, age, g.delayStep(), windows, count, valuesL, valuesR);
+            fxtools::addToSums (valuesL, g.gainLeft, count, pieceL);
+            fxtools::addToSums (valuesR, g.gainRight, count, pieceR);
         });
-    });
 
     fxtools::saturate (sumL, 0.6f, sumL, numFrames);
     fxtools::saturate (sumR, 0.6f, sumR, numFrames);

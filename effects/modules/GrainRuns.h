@@ -687,4 +687,24 @@ void recordedPieces (Grain (&grains)[N], const bool* starts, int numFrames, int 
         f = e;
     }
 }
+
+// The same for a stereo cloud that records l and r into `left` and
+// `right`: each piece's frames are recorded, then each of its grains adds
+// its reads into the piece's sums: add (grain, age, count, windows, tapeL,
+// tapeR, sumL, sumR), the tapes as the rings stood before the piece, the
+// sums from the piece's first frame.
+template <size_t N, typename Start, typename Add>
+void recordedStereoPieces (Grain (&grains)[N], const bool* starts, int numFrames, FxDelayBuffer& left,
+                           FxDelayBuffer& right, const float* l, const float* r, Start&& start, float* sumL,
+                           float* sumR, Add&& add) noexcept
+{
+    recordedPieces (grains, starts, numFrames, left.size(), start, [&] (auto& piece, int f, int e) {
+        const GrainTape tapeL (left), tapeR (right);
+        left.pushRun (l + f, e - f);
+        right.pushRun (r + f, e - f);
+        piece.play ([&] (int j, const float* windows) {
+            add (*piece.grains[j], piece.ages[j], piece.counts[j], windows, tapeL, tapeR, sumL + f, sumR + f);
+        });
+    });
+}
 } // namespace fxtools

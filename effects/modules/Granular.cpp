@@ -234,16 +234,12 @@ void GranularTextureModule::playStretch (float* l, float* r, int numFrames, cons
 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
     const auto newGrain = [&] { startGrain (s); };
-    fxtools::recordedPieces (grains, starts, numFrames, left.size(), newGrain, [&] (auto& piece, int f, int e) {
-        const fxtools::GrainTape tapeL (left), tapeR (right);
-        left.pushRun (l + f, e - f);
-        right.pushRun (r + f, e - f);
-
-        piece.play ([&piece, &tapeL, &tapeR, sumL = sumL + f, sumR = sumR + f] (int j, const float* windows) {
-            const auto& g = *piece.grains[j];
+    fxtools::recordedStereoPieces (
+        grains, starts, numFrames, left, right, l, r, newGrain, sumL, sumR,
+        [] (const fxtools::Grain& g, double age, int count, const float* windows, const fxtools::GrainTape& tapeL,
+            const fxtools::GrainTape& tapeR, float* pieceL, float* pieceR) {
             const double rate = g.delayStep();
-            const double start = g.startDelay, age = piece.ages[j];
-            const int count = piece.counts[j];
+            const double start = g.startDelay;
             float readsL[fxtools::grainStretch], readsR[fxtools::grainStretch];
             if (rate != 0.0 || ! fxtools::steadyLinearPairReads (tapeL, tapeR, start + age * rate, count, readsL, readsR))
                 for (int k = 0; k < count; ++k)
@@ -251,11 +247,10 @@ void GranularTextureModule::playStretch (float* l, float* r, int numFrames, cons
             const float gainL = g.gainLeft, gainR = g.gainRight;
             for (int k = 0; k < count; ++k)
             {
-                sumL[k] += gainL * windows[k] * readsL[k];
-                sumR[k] += gainR * windows[k] * readsR[k];
+                pieceL[k] += gainL * windows[k] * readsL[k];
+                pieceR[k] += gainR * windows[k] * readsR[k];
             }
         });
-    });
 
     const float wet = 0.75f * s.w, dry = 1.0f - s.w;
     for (int i = 0; i < numFrames; ++i)
