@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/BrassSection.h"
+#include "dsp/KernelSets.h"
 #include "dsp/SynthVoiceLanes.h"
 #include "support/TestNames.h"
 
@@ -142,24 +143,9 @@ std::string caseName (const Case& c)
     return tyvtest::identifierWords (c.name, false);
 }
 
-struct KernelSet
-{
-    Kernels kernels;
-    const char* name;
-};
-
-const KernelSet kernelSets[] = { { Kernels::baseline, "baseline" }, { Kernels::avx2, "avx2" }, { Kernels::avx512, "avx512" } };
-
-void PrintTo (const KernelSet& k, std::ostream* os)
-{
-    *os << k.name;
-}
-
-struct KernelsUpTo
-{
-    explicit KernelsUpTo (Kernels k) { synthlanes::limitKernels (k); }
-    ~KernelsUpTo() { synthlanes::limitKernels (Kernels::avx512); }
-};
+using tyvtest::KernelSet;
+using tyvtest::kernelSets;
+using tyvtest::KernelsUpTo;
 
 BrassSettings baseSettings()
 {
@@ -189,12 +175,7 @@ void apply (BrassSection& section, const Event& e, BrassSettings& s)
     }
 }
 
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
+using tyvtest::bitsOf;
 
 // One renderBlock's samples as the voices give them alone.
 void renderAlone (BrassSection& section, const BrassSettings& s, const float* pitchFactor, const float* semitones,

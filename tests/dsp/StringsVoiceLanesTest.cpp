@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/StringsSection.h"
+#include "dsp/KernelSets.h"
 #include "dsp/SynthVoiceLanes.h"
 #include "support/TestNames.h"
 
@@ -130,24 +131,9 @@ std::string caseName (const Case& c)
     return tyvtest::identifierWords (c.name, false);
 }
 
-struct KernelSet
-{
-    Kernels kernels;
-    const char* name;
-};
-
-const KernelSet kernelSets[] = { { Kernels::baseline, "baseline" }, { Kernels::avx2, "avx2" }, { Kernels::avx512, "avx512" } };
-
-void PrintTo (const KernelSet& k, std::ostream* os)
-{
-    *os << k.name;
-}
-
-struct KernelsUpTo
-{
-    explicit KernelsUpTo (Kernels k) { synthlanes::limitKernels (k); }
-    ~KernelsUpTo() { synthlanes::limitKernels (Kernels::avx512); }
-};
+using tyvtest::KernelSet;
+using tyvtest::kernelSets;
+using tyvtest::KernelsUpTo;
 
 StringsSettings baseSettings()
 {
@@ -179,12 +165,7 @@ void apply (StringsSection& section, const Event& e, const StringsSettings& s)
     }
 }
 
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
+using tyvtest::bitsOf;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/KeyEngine.h"
+#include "dsp/KernelSets.h"
 #include "dsp/SynthVoiceLanes.h"
 #include "dsp/SynthSectionTools.h"
 #include "support/AllocationCounter.h"
@@ -226,29 +227,10 @@ Stereo renderBlocks (const Play& p)
     return out;
 }
 
-// Each build of the voice kernels the processor may have; a case skips
-// where this one lacks it.
 using synthlanes::Kernels;
-
-struct KernelSet
-{
-    Kernels kernels;
-    const char* name;
-};
-
-const KernelSet kernelSets[] = { { Kernels::baseline, "baseline" }, { Kernels::avx2, "avx2" }, { Kernels::avx512, "avx512" } };
-
-void PrintTo (const KernelSet& k, std::ostream* os)
-{
-    *os << k.name;
-}
-
-// Runs the voices on one kernel build, at most, while it lives.
-struct KernelsUpTo
-{
-    explicit KernelsUpTo (Kernels k) { synthlanes::limitKernels (k); }
-    ~KernelsUpTo() { synthlanes::limitKernels (Kernels::avx512); }
-};
+using tyvtest::KernelSet;
+using tyvtest::kernelSets;
+using tyvtest::KernelsUpTo;
 
 // A case on one kernel build, skipped where the processor lacks it.
 template <typename Row>
