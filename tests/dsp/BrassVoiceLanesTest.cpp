@@ -1,18 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "dsp/BrassSection.h"
-#include "dsp/KernelSets.h"
-#include "dsp/SynthVoiceLanes.h"
-#include "support/TestNames.h"
+#include "dsp/SectionSideBySide.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <vector>
 
 // The section renders its voices side by side a span at a time; every
 // sample must be, to the bit, the one its voices give rendered one by one
@@ -21,59 +11,11 @@
 
 namespace
 {
-using synthlanes::Kernels;
-constexpr double rate = 44100.0;
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float infinity = std::numeric_limits<float>::infinity();
-
-struct Event
-{
-    enum Kind
-    {
-        on,
-        off,
-        pressure, // aftertouch of every voice playing the note
-        bend,     // per-note pitch offset in semitones
-        knobs     // settings.crossMod = value (0 returns to the side-by-side render)
-    };
-    int at;
-    Kind kind;
-    int note;
-    float value = 0.8f;
-};
-
-struct Case
-{
-    const char* name;
-    void (*adjust) (BrassSettings&);
-    std::vector<Event> events;
-    int length;
-    // renderBlock calls of these lengths in turn (the engine cuts its
-    // blocks at events and every 16 samples).
-    std::vector<int> chunks;
-    float (*pitchFactor) (int i);
-    float (*semitones) (int i);
-};
-
-float unity (int) { return 1.0f; }
-float none (int) { return 0.0f; }
-
-std::vector<Event> chord (int first, int count, int step, int at = 0)
-{
-    std::vector<Event> events;
-    for (int k = 0; k < count; ++k)
-        events.push_back ({ at, Event::on, first + step * k, 0.5f + 0.05f * (float) k });
-    return events;
-}
-
-std::vector<Event> operator+ (std::vector<Event> a, const std::vector<Event>& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
-
-const std::vector<int> engineSpans { 16 };
-const std::vector<int> ragged { 7, 16, 1, 33, 16, 5, 128, 3, 16 };
+using namespace sidebyside;
+using sidebyside::infinity;
+using sidebyside::nan;
+using tyvtest::bitsOf;
+using Case = sidebyside::Case<BrassSettings>;
 
 std::vector<Case> cases()
 {
@@ -133,20 +75,6 @@ std::vector<Case> cases()
     };
 }
 
-void PrintTo (const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-std::string caseName (const Case& c)
-{
-    return tyvtest::identifierWords (c.name, false);
-}
-
-using tyvtest::KernelSet;
-using tyvtest::kernelSets;
-using tyvtest::KernelsUpTo;
-
 BrassSettings baseSettings()
 {
     BrassSettings s;
@@ -166,16 +94,10 @@ void apply (BrassSection& section, const Event& e, BrassSettings& s)
         case Event::on: section.noteOn (e.note, e.value, s, 1); break;
         case Event::off: section.noteOff (e.note, s, 1); break;
         case Event::pressure:
-        case Event::bend:
-            for (auto& v : section.voices)
-                if (v.note == e.note && v.isSounding())
-                    (e.kind == Event::pressure ? v.pressure : v.pitchOffset) = e.value;
-            break;
+        case Event::bend: pressOrBend (section, e); break;
         case Event::knobs: s.crossMod = e.value; break;
     }
 }
-
-using tyvtest::bitsOf;
 
 // One renderBlock's samples as the voices give them alone.
 void renderAlone (BrassSection& section, const BrassSettings& s, const float* pitchFactor, const float* semitones,
@@ -209,7 +131,7 @@ void renderAlone (BrassSection& section, const BrassSettings& s, const float* pi
 }
 } // namespace
 
-class BrassSideBySide : public testing::TestWithParam<std::tuple<KernelSet, Case>>
+class BrassSideBySide : public testing::TestWithParam<Param<BrassSettings>>
 {
 };
 
@@ -218,65 +140,20 @@ TEST_P (BrassSideBySide, SamplesEqualTheVoicesRenderedAlone)
     const auto& [kernelSet, c] = GetParam();
     if (! synthlanes::kernelsAvailable (kernelSet.kernels))
         GTEST_SKIP() << kernelSet.name << " kernels are not available here";
-    const KernelsUpTo limit (kernelSet.kernels);
+    const tyvtest::KernelsUpTo limit (kernelSet.kernels);
 
     BrassSettings s = baseSettings();
     c.adjust (s);
-    BrassSettings sAlone = s;
     auto together = std::make_unique<BrassSection>();
     auto alone = std::make_unique<BrassSection>();
     together->prepare (rate);
     alone->prepare (rate);
-
-    std::vector<float> pitch ((size_t) c.length), semis ((size_t) c.length), volume ((size_t) c.length);
-    for (int i = 0; i < c.length; ++i)
-    {
-        pitch[(size_t) i] = c.pitchFactor (i);
-        semis[(size_t) i] = c.semitones (i);
-        volume[(size_t) i] = 7.0f + 2.0f * std::sin (0.001f * (float) i);
-    }
-
-    size_t nextEvent = 0, nextChunk = 0;
-    int i = 0, sinceRefresh = 128;
-    while (i < c.length)
-    {
-        for (; nextEvent < c.events.size() && c.events[nextEvent].at <= i; ++nextEvent)
-        {
-            apply (*together, c.events[nextEvent], s);
-            apply (*alone, c.events[nextEvent], sAlone);
-        }
-        if (sinceRefresh >= 128)
-        {
-            together->updateVoices (s);
-            alone->updateVoices (sAlone);
-            sinceRefresh = 0;
-        }
+    playBoth (c, s, *together, *alone, apply, renderAlone, [] (BrassSettings& settings, int i) {
         // The cutoff glides as the engine's smoothing moves it.
-        s.vcfCutoff = sAlone.vcfCutoff = 4.0f + 3.0f * std::sin (0.0007f * (float) i);
-
-        int n = std::min (c.chunks[nextChunk++ % c.chunks.size()], c.length - i);
-        if (nextEvent < c.events.size())
-            n = std::min (n, c.events[nextEvent].at - i);
-        n = std::max (n, 1);
-
-        float l[128], r[128], lAlone[128], rAlone[128];
-        for (int done = 0; done < n; done += 128)
-        {
-            const int m = std::min (128, n - done);
-            const size_t at = (size_t) (i + done);
-            together->renderBlock (s, &pitch[at], &semis[at], &volume[at], l, r, m);
-            renderAlone (*alone, sAlone, &pitch[at], &semis[at], &volume[at], lAlone, rAlone, m);
-            for (int j = 0; j < m; ++j)
-            {
-                ASSERT_EQ (bitsOf (l[j]), bitsOf (lAlone[j])) << "left, sample " << at + (size_t) j << ": " << l[j]
-                                                              << " against " << lAlone[j];
-                ASSERT_EQ (bitsOf (r[j]), bitsOf (rAlone[j])) << "right, sample " << at + (size_t) j;
-                ASSERT_TRUE (std::isfinite (l[j]) && std::isfinite (r[j])) << "sample " << at + (size_t) j;
-            }
-        }
-        i += n;
-        sinceRefresh += n;
-    }
+        settings.vcfCutoff = 4.0f + 3.0f * std::sin (0.0007f * (float) i);
+    });
+    if (HasFatalFailure())
+        return;
 
     // The voices were left where rendering alone leaves them.
     for (int k = 0; k < BrassSection::numVoices; ++k)
@@ -299,7 +176,6 @@ TEST_P (BrassSideBySide, SamplesEqualTheVoicesRenderedAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, BrassSideBySide, testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (cases())),
-                          [] (const testing::TestParamInfo<std::tuple<KernelSet, Case>>& param) {
-                              return std::string (std::get<0> (param.param).name) + "_" + caseName (std::get<1> (param.param));
-                          });
+INSTANTIATE_TEST_SUITE_P (Cases, BrassSideBySide,
+                          testing::Combine (testing::ValuesIn (tyvtest::kernelSets), testing::ValuesIn (cases())),
+                          paramName<BrassSettings>);
