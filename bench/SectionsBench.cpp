@@ -77,7 +77,24 @@ void timeRender (const char* name, const char* voicesLabel, double voices, Rende
 }
 } // namespace
 
-TYV_BENCH ("sections/brass 8 notes, chorus I+II")
+namespace
+{
+// One block of a section: by renderSample, sample after sample, as these
+// cases always measured it, or by renderBlock, as the engine drives it (the
+// voices side by side).
+template <typename Section, typename Settings>
+float playBlock (Section& section, const Settings& settings, bool blocks)
+{
+    float l[blockSize], r[blockSize];
+    if (blocks)
+        section.renderBlock (settings, unityPitch, noSemitones, nullptr, l, r, blockSize);
+    else
+        for (int i = 0; i < blockSize; ++i)
+            section.renderSample (settings, 1.0f, 0.0f, &l[i], &r[i]);
+    return sum (l, r);
+}
+
+void brassEightNotes (const char* name, bool blocks)
 {
     auto brass = std::make_unique<BrassSection>();
     brass->prepare (rate);
@@ -85,15 +102,13 @@ TYV_BENCH ("sections/brass 8 notes, chorus I+II")
     for (int k = 0; k < 8; ++k)
         brass->noteOn (48 + 3 * k, 0.8f, settings, 1);
 
-    timeRender ("sections/brass 8 notes, chorus I+II", "per voice", 8.0, [&] {
+    timeRender (name, "per voice", 8.0, [&] {
         brass->updateVoices (settings);
-        float l[blockSize], r[blockSize];
-        brass->renderBlock (settings, unityPitch, noSemitones, nullptr, l, r, blockSize);
-        sink = sink + sum (l, r);
+        sink = sink + playBlock (*brass, settings, blocks);
     });
 }
 
-TYV_BENCH ("sections/strings 16 notes, ensemble")
+void stringsSixteenNotes (const char* name, bool blocks)
 {
     auto strings = std::make_unique<StringsSection>();
     strings->prepare (rate);
@@ -101,15 +116,13 @@ TYV_BENCH ("sections/strings 16 notes, ensemble")
     for (int k = 0; k < 16; ++k)
         strings->noteOn (36 + 3 * k, 0.8f, settings, 1);
 
-    timeRender ("sections/strings 16 notes, ensemble", "per voice", 16.0, [&] {
+    timeRender (name, "per voice", 16.0, [&] {
         strings->updateVoices (settings);
-        float l[blockSize], r[blockSize];
-        strings->renderBlock (settings, unityPitch, noSemitones, nullptr, l, r, blockSize);
-        sink = sink + sum (l, r);
+        sink = sink + playBlock (*strings, settings, blocks);
     });
 }
 
-TYV_BENCH ("sections/brass 8 + strings 16 notes")
+void brassAndStrings (const char* name, bool blocks)
 {
     auto brass = std::make_unique<BrassSection>();
     auto strings = std::make_unique<StringsSection>();
@@ -122,14 +135,42 @@ TYV_BENCH ("sections/brass 8 + strings 16 notes")
     for (int k = 0; k < 16; ++k)
         strings->noteOn (36 + 3 * k, 0.8f, stringsSettings, 1);
 
-    timeRender ("sections/brass 8 + strings 16 notes", "per voice (24)", 24.0, [&] {
+    timeRender (name, "per voice (24)", 24.0, [&] {
         brass->updateVoices (brassSettings);
         strings->updateVoices (stringsSettings);
-        float bl[blockSize], br[blockSize], sl[blockSize], sr[blockSize];
-        brass->renderBlock (brassSettings, unityPitch, noSemitones, nullptr, bl, br, blockSize);
-        strings->renderBlock (stringsSettings, unityPitch, noSemitones, nullptr, sl, sr, blockSize);
-        sink = sink + sum (bl, br) + sum (sl, sr);
+        sink = sink + playBlock (*brass, brassSettings, blocks) + playBlock (*strings, stringsSettings, blocks);
     });
+}
+} // namespace
+
+TYV_BENCH ("sections/brass 8 notes, chorus I+II")
+{
+    brassEightNotes ("sections/brass 8 notes, chorus I+II", false);
+}
+
+TYV_BENCH ("sections/brass 8 notes, chorus I+II, blocks")
+{
+    brassEightNotes ("sections/brass 8 notes, chorus I+II, blocks", true);
+}
+
+TYV_BENCH ("sections/strings 16 notes, ensemble")
+{
+    stringsSixteenNotes ("sections/strings 16 notes, ensemble", false);
+}
+
+TYV_BENCH ("sections/strings 16 notes, ensemble, blocks")
+{
+    stringsSixteenNotes ("sections/strings 16 notes, ensemble, blocks", true);
+}
+
+TYV_BENCH ("sections/brass 8 + strings 16 notes")
+{
+    brassAndStrings ("sections/brass 8 + strings 16 notes", false);
+}
+
+TYV_BENCH ("sections/brass 8 + strings 16 notes, blocks")
+{
+    brassAndStrings ("sections/brass 8 + strings 16 notes, blocks", true);
 }
 
 TYV_BENCH ("sections/chorus alone, mode I+II")
