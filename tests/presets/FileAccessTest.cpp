@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P (
                      TextCase { "only a byte-order mark", "\xef\xbb\xbf", nullptr },
                      TextCase { "not UTF-8", "<a n=\"\xff\xfe\x80\"/>", nullptr },
                      TextCase { "UTF-16 without a mark", std::string ("<\0a\0/\0>\0", 8), nullptr }),
-    [] (const testing::TestParamInfo<TextCase>& info) { return tyvtest::identifierWords (info.param.description, true); });
+    [] (const testing::TestParamInfo<TextCase>& row) { return tyvtest::identifierWords (row.param.description, true); });
 
 TEST (FileAccess, ReadingRefusesFoldersMissingOversizedAndUnreadableFiles)
 {
@@ -261,4 +261,4 @@ INSTANTIATE_TEST_SUITE_P (
         JsonCase { "a signed long exponent", "[1E-" + std::string (12, '9') + "]", false },
         JsonCase { "an exponent with leading zeros", "[1e" + std::string (30, '0') + "5]", true },
         JsonCase { "digits inside a string", "{\"s\":\"" + std::string (400, '9') + "\"}", true }),
-    [] (const testing::TestParamInfo<JsonCase>& info) { return tyvtest::identifierWords (info.param.description, true); });
+    [] (const testing::TestParamInfo<JsonCase>& row) { return tyvtest::identifierWords (row.param.description, true); });

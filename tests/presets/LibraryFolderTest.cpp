@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P (
         FolderCase { "both folders full", true, true, true, true, true, { "Ours" }, { "Ours" } },
         FolderCase { "our presets and older favourites", true, true, false, true, true, { "Ours" }, { "Older" } },
         FolderCase { "our favourites and older presets", true, false, true, true, true, { "Older" }, { "Ours" } }),
-    [] (const testing::TestParamInfo<FolderCase>& info) { return tyvtest::identifierWords (info.param.description, true); });
+    [] (const testing::TestParamInfo<FolderCase>& row) { return tyvtest::identifierWords (row.param.description, true); });
 
 TEST (LibraryFolder, StoredEntriesReadAsTheyCome)
 {

@@ -67,8 +67,8 @@ TEST_P (HostileNameTest, MakesAPlainBoundedFileNameInsideTheFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P (PresetFileName, HostileNameTest, testing::ValuesIn (hostileNames),
-                          [] (const testing::TestParamInfo<HostileName>& info) {
-                              return tyvtest::identifierWords (info.param.description, true);
+                          [] (const testing::TestParamInfo<HostileName>& row) {
+                              return tyvtest::identifierWords (row.param.description, true);
                           });
 
 TEST (PresetFileName, OrdinaryNamesKeepTheirLook)

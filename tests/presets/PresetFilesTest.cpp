@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P (
         CorruptCase { "deeply nested JSON", std::string (5000, '[') + std::string (5000, ']'), "deep.json", "deep" },
         CorruptCase { "a JSON number too long", "{\"s10\": 1" + std::string (30, '0') + "}", "long.json", "number" },
         CorruptCase { "JSON that never closes", "{\"presets\":[{\"s10\":1}", "open.tyvessa", "JSON" }),
-    [] (const testing::TestParamInfo<CorruptCase>& info) { return tyvtest::identifierWords (info.param.description, true); });
+    [] (const testing::TestParamInfo<CorruptCase>& row) { return tyvtest::identifierWords (row.param.description, true); });
 
 // A bank cut anywhere before its last preset is whole reads as nothing; cut
 // after it, it reads whole or not at all, never as part of a bank.
@@ -277,9 +277,13 @@ TEST_P (JsonShapeTest, ReadsPresetsOnlyFromPresetObjects)
         EXPECT_EQ (result.ok, ! c.names.empty()) << result.failure;
         EXPECT_EQ (namesOf (result.presets), c.names);
         if (c.bankName != nullptr)
+        {
             EXPECT_EQ (result.bankName, c.bankName);
+        }
         if (! result.ok)
+        {
             EXPECT_TRUE (result.failure.isNotEmpty());
+        }
     }
 
     std::vector<Preset> fromText;
@@ -310,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P (
         JsonShape { "a text at the top", R"("just text")", {}, nullptr },
         JsonShape { "a number at the top", "42", {}, nullptr },
         JsonShape { "truncated", R"({"name":"A","s1":)", {}, nullptr }),
-    [] (const testing::TestParamInfo<JsonShape>& info) { return tyvtest::identifierWords (info.param.description, true); });
+    [] (const testing::TestParamInfo<JsonShape>& row) { return tyvtest::identifierWords (row.param.description, true); });
 
 TEST (PresetFiles, JsonValuesReachThePresetAsTheElementWouldReadThem)
 {

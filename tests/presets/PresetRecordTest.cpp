@@ -43,8 +43,6 @@ struct InheritCase
     float value;
     bool inherits;
 };
-
-void PrintTo (const InheritCase& c, std::ostream* os) { *os << c.label; }
 } // namespace
 
 TEST (Preset, InheritMarkersAreNegativeValuesAndBelowMinus900ForTheEgIntensity)

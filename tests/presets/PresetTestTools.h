@@ -114,10 +114,14 @@ inline void expectSaneAfterReading (Preset& p, const std::string& what)
 {
     forEachCarriedField (p, [&] (const PresetAttributes::Row& row, const PresetAttributes::Field& f) {
         if (f.real != nullptr)
+        {
             EXPECT_TRUE (std::isfinite (*f.real)) << what << " left " << row.key << " = " << *f.real;
+        }
         if (f.text == nullptr && row.bounds.mode != PresetAttributes::Bounds::Mode::none)
+        {
             EXPECT_TRUE (f.number() >= row.bounds.lo && f.number() <= row.bounds.hi)
                 << what << " left " << row.key << " = " << f.number();
+        }
     });
 
     if (p.seqSteps)

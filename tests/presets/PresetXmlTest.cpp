@@ -324,7 +324,9 @@ TEST (PresetXml, RandomFinitePresetsComeBackExactly)
         }
         EXPECT_EQ (back.seqSteps.has_value(), source.seqSteps.has_value());
         if (back.seqSteps && source.seqSteps)
+        {
             EXPECT_TRUE (*back.seqSteps == *source.seqSteps);
+        }
         if (testing::Test::HasFailure())
             break;
     }
@@ -443,7 +445,7 @@ TEST_P (PresetXmlHostile, EveryKeyAtOnceLeavesEveryFieldFinite)
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, PresetXmlHostile, testing::ValuesIn (hostileCases()),
-                          [] (const testing::TestParamInfo<HostileCase>& info) { return std::string (info.param.label); });
+                          [] (const testing::TestParamInfo<HostileCase>& row) { return std::string (row.param.label); });
 
 //==============================================================================
 TEST (PresetXml, TheLoudnessTrimIsHeldToAUsableGain)

@@ -238,8 +238,8 @@ const Finished finished[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (SynRiviera, FinishedInFull, testing::ValuesIn (finished),
-                          [] (const testing::TestParamInfo<Finished>& info) {
-                              return std::string (info.param.prefix) + std::to_string (info.param.number);
+                          [] (const testing::TestParamInfo<Finished>& row) {
+                              return std::string (row.param.prefix) + std::to_string (row.param.number);
                           });
 
 //==============================================================================

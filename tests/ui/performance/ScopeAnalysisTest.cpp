@@ -80,7 +80,7 @@ TEST_P (ScopePitch, ASineReadsItsNote)
 INSTANTIATE_TEST_SUITE_P (Notes, ScopePitch,
                           testing::Values (PitchCase { 440.0, "A4" }, PitchCase { 220.0, "A3" }, PitchCase { 261.63, "C4" },
                                            PitchCase { 1000.0, "B5" }),
-                          [] (const testing::TestParamInfo<PitchCase>& info) { return std::string ("note") + info.param.note; });
+                          [] (const testing::TestParamInfo<PitchCase>& row) { return std::string ("note") + row.param.note; });
 
 TEST (ScopeAnalysis, NoteNames)
 {
