@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelSets.h"
+#include "support/AllocationCounter.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ std::string paramName (const testing::TestParamInfo<Param<Settings>>& info)
 // semitones, volume, left, right, n), which renders its voices one by one.
 // apply (section, event, settings) plays an event; beforeChunk (settings,
 // sample) moves the settings as the engine's smoothing would. Every sample
-// must match to the bit and be finite.
+// must match to the bit and be finite, and renderBlock must not allocate.
 template <typename Section, typename Settings, typename Apply, typename RenderAlone, typename BeforeChunk>
 void playBoth (const Case<Settings>& c, const Settings& settings, Section& together, Section& alone, Apply&& apply,
                RenderAlone&& renderAlone, BeforeChunk&& beforeChunk)
@@ -145,7 +146,11 @@ void playBoth (const Case<Settings>& c, const Settings& settings, Section& toget
         {
             const int m = std::min (128, n - done);
             const size_t at = (size_t) (i + done);
-            together.renderBlock (s, &pitch[at], &semis[at], &volume[at], l, r, m);
+            {
+                const tyvtest::AllocationCounter allocations;
+                together.renderBlock (s, &pitch[at], &semis[at], &volume[at], l, r, m);
+                ASSERT_EQ (allocations.count(), 0u) << "renderBlock allocated at sample " << at;
+            }
             renderAlone (alone, sAlone, &pitch[at], &semis[at], &volume[at], lAlone, rAlone, m);
             for (int j = 0; j < m; ++j)
             {
