@@ -4,13 +4,13 @@
 
 #include "analysis/AnalysisMath.h"
 #include "analysis/SectionTracks.h"
-#include "dsp/BrassVoice.h"
-#include "dsp/FilterJobs.h"
-#include "dsp/LoneVoiceControl.h"
-#include "dsp/SaturatorGroup.h"
-#include "dsp/StringsSection.h"
-#include "dsp/SynthVoiceLanes.h"
-#include "dsp/SynthVoice.h"
+#include "dsp/brass/BrassVoice.h"
+#include "dsp/filters/FilterJobs.h"
+#include "dsp/synth/LoneVoiceControl.h"
+#include "dsp/oscillators/SaturatorGroup.h"
+#include "dsp/strings/StringsSection.h"
+#include "dsp/synth/SynthVoiceLanes.h"
+#include "dsp/synth/SynthVoice.h"
 #include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
@@ -586,7 +586,7 @@ namespace
         Stretch stretched;
         // The AVX2 builds of the filters and saturators give the same bits
         // in fewer instructions.
-        const bool avx2 = synthlanes::wideKernelsInUse();
+        const bool avx2 = lanes::wideKernelsInUse();
         // Spans end at the release and where the cancel flag is looked at.
         bool sounding = true;
         for (int start = 0; start < numSamples && sounding;)

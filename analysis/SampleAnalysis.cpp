@@ -2,7 +2,7 @@
 
 #include "analysis/AnalysisMath.h"
 #include "analysis/EvolutionarySearch.h"
-#include "dsp/WaveShapes.h"
+#include "dsp/oscillators/WaveShapes.h"
 
 #include <cmath>
 #include <vector>

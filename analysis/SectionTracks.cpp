@@ -1,8 +1,8 @@
 #include "analysis/SectionTracks.h"
 
 #include "analysis/CandidateRenderer.h"
-#include "dsp/BrassVoice.h"
-#include "dsp/StringsSection.h"
+#include "dsp/brass/BrassVoice.h"
+#include "dsp/strings/StringsSection.h"
 #include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>

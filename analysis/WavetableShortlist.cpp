@@ -1,6 +1,6 @@
 #include "analysis/AnalysisMath.h"
 #include "analysis/EvolutionarySearch.h"
-#include "dsp/WavetableBank.h"
+#include "dsp/oscillators/WavetableBank.h"
 
 #include <algorithm>
 #include <array>

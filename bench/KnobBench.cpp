@@ -1,7 +1,7 @@
 #include "Bench.h"
 
-#include "ui/KnobImageCache.h"
-#include "ui/TridentLookAndFeel.h"
+#include "ui/widgets/KnobImageCache.h"
+#include "ui/widgets/TridentLookAndFeel.h"
 
 #include <JuceHeader.h>
 

@@ -1,8 +1,8 @@
 #include "Bench.h"
 
-#include "dsp/Oscillator.h"
-#include "dsp/WaveWarp.h"
-#include "dsp/WavetableBank.h"
+#include "dsp/oscillators/Oscillator.h"
+#include "dsp/oscillators/WaveWarp.h"
+#include "dsp/oscillators/WavetableBank.h"
 
 #include <JuceHeader.h>
 

@@ -1,8 +1,8 @@
 #include "Bench.h"
 
-#include "dsp/BbdChorus.h"
-#include "dsp/BrassSection.h"
-#include "dsp/StringsSection.h"
+#include "dsp/core/BbdChorus.h"
+#include "dsp/brass/BrassSection.h"
+#include "dsp/strings/StringsSection.h"
 
 #include <JuceHeader.h>
 

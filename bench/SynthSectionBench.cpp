@@ -1,6 +1,6 @@
 #include "Bench.h"
 
-#include "dsp/SynthSection.h"
+#include "dsp/synth/SynthSection.h"
 #include "dsp/settings/SettingsBlocks.h"
 
 #include <JuceHeader.h>

@@ -1,7 +1,7 @@
 #include "Bench.h"
 
-#include "dsp/KeyEngine.h"
-#include "dsp/SynthVoice.h"
+#include "dsp/synth/KeyEngine.h"
+#include "dsp/synth/SynthVoice.h"
 #include "dsp/settings/SettingsBlocks.h"
 
 #include <JuceHeader.h>

@@ -1,7 +1,7 @@
 #include "Bench.h"
 
-#include "dsp/VoiceFilter.h"
-#include "dsp/WaveWarp.h"
+#include "dsp/filters/VoiceFilter.h"
+#include "dsp/oscillators/WaveWarp.h"
 
 #include <JuceHeader.h>
 

@@ -1,6 +1,6 @@
 #include "effects/Flanger.h"
 
-#include "dsp/CubicRead.h"
+#include "dsp/core/CubicRead.h"
 
 #include <algorithm>
 #include <cmath>

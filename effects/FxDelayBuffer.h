@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/CubicRead.h"
+#include "dsp/core/CubicRead.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/RationalTanh.h"
+#include "dsp/core/RationalTanh.h"
 #include "dsp/settings/SettingsConversions.h"
 #include "effects/FxKnobSmoother.h"
 #include "effects/FxModule.h"

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "dsp/RelaxedAtomic.h"
+#include "dsp/core/RelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>

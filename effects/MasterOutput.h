@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/OnePoleSmoother.h"
+#include "dsp/core/OnePoleSmoother.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "effects/PlateReverb.h"
 
-#include "dsp/CubicRead.h"
-#include "dsp/FastMath.h"
+#include "dsp/core/CubicRead.h"
+#include "dsp/core/FastMath.h"
 #include "effects/modules/ModuleDsp.h"
 
 #include <algorithm>

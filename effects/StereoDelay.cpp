@@ -1,6 +1,6 @@
 #include "effects/StereoDelay.h"
 
-#include "dsp/FastMath.h"
+#include "dsp/core/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

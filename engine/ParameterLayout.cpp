@@ -1,6 +1,6 @@
 #include "engine/ParameterLayout.h"
 
-#include "dsp/WaveShapes.h"
+#include "dsp/oscillators/WaveShapes.h"
 #include "effects/FxTypes.h"
 #include "engine/ParameterTable.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/StepSequencer.h"
+#include "dsp/sequencing/StepSequencer.h"
 
 #include <array>
 

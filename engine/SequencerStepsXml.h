@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "dsp/StepSequencer.h"
+#include "dsp/sequencing/StepSequencer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "engine/TyvAudioProcessor.h"
 
-#include "dsp/WaveWarp.h"
-#include "dsp/WavetableBank.h"
+#include "dsp/oscillators/WaveWarp.h"
+#include "dsp/oscillators/WavetableBank.h"
 
 const char* const TyvAudioProcessor::performPadParameterIds[8] = {
     "PERF_PAD1_X", "PERF_PAD1_Y", "PERF_PAD2_X", "PERF_PAD2_Y",

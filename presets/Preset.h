@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SequencerPatterns.h"
+#include "dsp/sequencing/SequencerPatterns.h"
 #include "dsp/settings/SettingsBlocks.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/WideLanes.h"
+#include "dsp/lanes/WideLanes.h"
 
 #include <cmath>
 

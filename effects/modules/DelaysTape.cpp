@@ -1,6 +1,6 @@
 #include "effects/modules/DelaysTape.h"
 
-#include "dsp/RationalTanh.h"
+#include "dsp/core/RationalTanh.h"
 #include "effects/modules/GrainRuns.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "effects/modules/Dynamics.h"
 
-#include "dsp/RationalTanh.h"
+#include "dsp/core/RationalTanh.h"
 
 #include <algorithm>
 #include <cmath>

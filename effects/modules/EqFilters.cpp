@@ -1,6 +1,6 @@
 #include "effects/modules/EqFilters.h"
 
-#include "dsp/RationalTanh.h"
+#include "dsp/core/RationalTanh.h"
 
 #include <algorithm>
 #include <cmath>

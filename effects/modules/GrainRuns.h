@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/CubicRead.h"
-#include "dsp/RationalTanh.h"
-#include "dsp/WideLanes.h"
+#include "dsp/core/CubicRead.h"
+#include "dsp/core/RationalTanh.h"
+#include "dsp/lanes/WideLanes.h"
 #include "effects/FxDelayBuffer.h"
 #include "effects/modules/GrainTools.h"
 

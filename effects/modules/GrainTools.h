@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FastMath.h"
+#include "dsp/core/FastMath.h"
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
 #include "effects/modules/ModuleDsp.h"

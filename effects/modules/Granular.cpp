@@ -2,8 +2,8 @@
 
 #include "effects/modules/GrainRuns.h"
 
-#include "dsp/FastMath.h"
-#include "dsp/RationalTanh.h"
+#include "dsp/core/FastMath.h"
+#include "dsp/core/RationalTanh.h"
 
 #include <algorithm>
 #include <cmath>

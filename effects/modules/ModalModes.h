@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/WideLanes.h"
+#include "dsp/lanes/WideLanes.h"
 
 // The modal synthesizer's sixteen two-pole modes over a piece of frames,
 // eight side by side: in two registers of four, or in one of eight in the

@@ -2,7 +2,7 @@
 // modes in one register rather than two. Only the kernel is built for AVX2
 // (the target pragma below): everything included before it stays baseline
 // code, so no inline function the rest of the program shares comes from here.
-#include "dsp/SynthVoiceLanes.h"
+#include "dsp/synth/SynthVoiceLanes.h"
 
 #if TYVESSA_HAS_AVX2_KERNELS
 

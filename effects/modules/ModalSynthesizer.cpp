@@ -2,7 +2,7 @@
 // drawn from its input, and a small reverb after them.
 #include "effects/modules/Reverbs.h"
 
-#include "dsp/SynthVoiceLanes.h"
+#include "dsp/synth/SynthVoiceLanes.h"
 #include "effects/modules/GrainTools.h"
 #include "effects/modules/ModalModes.h"
 #include "effects/modules/ModuleLanes.h"
@@ -296,7 +296,7 @@ void ModalSynthesizerModule::ringModes (const float* modeDrive, int numFrames, f
 {
     static_assert (numModes == modalmodes::numModes);
     const modalmodes::Bank bank { y1, y2, feedback1, feedback2, drive };
-    if (synthlanes::wideKernelsInUse())
+    if (lanes::wideKernelsInUse())
         modalmodes::ringWithAvx2 (bank, modeDrive, numFrames, sumL, sumR);
     else
         modalmodes::ring (bank, modeDrive, numFrames, sumL, sumR);

@@ -1,6 +1,6 @@
 #include "effects/modules/Modulation.h"
 
-#include "dsp/RationalTanh.h"
+#include "dsp/core/RationalTanh.h"
 #include "effects/modules/AllPassChains.h"
 #include "effects/modules/ModuleLanes.h"
 

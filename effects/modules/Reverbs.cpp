@@ -1,6 +1,6 @@
 #include "effects/modules/Reverbs.h"
 
-#include "dsp/RationalTanh.h"
+#include "dsp/core/RationalTanh.h"
 #include "effects/modules/GrainTools.h"
 #include "effects/modules/ModuleLanes.h"
 

@@ -1,7 +1,7 @@
 #include "effects/modules/Saturation.h"
 
-#include "dsp/RationalTanh.h"
-#include "dsp/WideLanes.h"
+#include "dsp/core/RationalTanh.h"
+#include "dsp/lanes/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>

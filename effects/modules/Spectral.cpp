@@ -1,7 +1,7 @@
 #include "effects/modules/Spectral.h"
 
-#include "dsp/FastMath.h"
-#include "dsp/RationalTanh.h"
+#include "dsp/core/FastMath.h"
+#include "dsp/core/RationalTanh.h"
 #include "effects/modules/GrainRuns.h"
 #include "effects/modules/ModuleLanes.h"
 

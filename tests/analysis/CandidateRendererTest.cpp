@@ -5,10 +5,10 @@
 #include "support/ProcessorFixture.h"
 #include "support/SignalMeasure.h"
 
-#include "dsp/BrassVoice.h"
-#include "dsp/StringsSection.h"
-#include "dsp/SynthVoice.h"
-#include "dsp/SynthVoiceLanes.h"
+#include "dsp/brass/BrassVoice.h"
+#include "dsp/strings/StringsSection.h"
+#include "dsp/synth/SynthVoice.h"
+#include "dsp/synth/SynthVoiceLanes.h"
 
 #include <algorithm>
 #include <memory>
@@ -334,10 +334,10 @@ std::vector<float> voicesOneByOne (const SampleAnalysisResult& c, int n, int rel
 // On the baseline build of the filters and on the widest this processor has.
 TEST (CandidateRenderer, AloneItPlaysExactlyWhatItsVoicesPlay)
 {
-    using synthlanes::Kernels;
+    using lanes::Kernels;
     for (const Kernels kernels : { Kernels::baseline, Kernels::avx512 })
     {
-        synthlanes::limitKernels (kernels);
+        lanes::limitKernels (kernels);
         for (const auto& c : assortedCandidates())
         {
             if (c.delayMix > 0.05f)
@@ -346,10 +346,10 @@ TEST (CandidateRenderer, AloneItPlaysExactlyWhatItsVoicesPlay)
             EXPECT_EQ (renderCandidate (c, n, release, k44), voicesOneByOne (c, n, release, k44))
                 << "note " << c.midiNote << ", waves " << c.vco1Wave << "/" << (c.vco2On ? c.vco2Wave : -1)
                 << ", sub " << c.subLevel << ", filter mode " << c.vcfMode << ", brass " << c.brassOn
-                << ", strings " << c.stringsOn << ", wide kernels " << synthlanes::wideKernelsInUse();
+                << ", strings " << c.stringsOn << ", wide kernels " << lanes::wideKernelsInUse();
         }
     }
-    synthlanes::limitKernels (Kernels::avx512);
+    lanes::limitKernels (Kernels::avx512);
 }
 
 TEST (CandidateRenderer, TogetherEachPlaysExactlyAsAlone)

@@ -3,7 +3,7 @@
 #include "analysis/SampleFileMatch.h"
 #include "analysis/SearchGenes.h"
 #include "analysis/SpectralSimilarity.h"
-#include "dsp/WaveShapes.h"
+#include "dsp/oscillators/WaveShapes.h"
 
 #include "analysis/SampleFixtures.h"
 #include "support/TestNames.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SynthVoiceLanes.h"
+#include "dsp/synth/SynthVoiceLanes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +10,7 @@
 // tests run on every one, and a case skips where this processor lacks it.
 namespace tyvtest
 {
-using synthlanes::Kernels;
+using lanes::Kernels;
 
 struct KernelSet
 {
@@ -30,8 +30,8 @@ inline void PrintTo (const KernelSet& k, std::ostream* os)
 // Runs the voices on one kernel build, at most, while it lives.
 struct KernelsUpTo
 {
-    explicit KernelsUpTo (Kernels k) { synthlanes::limitKernels (k); }
-    ~KernelsUpTo() { synthlanes::limitKernels (Kernels::avx512); }
+    explicit KernelsUpTo (Kernels k) { lanes::limitKernels (k); }
+    ~KernelsUpTo() { lanes::limitKernels (Kernels::avx512); }
 };
 
 // A float's bits, for comparisons that must be exact (NaNs included).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SynthSection.h"
+#include "dsp/synth/SynthSection.h"
 #include "dsp/VoiceTestTools.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/SignalMeasure.h"
-#include "dsp/SynthVoice.h"
+#include "dsp/synth/SynthVoice.h"
 #include "dsp/settings/SettingsBlocks.h"
 
 #include <cmath>

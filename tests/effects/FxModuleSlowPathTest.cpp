@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dsp/FastMath.h"
-#include "dsp/RationalTanh.h"
-#include "dsp/SynthVoiceLanes.h"
+#include "dsp/core/FastMath.h"
+#include "dsp/core/RationalTanh.h"
+#include "dsp/synth/SynthVoiceLanes.h"
 #include "effects/modules/AllModules.h"
 #include "effects/modules/ModuleLanes.h"
 #include "support/SignalMeasure.h"
@@ -622,8 +622,8 @@ TEST (FxModuleSlowPathBaseline, ModalModesOnTheBaselineBuild)
 {
     struct BaselineKernels
     {
-        BaselineKernels() { synthlanes::limitKernels (synthlanes::Kernels::baseline); }
-        ~BaselineKernels() { synthlanes::limitKernels (synthlanes::Kernels::avx512); }
+        BaselineKernels() { lanes::limitKernels (lanes::Kernels::baseline); }
+        ~BaselineKernels() { lanes::limitKernels (lanes::Kernels::avx512); }
     } baseline;
     for (const Row& row : rows)
         if (row.type == 42)

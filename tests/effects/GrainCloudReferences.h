@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/RationalTanh.h"
+#include "dsp/core/RationalTanh.h"
 #include "effects/FxDelayBuffer.h"
 #include "effects/FxModule.h"
 #include "effects/modules/GrainTools.h"

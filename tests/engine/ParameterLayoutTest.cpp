@@ -1,7 +1,7 @@
 #include "support/ProcessorFixture.h"
 
-#include "dsp/Lfo.h"
-#include "dsp/WavetableBank.h"
+#include "dsp/core/Lfo.h"
+#include "dsp/oscillators/WavetableBank.h"
 #include "effects/FxTypes.h"
 
 #include <map>

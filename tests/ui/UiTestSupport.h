@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MessageQueue.h"
-#include "ui/TridentLookAndFeel.h"
+#include "ui/widgets/TridentLookAndFeel.h"
 
 #include <cstdlib>
 #include <memory>

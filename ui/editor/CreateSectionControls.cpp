@@ -1,10 +1,10 @@
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
-#include "dsp/WaveShapes.h"
+#include "dsp/oscillators/WaveShapes.h"
 #include "engine/TyvAudioProcessor.h"
-#include "ui/BoundButton.h"
-#include "ui/MpeDrawerComponent.h"
-#include "ui/PowerButtons.h"
+#include "ui/widgets/BoundButton.h"
+#include "ui/widgets/MpeDrawerComponent.h"
+#include "ui/widgets/PowerButtons.h"
 #include "ui/editor/PanelControlTable.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "ui/editor/ElegantPresetBar.h"
 
 #include "engine/TyvAudioProcessor.h"
-#include "ui/AsyncMenu.h"
-#include "ui/InterFonts.h"
-#include "ui/PaintKit.h"
-#include "ui/PresetBarGlyphs.h"
-#include "ui/TridentLookAndFeel.h"
+#include "ui/widgets/AsyncMenu.h"
+#include "ui/widgets/InterFonts.h"
+#include "ui/widgets/PaintKit.h"
+#include "ui/widgets/PresetBarGlyphs.h"
+#include "ui/widgets/TridentLookAndFeel.h"
 #include "ui/editor/PresetMenu.h"
 
 namespace TyvUI

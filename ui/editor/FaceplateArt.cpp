@@ -1,6 +1,6 @@
 #include "ui/editor/FaceplateArt.h"
 
-#include "ui/InterFonts.h"
+#include "ui/widgets/InterFonts.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "ui/editor/FaceplatePainter.h"
 
-#include "ui/PaintKit.h"
-#include "ui/SignText.h"
-#include "ui/TridentLookAndFeel.h"
+#include "ui/widgets/PaintKit.h"
+#include "ui/widgets/SignText.h"
+#include "ui/widgets/TridentLookAndFeel.h"
 #include "ui/editor/FaceplateTables.h"
 
 #include <cmath>

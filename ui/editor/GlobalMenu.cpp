@@ -1,7 +1,7 @@
 #include "ui/editor/GlobalMenu.h"
 
 #include "engine/TyvAudioProcessor.h"
-#include "ui/AsyncMenu.h"
+#include "ui/widgets/AsyncMenu.h"
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "ui/editor/MidiLearnMenu.h"
 
 #include "engine/TyvAudioProcessor.h"
-#include "ui/AsyncMenu.h"
-#include "ui/BoundButton.h"
+#include "ui/widgets/AsyncMenu.h"
+#include "ui/widgets/BoundButton.h"
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 namespace TyvUI::MidiLearnMenu

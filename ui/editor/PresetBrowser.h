@@ -2,8 +2,8 @@
 
 #include <JuceHeader.h>
 
-#include "ui/TridentLookAndFeel.h"
-#include "ui/editor/OverlayPage.h"
+#include "ui/widgets/TridentLookAndFeel.h"
+#include "ui/widgets/OverlayPage.h"
 
 #include <functional>
 #include <memory>

@@ -3,16 +3,16 @@
 #include <JuceHeader.h>
 
 #include "analysis/SampleAnalysisResult.h"
-#include "ui/OscTabButton.h"
-#include "ui/PageButtons.h"
-#include "ui/SegmentedSwitchSlider.h"
-#include "ui/TridentLookAndFeel.h"
-#include "ui/WaveformDisplayComponent.h"
+#include "ui/widgets/OscTabButton.h"
+#include "ui/widgets/PageButtons.h"
+#include "ui/widgets/SegmentedSwitchSlider.h"
+#include "ui/widgets/TridentLookAndFeel.h"
+#include "ui/widgets/WaveformDisplayComponent.h"
 #include "ui/editor/EditorConstrainer.h"
 #include "ui/editor/ElegantPresetBar.h"
 #include "ui/editor/FaceplateArt.h"
 #include "ui/editor/MainContentComponent.h"
-#include "ui/editor/OverlayPage.h"
+#include "ui/widgets/OverlayPage.h"
 #include "ui/editor/PresetBrowser.h"
 
 #include <memory>

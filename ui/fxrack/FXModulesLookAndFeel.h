@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TridentLookAndFeel.h"
+#include "ui/widgets/TridentLookAndFeel.h"
 #include "ui/fxrack/KnobStyles.h"
 
 namespace TyvUI

@@ -4,7 +4,7 @@
 #include "presets/FactoryFxChains.h"
 #include "presets/FxChainFiles.h"
 #include "presets/FxChainParameters.h"
-#include "ui/InterFonts.h"
+#include "ui/widgets/InterFonts.h"
 #include "ui/fxrack/FaceplateMeters.h"
 #include "ui/fxrack/ModularRackCanvas.h"
 #include "ui/fxrack/ModuleFaceplates.h"

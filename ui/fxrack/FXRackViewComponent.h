@@ -2,9 +2,9 @@
 
 #include <JuceHeader.h>
 
-#include "ui/CapsulePresetBar.h"
-#include "ui/PowerButtons.h"
-#include "ui/editor/OverlayPage.h"
+#include "ui/widgets/CapsulePresetBar.h"
+#include "ui/widgets/PowerButtons.h"
+#include "ui/widgets/OverlayPage.h"
 #include "ui/fxrack/ChainBarRules.h"
 #include "ui/fxrack/FXModulesLookAndFeel.h"
 #include "ui/fxrack/SoftClipSwitch.h"

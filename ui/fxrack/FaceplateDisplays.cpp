@@ -1,7 +1,7 @@
 #include "ui/fxrack/FaceplateDisplays.h"
 
-#include "ui/InterFonts.h"
-#include "ui/PaintKit.h"
+#include "ui/widgets/InterFonts.h"
+#include "ui/widgets/PaintKit.h"
 #include "ui/fxrack/FaceplateMeters.h"
 
 #include <cmath>

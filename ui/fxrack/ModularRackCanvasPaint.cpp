@@ -1,8 +1,8 @@
 #include "ui/fxrack/ModularRackCanvas.h"
 
 #include "engine/TyvAudioProcessor.h"
-#include "ui/InterFonts.h"
-#include "ui/PaintKit.h"
+#include "ui/widgets/InterFonts.h"
+#include "ui/widgets/PaintKit.h"
 #include "ui/fxrack/ModuleDescriptors.h"
 
 namespace TyvUI

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "ui/BoundButton.h"
+#include "ui/widgets/BoundButton.h"
 
 #include <functional>
 #include <vector>

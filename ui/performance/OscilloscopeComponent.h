@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "ui/editor/OverlayPage.h"
+#include "ui/widgets/OverlayPage.h"
 #include "ui/performance/EqCurveMath.h"
 #include "ui/performance/ScopeAnalysis.h"
 

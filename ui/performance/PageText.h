@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "ui/InterFonts.h"
+#include "ui/widgets/InterFonts.h"
 
 // The performance pages' captions: the default face at a height and style,
 // cut with an ellipsis when the box is too narrow.

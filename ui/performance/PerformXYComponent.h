@@ -4,7 +4,7 @@
 
 #include "engine/PerformPads.h"
 #include "presets/Preset.h"
-#include "ui/editor/OverlayPage.h"
+#include "ui/widgets/OverlayPage.h"
 #include "ui/performance/PerformTargets.h"
 
 #include <array>

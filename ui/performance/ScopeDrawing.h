@@ -2,8 +2,8 @@
 
 #include <JuceHeader.h>
 
-#include "ui/InterFonts.h"
-#include "ui/PaintKit.h"
+#include "ui/widgets/InterFonts.h"
+#include "ui/widgets/PaintKit.h"
 
 #include <initializer_list>
 #include <utility>

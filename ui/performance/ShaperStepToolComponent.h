@@ -2,10 +2,10 @@
 
 #include <JuceHeader.h>
 
-#include "ui/CapsulePresetBar.h"
-#include "ui/PowerButtons.h"
-#include "ui/TridentLookAndFeel.h"
-#include "ui/editor/OverlayPage.h"
+#include "ui/widgets/CapsulePresetBar.h"
+#include "ui/widgets/PowerButtons.h"
+#include "ui/widgets/TridentLookAndFeel.h"
+#include "ui/widgets/OverlayPage.h"
 
 #include <array>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ui/PowerButtons.h"
+#include "ui/widgets/PowerButtons.h"
 #include "ui/editor/EditorTestSupport.h"
 #include "ui/performance/OscilloscopeComponent.h"
 

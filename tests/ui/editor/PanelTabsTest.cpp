@@ -1,6 +1,6 @@
 #include "ui/editor/EditorTestSupport.h"
 
-#include "ui/MpeDrawerComponent.h"
+#include "ui/widgets/MpeDrawerComponent.h"
 
 
 // The panel's stand-ins for hidden controls: the oscillator and LFO tabs

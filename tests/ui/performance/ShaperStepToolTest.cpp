@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/SequencerFavorites.h"
+#include "dsp/sequencing/SequencerFavorites.h"
 #include "engine/SequencerEdits.h"
 #include "support/TestNames.h"
 #include "ui/performance/SeqPageTestSupport.h"

@@ -1,9 +1,0 @@
-#include "dsp/VoiceFilter.h"
-
-#include "dsp/VoiceFilterSideBySide.h"
-
-void VoiceFilter::processSideBySide (VoiceFilter* const* filters, int count, const float* input, float* output,
-                                     int samples, int mode, float thermal) noexcept
-{
-    filterlanes::sidebyside::process (filters, count, input, output, samples, mode, thermal);
-}

@@ -1,0 +1,245 @@
+#include "dsp/core/BbdChorus.h"
+
+#include "dsp/core/CubicRead.h"
+#include "dsp/core/SectionHelpers.h"
+#include "dsp/settings/SettingsConversions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// What each mode glides to. OFF keeps the current sweep, so that the wet
+// signal fades out on the sweep it had.
+struct ModeTargets
+{
+    bool keepSweep;
+    double rate, depth;   // Hz, ms
+    double rate2, depth2; // Hz, ms
+    float gain;
+};
+
+constexpr ModeTargets modeTargets[4] = {
+    { true, 0.0, 0.0, 0.0, 0.0, 1.22f },    // OFF
+    { false, 0.513, 1.45, 0.0, 0.0, 1.22f }, // I
+    { false, 0.865, 2.65, 0.0, 0.0, 1.25f }, // II
+    { false, 1.0, 1.6, 8.2, 0.65, 1.28f },   // I+II
+};
+
+// Transposed direct form II. A state that leaves the finite range is cleared
+// so that one bad sample cannot hold the filter in noise or silence.
+float runBiquad (const BbdChorus::Biquad& c, float (&s)[2], float x) noexcept
+{
+    const float y = c.b0 * x + s[0];
+    float s1 = c.b1 * x - c.a1 * y + s[1];
+    float s2 = c.b2 * x - c.a2 * y;
+    if (! std::isfinite (s1) || ! std::isfinite (s2))
+        s1 = s2 = 0.0f;
+    s[0] = s1;
+    s[1] = s2;
+    return std::isfinite (y) ? y : 0.0f;
+}
+
+// One cycle of the LFO, built once for every chorus.
+const double* sharedLfoTable() noexcept
+{
+    struct Table
+    {
+        double values[BbdChorus::lfoTableSize];
+
+        Table() noexcept
+        {
+            // asin(0.96 sin x) is a triangle with rounded peaks; the factor
+            // scales it so that its peaks are 0.98319.
+            for (int i = 0; i < BbdChorus::lfoTableSize; ++i)
+                values[i] = std::asin (0.96 * std::sin (twoPi * i / BbdChorus::lfoTableSize)) * 0.7639376217430092;
+        }
+    };
+
+    static const Table table;
+    return table.values;
+}
+} // namespace
+
+BbdChorus::BbdChorus() noexcept : lfoTable (sharedLfoTable())
+{
+}
+
+void BbdChorus::prepare (double newSampleRate)
+{
+    sampleRate = SettingsConversions::usableRate (newSampleRate);
+
+    lineLength = 64 + (int32_t) (0.06 * sampleRate);
+    lineL.assign ((size_t) lineLength, 0.0f);
+    lineR.assign ((size_t) lineLength, 0.0f);
+    writeIndex = 0;
+
+    // Output low-pass: Butterworth, at most 13.5 kHz.
+    {
+        const double fc = std::min (0.45 * sampleRate, 13500.0);
+        const double w = twoPi * fc / sampleRate;
+        const double alpha = std::sin (w) / 1.41421356;
+        const double cw = std::cos (w);
+        const double norm = 1.0 + alpha;
+        lowPass.b0 = (float) ((1.0 - cw) / 2.0 / norm);
+        lowPass.b1 = (float) ((1.0 - cw) / norm);
+        lowPass.b2 = lowPass.b0;
+        lowPass.a1 = (float) (-2.0 * cw / norm);
+        lowPass.a2 = (float) ((1.0 - alpha) / norm);
+    }
+
+    // Presence peak: +1.8 dB at 3.8 kHz, Q 1.2.
+    {
+        const double A = std::pow (10.0, 0.045);
+        const double w0 = twoPi * 3800.0 / sampleRate;
+        const double alpha = std::sin (w0) / 2.4;
+        const double norm = 1.0 + alpha / A;
+        peak.b0 = (float) ((1.0 + alpha * A) / norm);
+        peak.b1 = (float) (-2.0 * std::cos (w0) / norm);
+        peak.b2 = (float) ((1.0 - alpha * A) / norm);
+        peak.a1 = peak.b1;
+        peak.a2 = (float) ((1.0 - alpha / A) / norm);
+    }
+
+    glideCoeff = (float) (1.0 - std::exp (-1.0 / (0.012 * sampleRate)));
+    dcCoeff = onePoleHz (150.0, sampleRate);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowPassState[ch][0] = lowPassState[ch][1] = 0.0f;
+        peakState[ch][0] = peakState[ch][1] = 0.0f;
+        dcState[ch] = 0.0f;
+    }
+}
+
+void BbdChorus::reset() noexcept
+{
+    std::fill (lineL.begin(), lineL.end(), 0.0f);
+    std::fill (lineR.begin(), lineR.end(), 0.0f);
+    writeIndex = 0;
+    rate = 0.513;
+    depth = 1.45;
+    phase1 = phase2 = 0.0;
+    wet = 0.0f;
+    gain = 1.0f;
+    rate2 = depth2 = 0.0;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowPassState[ch][0] = lowPassState[ch][1] = 0.0f;
+        peakState[ch][0] = peakState[ch][1] = 0.0f;
+        dcState[ch] = 0.0f;
+    }
+}
+
+double BbdChorus::lfoValue (double phase) const noexcept
+{
+    const double pos = (phase - std::floor (phase)) * lfoTableSize;
+    int i = (int) pos;
+    const double t = pos - i;
+    i = std::clamp (i, 0, lfoTableSize - 1);
+    const double a = lfoTable[i];
+    const double b = lfoTable[(i + 1) % lfoTableSize];
+    return a + (b - a) * t;
+}
+
+float BbdChorus::readDelay (const std::vector<float>& line, double delaySamples) const noexcept
+{
+    const int length = std::min (lineLength, (int32_t) line.size());
+    if (length <= 0)
+        return 0.0f;
+    const float value = catmullRomRead (line.data(), length, writeIndex, delaySamples);
+    return std::isfinite (value) ? value : 0.0f;
+}
+
+void BbdChorus::process (float& left, float& right, int mode) noexcept
+{
+    // A non-finite input counts as silence: taken into a line it would
+    // circulate, and emptying the line instead would cut off the tail.
+    if (! std::isfinite (left))
+        left = 0.0f;
+    if (! std::isfinite (right))
+        right = 0.0f;
+
+    if (lineLength < 1 || (int32_t) lineL.size() < lineLength || (int32_t) lineR.size() < lineLength)
+        return;
+
+    const ModeTargets& target = modeTargets[std::clamp (mode, 0, 3)];
+    const float wetTarget = mode > 0 ? 1.0f : 0.0f;
+    wet += (wetTarget - wet) * glideCoeff;
+
+    const float dryL = left;
+    const float dryR = right;
+
+    // The line input keeps a quarter of the mono sum in both channels.
+    const float mono = (dryL + dryR) * 0.5f * 0.25f;
+    // Only inputs near the float limit can overflow here; one such sample
+    // enters as silence rather than as an infinity.
+    const float inL = 0.75f * dryL + mono;
+    const float inR = 0.75f * dryR + mono;
+    lineL[(size_t) writeIndex] = std::isfinite (inL) ? inL : 0.0f;
+    lineR[(size_t) writeIndex] = std::isfinite (inR) ? inR : 0.0f;
+
+    if (wet < 0.0005f && wetTarget < 0.0005f)
+    {
+        // Bypassed: the sweep stands still until the chorus is switched on.
+        wet = 0.0f;
+    }
+    else
+    {
+        if (! target.keepSweep)
+        {
+            rate += (target.rate - rate) * glideCoeff;
+            depth += (target.depth - depth) * glideCoeff;
+        }
+        advancePhase (phase1, rate / sampleRate);
+        rate2 += (target.rate2 - rate2) * glideCoeff;
+        depth2 += (target.depth2 - depth2) * glideCoeff;
+        gain += (target.gain - gain) * glideCoeff;
+        if (rate2 > 0.0)
+        {
+            advancePhase (phase2, rate2 / sampleRate);
+        }
+
+        const double lfo1 = lfoValue (phase1);
+        const double lfo2 = rate2 > 0.0 ? lfoValue (phase2) : 0.0;
+        const double mod = depth2 * lfo2 + depth * lfo1; // ms
+
+        const double msToSamples = 0.001 * sampleRate;
+        const float taps[2] = { readDelay (lineL, (centreDelayMs + mod) * msToSamples),
+                                readDelay (lineR, (centreDelayMs - mod) * msToSamples) };
+        const float dry[2] = { dryL, dryR };
+        float out[2];
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            // The bucket-brigade's soft overload, without a hard limit.
+            const float x = 1.08f * taps[ch];
+            const float x2 = x * x;
+            float y = x * (27.0f + x2) / (27.0f + 9.0f * x2);
+
+            y = runBiquad (peak, peakState[ch], y);
+            y = runBiquad (lowPass, lowPassState[ch], y);
+
+            dcState[ch] += (y - dcState[ch]) * dcCoeff;
+            if (! std::isfinite (dcState[ch]))
+                dcState[ch] = 0.0f;
+            const float w = y - dcState[ch];
+
+            const float d = dry[ch];
+            out[ch] = (0.85f * w + d) * gain * wet + (1.0f - wet) * d;
+        }
+
+        left = out[0];
+        right = out[1];
+    }
+
+    if (! std::isfinite (left))
+        left = 0.0f;
+    if (! std::isfinite (right))
+        right = 0.0f;
+
+    writeIndex = (writeIndex + 1) % lineLength;
+}

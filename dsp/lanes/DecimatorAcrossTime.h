@@ -1,0 +1,106 @@
+#pragma once
+
+#include "dsp/core/HalfbandDecimator.h"
+#include "dsp/lanes/WideLanes.h"
+
+#include <cmath>
+#include <cstring>
+
+// One halfband decimator over a run of sample pairs, for a voice alone.
+// Each branch is a chain of allpass sections, and a section reads only its
+// own state and the section before it, so the six sections of a branch run
+// side by side, section k a sample behind section k - 1: one step of eight
+// lanes moves every section of a branch at once. Every value is the one
+// HalfbandDecimator::process computes, by the same operations.
+namespace voicelanes
+{
+inline namespace TYVESSA_LANES_ISA
+{
+namespace decimation
+{
+// The scalar form, a pair at a time: out[t] from in[2t] and in[2t + 1].
+inline void runPairs (HalfbandDecimator& d, const float* in, int n, float* out) noexcept
+{
+    for (int t = 0; t < n; ++t)
+        out[t] = d.process (in[2 * t], in[2 * t + 1]);
+}
+
+#if defined(TYVESSA_LANES_AVX2)
+// The side-by-side form. Gives false, having changed nothing, where some
+// output would not be finite (the scalar form's repair then decides).
+inline bool runAcross (HalfbandDecimator& d, const float* in, int n, float* out) noexcept
+{
+    constexpr int S = HalfbandDecimator::sectionsPerBranch;
+    static_assert (S <= 8, "a branch fits one register");
+    float coefficients[2][8] = {}, states[2][8] = {};
+    for (int k = 0; k < S; ++k)
+    {
+        coefficients[0][k] = HalfbandDecimator::branchA[k];
+        coefficients[1][k] = HalfbandDecimator::branchB[k];
+        states[0][k] = d.stateA[k];
+        states[1][k] = d.stateB[k];
+    }
+    const __m256 cA = _mm256_loadu_ps (coefficients[0]), cB = _mm256_loadu_ps (coefficients[1]);
+    __m256 sA = _mm256_loadu_ps (states[0]), sB = _mm256_loadu_ps (states[1]);
+    __m256 yA = _mm256_setzero_ps(), yB = _mm256_setzero_ps();
+    // Each lane takes the output of the lane below it, one step old.
+    const __m256i up = _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i last = _mm256_set1_epi32 (S - 1);
+    const __m256 half = _mm256_set1_ps (0.5f);
+    bool finite = true;
+    float odd = d.delayedOdd;
+    for (int step = 0; step < n + S - 1; ++step)
+    {
+        // Lane k works on sample step - k, while that is one of the run's.
+        const __m256i k = _mm256_sub_epi32 (_mm256_set1_epi32 (step), lane);
+        const __m256 active = _mm256_castsi256_ps (
+            _mm256_andnot_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), k), _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n), k)));
+        const bool feeds = step < n;
+        const float even = feeds ? in[2 * step] : 0.0f;
+        const float delayed = feeds ? odd : 0.0f;
+        if (feeds)
+            odd = in[2 * step + 1];
+        const __m256 xA = _mm256_blend_ps (_mm256_permutevar8x32_ps (yA, up), _mm256_set1_ps (even), 1);
+        const __m256 xB = _mm256_blend_ps (_mm256_permutevar8x32_ps (yB, up), _mm256_set1_ps (delayed), 1);
+        const __m256 nA = _mm256_add_ps (_mm256_mul_ps (cA, xA), sA);
+        const __m256 nB = _mm256_add_ps (_mm256_mul_ps (cB, xB), sB);
+        sA = _mm256_blendv_ps (sA, _mm256_sub_ps (xA, _mm256_mul_ps (cA, nA)), active);
+        sB = _mm256_blendv_ps (sB, _mm256_sub_ps (xB, _mm256_mul_ps (cB, nB)), active);
+        yA = nA;
+        yB = nB;
+        if (step >= S - 1)
+        {
+            const __m256 y = _mm256_mul_ps (_mm256_add_ps (nA, nB), half);
+            const float r = _mm_cvtss_f32 (_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y, last)));
+            finite = finite && std::isfinite (r);
+            out[step - (S - 1)] = r;
+        }
+    }
+    if (! finite)
+        return false;
+
+    _mm256_storeu_ps (states[0], sA);
+    _mm256_storeu_ps (states[1], sB);
+    for (int k = 0; k < S; ++k)
+    {
+        d.stateA[k] = states[0][k];
+        d.stateB[k] = states[1][k];
+    }
+    d.delayedOdd = odd;
+    return true;
+}
+#endif
+
+// out[t] for t < n from the pairs in[2t], in[2t + 1].
+inline void run (HalfbandDecimator& d, const float* in, int n, float* out) noexcept
+{
+#if defined(TYVESSA_LANES_AVX2)
+    if (n > 0 && runAcross (d, in, n, out))
+        return;
+#endif
+    runPairs (d, in, n, out);
+}
+} // namespace decimation
+} // namespace TYVESSA_LANES_ISA
+} // namespace voicelanes

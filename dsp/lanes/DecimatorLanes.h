@@ -1,0 +1,92 @@
+#pragma once
+
+#include "dsp/core/HalfbandDecimator.h"
+#include "dsp/lanes/WideLanes.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace voicelanes
+{
+inline namespace TYVESSA_LANES_ISA
+{
+// HalfbandDecimator, lane by lane.
+template <int W>
+struct DecimatorLanes
+{
+    static constexpr int sections = HalfbandDecimator::sectionsPerBranch;
+    float a[sections][(std::size_t) W], b[sections][(std::size_t) W], delayedOdd[(std::size_t) W];
+
+    template <typename Get>
+    void load (Get&& at, int count) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            const HalfbandDecimator& d = at (i < count ? i : 0);
+            for (int k = 0; k < sections; ++k)
+            {
+                a[k][i] = d.stateA[k];
+                b[k][i] = d.stateB[k];
+            }
+            delayedOdd[i] = d.delayedOdd;
+        }
+    }
+
+    template <typename Get>
+    void store (Get&& at, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            HalfbandDecimator& d = at (i);
+            for (int k = 0; k < sections; ++k)
+            {
+                d.stateA[k] = a[k][i];
+                d.stateB[k] = b[k][i];
+            }
+            d.delayedOdd = delayedOdd[i];
+        }
+    }
+
+    void process (const float* even, const float* odd, float* out) noexcept
+    {
+        using namespace lanes;
+        using V = typename LanesOf<W>::V;
+        using L = Wide<V>;
+        V x = L::load (even);
+        for (int k = 0; k < sections; ++k)
+        {
+            const V c = L::splat (HalfbandDecimator::branchA[k]);
+            const V y = c * x + L::load (a[k]);
+            L::store (x - c * y, a[k]);
+            x = y;
+        }
+        V z = L::load (delayedOdd);
+        for (int k = 0; k < sections; ++k)
+        {
+            const V c = L::splat (HalfbandDecimator::branchB[k]);
+            const V y = c * z + L::load (b[k]);
+            L::store (z - c * y, b[k]);
+            z = y;
+        }
+        L::store (L::load (odd), delayedOdd);
+        const V y = (x + z) * L::splat (0.5f);
+        L::store (y, out);
+
+        // A non-finite input would otherwise stay in the allpass states for good.
+        if (! all (isFinite (y)))
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                if (! std::isfinite (out[i]))
+                {
+                    for (int k = 0; k < sections; ++k)
+                        a[k][i] = b[k][i] = 0.0f;
+                    delayedOdd[i] = 0.0f;
+                    out[i] = 0.0f;
+                }
+            }
+        }
+    }
+};
+} // namespace TYVESSA_LANES_ISA
+} // namespace voicelanes

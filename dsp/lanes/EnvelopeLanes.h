@@ -1,0 +1,174 @@
+#pragma once
+
+#include "dsp/core/Adsr.h"
+#include "dsp/lanes/WideLanes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace voicelanes
+{
+inline namespace TYVESSA_LANES_ISA
+{
+// N envelopes side by side: Adsr::tick on every lane, each lane computing
+// every stage's step and keeping the one its stage asks for. A tick is a
+// function of the level and stage alone while the settings stay, so four
+// lanes that a tick left exactly as they were (a sustain, a gate held open,
+// an idle envelope) stay so: they skip their ticks until the next load.
+template <int N>
+struct EnvelopeLanes
+{
+    float level[(std::size_t) N], sustain[(std::size_t) N], attack[(std::size_t) N], decay[(std::size_t) N];
+    float attackCoefficient[(std::size_t) N], decayCoefficient[(std::size_t) N], releaseCoefficient[(std::size_t) N], gateCoefficient[(std::size_t) N];
+    int32_t stage[(std::size_t) N];
+    bool gateMode[(std::size_t) N];
+    bool steady[(std::size_t) N / 4];
+    // Each group of four lanes that starts out exactly like an earlier one
+    // (the same levels, stages and settings) stays so, tick after tick: it
+    // takes that group's results instead of ticking. copyOf[g] is g itself
+    // for a group that ticks.
+    int copyOf[(std::size_t) N / 4];
+
+    // at (i) gives lane i's envelope, or null for a lane that only pads the
+    // set (it stays idle and is never stored).
+    template <typename Get>
+    void load (Get&& at) noexcept
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            const Adsr* e = at (i);
+            const Adsr& src = e != nullptr ? *e : padding();
+            level[i] = src.level;
+            sustain[i] = src.sustain;
+            attack[i] = src.attack;
+            decay[i] = src.decay;
+            attackCoefficient[i] = src.attackCoefficient;
+            decayCoefficient[i] = src.decayCoefficient;
+            releaseCoefficient[i] = src.releaseCoefficient;
+            gateCoefficient[i] = src.gateCoefficient;
+            stage[i] = e != nullptr ? src.stage : Adsr::idle;
+            gateMode[i] = src.gateMode;
+        }
+        for (auto& s : steady)
+            s = false;
+        for (int g = 0; g < N / 4; ++g)
+        {
+            copyOf[g] = g;
+            for (int earlier = 0; earlier < g; ++earlier)
+            {
+                if (copyOf[earlier] == earlier && sameGroup (earlier, g))
+                {
+                    copyOf[g] = earlier;
+                    break;
+                }
+            }
+        }
+    }
+
+    template <typename Get>
+    void store (Get&& at) const noexcept
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            if (Adsr* e = at (i))
+            {
+                e->level = level[i];
+                e->stage = stage[i];
+            }
+        }
+    }
+
+    bool sameGroup (int a, int b) const noexcept
+    {
+        const auto same = [a, b] (const auto& field) {
+            return std::memcmp (field + 4 * a, field + 4 * b, 4 * sizeof (field[0])) == 0;
+        };
+        return same (level) && same (sustain) && same (attack) && same (decay) && same (attackCoefficient)
+               && same (decayCoefficient) && same (releaseCoefficient) && same (gateCoefficient) && same (stage)
+               && same (gateMode);
+    }
+
+    static const Adsr& padding() noexcept
+    {
+        static const Adsr idleEnvelope;
+        return idleEnvelope;
+    }
+
+    // One sample; out gets the levels clamped to 0..1.
+    void tick (float* out) noexcept
+    {
+        static_assert (N % 4 == 0, "envelopes go four at a time");
+        using namespace lanes;
+        using L = Wide<F4>;
+
+        for (int i = 0; i < N; i += 4)
+        {
+            if (const int from = copyOf[i / 4]; from != i / 4)
+            {
+                // An earlier group, already ticked: the same state again.
+                std::memcpy (level + i, level + 4 * from, sizeof (float) * 4);
+                std::memcpy (stage + i, stage + 4 * from, sizeof (int32_t) * 4);
+                std::memcpy (out + i, out + 4 * from, sizeof (float) * 4);
+                continue;
+            }
+            const F4 l = L::load (level + i);
+            const F4 one = splat (1.0f), zero = splat (0.0f);
+            if (steady[i / 4])
+            {
+                L::store (select (l < zero, zero, select (one < l, one, l)), out + i);
+                continue;
+            }
+            const U4 s = L::loadI (stage + i);
+            const F4 sus = L::load (sustain + i);
+
+            const M4 attacking = equal (s, splatU (Adsr::attackStage));
+            const M4 decaying = equal (s, splatU (Adsr::decayStage));
+            const M4 sustaining = equal (s, splatU (Adsr::sustainStage));
+            const M4 releasing = equal (s, splatU (Adsr::releaseStage));
+
+            // Gate mode: towards 1 while held, else towards 0.
+            const F4 gc = L::load (gateCoefficient + i);
+            const F4 gateUp = l + (one - l) * gc;
+            const F4 gateDown = l + (zero - l) * gc;
+            const M4 gateEnds = releasing & (gateDown <= splat (0.0001f));
+            const F4 gateLevel = select (sustaining, gateUp, select (gateEnds, zero, gateDown));
+            const U4 gateStage = select (attacking | decaying, splatU (Adsr::sustainStage),
+                                         select (gateEnds, splatU (Adsr::idle), s));
+
+            // Attack, aiming past 1.
+            const F4 target = select (L::load (attack + i) < splat (0.025f), splat (1.65f), splat (1.35f));
+            const F4 rise = l + (target - l) * L::load (attackCoefficient + i);
+            const M4 risen = rise >= one;
+
+            // Decay, faster far above the sustain level.
+            const F4 d = l - sus;
+            const F4 m = select (L::load (decay + i) < splat (0.35f), splat (0.85f), splat (0.35f));
+            const F4 fall = l - d * L::load (decayCoefficient + i) * (d * m + one);
+            const M4 arrived = (abs (fall - sus) < splat (0.0002f)) | (fall == l);
+
+            // Release, aiming below 0.
+            const F4 top = select (one < l, one, l);
+            const F4 release = top + (splat (-0.015f) - top) * L::load (releaseCoefficient + i);
+            const M4 released = release <= splat (0.00004f);
+
+            const F4 adsrLevel = select (attacking, select (risen, one, rise),
+                                         select (decaying, select (arrived, sus, fall),
+                                                 select (sustaining, sus, select (releasing, select (released, zero, release), zero))));
+            const U4 adsrStage = select (attacking & risen, splatU (Adsr::decayStage),
+                                         select (decaying & arrived, splatU (Adsr::sustainStage),
+                                                 select (releasing & released, splatU (Adsr::idle), s)));
+
+            const M4 gated = L::mask (gateMode + i);
+            F4 next = select (gated, gateLevel, adsrLevel);
+            next = select (next == next, next, zero);
+            const U4 nextStage = select (gated, gateStage, adsrStage);
+            steady[i / 4] = all (equal (floatAsBits (next), floatAsBits (l)) & equal (nextStage, s));
+            L::store (next, level + i);
+            L::storeI (nextStage, stage + i);
+            L::store (select (next < zero, zero, select (one < next, one, next)), out + i);
+        }
+    }
+};
+} // namespace TYVESSA_LANES_ISA
+} // namespace voicelanes

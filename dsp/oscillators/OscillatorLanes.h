@@ -1,0 +1,561 @@
+#pragma once
+
+#include "dsp/core/FastMath.h"
+#include "dsp/oscillators/Oscillator.h"
+#include "dsp/oscillators/SaturatorLanes.h"
+#include "dsp/lanes/WideLanes.h"
+#include "dsp/core/VoiceNoise.h"
+#include "dsp/oscillators/WavetableBank.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace voicelanes
+{
+inline namespace TYVESSA_LANES_ISA
+{
+// blepResidual and blampResidual, lane by lane (both sides are computed and
+// one is chosen).
+template <typename D>
+D blepLanes (D t, D dt) noexcept
+{
+    using namespace lanes;
+    const D one = splatLike (t, 1.0), two = splatLike (t, 2.0), zero = splatLike (t, 0.0);
+    const D x = t / dt;
+    const D y = one - x;
+    const D early = negD (y * y * y) * (two * x + one);
+    const D a = (t - one) / dt;
+    const D b = one + a;
+    const D late = (one - two * a) * b * b * b;
+    return select (dt <= zero, zero, select (t < dt, early, select (t > one - dt, late, zero)));
+}
+
+template <typename D>
+D blampLanes (D t, D dt) noexcept
+{
+    using namespace lanes;
+    const D one = splatLike (t, 1.0), zero = splatLike (t, 0.0);
+    const D early = one - t / dt;
+    const D late = (t - one) / dt + one;
+    const D u = select (t < dt, early, late);
+    const D u2 = u * u;
+    const D r = u2 * u2 * dt / splatLike (t, 12.0);
+    return select (dt <= zero, zero, select ((t < dt) | (t > one - dt), r, zero));
+}
+
+// Whether a residual can be other than 0 at t in some lane.
+template <typename D>
+bool anyNearWrap (D t, D dt) noexcept
+{
+    return lanes::any ((t < dt) | (t > lanes::splatLike (t, 1.0) - dt));
+}
+
+// W oscillators of one shape side by side: Oscillator::tick lane by lane.
+// The shape (and so the type) is the same in every lane.
+template <int W>
+struct OscillatorLanes
+{
+    int shape = 0;
+    int type = oscSaw;
+    double sampleRate[(std::size_t) W], frequency[(std::size_t) W], phase[(std::size_t) W], phaseIncrement[(std::size_t) W], pwmPhase[(std::size_t) W];
+    float pulseWidth[(std::size_t) W], currentPulseWidth[(std::size_t) W], pwmRate[(std::size_t) W], pwmDepth[(std::size_t) W];
+    uint32_t noiseSeed[(std::size_t) W], driftSeed[(std::size_t) W];
+    float noiseValue[(std::size_t) W], noiseCoefficient[(std::size_t) W], output[(std::size_t) W], outputCoefficient[(std::size_t) W], blepCarry[(std::size_t) W];
+    bool syncedLastSample[(std::size_t) W];
+    float driftFilters[6][(std::size_t) W];
+    float driftDepth[(std::size_t) W], driftValue[(std::size_t) W];
+    int32_t driftCounter[(std::size_t) W], driftInterval[(std::size_t) W];
+    int32_t tableLevel[(std::size_t) W];
+    // The short form is the scalar oscillator's own arithmetic, so no
+    // last-bit difference can come back round a cross-modulation ring.
+    AdaaLanes<W, true> saturator;
+    // The owner writes the phase and increment before every tick and reads
+    // no wrap (the sub-oscillator): the free run's advance and its drift
+    // would only move a phase that is overwritten unheard, so they are left
+    // out.
+    bool ownerSetsPhase = false;
+
+    template <typename Get>
+    void load (Get&& at, int count) noexcept
+    {
+        shape = at (0).shape;
+        type = at (0).type;
+        for (int i = 0; i < W; ++i)
+        {
+            const Oscillator& o = at (i < count ? i : 0);
+            sampleRate[i] = o.sampleRate;
+            frequency[i] = o.frequency;
+            phase[i] = o.phase;
+            phaseIncrement[i] = o.phaseIncrement;
+            pwmPhase[i] = o.pwmPhase;
+            pulseWidth[i] = o.pulseWidth;
+            currentPulseWidth[i] = o.currentPulseWidth;
+            pwmRate[i] = o.pwmRate;
+            pwmDepth[i] = o.pwmDepth;
+            noiseSeed[i] = o.noiseSeed;
+            driftSeed[i] = o.driftSeed;
+            noiseValue[i] = o.noiseValue;
+            noiseCoefficient[i] = o.noiseCoefficient;
+            output[i] = o.output;
+            outputCoefficient[i] = o.outputCoefficient;
+            blepCarry[i] = o.blepCarry;
+            syncedLastSample[i] = o.syncedLastSample;
+            for (int k = 0; k < 6; ++k)
+                driftFilters[k][i] = o.driftFilters[k];
+            driftDepth[i] = o.driftDepth;
+            driftValue[i] = o.driftValue;
+            driftCounter[i] = o.driftCounter;
+            driftInterval[i] = o.driftInterval;
+            tableLevel[i] = o.tableLevel;
+        }
+        syncResidue = false;
+        for (int i = 0; i < W; ++i)
+            syncResidue = syncResidue || syncedLastSample[i] || blepCarry[i] != 0.0f;
+        saturator.load ([&at] (int i) -> const AdaaTanh& { return at (i).saturator; }, count);
+    }
+
+    template <typename Get>
+    void store (Get&& at, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Oscillator& o = at (i);
+            o.frequency = frequency[i];
+            o.phase = phase[i];
+            o.phaseIncrement = phaseIncrement[i];
+            o.pwmPhase = pwmPhase[i];
+            o.pulseWidth = pulseWidth[i];
+            o.currentPulseWidth = currentPulseWidth[i];
+            o.noiseSeed = noiseSeed[i];
+            o.driftSeed = driftSeed[i];
+            o.noiseValue = noiseValue[i];
+            o.blepCarry = blepCarry[i];
+            o.syncedLastSample = syncedLastSample[i];
+            for (int k = 0; k < 6; ++k)
+                o.driftFilters[k] = driftFilters[k][i];
+            o.driftValue = driftValue[i];
+            o.driftCounter = driftCounter[i];
+            o.output = output[i];
+            // The level always belongs to the frequency and rate.
+            o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
+        }
+        saturator.store ([&at] (int i) -> AdaaTanh& { return at (i).saturator; }, count);
+    }
+
+    // Copies lane i of another set (the same oscillators at another moment).
+    void copyLane (const OscillatorLanes& from, int i) noexcept
+    {
+        frequency[i] = from.frequency[i];
+        phase[i] = from.phase[i];
+        phaseIncrement[i] = from.phaseIncrement[i];
+        pwmPhase[i] = from.pwmPhase[i];
+        pulseWidth[i] = from.pulseWidth[i];
+        currentPulseWidth[i] = from.currentPulseWidth[i];
+        noiseSeed[i] = from.noiseSeed[i];
+        driftSeed[i] = from.driftSeed[i];
+        noiseValue[i] = from.noiseValue[i];
+        output[i] = from.output[i];
+        blepCarry[i] = from.blepCarry[i];
+        syncedLastSample[i] = from.syncedLastSample[i];
+        for (int k = 0; k < 6; ++k)
+            driftFilters[k][i] = from.driftFilters[k][i];
+        driftValue[i] = from.driftValue[i];
+        driftCounter[i] = from.driftCounter[i];
+        tableLevel[i] = from.tableLevel[i];
+        syncResidue = syncResidue || from.syncResidue;
+        saturator.settle();
+        float kept[(std::size_t) W];
+        from.saturator.owedAntiderivatives (kept);
+        saturator.primed[i] = from.saturator.primed[i];
+        saturator.lastInput[i] = from.saturator.lastInput[i];
+        saturator.lastAntiderivative[i] = kept[i];
+    }
+
+    // Oscillator::setFrequency on the lanes where applies is set.
+    template <typename Mask>
+    void setFrequency (const double* hz, Mask applies) noexcept
+    {
+        using namespace lanes;
+        // A NaN moves nothing (it would spread into the phase).
+        const D wanted = L::loadD (hz), step = wanted - L::loadD (frequency);
+        const M moves = applies & (wanted >= wanted) & ! (absD (step) < L::splatD (0.0005));
+        if (! any (moves))
+            return;
+        const D rate = L::loadD (sampleRate), top = L::splatD (0.49) * rate, one = L::splatD (1.0);
+        const D f = select (wanted > top, top, select (wanted < one, one, wanted));
+        L::storeD (select (moves, f, L::loadD (frequency)), frequency);
+        L::storeD (select (moves, f / rate, L::loadD (phaseIncrement)), phaseIncrement);
+        if (Oscillator::isWavetableShape (shape))
+            for (int i = 0; i < W; ++i)
+                tableLevel[i] = Oscillator::wavetableLevel (frequency[i], sampleRate[i]);
+    }
+
+    // Oscillator::tick on every lane. syncReset may be null (no sync); wrapped
+    // and wrapFraction may be null.
+    void tick (const bool* syncReset, const double* syncFraction, float* out, bool* wrapped, double* wrapFraction) noexcept
+    {
+        using namespace lanes;
+        if (type == oscNoise)
+        {
+            tickNoise (out, wrapped, wrapFraction);
+            return;
+        }
+
+        // 1. Pulse width.
+        if (type == oscPwm)
+        {
+            D p = L::loadD (pwmPhase) + toDouble (L::load (pwmRate)) / L::loadD (sampleRate);
+            p = select (p >= L::splatD (1.0), p - L::splatD (1.0), p);
+            L::storeD (p, pwmPhase);
+            if (any (! ((p >= L::splatD (0.0)) & (p < L::splatD (1.0)))))
+                for (int i = 0; i < W; ++i)
+                    if (! (pwmPhase[i] >= 0.0 && pwmPhase[i] < 1.0))
+                        pwmPhase[i] = std::isfinite (pwmPhase[i]) ? pwmPhase[i] - std::floor (pwmPhase[i]) : 0.0;
+            const D w = sinTwoPi (L::loadD (pwmPhase)) * toDouble (L::load (pwmDepth)) * L::splatD (0.44) + L::splatD (0.5);
+            L::store (toFloat (select (w < L::splatD (0.05), L::splatD (0.05), select (L::splatD (0.95) < w, L::splatD (0.95), w))),
+                      currentPulseWidth);
+        }
+        else
+        {
+            L::store (L::load (pulseWidth), currentPulseWidth);
+        }
+
+        // 2. - 3. The band-limited value at the current phase.
+        M synced = L::splat (1.0f) < L::splat (0.0f);
+        if (syncResidue)
+        {
+            synced = L::mask (syncedLastSample);
+            for (int i = 0; i < W; ++i)
+                syncedLastSample[i] = false;
+        }
+
+        const D p = L::loadD (phase), dt = L::loadD (phaseIncrement);
+        const bool wavetable = Oscillator::isWavetableShape (shape);
+        V v;
+        if (wavetable)
+        {
+            const float* bank = WavetableBank::get();
+            float read[(std::size_t) W];
+            for (int i = 0; i < W; ++i)
+                read[i] = WavetableBank::readTable (WavetableBank::table (bank, shape, tableLevel[i]), phase[i]);
+            v = L::load (read);
+        }
+        else
+        {
+            switch (type)
+            {
+                case oscSaw: v = saw (p, dt, synced); break;
+                case oscPulse:
+                case oscPwm: v = pulse (p, dt, synced); break;
+                case oscTriangle: v = triangle (p, dt); break;
+                case oscSine: v = toFloat (sinTwoPi (p)); break;
+                default: v = L::splat (0.0f); break;
+            }
+        }
+
+        // 4. What the last sync reset owes this sample.
+        if (syncResidue)
+        {
+            v = v + L::load (blepCarry);
+            for (int i = 0; i < W; ++i)
+                blepCarry[i] = 0.0f;
+            syncResidue = false;
+        }
+        else
+        {
+            v = v + L::splat (0.0f);
+        }
+
+        // 5. - 6. Hard sync where the master wrapped, else the free run.
+        bool syncing[(std::size_t) W] {};
+        bool anySync = false;
+        if (syncReset != nullptr)
+            for (int i = 0; i < W; ++i)
+            {
+                syncing[i] = syncReset[i] && phaseIncrement[i] > 0.0;
+                anySync = anySync || syncing[i];
+            }
+
+        bool didWrap[(std::size_t) W];
+        M wraps = L::splat (1.0f) < L::splat (0.0f);
+        if (ownerSetsPhase)
+            L::storeD (p, phaseBefore);
+        else
+            wraps = advance (anySync ? syncing : nullptr, didWrap);
+
+        if (anySync)
+        {
+            float values[(std::size_t) W];
+            L::store (v, values);
+            for (int i = 0; i < W; ++i)
+                if (syncing[i])
+                    syncLane (i, syncFraction[i], phaseBefore[i], values[i], didWrap[i]);
+            v = L::load (values);
+            wraps = L::mask (didWrap);
+        }
+
+        // 7. The wrap, for a sync slave.
+        if (wrapped != nullptr)
+            L::storeMask (wraps, wrapped);
+        if (wrapFraction != nullptr)
+        {
+            if (any (wraps))
+            {
+                const D inc = L::loadD (phaseIncrement);
+                const D f = L::loadD (phase) / inc;
+                const D clamped = select (f < L::splatD (0.0), L::splatD (0.0), select (L::splatD (1.0) < f, L::splatD (1.0), f));
+                L::storeD (select (wraps & (inc > L::splatD (0.0)), clamped, L::splatD (0.0)), wrapFraction);
+            }
+            else
+            {
+                for (int i = 0; i < W; ++i)
+                    wrapFraction[i] = 0.0;
+            }
+        }
+
+        // 8. Soft saturation of the square and triangle.
+        if (wavetable)
+        {
+            saturator.reset();
+        }
+        else if (type == oscPulse || type == oscPwm)
+        {
+            const D p0 = L::loadD (phaseBefore);
+            V g = toFloat ((L::splatD (2.0) * p0 - L::splatD (1.0)) * L::splatD (0.025));
+            if (anyNearWrap (p0, dt))
+                g = select (synced, g, g - toFloat (blepLanes (p0, dt)) * L::splat (0.025f));
+            float x[(std::size_t) W], y[(std::size_t) W];
+            L::store ((v - g) * L::splat (1.12f), x);
+            saturator.process (x, y);
+            v = L::load (y) * L::splat (1.02f);
+        }
+        else if (type == oscTriangle)
+        {
+            float x[(std::size_t) W], y[(std::size_t) W];
+            L::store (v * L::splat (1.32f), x);
+            saturator.process (x, y);
+            v = L::load (y) * L::splat (1.12f);
+        }
+        else
+        {
+            saturator.reset();
+        }
+
+        // 9. Output one-pole.
+        V o = L::load (output);
+        o = o + (v - o) * L::load (outputCoefficient);
+        L::store (o, output);
+        L::store (o, out);
+    }
+
+    // Steps 2. - 3. of a tick free of sync, for lanes that are one
+    // oscillator's consecutive samples (a voice alone): the band-limited
+    // value at phases p with increments dt. The pulse reads currentPulseWidth;
+    // wavetables and noise are not shapes of this kind.
+    template <typename D>
+    auto freeShape (D p, D dt) noexcept
+    {
+        using namespace lanes;
+        const M unsynced = L::splat (1.0f) < L::splat (0.0f);
+        switch (type)
+        {
+            case oscSaw: return saw (p, dt, unsynced);
+            case oscPulse:
+            case oscPwm: return pulse (p, dt, unsynced);
+            case oscTriangle: return triangle (p, dt);
+            case oscSine: return toFloat (sinTwoPi (p));
+            default: return L::splat (0.0f);
+        }
+    }
+
+private:
+    using V = typename lanes::LanesOf<W>::V;
+    using L = lanes::Wide<V>;
+    using D = typename L::D;
+    using M = typename L::M;
+
+    double phaseBefore[(std::size_t) W]; // the phases of this tick before the advance
+    // Some lane may hold a sync's flag or carry for its next tick.
+    bool syncResidue = true;
+
+
+    void tickNoise (float* out, bool* wrapped, double* wrapFraction) noexcept
+    {
+        using namespace lanes;
+        const D inc = L::loadD (phaseIncrement);
+        D p = L::loadD (phase) + inc;
+        const M wraps = p >= L::splatD (1.0);
+        p = select (wraps, p - L::splatD (1.0), p);
+        L::storeD (p, phase);
+        if (wrapped != nullptr)
+            L::storeMask (wraps, wrapped);
+        if (wrapFraction != nullptr)
+            L::storeD (select (wraps & (inc > L::splatD (0.0)), p / inc, L::splatD (0.0)), wrapFraction);
+
+        auto seed = L::loadU (noiseSeed);
+        seed = seed ^ shiftRight<13> (seed);
+        seed = seed ^ shiftLeft<17> (seed);
+        seed = seed ^ shiftRight<5> (seed);
+        L::storeU (seed, noiseSeed);
+        const V white = toFloat (signedToDouble (seed) * L::splatD (1.0 / 2147483648.0));
+        V value = L::load (noiseValue);
+        value = value + (white - value) * L::load (noiseCoefficient);
+        L::store (value, noiseValue);
+        L::store (value, out);
+    }
+
+    V saw (D p, D dt, M synced) const noexcept
+    {
+        using namespace lanes;
+        const D s = L::splatD (2.0) * p - L::splatD (1.0);
+        const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
+        const V plain = toFloat (s - curve);
+        if (! anyNearWrap (p, dt))
+        {
+            // The residuals are 0 here, and these are the same sums.
+            const D zero = L::splatD (0.0);
+            return select (synced, plain, toFloat (s - zero - curve + L::splatD (0.64) * zero));
+        }
+        const D blep = toDouble (toFloat (blepLanes (p, dt)));
+        const D blamp = toDouble (toFloat (blampLanes (p, dt)));
+        return select (synced, plain, toFloat (s - blep - curve + L::splatD (0.64) * blamp));
+    }
+
+    V pulse (D p, D dt, M synced) noexcept
+    {
+        using namespace lanes;
+        const D width = toDouble (L::load (currentPulseWidth));
+        D q = p - width;
+        q = select (q < L::splatD (0.0), q + L::splatD (1.0), select (q >= L::splatD (1.0), q - L::splatD (1.0), q));
+        if (any (! ((q >= L::splatD (0.0)) & (q < L::splatD (1.0)))))
+        {
+            double fixed[(std::size_t) W];
+            L::storeD (q, fixed);
+            for (int i = 0; i < W; ++i)
+                if (! (fixed[i] >= 0.0 && fixed[i] < 1.0))
+                    fixed[i] = std::isfinite (fixed[i]) ? fixed[i] - std::floor (fixed[i]) : 0.0;
+            q = L::loadD (fixed);
+        }
+
+        V x = select (p < width, L::splat (1.0f), L::splat (-1.0f));
+        if (anyNearWrap (p, dt))
+            x = select (synced, x, x + toFloat (blepLanes (p, dt)));
+        else
+            x = select (synced, x, x + L::splat (0.0f));
+        const V fall = anyNearWrap (q, dt) ? toFloat (blepLanes (q, dt)) : L::splat (0.0f);
+        return x - fall;
+    }
+
+    V triangle (D p, D dt) const noexcept
+    {
+        using namespace lanes;
+        const D half = L::splatD (0.5);
+        const D other = select (p >= half, p - half, p + half);
+        const D s = L::splatD (2.0) * p - L::splatD (1.0);
+        const V ramp = toFloat (absD (s) * L::splatD (2.0) - L::splatD (1.0));
+        const bool near = anyNearWrap (p, dt) || anyNearWrap (other, dt);
+        const V a = near ? toFloat (blampLanes (p, dt)) : L::splat (0.0f);
+        const V b = near ? toFloat (blampLanes (other, dt)) : L::splat (0.0f);
+        return ramp - L::splat (8.0f) * a + L::splat (8.0f) * b;
+    }
+
+    // 6. The free run with the slow drift from the current phase, on every
+    //    lane that is not synced (syncing null: none is). Gives the lanes that wrapped; didWrap gets
+    //    them too where some lane syncs or a phase needed mending.
+    // Inlined into the tick: a call of its own costs a fifth of its work
+    // in entry and exit alone.
+    [[gnu::always_inline]] M advance (const bool* syncing, bool* didWrap) noexcept
+    {
+        using namespace lanes;
+        // Read from memory rather than passed along: a pair of wide registers
+        // handed over the stack costs more than the whole drift step.
+        const D p0 = L::loadD (phase);
+        L::storeD (p0, phaseBefore);
+
+        M movesOn = L::load (driftDepth) > L::splat (0.001f);
+        if (syncing != nullptr)
+            movesOn = movesOn & ! L::mask (syncing);
+        const auto counter = L::loadI (driftCounter);
+        const auto next = select (lessSigned (counter, L::loadI (driftInterval) - L::splatU (1u)), counter + L::splatU (1u),
+                                  L::splatU (0u));
+        L::storeI (select (movesOn, next, counter), driftCounter);
+        const M due = movesOn & equal (next, L::splatU (0u));
+
+        if (any (due))
+        {
+            auto seed = L::loadU (driftSeed);
+            seed = seed ^ shiftRight<13> (seed);
+            seed = seed ^ shiftLeft<17> (seed);
+            seed = seed ^ shiftRight<5> (seed);
+            L::storeU (select (due, seed, L::loadU (driftSeed)), driftSeed);
+            const V w = toFloat (signedToDouble (seed) * L::splatD (1.0 / 2147483648.0));
+            V sum = L::splat (0.0f);
+            for (int k = 0; k < 6; ++k)
+            {
+                const V before = L::load (driftFilters[k]);
+                const V f = before * L::splat (Oscillator::driftPoles[k][0]) + w * L::splat (Oscillator::driftPoles[k][1]);
+                L::store (select (due, f, before), driftFilters[k]);
+                sum = sum + f;
+            }
+            const V value = sum * L::splat (0.22f) * (L::load (driftDepth) * L::splat (0.00065f));
+            L::store (select (due, value, L::load (driftValue)), driftValue);
+        }
+
+        D p = p0 + (L::splatD (1.0) + toDouble (L::load (driftValue))) * L::loadD (phaseIncrement);
+        const M up = p >= L::splatD (1.0);
+        p = select (up, p - L::splatD (1.0), p);
+        L::storeD (p, phase);
+        if (syncing != nullptr)
+            L::storeMask (up, didWrap);
+
+        // A phase an owner left out of range, or an increment beyond a cycle.
+        if (any ((p >= L::splatD (1.0)) | (p < L::splatD (0.0))))
+        {
+            L::storeMask (up, didWrap);
+            for (int i = 0; i < W; ++i)
+            {
+                double q = phase[i];
+                if (didWrap[i] && q >= 1.0)
+                {
+                    q = std::fmod (q, 1.0);
+                }
+                else if (! didWrap[i] && q < 0.0)
+                {
+                    q += 1.0;
+                    if (q < 0.0)
+                        q = std::fmod (q, 1.0) + 1.0;
+                    if (q >= 1.0)
+                        q = 0.0;
+                    didWrap[i] = true;
+                }
+                phase[i] = q;
+            }
+            return L::mask (didWrap);
+        }
+        return up;
+    }
+
+    // 5. A hard-sync reset of lane i: restart where the master wrapped and
+    //    spread the jump over this sample and the next.
+    void syncLane (int i, double syncFraction, double p0, float& v, bool& didWrap) noexcept
+    {
+        const double f = syncFraction > 1.0 ? 1.0 : (syncFraction > 0.0 ? syncFraction : 0.0);
+        double t = p0 + (1.0 - f) * phaseIncrement[i];
+        if (t >= 1.0)
+            t -= 1.0;
+        const float d = oscillatorShapeValue (shape, type, currentPulseWidth[i], 0.0)
+                        - oscillatorShapeValue (shape, type, currentPulseWidth[i], t);
+
+        syncedLastSample[i] = true;
+        syncResidue = true;
+        phase[i] = f * phaseIncrement[i];
+
+        const float x = (float) f;
+        const float y = 1.0f - x;
+        v += x * x * x * (2.0f * y + 1.0f) * 0.5f * d;
+        blepCarry[i] = y * y * y * (2.0f * x + 1.0f) * (-0.5f * d);
+        didWrap = true;
+    }
+};
+} // namespace TYVESSA_LANES_ISA
+} // namespace voicelanes

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "dsp/oscillators/WaveWarp.h"
+#include "dsp/lanes/WideLanes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+// waveWarp for W voices side by side, operation for operation: the "FOLD"
+// curve's integrals are read for every lane at once (both rows share the
+// amount, so only the table position differs from lane to lane); the other
+// modes, which cost a tanh or two in any case, go lane by lane.
+namespace voicelanes
+{
+inline namespace TYVESSA_LANES_ISA
+{
+template <int W>
+struct WarpLanes
+{
+    float input[(std::size_t) W];
+    int32_t row[(std::size_t) W];
+    float blend[(std::size_t) W];
+    double integral[(std::size_t) W];
+
+    template <typename Get>
+    void load (Get&& at, int count) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            const WarpState& s = at (i < count ? i : 0);
+            input[i] = s.input;
+            row[i] = s.row;
+            blend[i] = s.blend;
+            integral[i] = s.integral;
+        }
+    }
+
+    template <typename Get>
+    void store (Get&& at, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            WarpState& s = at (i);
+            s.input = input[i];
+            s.row = row[i];
+            s.blend = blend[i];
+            s.integral = integral[i];
+        }
+    }
+
+    // One sample on every lane; x is warped in place. Only the lanes where
+    // keep is set move their state on (the others do not play this sample).
+    void process (float* x, float amount, int mode, const bool* keep) noexcept
+    {
+        if (amount < 0.01f)
+        {
+            for (int i = 0; i < W; ++i)
+                if (keep[i])
+                {
+                    input[i] = x[i];
+                    row[i] = -1;
+                }
+            return;
+        }
+        if (mode == 1 || mode == 2)
+        {
+            for (int i = 0; i < W; ++i)
+                if (keep[i])
+                {
+                    WarpState s { input[i], row[i], blend[i], integral[i] };
+                    x[i] = waveWarp (s, x[i], amount, mode);
+                    input[i] = s.input;
+                    row[i] = s.row;
+                }
+            return;
+        }
+        fold (x, amount, keep);
+    }
+
+private:
+    using V = typename lanes::LanesOf<W>::V;
+    using L = lanes::Wide<V>;
+    using D = typename L::D;
+    using M = typename L::M;
+
+    // WarpTable::integral of rows g and g + 1 at x, blended (1 - f, f).
+    static D blendedIntegral (const WarpTable& table, int g, D fd, D x) noexcept
+    {
+        using namespace lanes;
+        constexpr int last = WarpTable::numPoints - 1;
+        const D lo = L::splatD (-(double) WarpTable::range), hi = L::splatD ((double) WarpTable::range);
+        const D t = (x - lo) * L::splatD (819.2);
+
+        double tAt[(std::size_t) W];
+        L::storeD (t, tAt);
+        const float* v0 = &table.values[(std::size_t) g * WarpTable::numPoints];
+        const float* v1 = v0 + WarpTable::numPoints;
+        const double* in0 = &table.integrals[(std::size_t) g * WarpTable::numPoints];
+        const double* in1 = in0 + WarpTable::numPoints;
+        double start0[(std::size_t) W], start1[(std::size_t) W], a0[(std::size_t) W], a1[(std::size_t) W], b0[(std::size_t) W],
+            b1[(std::size_t) W], whole[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+        {
+            // Lanes outside the table (or NaN) read point 0 and take the
+            // straight continuation below.
+            const double ti = tAt[i];
+            const int k = ti > 0.0 && ti < (double) last + 1.0 ? std::min ((int) ti, last - 1) : 0;
+            whole[i] = (double) k;
+            start0[i] = in0[k];
+            start1[i] = in1[k];
+            a0[i] = (double) v0[k];
+            a1[i] = (double) v1[k];
+            b0[i] = (double) v0[k + 1];
+            b1[i] = (double) v1[k + 1];
+        }
+
+        const D u = t - L::loadD (whole);
+        const D step = L::splatD ((double) table.step), half = L::splatD (0.5);
+        const D va0 = L::loadD (a0), va1 = L::loadD (a1);
+        D r0 = L::loadD (start0) + (va0 * u + (L::loadD (b0) - va0) * half * u * u) * step;
+        D r1 = L::loadD (start1) + (va1 * u + (L::loadD (b1) - va1) * half * u * u) * step;
+
+        // The curve is flat beyond the table, so its antiderivative continues linearly.
+        const M below = ! (x > lo), above = x >= hi;
+        if (any (below | above))
+        {
+            r0 = select (below, L::splatD (in0[0]) + (x - lo) * L::splatD ((double) v0[0]),
+                         select (above, L::splatD (in0[last]) + (x - hi) * L::splatD ((double) v0[last]), r0));
+            r1 = select (below, L::splatD (in1[0]) + (x - lo) * L::splatD ((double) v1[0]),
+                         select (above, L::splatD (in1[last]) + (x - hi) * L::splatD ((double) v1[last]), r1));
+        }
+        return r0 * (L::splatD (1.0) - fd) + r1 * fd;
+    }
+
+    void fold (float* x, float amount, const bool* keep) noexcept
+    {
+        using namespace lanes;
+        const WarpTable& table = WarpTable::instance();
+        float b = amount / 10.0f;
+        b = b > 1.0f ? 1.0f : (b > 0.0f ? b : 0.0f);
+        const float position = 20.0f * b;
+        const int g = std::min ((int) position, WarpTable::numRows - 2);
+        const float f = position - (float) g;
+        const D fd = L::splatD ((double) f);
+
+        const V now = L::load (x), prev = L::load (input);
+        const D xd = toDouble (now), dx = xd - toDouble (prev);
+        const M moving = absD (dx) > L::splatD (0.00001);
+        const D integralNow = blendedIntegral (table, g, fd, xd);
+
+        // While the amount stands still, the previous sample already found this.
+        const M same = equal (L::loadI (row), L::splatU ((uint32_t) g)) & (L::load (blend) == L::splat (f));
+        D before = L::loadD (integral);
+        if (! all (same))
+            before = select (same, before, blendedIntegral (table, g, fd, toDouble (prev)));
+        V y = toFloat ((integralNow - before) / dx);
+
+        float still[(std::size_t) W];
+        const bool anyStill = ! all (moving);
+        if (anyStill)
+        {
+            // The input hardly moved: the curve value at the midpoint is the
+            // limit of the difference quotient and needs no division.
+            bool isMoving[(std::size_t) W];
+            L::storeMask (moving, isMoving);
+            for (int i = 0; i < W; ++i)
+            {
+                const float m = (input[i] + x[i]) * 0.5f;
+                still[i] = isMoving[i] ? 0.0f : table.value (g, m) * (1.0f - f) + table.value (g + 1, m) * f;
+            }
+            y = select (moving, y, L::load (still));
+        }
+
+        const M kept = L::mask (keep);
+        L::store (select (kept, now, prev), input);
+        L::storeI (select (kept, select (moving, L::splatU ((uint32_t) g), L::splatU ((uint32_t) -1)), L::loadI (row)), row);
+        L::store (select (kept & moving, L::splat (f), L::load (blend)), blend);
+        L::storeD (select (kept & moving, integralNow, L::loadD (integral)), integral);
+        L::store (select (kept, y, now), x);
+    }
+};
+} // namespace TYVESSA_LANES_ISA
+} // namespace voicelanes

@@ -1,0 +1,47 @@
+// The side-by-side strings kernels once more, for processors with
+// AVX2: eight floats and four doubles to a register. Only the kernels are built for
+// AVX2 (the target pragma below): everything included before it stays
+// baseline code, so no inline function the rest of the program shares comes
+// from here.
+#include "dsp/strings/StringsVoiceLanes.h"
+#include "dsp/lanes/KernelChoice.h"
+
+#if TYVESSA_HAS_AVX2_KERNELS
+
+#include "dsp/core/Declick.h"
+#include "dsp/core/FastMath.h"
+#include "dsp/core/HalfbandDecimator.h"
+#include "dsp/oscillators/Oscillator.h"
+#include "dsp/filters/VoiceFilter.h"
+#include "dsp/core/VoiceNoise.h"
+#include "dsp/oscillators/WaveWarp.h"
+#include "dsp/oscillators/WavetableBank.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+#include <initializer_list>
+#include <optional>
+
+// AVX2 without fused multiply-add: a lane must round exactly as the scalar
+// code does.
+#pragma GCC push_options
+#pragma GCC target("avx2,no-fma")
+#define TYVESSA_LANES_AVX2 1
+
+#include "dsp/strings/StringsVoiceLaneKernel.h"
+
+void stringslanes::renderWithAvx2 (StringsVoice* const* voices, int count, const StringsSettings& settings,
+                                   const Envelopes& envelopes, const Inputs& inputs, int n,
+                                   float (*out)[maxSpan]) noexcept
+{
+    stringslanes::renderLanes (voices, count, settings, envelopes, inputs, n, out);
+}
+
+#pragma GCC pop_options
+
+#endif

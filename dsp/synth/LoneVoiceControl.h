@@ -1,0 +1,304 @@
+#pragma once
+
+// The control stage of a voice alone, a span at a time (after
+// SynthVoiceLaneGroup.h, whose group of one it extends). One voice has no
+// neighbours to share a sample's control with, so the control goes across
+// the span instead: each envelope ticks through the whole span on its own
+// (an envelope that ticks exactly like another is ticked once, and one that
+// a tick leaves as it was stays so), then the samples between the voice's
+// own controls (a pitch refresh, a note start, the end of a note) take their
+// pitch, gains and cutoffs together. Every value is the one the group's
+// control gives, by the same operations.
+
+#include "dsp/synth/SynthVoiceLaneGroup.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+// Whether two envelopes give the same ticks: a tick reads only these.
+inline bool ticksAlike (const Adsr& a, const Adsr& b) noexcept
+{
+    return a.stage == b.stage && a.gateMode == b.gateMode && sameBits (a.level, b.level) && sameBits (a.attack, b.attack)
+           && sameBits (a.attackCoefficient, b.attackCoefficient) && sameBits (a.decay, b.decay)
+           && sameBits (a.sustain, b.sustain) && sameBits (a.decayCoefficient, b.decayCoefficient)
+           && sameBits (a.releaseCoefficient, b.releaseCoefficient) && sameBits (a.gateCoefficient, b.gateCoefficient);
+}
+
+class LoneControl : public Group<1>
+{
+protected:
+    LoneControl (SynthVoice* const* voice, const SynthSettings& s) noexcept : Group<1> (voice, 1, s) {}
+
+    // The span's control, as Group<1>::runControls leaves it. Gives false,
+    // having changed nothing, where that must run instead (an LFO runs).
+    bool runControlsAlone (const float* pitchFactor, const float* semitones) noexcept
+    {
+        if (lfosOn)
+            return false;
+        SynthVoice& v = *voices[0];
+        c.stopAt[0] = span;
+        for (int p = 0; p < 3; ++p)
+            c.crossMod[p][0] = 0.0f;
+        loadFastControl();
+        tickEnvelopes();
+
+        for (int j = 0; j < span;)
+        {
+            if (ownsSample (j, fast.counter[0]))
+            {
+                if (! ownControl (v, j, pitchFactor[j], semitones[j]))
+                {
+                    c.stopAt[0] = j;
+                    break;
+                }
+                ++j;
+                continue;
+            }
+            // Up to the next sample the voice's own control takes.
+            int end = j + 1;
+            while (end < span && ! ownsSample (end, (fast.counter[0] + (end - j)) & 0x3fffffff))
+                ++end;
+            fastRun (j, end, pitchFactor);
+            j = end;
+        }
+
+        // Samples past the end of the note keep quiet defaults.
+        for (int j = c.stopAt[0]; j < span; ++j)
+        {
+            for (int p = 0; p < 3; ++p)
+            {
+                c.hz[p][j][0] = v.vco1.frequency;
+                c.runs[p][j][0] = false;
+                c.gain[p][j][0] = 0.0f;
+                c.refreshDue[p][j][0] = false;
+            }
+            c.sync[j][0] = false;
+        }
+
+        if (v.active)
+        {
+            v.sampleCounter = fast.counter[0];
+            v.glideFrequency = fast.glide[0];
+            // What a tick of a switched-off LFO leaves.
+            v.lfo1.output = v.lfo2.output = 0.0f;
+        }
+        return true;
+    }
+
+    // Sample j of the span refreshes every filter that runs there, as the
+    // sample after a pending refresh does: for an owner whose voice asked
+    // for one (a broken output) after this control ran.
+    void refreshAllAt (int j) noexcept
+    {
+        for (int p = 0; p < (shared ? 1 : 3); ++p)
+        {
+            if (! (p == 0 || c.runs[p][j][0]))
+                continue;
+            c.refreshDue[p][j][0] = true;
+            octavesAt (p, j);
+        }
+    }
+
+private:
+    // Each envelope's levels over the span, as its ticks give them.
+    float levels[6][maxSpan];
+    // The first sample after whose tick every envelope rests (span: none).
+    int allIdleFrom = 0;
+
+    void tickEnvelopes() noexcept
+    {
+        Adsr* envelope[6];
+        int twinOf[6];
+        for (int e = 0; e < 6; ++e)
+        {
+            envelope[e] = const_cast<Adsr*> (envelopeOf (*voices[0], e));
+            twinOf[e] = e;
+            for (int d = 0; d < e; ++d)
+            {
+                if (twinOf[d] == d && ticksAlike (*envelope[d], *envelope[e]))
+                {
+                    twinOf[e] = d;
+                    break;
+                }
+            }
+        }
+
+        // The envelopes that tick, side by side so that their chains overlap.
+        int ticking[6], ticks = 0;
+        for (int e = 0; e < 6; ++e)
+            if (twinOf[e] == e)
+                ticking[ticks++] = e;
+        int idleFrom[6];
+        std::fill (idleFrom, idleFrom + 6, span);
+        for (int j = 0; j < span && ticks > 0; ++j)
+        {
+            for (int k = 0; k < ticks;)
+            {
+                const int e = ticking[k];
+                Adsr& env = *envelope[e];
+                const float level = env.level;
+                const int32_t stage = env.stage;
+                levels[e][j] = env.tick();
+                if (env.stage == Adsr::idle && idleFrom[e] == span)
+                    idleFrom[e] = j;
+                // A tick reads only the level and the stage besides the
+                // settings: one that moved neither gives the same from now on.
+                if (env.stage == stage && sameBits (env.level, level))
+                {
+                    std::fill (levels[e] + j + 1, levels[e] + span, levels[e][j]);
+                    ticking[k] = ticking[--ticks];
+                    continue;
+                }
+                ++k;
+            }
+        }
+        allIdleFrom = 0;
+        for (int e = 0; e < 6; ++e)
+        {
+            if (twinOf[e] != e)
+                std::copy (levels[twinOf[e]], levels[twinOf[e]] + span, levels[e]);
+            allIdleFrom = std::max (allIdleFrom, idleFrom[twinOf[e]]);
+        }
+        for (int e = 0; e < 6; ++e)
+        {
+            if (twinOf[e] == e)
+                continue;
+            envelope[e]->level = envelope[twinOf[e]]->level;
+            envelope[e]->stage = envelope[twinOf[e]]->stage;
+        }
+    }
+
+    float peakAt (int j) const noexcept
+    {
+        return std::max (std::max (std::max (levels[0][j], levels[1][j]), std::max (levels[2][j], levels[3][j])),
+                         std::max (levels[4][j], levels[5][j]));
+    }
+
+    // Sample j, at this counter, takes the voice's own control: a pitch
+    // refresh, a note start, aftertouch vibrato, or the end of the note.
+    bool ownsSample (int j, int32_t counter) const noexcept
+    {
+        return (counter & 31) == 0 || fast.pending[0] || fast.vibrato[0] || j >= allIdleFrom
+               || (! fast.gate[0] && peakAt (j) < 0.00003f);
+    }
+
+    // Gives whether the voice still plays.
+    bool ownControl (SynthVoice& v, int j, float pitchFactor, float semitones) noexcept
+    {
+        v.sampleCounter = fast.counter[0];
+        v.glideFrequency = fast.glide[0];
+        const float f[3] = { levels[0][j], levels[1][j], levels[2][j] };
+        float a[3] = { levels[3][j], levels[4][j], levels[5][j] };
+        AnalogControl s;
+        if (! v.analogControl (settings, paths, pitchFactor, semitones, f, a, j >= allIdleFrom, s, false))
+            return false;
+        for (int p = 0; p < 3; ++p)
+        {
+            c.hz[p][j][0] = s.hz[p];
+            c.crossMod[p][0] = s.crossMod[p];
+            c.runs[p][j][0] = s.runs[p];
+            c.gain[p][j][0] = s.gain[p];
+            c.refreshDue[p][j][0] = s.refreshDue[p];
+            c.octaves[p][j][0] = s.octaves[p];
+            c.resonance[p][j][0] = s.resonance[p];
+        }
+        c.sync[j][0] = s.sync;
+        c.driftOctaves[j][0] = s.driftOctaves;
+        reloadFastLane (0);
+        return true;
+    }
+
+    // Samples [from, to), none of them the voice's own.
+    void fastRun (int from, int to, const float* pitchFactor) noexcept
+    {
+        // The chains: the sample counter and the portamento.
+        double glide[maxSpan];
+        bool due[maxSpan];
+        {
+            int32_t counter = fast.counter[0];
+            double g = fast.glide[0];
+            const double target = fast.target[0], coefficient = fast.glideCoeff[0];
+            const bool glides = settings.portamentoTime > 0.002f;
+            for (int j = from; j < to; ++j)
+            {
+                counter = (counter + 1) & 0x3fffffff;
+                due[j] = (counter & 7) == 1;
+                g = g > 0.0 ? g : target;
+                g = glides ? g + (target - g) * coefficient : target;
+                glide[j] = g;
+            }
+            fast.counter[0] = counter;
+            fast.glide[0] = g;
+        }
+
+        // Everything else, across the run.
+        const double bend = fast.bend[0];
+        for (int p = 0; p < 3; ++p)
+        {
+            const double ratio = fast.ratio[p][0];
+            for (int j = from; j < to; ++j)
+                c.hz[p][j][0] = (double) pitchFactor[j] * glide[j] * bend * ratio;
+        }
+        for (int p = 0; p < 3; ++p)
+        {
+            const float* const f = levels[p];
+            if (paths.paths[p].vcaEgMode != 1)
+                for (int j = from; j < to; ++j)
+                    c.gain[p][j][0] = (0.72f * f[j] + 0.28f) * f[j];
+            else
+                std::copy (levels[3 + p] + from, levels[3 + p] + to, &c.gain[p][from][0]);
+            std::fill (&c.runs[p][from][0], &c.runs[p][to][0], fast.runs[p][0]);
+        }
+        std::fill (&c.sync[from][0], &c.sync[to][0], fast.sync[0]);
+        std::fill (&c.driftOctaves[from][0], &c.driftOctaves[to][0], fast.driftOctaves[0]);
+        c.crossMod[0][0] = fast.crossMod[0];
+        c.crossMod[1][0] = paths.crossMod2;
+        c.crossMod[2][0] = paths.crossMod3;
+
+        // Filter refreshes by the cadence; the cutoff in octaves.
+        for (int p = 0; p < (shared ? 1 : 3); ++p)
+        {
+            const bool runs = p == 0 || fast.runs[p][0];
+            for (int j = from; j < to; ++j)
+            {
+                c.refreshDue[p][j][0] = due[j] && runs;
+                if (due[j] && runs)
+                    octavesAt (p, j);
+                else if (paths.fmOn[p])
+                    octavesAt (p, j);
+            }
+        }
+    }
+
+    void octavesAt (int p, int j) noexcept
+    {
+        const synthvoice::VcoPath& path = paths.paths[p];
+        float e = path.egIntensity * levels[p][j];
+        const float key = fast.keyOctaves[0];
+        if (path.kbdTrack == 1)
+            e = e + key * 0.5f;
+        else if (path.kbdTrack > 0)
+            e = e + key;
+        if (path.velocityToFilter > 0.001f)
+            e = e + path.velocityToFilter / 10.0f * 3.3f * fast.velocity[0];
+        if (p == 0)
+        {
+            const float pressure = fast.pressure[0], timbre = fast.timbre[0];
+            if (settings.atVcfCutoff > 0.001f && pressure > 0.001f)
+                e = e + settings.atVcfCutoff / 10.0f * 4.0f * pressure;
+            if (settings.mpeTimbreCutoff > 0.001f && timbre > 0.001f)
+                e = e + settings.mpeTimbreCutoff / 10.0f * 3.5f * timbre;
+        }
+        c.octaves[p][j][0] = e;
+        c.resonance[p][j][0] = fast.resonance[p][0];
+    }
+};
+} // namespace

@@ -1,0 +1,636 @@
+#pragma once
+
+// A voice alone, for the files that build the side-by-side render (after
+// SynthVoiceLaneGroup.h, whose group of one it extends). One voice has no
+// neighbours to fill the lanes, so it fills them with its own consecutive
+// samples instead: whatever feeds nothing back (the oscillators' shapes and
+// saturators, the filters' input stage and output limit, the output stage
+// and its saturator) runs T sub-samples at a time, and only the true chains
+// (phases and drift, the filter state, the one-poles, the decimators, the
+// de-click) go sample by sample. Every step repeats the scalar voice's
+// arithmetic, so the samples are the same to a last-bit rounding.
+
+#include "dsp/synth/SynthVoiceLaneGroup.h"
+#include "dsp/lanes/DecimatorAcrossTime.h"
+#include "dsp/filters/LadderAcrossTime.h"
+#include "dsp/synth/LoneVoiceControl.h"
+
+#include <type_traits>
+
+namespace
+{
+// AdaaTanh over n consecutive samples of one saturator, T at a time: the
+// antiderivatives need no earlier sample, only their slopes do.
+template <typename VT, bool Short>
+void saturateAcrossTime (AdaaTanh& state, const float* in, float* out, int n) noexcept
+{
+    using namespace lanes;
+    using L = Wide<VT>;
+    using D = typename L::D;
+    using Adaa = AdaaLanes<1, Short>;
+    constexpr int T = L::width;
+    if (n <= 0)
+        return;
+
+    // x and the antiderivative one sample back, with the kept state in front.
+    constexpr auto room = (std::size_t) (maxSub + 1 + T);
+    float x[room], before[room];
+    double now[room];
+    x[0] = state.lastInput;
+    before[0] = state.lastAntiderivative;
+    for (int s = 0; s < n; s += T)
+    {
+        const VT held = Adaa::held (L::load (in + s));
+        const D a = Adaa::antiderivative (toDouble (held));
+        L::store (held, x + 1 + s);
+        L::storeD (a, now + s);
+        L::store (toFloat (a), before + 1 + s);
+    }
+    for (int s = 0; s < n; s += T)
+        L::store (Adaa::slope (L::load (x + 1 + s), L::load (x + s), L::loadD (now + s), L::load (before + s)), out + s);
+
+    if (! state.primed)
+        out[0] = rationalTanh (F1 { x[1] }).v;
+    state.primed = true;
+    state.lastInput = x[n];
+    state.lastAntiderivative = before[n];
+}
+
+template <typename VT>
+class LoneVoice : public LoneControl
+{
+public:
+    LoneVoice (SynthVoice* const* voice, const SynthSettings& s) noexcept : LoneControl (voice, s), self (voice[0]) {}
+
+    void render (const float* pitchFactor, const float* semitones, int n, float* out, int& stoppedAt) noexcept
+    {
+        span = n;
+        self->sideOut = 0.0f;
+
+        if (! runControlsAlone (pitchFactor, semitones))
+            runControls (pitchFactor, semitones);
+        live = c.stopAt[0];
+        subSamples = live * factor;
+        // Zeros past the last sub-sample keep the lanes of a last, partial
+        // pack harmless.
+        if (subSamples + T <= maxSub)
+        {
+            // A fixed count: stores in place, not a call.
+            for (int p = 0; p < 3; ++p)
+                for (int i = 0; i < T; ++i)
+                    input[p][subSamples + i][0] = filtered[p][subSamples + i][0] = 0.0f;
+        }
+        else
+        {
+            for (int p = 0; p < 3; ++p)
+                for (int s = subSamples; s < maxSub; ++s)
+                    input[p][s][0] = filtered[p][s][0] = 0.0f;
+        }
+
+        if (oscillatorsRunAlone())
+            runOscillatorsAlone();
+        else
+            runOscillators();
+
+        bool runs[3];
+        filterPathsThatRun (runs);
+        for (int p = 0; p < 3; ++p)
+            if (runs[p])
+                runFilterAlone (p);
+
+        runOutputAlone (runs, out);
+
+        stoppedAt = live;
+        if (! self->active)
+            self->reset();
+    }
+
+private:
+    static constexpr int T = lanes::Wide<VT>::width;
+    // Sub-samples with room for a last, partial pack.
+    static constexpr auto room = (std::size_t) (maxSub + T);
+    using L = lanes::Wide<VT>;
+    SynthVoice* self;
+    int live = 0, subSamples = 0;
+
+    Oscillator& vco (int p) const noexcept { return p == 0 ? self->vco1 : (p == 1 ? self->vco2 : self->vco3); }
+
+    // The plain free-running shapes with nothing between the oscillators (no
+    // sync, sub, warp or cross-modulation), each running or resting
+    // throughout the span.
+    bool oscillatorsRunAlone() const noexcept
+    {
+        if (settings.hardSync || paths.subOn || paths.warp)
+            return false;
+        for (int p = 0; p < 3; ++p)
+        {
+            const Oscillator& o = vco (p);
+            if (c.crossMod[p][0] > 0.001f || Oscillator::isWavetableShape (o.shape) || o.type == oscNoise
+                || o.type == oscPwm || o.syncedLastSample || o.blepCarry != 0.0f)
+                return false;
+            // Running throughout the span or resting throughout.
+            for (int j = 1; j < live; ++j)
+                if (c.runs[p][j][0] != c.runs[p][0][0])
+                    return false;
+        }
+        return true;
+    }
+
+    void runOscillatorsAlone() noexcept
+    {
+        float out[3][room];
+        const float* const widths[3] = { &self->pulseWidth1, &self->pulseWidth2, &self->pulseWidth3 };
+        bool runs[3];
+        for (int p = 0; p < 3; ++p)
+            runs[p] = runOscillatorAlone (p, *widths[p], out[p]);
+
+        // Each running oscillator's output one-pole, the three chains side
+        // by side; a resting one stays at 0.
+        float y[3], coefficient[3];
+        for (int p = 0; p < 3; ++p)
+        {
+            y[p] = runs[p] ? vco (p).output : 0.0f;
+            coefficient[p] = runs[p] ? vco (p).outputCoefficient : 0.0f;
+        }
+        for (int t = 0; t < subSamples; ++t)
+        {
+            for (int p = 0; p < 3; ++p)
+            {
+                y[p] = y[p] + (out[p][t] - y[p]) * coefficient[p];
+                out[p][t] = y[p];
+            }
+        }
+        for (int p = 0; p < 3; ++p)
+            if (runs[p])
+                vco (p).output = y[p];
+
+        // The filter FM sources, one sub-sample old, before each sample
+        // (only filter FM reads them).
+        float* const last[3] = { &self->lastVco1, &self->lastVco2, &self->lastVco3 };
+        for (int p = 0; p < 3; ++p)
+        {
+            if (! paths.fmOn[p])
+                continue;
+            const int q = (p + 1) % 3;
+            for (int j = 0; j < live; ++j)
+                modulator[p][j][0] = j == 0 ? *last[q] : out[q][j * factor - 1];
+        }
+        if (subSamples > 0)
+            for (int p = 0; p < 3; ++p)
+                *last[p] = out[p][subSamples - 1];
+
+        using namespace lanes;
+        const VT zero = L::splat (0.0f), share = L::splat (0.95f);
+        for (int s = 0; s < subSamples; s += T)
+        {
+            const VT first = zero + (settings.vco1On ? L::load (out[0] + s) : zero);
+            const VT l = L::load (out[1] + s), m = L::load (out[2] + s);
+            if (shared)
+            {
+                L::store (first + (settings.vco2On ? share * l : zero) + (settings.vco3On ? share * m : zero), &input[0][s][0]);
+            }
+            else
+            {
+                L::store (first, &input[0][s][0]);
+                L::store (share * l, &input[1][s][0]);
+                L::store (share * m, &input[2][s][0]);
+            }
+        }
+    }
+
+    // Oscillator p over the span: its phases sample by sample, its shape and
+    // saturator across time, up to its output one-pole (which the caller
+    // runs). out gets 0 where it does not run. Gives whether it runs.
+    bool runOscillatorAlone (int p, float width, float* out) noexcept
+    {
+        Oscillator& o = vco (p);
+        const bool runs = live > 0 && c.runs[p][0][0];
+        if (! runs)
+        {
+            // VCO1 follows the pitch even while it rests.
+            for (int j = 0; j < (p == 0 ? live : 0); ++j)
+            {
+                o.pulseWidth = width;
+                setFrequency (o, c.hz[p][j][0]);
+            }
+            o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
+            std::fill (out, out + subSamples + T, 0.0f);
+            return false;
+        }
+
+        // The phases on locals: nothing else in the voice reads them meanwhile.
+        double phase[room], increment[room];
+        double at = o.phase;
+        float drift = o.driftValue;
+        int32_t counter = o.driftCounter;
+        const int32_t last = o.driftInterval - 1;
+        const bool drifts = o.driftDepth > 0.001f;
+        o.pulseWidth = width;
+        for (int j = 0, s = 0; j < live; ++j)
+        {
+            setFrequency (o, c.hz[p][j][0]);
+            const double step = o.phaseIncrement;
+            double advance = (1.0 + (double) drift) * step;
+            for (const int end = s + factor; s < end; ++s)
+            {
+                phase[s] = at;
+                increment[s] = step;
+                if (drifts)
+                {
+                    counter = counter < last ? counter + 1 : 0;
+                    if (counter == 0)
+                    {
+                        drift = nextDrift (o);
+                        advance = (1.0 + (double) drift) * step;
+                    }
+                }
+                at = wrapped (at + advance);
+            }
+        }
+        o.phase = at;
+        o.driftCounter = counter;
+        o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
+        o.currentPulseWidth = o.pulseWidth;
+        const int ticks = subSamples;
+        for (int s = ticks; s < ticks + T; ++s)
+        {
+            phase[s] = 0.5;
+            increment[s] = 0.0;
+        }
+
+        // The shapes, T ticks at a time.
+        using namespace lanes;
+        OscillatorLanes<T> shape;
+        shape.type = o.type;
+        shape.shape = o.shape;
+        for (int i = 0; i < T; ++i)
+            shape.currentPulseWidth[i] = o.currentPulseWidth;
+        const bool pulse = o.type == oscPulse, triangle = o.type == oscTriangle;
+        float* const value = out;
+        for (int s = 0; s < ticks; s += T)
+        {
+            const auto p0 = L::loadD (phase + s), dt = L::loadD (increment + s);
+            VT v = shape.freeShape (p0, dt);
+            if (pulse)
+            {
+                VT g = toFloat ((L::splatD (2.0) * p0 - L::splatD (1.0)) * L::splatD (0.025));
+                if (voicelanes::anyNearWrap (p0, dt))
+                    g = g - toFloat (voicelanes::blepLanes (p0, dt)) * L::splat (0.025f);
+                v = (v - g) * L::splat (1.12f);
+            }
+            else if (triangle)
+            {
+                v = v * L::splat (1.32f);
+            }
+            L::store (v, value + s);
+        }
+        if (pulse || triangle)
+        {
+            saturateAcrossTime<VT, true> (o.saturator, value, value, ticks);
+            const VT gain = L::splat (pulse ? 1.02f : 1.12f);
+            for (int s = 0; s < ticks; s += T)
+                L::store (L::load (value + s) * gain, value + s);
+        }
+        else
+        {
+            o.saturator.reset();
+        }
+
+        // A fixed count of pads: stores in place, not a call.
+        for (int i = 0; i < T; ++i)
+            out[ticks + i] = 0.0f;
+        return true;
+    }
+
+    // Oscillator::setFrequency, as the side-by-side oscillators follow it.
+    static void setFrequency (Oscillator& o, double hz) noexcept
+    {
+        const double d = hz - o.frequency;
+        if (hz != hz || (d < 0.0 ? -d : d) < 0.0005)
+            return;
+        const double top = 0.49 * o.sampleRate;
+        const double f = hz > top ? top : (hz < 1.0 ? 1.0 : hz);
+        o.frequency = f;
+        o.phaseIncrement = f / o.sampleRate;
+    }
+
+    // The slow drift's next value, due every driftInterval samples.
+    static float nextDrift (Oscillator& o) noexcept
+    {
+        uint32_t seed = o.driftSeed;
+        seed ^= seed >> 13;
+        seed ^= seed << 17;
+        seed ^= seed >> 5;
+        o.driftSeed = seed;
+        const float w = (float) ((double) (int32_t) seed * (1.0 / 2147483648.0));
+        float sum = 0.0f;
+        for (int k = 0; k < 6; ++k)
+        {
+            const float f = o.driftFilters[k] * Oscillator::driftPoles[k][0] + w * Oscillator::driftPoles[k][1];
+            o.driftFilters[k] = f;
+            sum = sum + f;
+        }
+        o.driftValue = sum * 0.22f * (o.driftDepth * 0.00065f);
+        return o.driftValue;
+    }
+
+    // A phase past its advance back into [0, 1).
+    static double wrapped (double q) noexcept
+    {
+        const bool up = q >= 1.0;
+        q = up ? q - 1.0 : q;
+        if (q >= 0.0 && q < 1.0)
+            return q;
+        // A phase an owner left out of range, or an increment beyond a cycle.
+        if (up)
+            return std::fmod (q, 1.0);
+        if (q != q)
+            return q;
+        q += 1.0;
+        if (q < 0.0)
+            q = std::fmod (q, 1.0) + 1.0;
+        return q >= 1.0 ? 0.0 : q;
+    }
+
+    // Path p's filter: its input stage and output limit across time, its
+    // state sample by sample.
+    void runFilterAlone (int p) noexcept
+    {
+        using namespace lanes;
+        float* const in = &input[p][0][0];
+        float* const result = &filtered[p][0][0];
+        for (int s = 0; s < subSamples; s += T)
+            L::store (filterlanes::inputStage (L::load (in + s)), in + s);
+
+        VoiceFilter* filter = &self->filter (p);
+        const filterlanes::Group<F1> group { &filter, 1 };
+        const int mode = p == 0 ? settings.vcfMode : paths.paths[p].vcfMode;
+        filterlanes::withPath (group, mode, paths.thermal, [&] (auto& path, auto beforeSet) {
+            stepFilter (p, path, group, mode, beforeSet);
+        });
+
+        for (int s = 0; s < subSamples; s += T)
+            L::store (filterlanes::softLimit (L::load (result + s)), result + s);
+    }
+
+    template <typename Path, typename BeforeSet>
+    void stepFilter (int p, Path& path, const filterlanes::Group<lanes::F1>& group, int mode, BeforeSet&& beforeSet) noexcept
+    {
+        if constexpr (std::is_same_v<Path, filterlanes::Ladder<lanes::F1>>)
+        {
+            stepLadder (p, path, group, mode, beforeSet);
+        }
+        else
+        {
+            for (int j = 0; j < live; ++j)
+            {
+                refreshFilter (p, j, path, group, beforeSet);
+                for (int k = 0; k < factor; ++k)
+                {
+                    const int s = j * factor + k;
+                    filtered[p][s][0] = path.step (lanes::F1 { input[p][s][0] }, mode).v;
+                }
+            }
+        }
+        path.store (group);
+    }
+
+    // Refreshes by the cadence, at a note start, and under live filter FM.
+    // Gives whether the filter was set.
+    template <typename Path, typename BeforeSet>
+    bool refreshFilter (int p, int j, Path& path, const filterlanes::Group<lanes::F1>& group, BeforeSet&& beforeSet) noexcept
+    {
+        const float source = paths.fmOn[p] ? modulator[p][j][0] : 0.0f;
+        const bool fmLive = synthvoice::filterFmLive (paths, p, source);
+        if (! (fmLive || c.refreshDue[p][j][0]))
+            return false;
+        beforeSet (path);
+        self->filter (p).set (self->filterCutoff (p, settings, c.octaves[p][j][0], c.driftOctaves[j][0], fmLive, source),
+                              c.resonance[p][j][0], paths.thermal);
+        path.loadCoefficients (group);
+        return true;
+    }
+
+    // What the ladder reads of its filter's set().
+    struct LadderCoefficients
+    {
+        float feedback, G, A, compensation;
+
+        static LadderCoefficients of (const VoiceFilter& f) noexcept { return { f.feedback, f.G, f.A, f.compensation }; }
+
+        void into (VoiceFilter& f) const noexcept
+        {
+            f.feedback = feedback;
+            f.G = G;
+            f.A = A;
+            f.compensation = compensation;
+        }
+    };
+
+    // The ladder in runs that end where its heat moves (every 16 steps):
+    // within a run only the refreshes change it, and they read nothing the
+    // run's steps move, so they go first, and a run without feedback goes
+    // across time. Otherwise its steps go one by one.
+    template <typename BeforeSet>
+    void stepLadder (int p, filterlanes::Ladder<lanes::F1>& path, const filterlanes::Group<lanes::F1>& group, int mode,
+                     BeforeSet&& beforeSet) noexcept
+    {
+        namespace across = filterlanes::acrosstime;
+        using lanes::F1;
+        VoiceFilter& filter = self->filter (p);
+        const float* const in = &input[p][0][0];
+        for (int start = 0; start < subSamples;)
+        {
+            const unsigned untilHeat = (16u - (path.counter[0] + path.steps) % 16u) % 16u;
+            const int end = std::min (subSamples, start + (int) untilHeat + 1);
+            const int n = end - start;
+
+            const LadderCoefficients before = LadderCoefficients::of (filter);
+            LadderCoefficients set[maxSpan];
+            bool refreshed[maxSpan];
+            bool linear = path.linearOnly;
+            float G[across::room], compensation[across::room];
+            for (int s = start; s < end; ++s)
+            {
+                const int j = s / factor;
+                if (s % factor == 0)
+                {
+                    refreshed[j] = refreshFilter (p, j, path, group, beforeSet);
+                    if (refreshed[j])
+                    {
+                        set[j] = LadderCoefficients::of (filter);
+                        linear = linear && path.linearOnly;
+                    }
+                }
+                G[s - start] = path.G.v;
+                compensation[s - start] = path.compensation.v;
+            }
+            static_assert (across::maxRun + T <= across::room, "room for a last pack");
+            for (int i = 0; i < T; ++i)
+                compensation[n + i] = 0.0f;
+
+            if (linear && across::fits (path, in + start, G, n))
+            {
+                across::run<VT> (path, in + start, G, compensation, n, mode, &filtered[p][start][0]);
+            }
+            else
+            {
+                // The refreshes once more, in their places among the steps.
+                const auto use = [&] (const LadderCoefficients& k) {
+                    k.into (filter);
+                    path.loadCoefficients (group);
+                };
+                use (before);
+                for (int s = start; s < end; ++s)
+                {
+                    if (s % factor == 0 && refreshed[s / factor])
+                        use (set[s / factor]);
+                    filtered[p][s][0] = path.step (F1 { in[s] }, mode).v;
+                }
+            }
+            start = end;
+        }
+    }
+
+    void runOutputAlone (const bool* runs, float* out) noexcept
+    {
+        using namespace lanes;
+        SynthVoice& v = *self;
+        HighPassBiquad* const highPass[3] = { &v.highPass1, &v.highPass2, &v.highPass3 };
+        for (int p = 0; p < 3; ++p)
+        {
+            if (! (paths.paths[p].hpfCutoff > 16.0f && (p == 0 || ! shared) && runs[p]))
+                continue;
+            HighPassLanes<1> h;
+            h.load ([&] (int) -> HighPassBiquad& { return *highPass[p]; }, 1);
+            for (int s = 0; s < subSamples; ++s)
+                h.process (filtered[p][s]);
+            h.store ([&] (int) -> HighPassBiquad& { return *highPass[p]; }, 1);
+        }
+
+        // The paths' sum at each sub-sample's gains, and the strike.
+        float x[room], gain[3][room];
+        for (int p = 0; p < (shared ? 1 : 3); ++p)
+        {
+            spread (&c.gain[p][0][0], gain[p]);
+            for (int i = 0; i < T; ++i)
+                gain[p][subSamples + i] = 0.0f;
+        }
+        const VT level = L::splat (v.oscNorm * v.velocity), zero = L::splat (0.0f);
+        for (int s = 0; s < subSamples; s += T)
+        {
+            VT sum;
+            if (shared)
+            {
+                sum = L::load (&filtered[0][s][0]) * L::load (gain[0] + s);
+            }
+            else
+            {
+                VT path[3];
+                for (int p = 0; p < 3; ++p)
+                    path[p] = runs[p] ? L::load (&filtered[p][s][0]) : zero;
+                sum = path[0] * L::load (gain[0] + s) + path[1] * L::load (gain[1] + s) + path[2] * L::load (gain[2] + s);
+            }
+            L::store (sum * level, x + s);
+        }
+        // The strike's levels already carry the velocity.
+        if (settings.hammerStrike > 0.001f)
+            for (int s = 0; s < subSamples; ++s)
+                x[s] += v.strike.tick();
+
+        // Bark, drive, the crossover notch and the square term.
+        const VT barkGain = L::splat (v.barkGain), barkBend = L::splat (0.2f * v.barkAmount), barkNorm = L::splat (v.barkNorm);
+        const VT drive = L::splat (v.driveGain), square = L::splat (v.squareAmount), amount = L::splat (v.crossoverAmount);
+        const bool crossover = v.crossoverAmount > 0.0001f;
+        for (int s = 0; s < subSamples; s += T)
+        {
+            VT w = L::load (x + s);
+            if (v.bark)
+            {
+                const VT b = barkGain * w;
+                w = rationalTanh (abs (b) * (barkBend * b) + b) * barkNorm;
+            }
+            w = w * drive;
+            if (crossover)
+            {
+                // Beyond the notch (an exponent below -40) the factor rounds
+                // to exactly 1.
+                const VT z = L::splat (-280.0f) * w * w;
+                if (any (z > L::splat (-40.0f)))
+                    w = w * (L::splat (1.0f) - amount * expNegative (z));
+            }
+            L::store (w + square * w * abs (w), x + s);
+        }
+
+        float sample[room];
+        saturateAcrossTime<VT, true> (v.outputSaturator, x, sample, subSamples);
+        const VT makeup = L::splat (v.driveMakeup);
+        for (int s = 0; s < subSamples; s += T)
+            L::store (L::load (sample + s) * L::splat (1.15f) * makeup, sample + s);
+
+        decimateAndDeclick (sample, out);
+    }
+
+    // Each live sample's value once for each of its sub-samples.
+    void spread (const float* perSample, float* perSub) const noexcept
+    {
+        if (factor == 2)
+        {
+            for (int j = 0; j < live; ++j)
+                perSub[2 * j] = perSub[2 * j + 1] = perSample[j];
+            return;
+        }
+        for (int j = 0, s = 0; j < live; ++j)
+            for (int k = 0; k < factor; ++k)
+                perSub[s++] = perSample[j];
+    }
+
+    // Back to the base rate, the de-click of the join to whatever the voice
+    // played before, and the output.
+    void decimateAndDeclick (const float* sample, float* out) noexcept
+    {
+        SynthVoice& v = *self;
+        float base[maxSpan], between[2 * maxSpan];
+        const float* from = factor == 1 ? sample : base;
+        if (factor == 2)
+        {
+            decimation::run (v.decimator2x, sample, live, base);
+        }
+        else if (factor == 4)
+        {
+            decimation::run (v.decimator4xFirst, sample, 2 * live, between);
+            decimation::run (v.decimator4xSecond, between, live, base);
+        }
+
+        int brokenAt = span;
+        for (int j = 0; j < span; ++j)
+        {
+            if (j >= live)
+            {
+                out[j] = 0.0f;
+                continue;
+            }
+            float r = from[j];
+            v.declickOffset = v.declickPending ? v.lastOut - r : v.declickOffset;
+            v.declickPending = false;
+            const float offset = v.declickOffset;
+            const bool matters = (offset < 0.0f ? -offset : offset) > declick::floor;
+            r = matters ? r + offset : r;
+            v.declickOffset = matters ? offset * v.declickCoeff : 0.0f;
+
+            if (! std::isfinite (r) && brokenAt == span)
+                brokenAt = j;
+            const bool plays = j < brokenAt;
+            v.lastOut = plays ? r : v.lastOut;
+            out[j] = plays ? r : 0.0f;
+        }
+
+        // A state broken beyond the filters' own repair starts again from silence.
+        if (brokenAt < span)
+        {
+            v.recoverFromBrokenOutput();
+            v.lastOut = 0.0f;
+        }
+    }
+};
+} // namespace

@@ -1,0 +1,1185 @@
+#pragma once
+
+// The side-by-side render of a group of analog voices, for the files that
+// build it: SynthVoiceLanes.cpp for every processor, SynthVoiceLanesAvx2.cpp
+// for those with AVX2. Each gets its own copy (the lane types differ).
+
+#include "dsp/synth/SynthVoiceLanes.h"
+
+#include "dsp/lanes/DecimatorLanes.h"
+#include "dsp/core/Declick.h"
+#include "dsp/core/Limit.h"
+#include "dsp/synth/SynthVoiceModulation.h"
+#include "dsp/lanes/EnvelopeLanes.h"
+#include "dsp/lanes/LfoLanes.h"
+#include "dsp/lanes/WideLanes.h"
+#include "dsp/lanes/OneLane.h"
+#include "dsp/oscillators/OscillatorLanes.h"
+#include "dsp/oscillators/SaturatorLanes.h"
+#include "dsp/filters/VoiceFilterLaneKernels.h"
+#include "dsp/oscillators/WaveWarpLanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace voicelanes;
+using synthvoice::AnalogControl;
+using synthvoice::AnalogSettings;
+
+constexpr int maxSpan = synthlanes::maxSpan;
+constexpr int maxSub = maxSpan * 4;
+
+const Adsr* envelopeOf (const SynthVoice& v, int e) noexcept
+{
+    const Adsr* const all[6] = { &v.filterEnv1, &v.filterEnv2, &v.filterEnv3, &v.ampEnv1, &v.ampEnv2, &v.ampEnv3 };
+    return all[e];
+}
+
+// HighPassBiquad, lane by lane.
+template <int W>
+struct HighPassLanes
+{
+    float z1[(std::size_t) W], z2[(std::size_t) W], b0[(std::size_t) W], b1[(std::size_t) W], b2[(std::size_t) W], a1[(std::size_t) W], a2[(std::size_t) W];
+
+    template <typename Get>
+    void load (Get&& at, int count) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            const HighPassBiquad& h = at (i < count ? i : 0);
+            z1[i] = h.z1;
+            z2[i] = h.z2;
+            b0[i] = h.b0;
+            b1[i] = h.b1;
+            b2[i] = h.b2;
+            a1[i] = h.a1;
+            a2[i] = h.a2;
+        }
+    }
+
+    // Only the lanes in `only`, when given.
+    template <typename Get>
+    void store (Get&& at, int count, const bool* only = nullptr) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (only != nullptr && ! only[i])
+                continue;
+            HighPassBiquad& h = at (i);
+            h.z1 = z1[i];
+            h.z2 = z2[i];
+        }
+    }
+
+    void process (float* x) noexcept
+    {
+        using namespace lanes;
+        using L = Wide<typename LanesOf<W>::V>;
+        const auto in = L::load (x);
+        const auto y = L::load (b0) * in + L::load (z1);
+        const auto n1 = L::load (b1) * in - L::load (a1) * y + L::load (z2);
+        const auto n2 = L::load (b2) * in - L::load (a2) * y;
+        const auto finite = isFinite (y) & isFinite (n1) & isFinite (n2);
+        const auto zero = L::splat (0.0f);
+        L::store (select (finite, n1, zero), z1);
+        L::store (select (finite, n2, zero), z2);
+        L::store (select (finite, y, zero), x);
+    }
+};
+
+// What the control stage leaves for the audio stages, per sample and lane.
+template <int W>
+struct Controls
+{
+    double hz[3][maxSpan][(std::size_t) W];
+    float crossMod[3][(std::size_t) W];
+    bool runs[3][maxSpan][(std::size_t) W];
+    bool sync[maxSpan][(std::size_t) W];
+    float gain[3][maxSpan][(std::size_t) W];
+    bool refreshDue[3][maxSpan][(std::size_t) W];
+    float octaves[3][maxSpan][(std::size_t) W];
+    float resonance[3][maxSpan][(std::size_t) W];
+    float driftOctaves[maxSpan][(std::size_t) W];
+    int stopAt[(std::size_t) W]; // first sample the lane no longer plays
+};
+
+template <int W>
+class Group
+{
+public:
+    using V = typename lanes::LanesOf<W>::V;
+    using L = lanes::Wide<V>;
+
+    Group (SynthVoice* const* v, int voiceCount, const SynthSettings& s) noexcept
+        : voices (v), count (voiceCount), settings (s), paths (s), factor (1 << v[0]->oversamplingIndex),
+          shared (sharingCount (v, voiceCount) == voiceCount),
+          mixed (! shared && sharingCount (v, voiceCount) > 0)
+    {
+        for (int i = 0; i < W; ++i)
+            sharing[i] = voice (i).sharedFilter;
+        bool own[3];
+        synthvoice::filterPathsThatRun (settings, paths.subOn, false, own);
+        for (int p = 0; p < 3; ++p)
+            for (int i = 0; i < W; ++i)
+                filterLanes[p][i] = sharing[i] ? p == 0 : own[p];
+    }
+
+    void render (const float* pitchFactor, const float* semitones, int n, float* const* out, int* stoppedAt) noexcept
+    {
+        span = n;
+        for (int i = 0; i < count; ++i)
+            voices[i]->sideOut = 0.0f;
+
+        runControls (pitchFactor, semitones);
+        runOscillators();
+
+        bool runs[3];
+        filterPathsThatRun (runs);
+        for (int p = 0; p < 3; ++p)
+            if (runs[p])
+                runFilter (p);
+
+        runOutput (runs, out);
+
+        for (int i = 0; i < count; ++i)
+        {
+            stoppedAt[i] = c.stopAt[i];
+            if (! voices[i]->active)
+                voices[i]->reset(); // stopped during the span: the stored lanes go
+        }
+    }
+
+    // The stages stay open to the lone-voice render, which runs some of them
+    // across time instead.
+protected:
+    SynthVoice* const* voices;
+    const int count;
+    const SynthSettings& settings;
+    const AnalogSettings paths;
+    const int factor;
+    // Every lane takes all its oscillators through filter 1 (shared), or
+    // some do and the others run their own VCO2 and VCO3 filters (mixed);
+    // sharing tells which, lane by lane.
+    const bool shared;
+    const bool mixed;
+    bool sharing[(std::size_t) W];
+    // The lanes that run each path's filter and high-pass; in a mixed group
+    // the others' stay as they were.
+    bool filterLanes[3][(std::size_t) W];
+    const bool lfosOn = paths.lfo1.on || paths.lfo2.on;
+    // Some path takes an LFO's pitch.
+    const bool lfoPitchOn = pitchRouted (paths);
+    int span = 0;
+
+    static int sharingCount (SynthVoice* const* v, int count) noexcept
+    {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            n += v[i]->sharedFilter ? 1 : 0;
+        return n;
+    }
+
+    static bool pitchRouted (const AnalogSettings& a) noexcept
+    {
+        const LfoSettings* const byRoute[3] = { nullptr, &a.lfo1, &a.lfo2 };
+        for (const auto& path : a.paths)
+            if (const LfoSettings* lfo = byRoute[path.route])
+                if (lfo->on && lfo->target == 0)
+                    return true;
+        return false;
+    }
+
+    Controls<W> c;
+    LfoLanes<W> lfos[2]; // loaded while some LFO runs
+    float modulator[3][maxSpan][(std::size_t) W]; // each path's filter-FM source before each sample
+    float input[3][maxSub][(std::size_t) W];      // filter inputs
+    float filtered[3][maxSub][(std::size_t) W];   // filter outputs
+
+    SynthVoice& voice (int i) const noexcept { return *voices[i < count ? i : 0]; }
+
+    bool alive (int i, int j) const noexcept { return j < c.stopAt[i]; }
+
+    void filterPathsThatRun (bool runs[3]) const noexcept
+    {
+        synthvoice::filterPathsThatRun (settings, paths.subOn, shared, runs);
+        if (mixed)
+            runs[0] = true;
+    }
+
+    void runControls (const float* pitchFactor, const float* semitones) noexcept
+    {
+        // Six envelopes a voice, padded to whole groups of four.
+        constexpr int envelopeLanes = (6 * W + 3) / 4 * 4;
+        EnvelopeLanes<envelopeLanes> envelopes;
+        const auto envelopeAt = [this] (int k) -> Adsr* {
+            const int lane = k % W;
+            return lane < count && k < 6 * W ? const_cast<Adsr*> (envelopeOf (*voices[lane], k / W)) : nullptr;
+        };
+        envelopes.load (envelopeAt);
+
+        for (int i = 0; i < W; ++i)
+        {
+            c.stopAt[i] = i < count ? span : 0;
+            for (int p = 0; p < 3; ++p)
+                c.crossMod[p][i] = 0.0f;
+        }
+
+        // The common samples run side by side and only the rest (pitch
+        // refreshes, note starts, aftertouch vibrato, the end of a note) take
+        // the voice's own control.
+        loadFastControl();
+        if (lfosOn)
+        {
+            const auto tempoOf = [this] (int i) { return voices[i]->tempo; };
+            lfos[0].load (paths.lfo1, [this] (int i) -> Lfo& { return voices[i]->lfo1; }, tempoOf, count);
+            lfos[1].load (paths.lfo2, [this] (int i) -> Lfo& { return voices[i]->lfo2; }, tempoOf, count);
+        }
+
+        float levels[(std::size_t) envelopeLanes];
+        for (int j = 0; j < span; ++j)
+        {
+            envelopes.tick (levels);
+
+            bool own[(std::size_t) W];
+            const bool anyOwn = fastControl (j, pitchFactor[j], levels, envelopes.stage, own);
+
+            for (int i = 0; i < (anyOwn ? count : 0); ++i)
+            {
+                if (! alive (i, j) || ! own[i])
+                    continue;
+
+                SynthVoice& v = *voices[i];
+                v.sampleCounter = fast.counter[i];
+                v.glideFrequency = fast.glide[i];
+
+                const float f[3] = { levels[i], levels[W + i], levels[2 * W + i] };
+                float a[3] = { levels[3 * W + i], levels[4 * W + i], levels[5 * W + i] };
+                bool idle = true;
+                for (int e = 0; e < 6; ++e)
+                    idle = idle && envelopes.stage[e * W + i] == Adsr::idle;
+
+                if (lfosOn)
+                {
+                    lfos[0].storeLane (v.lfo1, i);
+                    lfos[1].storeLane (v.lfo2, i);
+                }
+                AnalogControl s;
+                const bool plays = v.analogControl (settings, paths, pitchFactor[j], semitones[j], f, a, idle, s, false);
+                if (lfosOn)
+                {
+                    lfos[0].reloadLane (v.lfo1, i);
+                    lfos[1].reloadLane (v.lfo2, i);
+                }
+                if (! plays)
+                {
+                    c.stopAt[i] = j;
+                    continue;
+                }
+                for (int p = 0; p < 3; ++p)
+                {
+                    c.hz[p][j][i] = s.hz[p];
+                    c.crossMod[p][i] = s.crossMod[p];
+                    c.runs[p][j][i] = s.runs[p];
+                    c.gain[p][j][i] = s.gain[p];
+                    c.refreshDue[p][j][i] = s.refreshDue[p];
+                    c.octaves[p][j][i] = s.octaves[p];
+                    c.resonance[p][j][i] = s.resonance[p];
+                }
+                c.sync[j][i] = s.sync;
+                c.driftOctaves[j][i] = s.driftOctaves;
+
+                reloadFastLane (i);
+            }
+            // Lanes that do not play this sample keep quiet defaults.
+            for (int i = 0; i < W; ++i)
+            {
+                if (alive (i, j))
+                    continue;
+                for (int p = 0; p < 3; ++p)
+                {
+                    c.hz[p][j][i] = voice (i).vco1.frequency;
+                    c.runs[p][j][i] = false;
+                    c.gain[p][j][i] = 0.0f;
+                    c.refreshDue[p][j][i] = false;
+                }
+                c.sync[j][i] = false;
+            }
+        }
+
+        if (lfosOn)
+        {
+            lfos[0].store ([this] (int i) -> Lfo& { return voices[i]->lfo1; });
+            lfos[1].store ([this] (int i) -> Lfo& { return voices[i]->lfo2; });
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            SynthVoice& v = *voices[i];
+            if (! v.active)
+                continue;
+            v.sampleCounter = fast.counter[i];
+            v.glideFrequency = fast.glide[i];
+            // What a tick of a switched-off LFO leaves.
+            if (! lfosOn)
+                v.lfo1.output = v.lfo2.output = 0.0f;
+        }
+
+        envelopes.store (envelopeAt);
+    }
+
+    // The lane copies of what the side-by-side control reads and moves.
+    struct FastControl
+    {
+        int32_t counter[(std::size_t) W];
+        double glide[(std::size_t) W], target[(std::size_t) W], glideCoeff[(std::size_t) W];
+        double bend[(std::size_t) W];      // the per-note bend as a frequency ratio (exactly 1 without one)
+        float pitchOffset[(std::size_t) W]; // the per-note bend in semitones
+        double ratio[3][(std::size_t) W];  // footage and detune of each VCO
+        bool gate[(std::size_t) W], pending[(std::size_t) W], vibrato[(std::size_t) W];
+        bool runs[3][(std::size_t) W], sync[(std::size_t) W];
+        float crossMod[(std::size_t) W];
+        float keyOctaves[(std::size_t) W], velocity[(std::size_t) W], pressure[(std::size_t) W], timbre[(std::size_t) W];
+        float resonance[3][(std::size_t) W];
+        float driftOctaves[(std::size_t) W];
+    };
+    FastControl fast;
+
+    void loadFastControl() noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            const SynthVoice& v = voice (i);
+            fast.gate[i] = v.gate;
+            const float x1 = dspmath::limit (v.pressure * settings.atCrossMod + settings.crossMod, 0.0f, 10.0f);
+            fast.crossMod[i] = x1;
+            fast.runs[1][i] = settings.vco2On || x1 > 0.001f || paths.fmOn[0];
+            fast.runs[2][i] = settings.vco3On || paths.crossMod2 > 0.001f || paths.fmOn[1];
+            fast.sync[i] = settings.hardSync && fast.runs[1][i];
+            fast.runs[0][i] = settings.vco1On || fast.sync[i] || paths.subOn || paths.crossMod3 > 0.001f || paths.fmOn[2];
+            fast.ratio[0][i] = v.scaleRatio1 * v.detuneRatio1;
+            fast.ratio[1][i] = v.scaleRatio2 * v.detuneRatio2;
+            fast.ratio[2][i] = v.scaleRatio3 * v.detuneRatio3;
+            const float bend = v.pitchOffset;
+            fast.pitchOffset[i] = bend;
+            fast.bend[i] = std::abs (bend) <= 0.00001f ? 1.0 : std::exp2 ((double) bend / 12.0);
+            fast.vibrato[i] = v.pressure > 0.001f && settings.atVibrato > 0.001f;
+            fast.keyOctaves[i] = ((float) v.note - 60.0f) / 12.0f;
+            fast.velocity[i] = v.velocity;
+            fast.pressure[i] = v.pressure;
+            fast.timbre[i] = v.timbre;
+            fast.glideCoeff[i] = (double) v.glideCoeff;
+            for (int p = 0; p < 3; ++p)
+                fast.resonance[p][i] = dspmath::limit (paths.paths[p].resonance / 10.0f * v.resonanceScale, 0.0f, 1.0f);
+            reloadFastLane (i);
+        }
+    }
+
+    // After the voice's own control ran on lane i.
+    void reloadFastLane (int i) noexcept
+    {
+        const SynthVoice& v = voice (i);
+        fast.counter[i] = v.sampleCounter;
+        fast.glide[i] = v.glideFrequency;
+        fast.target[i] = v.targetFrequency;
+        fast.pending[i] = v.noteRefreshPending;
+        fast.driftOctaves[i] = paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
+    }
+
+    // One sample of the analog control for every lane, as the voice's own
+    // control would give it when no LFO runs; own[i] tells the lanes whose
+    // sample needs the voice's own control instead.
+    // Gives whether some lane needs its own control.
+    bool fastControl (int j, float pitchFactor, const float* levels, const int32_t* stages, bool* own) noexcept
+    {
+        using namespace lanes;
+        using D = typename L::D;
+        using U = typename L::U;
+        using M = typename L::M;
+
+        V f[3], a[3];
+        for (int n = 0; n < 3; ++n)
+        {
+            f[n] = L::load (levels + n * W);
+            a[n] = L::load (levels + (3 + n) * W);
+        }
+        V peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
+        U idle = L::splatU (0u);
+        for (int e = 0; e < 6; ++e)
+            idle = idle | L::loadI (stages + e * W);
+
+        const U counter = L::loadI (fast.counter);
+        const M refresh = equal (counter & L::splatU (31u), L::splatU (0u));
+        const M stopping = ((! L::mask (fast.gate)) & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
+        // Lanes the voice's own control takes keep their values for it.
+        const M ownLanes = refresh | stopping | L::mask (fast.pending) | L::mask (fast.vibrato);
+        L::storeMask (ownLanes, own);
+        bool real[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            real[i] = i < count;
+        const bool anyOwn = any (ownLanes & L::mask (real));
+
+        const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
+        L::storeI (select (ownLanes, counter, next), fast.counter);
+
+        // Portamento, a one-pole in Hz.
+        const D target = L::loadD (fast.target);
+        const D before = L::loadD (fast.glide);
+        D glide = select (before > L::splatD (0.0), before, target);
+        glide = settings.portamentoTime > 0.002f ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
+        L::storeD (select (ownLanes, before, glide), fast.glide);
+
+        // The voice LFOs of the lanes this control takes, and what they do
+        // to each path.
+        float lfoPitch[3][(std::size_t) W], lfoFilter[3][(std::size_t) W], lfoGain[3][(std::size_t) W];
+        if (lfosOn)
+            runLfos (j, own, lfoPitch, lfoFilter, lfoGain);
+
+        if (lfoPitchOn)
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                const float pitch[3] = { lfoPitch[0][i], lfoPitch[1][i], lfoPitch[2][i] };
+                const double ratio[3] = { fast.ratio[0][i], fast.ratio[1][i], fast.ratio[2][i] };
+                double hz[3];
+                synthvoice::pathFrequencies ((double) pitchFactor * fast.glide[i], fast.pitchOffset[i], pitch, ratio, hz);
+                for (int p = 0; p < 3; ++p)
+                    c.hz[p][j][i] = hz[p];
+            }
+        }
+        else
+        {
+            const D base = L::splatD ((double) pitchFactor) * glide * L::loadD (fast.bend);
+            for (int p = 0; p < 3; ++p)
+                L::storeD (base * L::loadD (fast.ratio[p]), c.hz[p][j]);
+        }
+
+        // Filter refreshes by the cadence; the cutoff in octaves.
+        const M due = equal (next & L::splatU (7u), L::splatU (1u));
+        for (int p = 0; p < (shared ? 1 : 3); ++p)
+        {
+            const M refreshDue = p == 0 ? due : due & L::mask (fast.runs[p]);
+            L::storeMask (refreshDue, c.refreshDue[p][j]);
+            if (! (paths.fmOn[p] || any (refreshDue)))
+                continue;
+
+            const synthvoice::VcoPath& path = paths.paths[p];
+            V e = L::splat (path.egIntensity) * f[p];
+            const V key = L::load (fast.keyOctaves);
+            if (path.kbdTrack == 1)
+                e = e + key * L::splat (0.5f);
+            else if (path.kbdTrack > 0)
+                e = e + key;
+            if (path.velocityToFilter > 0.001f)
+                e = e + L::splat (path.velocityToFilter / 10.0f * 3.3f) * L::load (fast.velocity);
+            if (p == 0)
+            {
+                const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
+                if (settings.atVcfCutoff > 0.001f)
+                    e = select (pressure > L::splat (0.001f), e + L::splat (settings.atVcfCutoff / 10.0f * 4.0f) * pressure, e);
+                if (settings.mpeTimbreCutoff > 0.001f)
+                    e = select (timbre > L::splat (0.001f), e + L::splat (settings.mpeTimbreCutoff / 10.0f * 3.5f) * timbre, e);
+            }
+            if (lfosOn)
+            {
+                const V filter = L::load (lfoFilter[p]);
+                e = select (filter == L::splat (0.0f), e, e + filter);
+            }
+            L::store (e, c.octaves[p][j]);
+            std::copy (fast.resonance[p], fast.resonance[p] + W, c.resonance[p][j]);
+        }
+
+        // "Envelope" amplitude follows a shaped copy of the filter envelope.
+        for (int p = 0; p < 3; ++p)
+        {
+            const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
+            const V lfo = lfosOn ? L::load (lfoGain[p]) : L::splat (1.0f);
+            L::store ((paths.paths[p].vcaEgMode != 1 ? shaped : a[p]) * lfo, c.gain[p][j]);
+            std::copy (fast.runs[p], fast.runs[p] + W, c.runs[p][j]);
+        }
+        for (int i = 0; i < W; ++i)
+        {
+            c.crossMod[0][i] = fast.crossMod[i];
+            c.crossMod[1][i] = paths.crossMod2;
+            c.crossMod[2][i] = paths.crossMod3;
+        }
+        std::copy (fast.sync, fast.sync + W, c.sync[j]);
+        std::copy (fast.driftOctaves, fast.driftOctaves + W, c.driftOctaves[j]);
+        return anyOwn;
+    }
+
+    // One tick of both voice LFOs on the lanes the side-by-side control
+    // takes this sample (as the voice's own control ticks them), and each
+    // path's share of them by its route; other lanes get no modulation.
+    void runLfos (int j, const bool* own, float (*pitch)[(std::size_t) W], float (*filter)[(std::size_t) W],
+                  float (*gain)[(std::size_t) W]) noexcept
+    {
+        bool ticks[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            ticks[i] = i < count && alive (i, j) && ! own[i];
+        float byRoute[3][3][(std::size_t) W]; // route, then pitch, filter, gain
+        for (int i = 0; i < W; ++i)
+        {
+            byRoute[0][0][i] = byRoute[0][1][i] = 0.0f;
+            byRoute[0][2][i] = 1.0f;
+        }
+        for (int n = 0; n < 2; ++n)
+        {
+            lfos[n].tick (ticks);
+            lfos[n].amounts (ticks, byRoute[n + 1][0], byRoute[n + 1][1], byRoute[n + 1][2]);
+        }
+        for (int p = 0; p < 3; ++p)
+        {
+            const int route = paths.paths[p].route;
+            std::copy (byRoute[route][0], byRoute[route][0] + W, pitch[p]);
+            std::copy (byRoute[route][1], byRoute[route][1] + W, filter[p]);
+            std::copy (byRoute[route][2], byRoute[route][2] + W, gain[p]);
+        }
+    }
+
+    // The oscillator state of all lanes, to put back the lanes that did not
+    // play.
+    struct OscillatorState
+    {
+        OscillatorLanes<W> vco[3], sub;
+        float last[3][(std::size_t) W];
+        int32_t subCycle[(std::size_t) W];
+    };
+
+    void runOscillators() noexcept
+    {
+        OscillatorState now;
+        OscillatorLanes<W>* const vco = now.vco;
+        vco[0].load ([this] (int i) -> Oscillator& { return voice (i).vco1; }, count);
+        vco[1].load ([this] (int i) -> Oscillator& { return voice (i).vco2; }, count);
+        vco[2].load ([this] (int i) -> Oscillator& { return voice (i).vco3; }, count);
+        now.sub.load ([this] (int i) -> Oscillator& { return voice (i).subOsc; }, count);
+        WarpLanes<W> warp;
+        if (paths.warp)
+            warp.load ([this] (int i) -> WarpState& { return voice (i).warpState; }, count);
+        for (int i = 0; i < W; ++i)
+        {
+            now.last[0][i] = voice (i).lastVco1;
+            now.last[1][i] = voice (i).lastVco2;
+            now.last[2][i] = voice (i).lastVco3;
+            const int32_t cycle = voice (i).subCycle;
+            now.subCycle[i] = paths.subOn && cycle >= paths.subDivision ? cycle % paths.subDivision : cycle;
+        }
+
+        float subLevel[(std::size_t) W], pulseWidth[3][(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+        {
+            subLevel[i] = voice (i).subLevel;
+            pulseWidth[0][i] = voice (i).pulseWidth1;
+            pulseWidth[1][i] = voice (i).pulseWidth2;
+            pulseWidth[2][i] = voice (i).pulseWidth3;
+        }
+        const bool pulseShape[3] = { isPulse (paths.paths[0].wave), isPulse (paths.paths[1].wave),
+                                     isPulse (paths.paths[2].wave) };
+        bool crossModulated[3] = { false, false, false };
+        int crossed[3], crossedCount = 0; // the cross-modulated paths
+        for (int p = 0; p < 3; ++p)
+        {
+            for (int i = 0; i < W; ++i)
+                crossModulated[p] = crossModulated[p] || c.crossMod[p][i] > 0.001f;
+            if (crossModulated[p])
+                crossed[crossedCount++] = p;
+        }
+        CrossModulation crossing[3];
+        for (int n = 0; n < crossedCount; ++n)
+            crossing[n].load (c.crossMod[crossed[n]]);
+        int firstStop = span; // the first sample some voice no longer plays
+        for (int i = 0; i < count; ++i)
+            firstStop = std::min (firstStop, c.stopAt[i]);
+        now.sub.ownerSetsPhase = true;
+        const int subDivision = paths.subDivision;
+        // The lanes whose frequencies follow the control as it stands.
+        typename L::M uncrossed[3];
+        for (int p = 0; p < 3; ++p)
+            uncrossed[p] = L::load (c.crossMod[p]) <= L::splat (0.001f);
+        const auto sharingLanes = L::mask (sharing);
+
+        for (int j = 0; j < span; ++j)
+        {
+            // Only filter FM reads the sources.
+            for (int p = 0; p < 3; ++p)
+                if (paths.fmOn[p])
+                    for (int i = 0; i < W; ++i)
+                        modulator[p][j][i] = now.last[(p + 1) % 3][i];
+
+            // Padded lanes end at 0, so they never play.
+            bool playing[(std::size_t) W];
+            const auto playingNow = lanes::lessSigned (L::splatU ((uint32_t) j), L::loadI (c.stopAt));
+            L::storeMask (playingNow, playing);
+            const bool allAlive = j < firstStop;
+            OscillatorState before;
+            if (! allAlive)
+                before = now;
+            // Which lanes each oscillator ticks on this sample's sub-samples.
+            Coverage cover[3];
+            for (int p = 0; p < 3; ++p)
+                cover[p] = coverage (L::mask (c.runs[p][j]), playingNow);
+
+            // Widths and frequencies for this sample.
+            std::copy (pulseWidth[0], pulseWidth[0] + W, vco[0].pulseWidth);
+            for (int p = 1; p < 3; ++p)
+                L::store (lanes::select (L::mask (c.runs[p][j]), L::load (pulseWidth[p]), L::load (vco[p].pulseWidth)),
+                          vco[p].pulseWidth);
+            for (int p = 0; p < 3; ++p)
+                vco[p].setFrequency (c.hz[p][j], p == 0 ? uncrossed[0] : uncrossed[p] & L::mask (c.runs[p][j]));
+
+            for (int k = 0; k < factor; ++k)
+            {
+                // Cross-modulation: VCO2 -> VCO1, VCO3 -> VCO2, VCO1 -> VCO3.
+                for (int n = 0; n < crossedCount; ++n)
+                {
+                    const int p = crossed[n];
+                    crossModulate (vco[p], crossing[n], L::load (now.last[(p + 1) % 3]), c.hz[p][j],
+                                   pulseShape[p] ? pulseWidth[p] : nullptr);
+                }
+
+                // The sub follows VCO1 as it stood before this tick.
+                double phaseBefore[(std::size_t) W], incrementBefore[(std::size_t) W];
+                if (paths.subOn)
+                {
+                    L::storeD (L::loadD (vco[0].phase), phaseBefore);
+                    L::storeD (L::loadD (vco[0].phaseIncrement), incrementBefore);
+                }
+
+                // Each tick leaves its output where the next sub-sample's
+                // cross-modulation and filter FM read it.
+                float* const h = now.last[0];
+                float* const l = now.last[1];
+                float* const m = now.last[2];
+                bool wrapped[(std::size_t) W];
+                double wrapFraction[(std::size_t) W];
+                // Only the sync and the sub read where VCO1 wrapped.
+                tickWhereRunning (vco[0], cover[0], c.runs[0][j], playing, nullptr, nullptr, h,
+                                  settings.hardSync || paths.subOn ? wrapped : nullptr,
+                                  settings.hardSync ? wrapFraction : nullptr);
+
+                if (paths.warp)
+                    warp.process (h, settings.warpAmount, paths.warpMode, playing);
+
+                bool syncReset[(std::size_t) W];
+                double syncFraction[(std::size_t) W];
+                bool anySync = false;
+                if (settings.hardSync)
+                {
+                    for (int i = 0; i < W; ++i)
+                    {
+                        syncReset[i] = c.sync[j][i] && wrapped[i];
+                        syncFraction[i] = c.sync[j][i] ? wrapFraction[i] : 0.0;
+                        anySync = anySync || syncReset[i];
+                    }
+                }
+                tickWhereRunning (vco[1], cover[1], c.runs[1][j], playing, anySync ? syncReset : nullptr, syncFraction, l, nullptr,
+                                  nullptr);
+                tickWhereRunning (vco[2], cover[2], c.runs[2][j], playing, nullptr, nullptr, m, nullptr, nullptr);
+
+                // The sub-oscillator is phase-locked one or two octaves below
+                // VCO1, so it follows VCO1's sync and cross-modulation.
+                float o[(std::size_t) W];
+                if (paths.subOn)
+                    tickSub (now, subDivision, phaseBefore, incrementBefore, wrapped, subLevel, o);
+                else
+                {
+                    for (int i = 0; i < W; ++i)
+                        o[i] = 0.0f;
+                }
+
+                // What each running filter takes in this sub-sample.
+                const int s = j * factor + k;
+                {
+                    using namespace lanes;
+                    const V zero = L::splat (0.0f), share = L::splat (0.95f);
+                    const V first = L::load (o) + (settings.vco1On ? L::load (h) : zero);
+                    if (shared)
+                    {
+                        L::store (first + (settings.vco2On ? share * L::load (l) : zero)
+                                      + (settings.vco3On ? share * L::load (m) : zero),
+                                  input[0][s]);
+                    }
+                    else if (mixed)
+                    {
+                        const V all = first + (settings.vco2On ? share * L::load (l) : zero)
+                                      + (settings.vco3On ? share * L::load (m) : zero);
+                        L::store (select (sharingLanes, all, first), input[0][s]);
+                        L::store (share * L::load (l), input[1][s]);
+                        L::store (share * L::load (m), input[2][s]);
+                    }
+                    else
+                    {
+                        L::store (first, input[0][s]);
+                        L::store (share * L::load (l), input[1][s]);
+                        L::store (share * L::load (m), input[2][s]);
+                    }
+                }
+            }
+
+            if (! allAlive)
+                for (int i = 0; i < W; ++i)
+                    if (! alive (i, j))
+                        restoreLane (now, before, i);
+        }
+
+        vco[0].store ([this] (int i) -> Oscillator& { return voice (i).vco1; }, count);
+        vco[1].store ([this] (int i) -> Oscillator& { return voice (i).vco2; }, count);
+        vco[2].store ([this] (int i) -> Oscillator& { return voice (i).vco3; }, count);
+        now.sub.store ([this] (int i) -> Oscillator& { return voice (i).subOsc; }, count);
+        if (paths.warp)
+            warp.store ([this] (int i) -> WarpState& { return voice (i).warpState; }, count);
+        for (int i = 0; i < count; ++i)
+        {
+            voices[i]->lastVco1 = now.last[0][i];
+            voices[i]->lastVco2 = now.last[1][i];
+            voices[i]->lastVco3 = now.last[2][i];
+            voices[i]->subCycle = now.subCycle[i];
+        }
+    }
+
+    static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }
+
+    // A path's cross-modulation depths as they stand for the span, each
+    // already scaled as its frequency and pulse-width terms take it.
+    struct CrossModulation
+    {
+        float pitch[(std::size_t) W], width[(std::size_t) W];
+        bool apply[(std::size_t) W];
+        bool all = true;
+
+        void load (const float* depth) noexcept
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                apply[i] = depth[i] > 0.001f;
+                all = all && apply[i];
+                pitch[i] = depth[i] / 10.0f * 3.5f;
+                width[i] = depth[i] / 10.0f * 0.35f;
+            }
+        }
+    };
+
+    // The frequency (and, for a pulse, the width: baseWidth not null) of one
+    // oscillator under the cross-modulation of source.
+    static void crossModulate (OscillatorLanes<W>& osc, const CrossModulation& x, V source, const double* baseHz,
+                               const float* baseWidth) noexcept
+    {
+        using namespace lanes;
+        float exponent[(std::size_t) W], ratio[(std::size_t) W];
+        L::store (L::load (x.pitch) * source, exponent);
+        if (x.all)
+        {
+            for (int i = 0; i < W; ++i)
+                ratio[i] = std::exp2 (exponent[i]);
+        }
+        else
+        {
+            for (int i = 0; i < W; ++i)
+                ratio[i] = x.apply[i] ? std::exp2 (exponent[i]) : 0.0f;
+        }
+        double hz[(std::size_t) W];
+        const auto applies = L::mask (x.apply);
+        L::storeD (L::loadD (baseHz) * toDouble (L::load (ratio)), hz);
+        if (baseWidth != nullptr)
+        {
+            // The scalar render's pulseWidthUnderCrossMod, lane by lane.
+            const V w = L::load (x.width) * source + L::load (baseWidth);
+            const V inner = select (w >= L::splat (0.04f), select (w > L::splat (0.96f), L::splat (0.96f), w), L::splat (0.04f));
+            const V outer = select (inner >= L::splat (0.02f), select (inner > L::splat (0.98f), L::splat (0.98f), inner),
+                                    L::splat (0.02f));
+            L::store (select (applies, outer, L::load (osc.pulseWidth)), osc.pulseWidth);
+        }
+        osc.setFrequency (hz, applies);
+    }
+
+    // The sub-oscillator's tick, at its place in VCO1's cycle before VCO1's
+    // tick (the sub cycles are already within 0 .. subDivision - 1).
+    static void tickSub (OscillatorState& now, int subDivision, const double* phaseBefore, const double* incrementBefore,
+                         const bool* wrapped, const float* subLevel, float* o) noexcept
+    {
+        using namespace lanes;
+        using D = typename L::D;
+        OscillatorLanes<W>& sub = now.sub;
+        const D division = L::splatD ((double) subDivision), zero = L::splatD (0.0), one = L::splatD (1.0);
+        const auto cycle = L::loadI (now.subCycle);
+        const D p = (signedToDouble (cycle) + L::loadD (phaseBefore)) / division;
+        L::storeD (p, sub.phase);
+        if (any (! ((p >= zero) & (p < one))))
+            for (int i = 0; i < W; ++i)
+                sub.phase[i] = sub.phase[i] - std::floor (sub.phase[i]);
+        const D inc = L::loadD (incrementBefore) / division;
+        L::storeD (select (zero < inc, inc, zero), sub.phaseIncrement);
+
+        sub.tick (nullptr, nullptr, o, nullptr, nullptr);
+
+        L::store (L::load (o) * L::load (subLevel) * L::splat (1.35f), o);
+        const auto next = cycle + L::splatU (1u);
+        const auto wrappedNext = select (equal (next, L::splatU ((uint32_t) subDivision)), L::splatU (0u), next);
+        L::storeI (select (L::mask (wrapped), wrappedNext, cycle), now.subCycle);
+    }
+
+    static void restoreLane (OscillatorState& now, const OscillatorState& before, int i) noexcept
+    {
+        for (int p = 0; p < 3; ++p)
+        {
+            now.vco[p].copyLane (before.vco[p], i);
+            now.last[p][i] = before.last[p][i];
+        }
+        now.sub.copyLane (before.sub, i);
+        now.subCycle[i] = before.subCycle[i];
+    }
+
+    // One tick on the lanes whose oscillator runs; the others give 0 and keep
+    // their state. Lanes that do not play this sample (playing false) do not
+    // matter: they are put back afterwards.
+    struct Coverage
+    {
+        bool any = false, all = true; // some playing lane runs; every playing lane does
+    };
+
+    template <typename M>
+    static Coverage coverage (M runs, M playing) noexcept
+    {
+        return { lanes::any (runs & playing), lanes::all (runs | ! playing) };
+    }
+
+    static void tickWhereRunning (OscillatorLanes<W>& osc, Coverage cover, const bool* runs, const bool* playing,
+                                  const bool* syncReset, const double* syncFraction, float* out, bool* wrapped,
+                                  double* wrapFraction) noexcept
+    {
+        const bool any = cover.any, all = cover.all;
+        if (! any)
+        {
+            for (int i = 0; i < W; ++i)
+            {
+                out[i] = 0.0f;
+                if (wrapped != nullptr)
+                    wrapped[i] = false;
+                if (wrapFraction != nullptr)
+                    wrapFraction[i] = 0.0;
+            }
+            return;
+        }
+
+        if (all)
+        {
+            osc.tick (syncReset, syncFraction, out, wrapped, wrapFraction);
+            return;
+        }
+
+        const OscillatorLanes<W> before = osc;
+        osc.tick (syncReset, syncFraction, out, wrapped, wrapFraction);
+        for (int i = 0; i < W; ++i)
+        {
+            if (runs[i] || ! playing[i])
+                continue;
+            osc.copyLane (before, i);
+            out[i] = 0.0f;
+            if (wrapped != nullptr)
+                wrapped[i] = false;
+            if (wrapFraction != nullptr)
+                wrapFraction[i] = 0.0;
+        }
+    }
+
+    void runFilter (int p) noexcept
+    {
+        VoiceFilter* filters[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            filters[i] = &voice (i).filter (p);
+        if (mixed)
+        {
+            // A lane that does not run this path steps a copy of its filter,
+            // which goes when the span ends.
+            VoiceFilter spare[(std::size_t) W];
+            for (int i = 0; i < count; ++i)
+                if (! filterLanes[p][i])
+                    filters[i] = &(spare[i] = *filters[i]);
+            runFilterOn (p, filters);
+        }
+        else
+        {
+            runFilterOn (p, filters);
+        }
+    }
+
+    void runFilterOn (int p, VoiceFilter* const* filters) noexcept
+    {
+        const filterlanes::Group<V> group { filters, count };
+        const int mode = p == 0 ? settings.vcfMode : paths.paths[p].vcfMode;
+        filterlanes::withPath (group, mode, paths.thermal, [&] (auto& path, auto beforeSet) {
+            runFilterPath (p, path, group, mode, beforeSet);
+        });
+    }
+
+    template <typename Path, typename BeforeSet>
+    void runFilterPath (int p, Path& path, const filterlanes::Group<V>& group, int mode, BeforeSet&& beforeSet) noexcept
+    {
+        for (int j = 0; j < span; ++j)
+        {
+            // Refreshes by the cadence, at a note start, and under live filter FM.
+            bool refreshed = false;
+            bool anyDue = paths.fmOn[p];
+            for (int i = 0; i < W; ++i)
+                anyDue = anyDue || c.refreshDue[p][j][i];
+            for (int i = 0; i < (anyDue ? count : 0); ++i)
+            {
+                if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
+                    continue;
+                const float source = paths.fmOn[p] ? modulator[p][j][i] : 0.0f;
+                const bool fmLive = synthvoice::filterFmLive (paths, p, source);
+                if (! (fmLive || c.refreshDue[p][j][i]))
+                    continue;
+                if (! refreshed)
+                    beforeSet (path);
+                refreshed = true;
+                SynthVoice& v = *voices[i];
+                v.filter (p).set (v.filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source),
+                                  c.resonance[p][j][i], paths.thermal);
+            }
+            if (refreshed)
+                path.loadCoefficients (group);
+
+            for (int k = 0; k < factor; ++k)
+            {
+                const int s = j * factor + k;
+                const V in = filterlanes::inputStage (lanes::Pack<V>::make (input[p][s]));
+                lanes::Pack<V>::store (filterlanes::softLimit (path.step (in, mode)), filtered[p][s]);
+            }
+        }
+        path.store (group);
+    }
+
+    void runOutput (const bool* runs, float* const* out) noexcept
+    {
+        HighPassLanes<W> highPass[3];
+        bool highPassOn[3];
+        for (int p = 0; p < 3; ++p)
+            highPassOn[p] = paths.paths[p].hpfCutoff > 16.0f && (p == 0 || ! shared) && runs[p];
+        const auto highPassOf = [this] (int p) {
+            return [this, p] (int i) -> HighPassBiquad& {
+                SynthVoice& v = voice (i);
+                return p == 0 ? v.highPass1 : (p == 1 ? v.highPass2 : v.highPass3);
+            };
+        };
+        for (int p = 0; p < 3; ++p)
+            if (highPassOn[p])
+                highPass[p].load (highPassOf (p), count);
+
+        AdaaLanes<W, true> saturator;
+        saturator.load ([this] (int i) -> AdaaTanh& { return voice (i).outputSaturator; }, count);
+        DecimatorLanes<W> first, second;
+        const auto decimatorOf = [this] (int which) {
+            return [this, which] (int i) -> HalfbandDecimator& {
+                SynthVoice& v = voice (i);
+                return which == 0 ? (factor == 2 ? v.decimator2x : v.decimator4xFirst) : v.decimator4xSecond;
+            };
+        };
+        if (factor > 1)
+            first.load (decimatorOf (0), count);
+        if (factor > 2)
+            second.load (decimatorOf (1), count);
+
+        float level[(std::size_t) W], driveGain[(std::size_t) W], driveMakeup[(std::size_t) W], squareAmount[(std::size_t) W], crossover[(std::size_t) W];
+        float barkAmount[(std::size_t) W], barkGain[(std::size_t) W], barkNorm[(std::size_t) W], lastOut[(std::size_t) W], declickOffset[(std::size_t) W], declickCoeff[(std::size_t) W];
+        bool bark[(std::size_t) W], declickPending[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+        {
+            const SynthVoice& v = voice (i);
+            level[i] = v.oscNorm * v.velocity;
+            driveGain[i] = v.driveGain;
+            driveMakeup[i] = v.driveMakeup;
+            squareAmount[i] = v.squareAmount;
+            crossover[i] = v.crossoverAmount;
+            bark[i] = v.bark;
+            barkAmount[i] = v.barkAmount;
+            barkGain[i] = v.barkGain;
+            barkNorm[i] = v.barkNorm;
+            lastOut[i] = v.lastOut;
+            declickOffset[i] = v.declickOffset;
+            declickCoeff[i] = v.declickCoeff;
+            declickPending[i] = v.declickPending;
+        }
+        // In a mixed group: the lanes that take all of filter 1, and those that run it at all.
+        const auto sharingLanes = L::mask (sharing);
+        const auto firstLanes = L::mask (filterLanes[0]);
+        bool anyCrossover = false;
+        for (int i = 0; i < W; ++i)
+            anyCrossover = anyCrossover || crossover[i] > 0.0001f;
+        const auto barkMask = L::mask (bark);
+        const bool anyBark = lanes::any (barkMask);
+        const bool strike = settings.hammerStrike > 0.001f;
+        // Each lane plays up to the first of its end and a broken output.
+        int32_t brokenAt[(std::size_t) W], playsUntil[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+        {
+            brokenAt[i] = span;
+            playsUntil[i] = c.stopAt[i];
+        }
+
+        for (int j = 0; j < span; ++j)
+        {
+            float samples[4][(std::size_t) W];
+            for (int k = 0; k < factor; ++k)
+            {
+                const int s = j * factor + k;
+                float w[(std::size_t) W];
+                {
+                    using namespace lanes;
+                    V sum;
+                    if (shared)
+                    {
+                        if (highPassOn[0])
+                            highPass[0].process (filtered[0][s]);
+                        sum = L::load (filtered[0][s]) * L::load (c.gain[0][j]);
+                    }
+                    else
+                    {
+                        V path[3];
+                        for (int p = 0; p < 3; ++p)
+                        {
+                            if (highPassOn[p])
+                                highPass[p].process (filtered[p][s]);
+                            path[p] = runs[p] ? L::load (filtered[p][s]) : L::splat (0.0f);
+                        }
+                        if (mixed)
+                            path[0] = select (firstLanes, path[0], L::splat (0.0f));
+                        const V alone = path[0] * L::load (c.gain[0][j]);
+                        sum = alone + path[1] * L::load (c.gain[1][j]) + path[2] * L::load (c.gain[2][j]);
+                        if (mixed)
+                            sum = select (sharingLanes, alone, sum);
+                    }
+                    L::store (sum * L::load (level), w);
+                }
+
+                // The strike's levels already carry the velocity.
+                if (strike)
+                    for (int i = 0; i < count; ++i)
+                        if (alive (i, j))
+                            w[i] += voices[i]->strike.tick();
+
+                float x[(std::size_t) W];
+                {
+                    using namespace lanes;
+                    V v = L::load (w);
+                    if (anyBark)
+                    {
+                        const V b = L::load (barkGain) * v;
+                        const V bent = abs (b) * (L::splat (0.2f) * L::load (barkAmount) * b) + b;
+                        v = select (barkMask, rationalTanh (bent) * L::load (barkNorm), v);
+                    }
+                    v = v * L::load (driveGain);
+                    if (anyCrossover)
+                    {
+                        // Beyond the notch (an exponent below -40) the factor
+                        // rounds to exactly 1.
+                        const V z = L::splat (-280.0f) * v * v;
+                        if (any (z > L::splat (-40.0f)))
+                        {
+                            const V amount = L::load (crossover);
+                            const V notch = L::splat (1.0f) - amount * expNegative (z);
+                            v = select (amount > L::splat (0.0001f), v * notch, v);
+                        }
+                    }
+                    L::store (v + L::load (squareAmount) * v * abs (v), x);
+                }
+                float y[(std::size_t) W];
+                saturator.process (x, y);
+                L::store (L::load (y) * L::splat (1.15f) * L::load (driveMakeup), samples[k]);
+            }
+
+            // Back to the base rate.
+            float r[(std::size_t) W];
+            if (factor == 1)
+            {
+                for (int i = 0; i < W; ++i)
+                    r[i] = samples[0][i];
+            }
+            else if (factor == 2)
+            {
+                first.process (samples[0], samples[1], r);
+            }
+            else
+            {
+                float p[(std::size_t) W], q[(std::size_t) W];
+                first.process (samples[0], samples[1], p);
+                first.process (samples[2], samples[3], q);
+                second.process (p, q, r);
+            }
+
+            // De-click the join to whatever the voice played before (a join
+            // is only pending as the span starts), then hand each voice its
+            // sample while it plays.
+            {
+                using namespace lanes;
+                V y = L::load (r);
+                V offset = L::load (declickOffset);
+                if (j == 0)
+                    offset = select (L::mask (declickPending), L::load (lastOut) - y, offset);
+                const auto matters = abs (offset) > L::splat (declick::floor);
+                y = select (matters, y + offset, y);
+                L::store (select (matters, offset * L::load (declickCoeff), L::splat (0.0f)), declickOffset);
+
+                if (! all (isFinite (y)))
+                {
+                    L::store (y, r);
+                    for (int i = 0; i < count; ++i)
+                        if (! std::isfinite (r[i]) && brokenAt[i] == span)
+                        {
+                            brokenAt[i] = j;
+                            playsUntil[i] = std::min (playsUntil[i], j);
+                        }
+                }
+                const auto plays = lessSigned (L::splatU ((uint32_t) j), L::loadI (playsUntil));
+                L::store (select (plays, y, L::load (lastOut)), lastOut);
+                L::store (select (plays, y, L::splat (0.0f)), r);
+            }
+            for (int i = 0; i < count; ++i)
+                out[i][j] = r[i];
+        }
+        if (span > 0)
+            for (int i = 0; i < W; ++i)
+                declickPending[i] = false;
+
+        for (int p = 0; p < 3; ++p)
+            if (highPassOn[p])
+                highPass[p].store (highPassOf (p), count, mixed ? filterLanes[p] : nullptr);
+        saturator.store ([this] (int i) -> AdaaTanh& { return voice (i).outputSaturator; }, count);
+        if (factor > 1)
+            first.store (decimatorOf (0), count);
+        if (factor > 2)
+            second.store (decimatorOf (1), count);
+        for (int i = 0; i < count; ++i)
+        {
+            SynthVoice& v = *voices[i];
+            v.lastOut = lastOut[i];
+            v.declickOffset = declickOffset[i];
+            v.declickPending = declickPending[i];
+            // A state broken beyond the filters' own repair starts again from silence.
+            if (brokenAt[i] < span)
+            {
+                v.recoverFromBrokenOutput();
+                v.lastOut = 0.0f;
+            }
+        }
+    }
+};
+
+// Groups by voice count: one voice in a scalar lane, up to four in one
+// group of four, up to eight in a group of eight, more in a group of
+// sixteen. Sixteen lanes beat two groups of eight one after the other on
+// every build: the halves' chains of divisions overlap.
+inline void renderGroup (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
+                         const float* semitones, int n, float* const* out, int* stoppedAt) noexcept
+{
+    if (count == 1)
+        Group<1> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    else if (count <= 4)
+        Group<4> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    else if (count <= 8)
+        Group<8> (voices, count, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    else
+        Group<16> (voices, std::min (count, synthlanes::maxVoices), settings).render (pitchFactor, semitones, n, out, stoppedAt);
+}
+} // namespace

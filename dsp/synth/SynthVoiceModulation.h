@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dsp/core/Lfo.h"
+#include "dsp/settings/SettingsBlocks.h"
+
+#include <cmath>
+
+// How the voice LFOs and the per-note bend reach an analog voice's
+// oscillator paths: one piece of code for the voice's own control and for
+// the side-by-side one, so that both round alike.
+namespace synthvoice
+{
+// What one LFO does to an oscillator path: semitones, octaves of cutoff, gain.
+struct LfoAmounts
+{
+    float pitch = 0.0f;
+    float filter = 0.0f;
+    float gain = 1.0f;
+};
+
+inline LfoAmounts lfoAmounts (const Lfo& lfo, const LfoSettings& s) noexcept
+{
+    LfoAmounts a;
+    if (! s.on)
+        return a;
+    const float depth = s.depth / 10.0f;
+    if (s.target == 0)
+        a.pitch = depth * lfo.output * 2.0f;
+    else if (s.target == 1)
+        a.filter = depth * lfo.output * 4.0f;
+    a.gain = lfo.amplitudeFactor (s);
+    return a;
+}
+
+// The three oscillator frequencies from the glided base (with the pitch
+// factor), the per-note bend and each path's LFO semitones and its footage
+// and detune ratio. Paths that bend alike share one power of two.
+inline void pathFrequencies (double base, float bend, const float lfoPitch[3], const double ratio[3],
+                             double hz[3]) noexcept
+{
+    for (int n = 0; n < 3; ++n)
+    {
+        const float e = bend + lfoPitch[n];
+        if (n > 0 && e == bend + lfoPitch[n - 1])
+            hz[n] = hz[n - 1];
+        else
+            hz[n] = std::abs (e) <= 0.00001f ? base : base * std::exp2 ((double) e / 12.0);
+    }
+    for (int n = 0; n < 3; ++n)
+        hz[n] *= ratio[n];
+}
+} // namespace synthvoice
