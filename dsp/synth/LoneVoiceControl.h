@@ -254,11 +254,18 @@ private:
                 for (int j = from; j < to; ++j)
                     c.gain[p][j][0] = (0.72f * f[j] + 0.28f) * f[j];
             else
-                std::copy (levels[3 + p] + from, levels[3 + p] + to, &c.gain[p][from][0]);
-            std::fill (&c.runs[p][from][0], &c.runs[p][to][0], fast.runs[p][0]);
+                for (int j = from; j < to; ++j)
+                    c.gain[p][j][0] = levels[3 + p][j];
+            for (int j = from; j < to; ++j)
+                c.runs[p][j][0] = fast.runs[p][0];
         }
-        std::fill (&c.sync[from][0], &c.sync[to][0], fast.sync[0]);
-        std::fill (&c.driftOctaves[from][0], &c.driftOctaves[to][0], fast.driftOctaves[0]);
+        // Element by element: the rows are arrays of one, so a range over
+        // them as one flat run would name the row past the last.
+        for (int j = from; j < to; ++j)
+        {
+            c.sync[j][0] = fast.sync[0];
+            c.driftOctaves[j][0] = fast.driftOctaves[0];
+        }
         c.crossMod[0][0] = fast.crossMod[0];
         c.crossMod[1][0] = paths.crossMod2;
         c.crossMod[2][0] = paths.crossMod3;
