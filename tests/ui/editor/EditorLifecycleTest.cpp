@@ -7,8 +7,12 @@
 #include <malloc.h>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
- #include <sanitizer/allocator_interface.h>
+// A sanitizer's allocator keeps the heap apart from the C library's, whose
+// statistics then stay flat. Every sanitizer runtime answers for its own
+// heap; GCC ships no header that declares the call, so it is declared here.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define TYVESSA_SANITIZER_HEAP 1
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace
@@ -16,7 +20,7 @@ namespace
 // Bytes the process holds on the heap now.
 size_t heapInUse()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TYVESSA_SANITIZER_HEAP)
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;
