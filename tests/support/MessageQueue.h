@@ -1,5 +1,7 @@
 #pragma once
 
+#include <JuceHeader.h>
+
 namespace juce
 {
 // JUCE's own dispatcher of one pending message (its plug-in wrappers use it
@@ -15,5 +17,19 @@ inline void drainMessages()
     while (juce::dispatchNextMessageOnSystemQueue (true))
     {
     }
+}
+
+// Runs the message loop for a while, as the application would between
+// events: posted calls (a button's click), timers and, with a display,
+// window events. Unlike runDispatchLoop, whose stop cannot be undone, it
+// can run again in the same test.
+inline void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    do
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 } // namespace tyvtest

@@ -132,19 +132,6 @@ inline juce::MouseEvent rightClickAt (juce::Component& component, juce::Point<fl
     return mouseAt (component, position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
 }
 
-// Runs the message loop for a while, as the application would between
-// events: posted calls (a button's click), timers and, with a display,
-// window events. Unlike runDispatchLoop it can run again in the same test.
-inline void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
-
 inline juce::MouseWheelDetails wheel (float deltaX, float deltaY)
 {
     juce::MouseWheelDetails details {};

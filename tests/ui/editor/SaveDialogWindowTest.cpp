@@ -22,11 +22,7 @@ protected:
         ASSERT_NE (browser, nullptr);
     }
 
-    static void pump (int milliseconds)
-    {
-        juce::Timer::callAfterDelay (milliseconds, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-        juce::MessageManager::getInstance()->runDispatchLoop();
-    }
+    static void pump (int milliseconds) { tyvtest::runMessageLoop (milliseconds); }
 
     TyvUI::PresetBrowserComponent* browser = nullptr;
 };

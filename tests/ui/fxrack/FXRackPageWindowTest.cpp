@@ -9,11 +9,7 @@ namespace
 class FXRackPageWindowTest : public tyvtest::EditorTest
 {
 protected:
-    static void pump (int milliseconds)
-    {
-        juce::Timer::callAfterDelay (milliseconds, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-        juce::MessageManager::getInstance()->runDispatchLoop();
-    }
+    static void pump (int milliseconds) { tyvtest::runMessageLoop (milliseconds); }
 };
 } // namespace
 

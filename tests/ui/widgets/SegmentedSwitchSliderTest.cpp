@@ -136,8 +136,7 @@ protected:
         box.addToDesktop (0);
         box.setVisible (true);
         // Let the window system map the window and report where it is.
-        juce::Timer::callAfterDelay (300, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-        juce::MessageManager::getInstance()->runDispatchLoop();
+        tyvtest::runMessageLoop (300);
     }
 
     // Moves the real pointer there (JUCE asks the window system where the
