@@ -91,6 +91,7 @@ PerformXYComponent::~PerformXYComponent()
 {
     juce::PopupMenu::dismissAllActiveMenus();
     stopTimer();
+    adaptedCaption.stopTimer();
     // A drag cut short still closes its gestures, or the host would wait for them.
     for (auto& pad : pads)
         if (pad.dragging)
@@ -288,13 +289,19 @@ void PerformXYComponent::adaptToPatch()
     adaptButton->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff34d399u));
     adaptButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff064e3bu));
 
-    juce::Timer::callAfterDelay (1000, [safe = juce::Component::SafePointer<PerformXYComponent> (this)] {
-        if (safe == nullptr || safe->adaptButton == nullptr)
-            return;
-        safe->adaptButton->setButtonText (adaptCaption);
-        safe->adaptButton->setColour (juce::TextButton::textColourOffId, juce::Colour (0xfffbbf24u));
-        safe->adaptButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1e2433u));
-    });
+    // A second later the button reads as before. The timer is the page's own,
+    // so a page closed within that second takes it along.
+    adaptedCaption.startTimer (1000);
+}
+
+void PerformXYComponent::restoreAdaptCaption()
+{
+    adaptedCaption.stopTimer();
+    if (adaptButton == nullptr)
+        return;
+    adaptButton->setButtonText (adaptCaption);
+    adaptButton->setColour (juce::TextButton::textColourOffId, juce::Colour (0xfffbbf24u));
+    adaptButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1e2433u));
 }
 
 juce::String PerformXYComponent::getValueText (const juce::String& paramId, float value) const

@@ -86,6 +86,16 @@ public:
 private:
     void timerCallback() override { followTargets(); }
 
+    // Puts the ADAPT button's caption and colours back after it showed that it adapted.
+    void restoreAdaptCaption();
+    struct AdaptedCaptionTimer : juce::Timer
+    {
+        explicit AdaptedCaptionTimer (PerformXYComponent& p) : page (p) {}
+        void timerCallback() override { page.restoreAdaptCaption(); }
+        PerformXYComponent& page;
+    };
+    AdaptedCaptionTimer adaptedCaption { *this };
+
     juce::RangedAudioParameter* parameter (const juce::String& paramId) const;
     juce::RangedAudioParameter* padParameter (int pad, bool isX) const;
     // The normalised value of a parameter, or the fallback when it is missing.

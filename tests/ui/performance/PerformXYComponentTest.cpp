@@ -284,6 +284,23 @@ TEST_F (PerformPageTest, AutoMapFollowsTheSwitchWhileAdaptAlwaysRetargets)
     EXPECT_FALSE (page.autoMap);
 }
 
+// The confirmation reads for a second, then the button is as before; a page
+// closed sooner leaves nothing waiting behind it.
+TEST_F (PerformPageTest, AdaptedCaptionReturnsAfterASecondAndLeavesWithThePage)
+{
+    const auto caption = page.adaptButton->getButtonText();
+    const auto colour = page.adaptButton->findColour (juce::TextButton::buttonColourId);
+    page.adaptToPatch();
+    tyvtest::runMessageLoop (1300);
+    EXPECT_EQ (page.adaptButton->getButtonText(), caption);
+    EXPECT_EQ (page.adaptButton->findColour (juce::TextButton::buttonColourId), colour);
+
+    auto early = std::make_unique<PerformXYComponent> (processor, processor.parameters);
+    early->adaptToPatch();
+    early.reset();
+    tyvtest::runMessageLoop (50);
+}
+
 //==============================================================================
 struct ConfigCase
 {
