@@ -31,6 +31,9 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
         return {};
 
     const int length = juce::jmin (available, (int) declared);
+    if (length > maxDocumentBytes)
+        return {};
+
     const char* text = bytes + 8;
     const char* end = text + length;
     const char* terminator = static_cast<const char*> (std::memchr (text, 0, (size_t) length));

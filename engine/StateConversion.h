@@ -31,13 +31,19 @@ constexpr int maxPerformXYConfigLength = 13 * (maxIdLength + 1); // thirteen ite
 constexpr int maxFxOrderLength = 6 * 12;                         // six whole numbers and their separators
 constexpr int maxPresetTextLength = 256;                         // a program's category or tags, in characters
 
+// The largest document a state may hold. The fullest state we write (every
+// program slot, every MIDI-learn binding, every equaliser band, texts at
+// their longest) stays far below it; a damaged one beyond it is refused
+// before the XML reader spends seconds on it.
+constexpr int maxDocumentBytes = 4 * 1024 * 1024;
+
 // Elements deeper than this are not ours; refusing them keeps a crafted
 // blob from exhausting the stack of the (recursive) XML reader.
 constexpr int maxElementDepth = XmlReading::maxElementDepth;
 
 // The document inside a block written by copyXmlToBinary; null when the block
-// is not one (wrong wrapper, text that is not UTF-8 or not well-formed XML,
-// nesting deeper than maxElementDepth).
+// is not one (wrong wrapper, text longer than maxDocumentBytes, text that is
+// not UTF-8 or not well-formed XML, nesting deeper than maxElementDepth).
 std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes);
 
 // Whole numbers and decimals as the state writes them (see XmlReading).

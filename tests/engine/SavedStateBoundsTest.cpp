@@ -90,9 +90,10 @@ TEST_F (SavedStateBoundsTest, RestoredStringsAreHeldToWhatTheirFieldsHold)
     const int reversed[6] { 5, 4, 3, 2, 1, 0 };
     processor->fxRack.setSlotOrder (reversed);
 
+    // Each far beyond its field, all together within what a state may hold.
     const auto longId = juce::String::repeatedString ("X", 10000);
     const juce::String hugeConfig = "1;" + longId + ";" + longId + ";0" + juce::String::repeatedString (";", 10)
-                                    + juce::String::repeatedString ("z", 10 << 20);
+                                    + juce::String::repeatedString ("z", 1 << 20);
     const juce::String learnt = "<MIDILearnState>"
                                 "<Mapping cc=\"20\" paramID=\""
                                 + longId
@@ -128,4 +129,58 @@ TEST_F (SavedStateBoundsTest, RestoredStringsAreHeldToWhatTheirFieldsHold)
     const juce::String longest = "1;" + juce::String::repeatedString ("Y", SavedState::maxIdLength) + ";B;0;C;D;1;E;F;0;G;H;1";
     restoreText (*processor, documentWith ("performXYConfig=\"" + longest + "\"", {}));
     EXPECT_EQ (processor->performXYConfig.get(), longest);
+}
+
+// The fullest state we write: every program slot with its texts at their
+// longest, every controller learned, every equaliser band, the longest pad
+// configuration. It is read back whole, and the bound on a state's size
+// leaves it a wide margin.
+TEST_F (SavedStateBoundsTest, TheFullestStateWeWriteIsReadBackWhole)
+{
+    auto& source = *processor;
+    // Characters that take the most room once written: four UTF-8 bytes, or an escape.
+    juce::String text;
+    while (text.length() < SavedState::maxPresetTextLength)
+        text << juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9") << "&\"<";
+    text = text.substring (0, SavedState::maxPresetTextLength);
+
+    for (int i = 0; i < PresetLibrary::numProgramSlots; ++i)
+    {
+        Preset preset = source.presetLibrary.get (i * 31 % source.presetLibrary.size());
+        preset.category = text.toStdString();
+        preset.tags = text.toStdString();
+        source.presetLibrary.storeProgram (i / 8, i % 8, preset);
+    }
+
+    juce::String longestId;
+    for (const auto& spec : parameterSpecs())
+        if (juce::String (spec.id).length() > longestId.length())
+            longestId = spec.id;
+    for (int cc = 0; cc < 128; ++cc)
+        source.midiLearn.assignMidiCc (cc, parameterSpecs()[(size_t) cc].id, 0.123456f, 0.987654f, cc % 2 == 0);
+    for (auto& band : source.masterEq.bands)
+    {
+        band.active = true;
+        band.freq = 1234.5678f;
+        band.gain = -12.345678f;
+        band.q = 3.3333333f;
+    }
+    source.masterEq.updateCoefficients();
+    juce::String config = "1";
+    for (int item = 0; item < 12; ++item)
+        config << ";" << (item % 3 == 2 ? juce::String ("1") : longestId);
+    source.performXYConfig.set (config);
+    source.applyPerformXYConfig (config);
+    for (auto* parameter : source.getParameters())
+        parameter->setValueNotifyingHost (0.3333333f);
+
+    const auto blob = save (source);
+    EXPECT_LT (blob.getSize() * 8, (size_t) SavedState::maxDocumentBytes);
+
+    TyvAudioProcessor restored;
+    restore (restored, blob);
+    EXPECT_EQ (restored.presetLibrary.programs[15].category, text.toStdString());
+    EXPECT_EQ (restored.midiLearn.getMapping (127).paramId, juce::String (parameterSpecs()[127].id));
+    EXPECT_EQ (restored.performXYConfig.get(), config);
+    EXPECT_TRUE (fingerprint (restored) == fingerprint (source));
 }

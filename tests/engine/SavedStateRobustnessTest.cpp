@@ -154,6 +154,27 @@ TEST_F (SavedStateRobustnessTest, BlobsThatAreNotOurStateChangeNothing)
     EXPECT_FLOAT_EQ (valueOf ("SYNTH_VCF_RESO"), 7.5f);
 }
 
+// Damaged projects have handed over states of tens of megabytes, which the
+// XML reader spent seconds on before the document was refused. A state far
+// beyond the fullest one we write is refused unread, whatever it holds.
+TEST_F (SavedStateRobustnessTest, AStateOfThirtyMegabytesIsRefusedUnread)
+{
+    makeDistinct();
+    const auto before = fingerprint (*processor);
+
+    TyvAudioProcessor source;
+    source.parameters.getParameter ("SYNTH_VCF_CUTOFF")->setValueNotifyingHost (0.125f);
+    auto text = saveXml (source)->toString (juce::XmlElement::TextFormat().singleLine());
+    const int closing = text.lastIndexOf ("</Parameters>");
+    ASSERT_GT (closing, 0);
+    const auto padding = "<!--" + juce::String::repeatedString ("damaged ", 30 * 1024 * 1024 / 8) + "-->";
+    text = text.substring (0, closing) + padding + text.substring (closing);
+
+    const auto blob = withHeader (magic, (juce::uint32) text.getNumBytesAsUTF8(), text);
+    restore (*processor, blob);
+    EXPECT_TRUE (fingerprint (*processor) == before) << "the oversized state was read";
+}
+
 TEST_F (SavedStateRobustnessTest, AHugeDeclaredLengthInFrontOfACompleteDocumentIsRead)
 {
     // Only what the block holds is read; the document in it is whole.
