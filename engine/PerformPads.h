@@ -114,6 +114,9 @@ public:
                 forward (axis, positions[axis].load (std::memory_order_relaxed));
     }
 
+    // Any thread, lock-free: whether a move waits.
+    bool any() const noexcept { return moved.load (std::memory_order_acquire) != 0; }
+
     // Forgets every move not yet forwarded.
     void clear() noexcept { moved.store (0, std::memory_order_release); }
 

@@ -161,6 +161,12 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 
+    // Hosted where the timers cannot reach the host, the block forwards the
+    // pads' moves: written here, the wrapper hands them to the host with the
+    // block's output, as a processor's own changes travel.
+    if (! timersReachHost.load (std::memory_order_relaxed))
+        forwardPadMoves();
+
     const int numSamples = buffer.getNumSamples();
     if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;

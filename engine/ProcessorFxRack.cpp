@@ -172,23 +172,37 @@ void TyvAudioProcessor::runRackViews (float* left, float* right, int numChannels
 // The preparing side: the engine timer on the message thread, and prepare on
 // the host's thread. Serialised by fxConfigLock, so the two never interleave.
 
-void TyvAudioProcessor::reconfigureFxRack()
+void TyvAudioProcessor::reconfigureFxRack (bool reportLatency)
 {
-    const std::lock_guard<std::mutex> lock (fxConfigLock);
+    {
+        const std::lock_guard<std::mutex> lock (fxConfigLock);
 
-    FxRackSetup wanted;
-    // Off when missing or not a number.
-    wanted.oversampling = conv::nearestIntClamped (parameterCache.read ("OVERSAMPLING", 0.0f), 0, 3);
-    for (int n = 0; n < numFxRackSlots; ++n)
-        wanted.types[n] = ParameterReader::convertOr (fxSlotParams[n].type, fxTypeEmpty, fxSlotTypeFromValue);
+        FxRackSetup wanted;
+        // Off when missing or not a number.
+        wanted.oversampling = conv::nearestIntClamped (parameterCache.read ("OVERSAMPLING", 0.0f), 0, 3);
+        for (int n = 0; n < numFxRackSlots; ++n)
+            wanted.types[n] = ParameterReader::convertOr (fxSlotParams[n].type, fxTypeEmpty, fxSlotTypeFromValue);
 
-    const double rackRate = fxHostRate * (double) (1 << wanted.oversampling);
+        const double rackRate = fxHostRate * (double) (1 << wanted.oversampling);
 
-    fxHandOver.refresh();
-    if (! rackIsPreparedFor (wanted, rackRate))
-        offerRackSetup (wanted, rackRate);
+        fxHandOver.refresh();
+        if (! rackIsPreparedFor (wanted, rackRate))
+            offerRackSetup (wanted, rackRate);
+    }
 
-    reportRackLatency();
+    if (reportLatency)
+        reportRackLatency();
+}
+
+void TyvAudioProcessor::runEngineTimerWork (bool reportLatency)
+{
+    // The undo history belongs to the message thread; prepare may run this
+    // on a host's thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        userEdits.clearIfStale();
+
+    if (engineReady)
+        reconfigureFxRack (reportLatency);
 }
 
 bool TyvAudioProcessor::rackIsPreparedFor (const FxRackSetup& wanted, double rackRate) const noexcept
@@ -275,12 +289,27 @@ void TyvAudioProcessor::offerRackSetup (FxRackSetup wanted, double rackRate)
 
 void TyvAudioProcessor::reportRackLatency()
 {
+    // Reports follow each other whole, so a later one is never overwritten
+    // by an earlier one's stale figure.
+    const std::lock_guard<std::recursive_mutex> reporting (latencyReportLock);
+
     // Only an oversampled rack that is on delays the audio.
     int latency = 0;
-    if (conv::flag (parameterCache.read ("FX_RACK_ON", 0.0f)))
-        if (auto* oversampler = rackOversampler (fxOversamplingIndex))
-            latency = juce::roundToInt (oversampler->getLatencyInSamples());
+    {
+        const std::lock_guard<std::mutex> lock (fxConfigLock);
+        if (conv::flag (parameterCache.read ("FX_RACK_ON", 0.0f)))
+            if (auto* oversampler = rackOversampler (fxOversamplingIndex))
+                latency = juce::roundToInt (oversampler->getLatencyInSamples());
+    }
 
+    // Outside the rack's lock: a host may answer the report by preparing
+    // the plug-in again, from inside it.
     if (latency != getLatencySamples())
         setLatencySamples (latency);
+}
+
+void TyvAudioProcessor::reportLatencyHeldBack()
+{
+    if (! timersReachHost.load (std::memory_order_relaxed) && engineReady)
+        reportRackLatency();
 }

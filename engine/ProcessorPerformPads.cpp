@@ -42,6 +42,9 @@ void TyvAudioProcessor::parameterChanged (const juce::String& parameterID, float
 
 void TyvAudioProcessor::forwardPadMoves()
 {
+    if (! padMoves.any())
+        return;
+
     // A save or a restore on a host thread goes first; a restore drops the
     // moves that were waiting, since its own values replace them.
     const std::unique_lock<std::recursive_mutex> serial (stateLock, std::try_to_lock);

@@ -356,6 +356,10 @@ void TyvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     xml->addChildElement (SequencerSteps::capture (stepSequencer).toXml().release());
 
     copyXmlToBinary (*xml, destData);
+
+    // A host saves on its own thread: a latency its timers could not tell
+    // it reaches it now.
+    reportLatencyHeldBack();
 }
 
 void TyvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -418,4 +422,6 @@ void TyvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // at once, from any other thread at the engine timer's next tick.
     if (juce::MessageManager::existsAndIsCurrentThread())
         timerCallback();
+    else
+        reportLatencyHeldBack();
 }

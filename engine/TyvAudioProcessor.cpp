@@ -178,11 +178,16 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     snapSmoothers();
 
     engineReady = true;
-    timerCallback();
+    // The host's own call: the rack is prepared and its latency told at once.
+    runEngineTimerWork (true);
 }
 
 void TyvAudioProcessor::releaseResources()
 {
+    // The host's own call: a host that activates the plug-in again may ask
+    // for the latency before it prepares it, so a figure the timers held
+    // back is told now.
+    reportLatencyHeldBack();
     engineReady = false;
 
     {
@@ -202,15 +207,13 @@ void TyvAudioProcessor::releaseResources()
 
 void TyvAudioProcessor::timerCallback()
 {
-    // The undo history belongs to the message thread; prepare may call this
-    // from a host's thread.
+    // The rack is prepared wherever the tick runs; the host is told of its
+    // latency only from the host's own thread.
+    const bool reachesHost = HostThread::messageThreadIsHosts();
     if (juce::MessageManager::existsAndIsCurrentThread())
-        userEdits.clearIfStale();
+        timersReachHost.store (reachesHost, std::memory_order_relaxed);
 
-    if (! engineReady)
-        return;
-
-    reconfigureFxRack();
+    runEngineTimerWork (reachesHost);
 }
 
 void TyvAudioProcessor::resetAll()

@@ -19,6 +19,7 @@
 #include "effects/PlateReverb.h"
 #include "effects/StereoDelay.h"
 #include "engine/EngineTypes.h"
+#include "engine/HostThread.h"
 #include "engine/MidiLearn.h"
 #include "engine/NoteRouting.h"
 #include "engine/ParameterCache.h"
@@ -118,8 +119,8 @@ public:
     void resetAll();
     void snapSmoothers() noexcept;
 
-    // The engine timer's work: prepares the FX rack for changed settings and
-    // reports the latency. Also called at the end of prepareToPlay.
+    // The engine timer's tick: prepares the FX rack for changed settings and,
+    // when it runs on the host's thread, reports the latency.
     void timerCallback() override;
 
     // The master stage over the finished block: output level, console
@@ -174,10 +175,12 @@ public:
 
     // Perform pads 0..3: moving a pad parameter drives the parameter its axis
     // targets. parameterChanged only records the move (on the thread that
-    // moved the pad); forwardPadMoves writes the targets, on the message
-    // thread, where the pad timer calls it at 60 Hz. Applying a configuration
-    // sets all four pads' targets; the caller stores the string in
-    // performXYConfig itself.
+    // moved the pad); forwardPadMoves writes the targets. The pad timer calls
+    // it at 60 Hz on the message thread when that is the host's; otherwise
+    // (see timersReachHost) each audio block calls it first, and the wrapper
+    // hands the writes to the host with that block's output. Applying a
+    // configuration sets all four pads' targets; the caller stores the
+    // string in performXYConfig itself.
     void forwardPadMoves();
     void applyPerformXYConfig (const juce::String& config);
     void setPerformPadTarget (int pad, bool isX, const juce::String& paramId);
@@ -326,9 +329,16 @@ public:
     // What they prepare reaches the audio thread through fxHandOver.
     juce::SpinLock fxBusy;
     std::mutex fxConfigLock;
+    // One latency report at a time; the host may call back in from it.
+    std::recursive_mutex latencyReportLock;
     FxRackHandOver fxHandOver;
     int fxOversamplingIndex = 0; // as prepared: 0 off, 1 2x, 2 4x, 3 8x; -1 not yet prepared
     std::atomic<bool> engineReady { false };
+    // Whether the timers run on the host's own thread (HostThread), as each
+    // tick finds. While they do not, nothing they do may call the host: pad
+    // moves are forwarded by the audio blocks, and a new latency waits for
+    // the host's next call on its own thread (prepare, save or restore).
+    std::atomic<bool> timersReachHost { true };
     double fxChunkSize = 512.0;
     double fxHostRate = 44100.0;   // the rate the rack was prepared under (44100 when not positive)
     std::vector<float> fxScratch;  // the outgoing bank's copy of a chunk while the rack crossfades
@@ -365,7 +375,13 @@ private:
     struct PadTimer : juce::Timer
     {
         explicit PadTimer (TyvAudioProcessor& p) : owner (p) {}
-        void timerCallback() override { owner.forwardPadMoves(); }
+        void timerCallback() override
+        {
+            const bool reachesHost = HostThread::messageThreadIsHosts();
+            owner.timersReachHost.store (reachesHost, std::memory_order_relaxed);
+            if (reachesHost)
+                owner.forwardPadMoves();
+        }
         TyvAudioProcessor& owner;
     };
     PadTimer padTimer { *this };
@@ -413,12 +429,19 @@ private:
     void takeSampleMatch (const TyvDSP::SampleAnalysisResult& result);
 
     // The engine timer's FX rack work: prepares slots for changed module
-    // types or rack rate, offers them to the audio thread and reports the
-    // latency (ProcessorFxRack.cpp).
-    void reconfigureFxRack();
+    // types or rack rate, offers them to the audio thread and, when asked
+    // to, reports the latency (ProcessorFxRack.cpp).
+    void reconfigureFxRack (bool reportLatency);
+    // The tick's work, also done at once by prepare (the host's own call).
+    void runEngineTimerWork (bool reportLatency);
     bool rackIsPreparedFor (const FxRackSetup& wanted, double rackRate) const noexcept;
     void offerRackSetup (FxRackSetup wanted, double rackRate);
+    // Tells the host the latency of the rack as prepared, when it changed.
+    // Only where the host may be called: its own thread.
     void reportRackLatency();
+    // A host's call on its own thread while the timers cannot reach the host
+    // reports what they held back.
+    void reportLatencyHeldBack();
 
     // The rack pass's parts (audio thread).
     juce::dsp::Oversampling<float>* rackOversampler (int oversampling) const noexcept;
