@@ -3,7 +3,11 @@
 
 #include "presets/PresetXml.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 using tyvtest::ProcessorFixture;
 
@@ -76,6 +80,54 @@ TEST_F (ProcessorLifecycleTest, LatencyFollowsRackOversamplingAtTheTimerTick)
     setParameter ("OVERSAMPLING", 0.0f);
     processor->timerCallback();
     EXPECT_EQ (processor->getLatencySamples(), 0);
+}
+
+// A host may answer a new latency by activating the plug-in again at once,
+// from inside the report. The report held the rack's lock, which preparing
+// takes too, and the host's thread waited on itself for good.
+TEST_F (ProcessorLifecycleTest, AHostThatPreparesAgainFromInsideTheLatencyReportIsServed)
+{
+    struct ReactivatingHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (! details.latencyChanged || reactivations > 0)
+                return;
+            ++reactivations;
+            p->releaseResources();
+            p->prepareToPlay (48000.0, 256);
+        }
+        std::atomic<int> reactivations { 0 };
+    };
+
+    prepare (48000.0, 256);
+    setParameter ("FX_RACK_ON", 1.0f);
+    setParameter ("OVERSAMPLING", 1.0f);
+    auto host = std::make_shared<ReactivatingHost>();
+    processor->addListener (host.get());
+
+    // The host activates the plug-in with the new setting, on a thread of
+    // its own here, so that a host stuck on itself fails the test rather
+    // than hanging it.
+    auto finished = std::make_shared<std::atomic<bool>> (false);
+    auto* p = processor.get();
+    std::thread ([p, host, finished] {
+        p->releaseResources();
+        p->prepareToPlay (48000.0, 256);
+        *finished = true;
+    }).detach();
+
+    for (int i = 0; i < 2000 && ! *finished; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    if (! *finished)
+    {
+        processor.release(); // still in use by the stuck thread
+        FAIL() << "the host's call back into the plug-in never returned";
+    }
+    processor->removeListener (host.get());
+    EXPECT_EQ (host->reactivations.load(), 1);
+    EXPECT_EQ (processor->getLatencySamples(), juce::roundToInt (processor->fxOversamplers[0]->getLatencyInSamples()));
 }
 
 TEST_F (ProcessorLifecycleTest, TimerIsInertAfterRelease)
