@@ -1,5 +1,6 @@
 #include "dsp/core/FastMath.h"
 #include "engine/ParameterReader.h"
+#include "engine/ResidentCode.h"
 #include "engine/TyvAudioProcessor.h"
 
 #include <cmath>
@@ -164,6 +165,14 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int numSamples = buffer.getNumSamples();
     if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
+
+    // Once per audio thread, in a block that may well be silent, rather than
+    // in the first block that plays a chord.
+    if (const auto thread = juce::Thread::getCurrentThreadId(); thread != stackTouchedOn)
+    {
+        residentCode::touchStack();
+        stackTouchedOn = thread;
+    }
 
     // Asleep, a block costs nothing until something could make a sound.
     const bool hostMidi = ! midi.isEmpty();

@@ -2,6 +2,7 @@
 
 #include "dsp/oscillators/WaveWarp.h"
 #include "dsp/oscillators/WavetableBank.h"
+#include "engine/ResidentCode.h"
 
 const char* const TyvAudioProcessor::performPadParameterIds[8] = {
     "PERF_PAD1_X", "PERF_PAD1_Y", "PERF_PAD2_X", "PERF_PAD2_Y",
@@ -89,6 +90,7 @@ bool TyvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
     engineReady = false;
+    residentCode::prefaultOnce();
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 

@@ -329,6 +329,8 @@ public:
     FxRackHandOver fxHandOver;
     int fxOversamplingIndex = 0; // as prepared: 0 off, 1 2x, 2 4x, 3 8x; -1 not yet prepared
     std::atomic<bool> engineReady { false };
+    // The audio thread whose stack processBlock has mapped; audio thread only.
+    juce::Thread::ThreadID stackTouchedOn = nullptr;
     double fxChunkSize = 512.0;
     double fxHostRate = 44100.0;   // the rate the rack was prepared under (44100 when not positive)
     std::vector<float> fxScratch;  // the outgoing bank's copy of a chunk while the rack crossfades

@@ -5,19 +5,28 @@
 #include "presets/factory/LoudnessTrims.h"
 #include "presets/factory/TaggedSeries.h"
 
+namespace
+{
+struct FactorySet
+{
+    FactoryTemplates templates;
+    std::vector<Preset> presets;
+};
+
 // The factory set in list order: "Default", the space series, the twelve
 // code-built series, the coastline series, then the sounds kept as whole
 // preset texts, first over the entries they replace, then appended. Only
 // then do the entries get their final names and their level trims (keyed by
 // the final names), so the rules above see the build-time names.
-void PresetLibrary::buildFactoryPresets()
+FactorySet buildFactorySet()
 {
-    std::vector<Preset> factory;
+    FactorySet set;
+    auto& factory = set.presets;
     clearPresets (factory);
-    factory.reserve ((size_t) reservedEntries);
+    factory.reserve ((size_t) PresetLibrary::reservedEntries);
 
     // Copies taken from the templates carry their resolved VCO2 and VCO3 values.
-    fillFactoryTemplates (templates);
+    fillFactoryTemplates (set.templates);
 
     Preset initial;
     initial.name = "Default";
@@ -25,8 +34,8 @@ void PresetLibrary::buildFactoryPresets()
     factory.push_back (std::move (initial));
 
     buildSynSeries (factory);
-    appendKeyToLeadSeries (factory, templates);
-    appendExpToModSeries (factory, templates);
+    appendKeyToLeadSeries (factory, set.templates);
+    appendExpToModSeries (factory, set.templates);
     buildRivieraSeries (factory);
 
     applyEmbeddedOverlays (factory);
@@ -37,6 +46,20 @@ void PresetLibrary::buildFactoryPresets()
 
     applyFinalNames (factory);
     applyLoudnessTrims (factory);
+    return set;
+}
+} // namespace
 
+// A host that opens a project makes many instances at once, and the set is
+// the same for all of them: the first library of the process builds it, and
+// every library starts from a copy.
+void PresetLibrary::buildFactoryPresets()
+{
+    static const FactorySet shared = buildFactorySet();
+
+    templates = shared.templates;
+    std::vector<Preset> factory;
+    factory.reserve ((size_t) reservedEntries);
+    factory.assign (shared.presets.begin(), shared.presets.end());
     finishFactorySet (std::move (factory));
 }
