@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -247,9 +248,18 @@ int fitAndReport (const Options& options, const std::vector<Preset>& untrimmed, 
     forEachIndex ((int) toFit.size(), options.threads, [&] (int k) {
         const auto i = (size_t) toFit[(size_t) k];
         const float old = oldTrims.at (untrimmed[i].name);
-        const double guess = (double) old + goal.targetLufs - before[i].loudnessLufs;
-        fits[i] = fitTrim (untrimmed[i], (float) guess, goal);
-        renders += fits[i].renders;
+        const auto& was = before[i];
+        if (std::abs (was.loudnessLufs - goal.targetLufs) < goal.toleranceDb && was.truePeakDb <= goal.ceilingDbtp)
+        {
+            // Already level: a run after a sound changed rewrites only the rows it moved.
+            fits[i].trimDb = old;
+            fits[i].levels = was;
+        }
+        else
+        {
+            fits[i] = fitTrim (untrimmed[i], (float) ((double) old + goal.targetLufs - was.loudnessLufs), goal);
+            renders += fits[i].renders;
+        }
         const int n = ++done;
         if (n % 50 == 0)
             std::fprintf (stderr, "fitting: %d of %zu\n", n, toFit.size());
