@@ -2,31 +2,23 @@
 #include "presets/factory/CodeBuiltSeries.h"
 #include "presets/factory/EmbeddedPresets.h"
 #include "presets/factory/FactoryNames.h"
+#include "presets/factory/FactorySet.h"
 #include "presets/factory/LoudnessTrims.h"
 #include "presets/factory/TaggedSeries.h"
-
-namespace
-{
-struct FactorySet
-{
-    FactoryTemplates templates;
-    std::vector<Preset> presets;
-};
 
 // The factory set in list order: "Default", the space series, the twelve
 // code-built series, the coastline series, then the sounds kept as whole
 // preset texts, first over the entries they replace, then appended. Only
 // then do the entries get their final names and their level trims (keyed by
 // the final names), so the rules above see the build-time names.
-FactorySet buildFactorySet()
+std::vector<Preset> buildNamedFactoryPresets (FactoryTemplates& templates)
 {
-    FactorySet set;
-    auto& factory = set.presets;
+    std::vector<Preset> factory;
     clearPresets (factory);
     factory.reserve ((size_t) PresetLibrary::reservedEntries);
 
     // Copies taken from the templates carry their resolved VCO2 and VCO3 values.
-    fillFactoryTemplates (set.templates);
+    fillFactoryTemplates (templates);
 
     Preset initial;
     initial.name = "Default";
@@ -34,8 +26,8 @@ FactorySet buildFactorySet()
     factory.push_back (std::move (initial));
 
     buildSynSeries (factory);
-    appendKeyToLeadSeries (factory, set.templates);
-    appendExpToModSeries (factory, set.templates);
+    appendKeyToLeadSeries (factory, templates);
+    appendExpToModSeries (factory, templates);
     buildRivieraSeries (factory);
 
     applyEmbeddedOverlays (factory);
@@ -45,7 +37,22 @@ FactorySet buildFactorySet()
         preset.synth.resolveInheritedVoiceSettings();
 
     applyFinalNames (factory);
-    applyLoudnessTrims (factory);
+    return factory;
+}
+
+namespace
+{
+struct FactorySet
+{
+    FactoryTemplates templates;
+    std::vector<Preset> presets;
+};
+
+FactorySet buildFactorySet()
+{
+    FactorySet set;
+    set.presets = buildNamedFactoryPresets (set.templates);
+    applyLoudnessTrims (set.presets);
     return set;
 }
 } // namespace
