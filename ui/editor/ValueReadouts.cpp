@@ -204,12 +204,7 @@ juce::String formatTimeText (double t)
     return x2 (t) + " s";
 }
 
-juce::String formatFrequencyText (double f)
-{
-    if (f < 999.5)
-        return juce::String (rounded (f)) + " Hz";
-    return (f >= 9995.0 ? x1 (f / 1000.0) : x2 (f / 1000.0)) + " kHz";
-}
+juce::String formatFrequencyText (double f) { return TyvUI::formatFrequencyText (f); }
 
 juce::String formatLevelText (double v, double u)
 {
