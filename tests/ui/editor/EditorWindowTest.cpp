@@ -85,4 +85,10 @@ TEST_F (EditorWindowTest, TheWindowStaysWithinTheScreen)
     editor->setBoundsConstrained (editor->getBounds().withSize (area.getWidth() + 600, area.getHeight() + 300));
     pump (100);
     withinTheScreen ("dragged past the edge");
+
+    // A window that opened at a size saved on a larger screen is brought
+    // within this one when it is placed, as the standalone program places it.
+    editor->setSize (TyvAudioProcessorEditor::maxWidth, TyvAudioProcessorEditor::maxHeight);
+    editor->setBoundsConstrained (editor->getBounds());
+    withinTheScreen ("placed after opening larger than the screen");
 }
