@@ -2,6 +2,7 @@
 
 #include "analysis/MatchOptions.h"
 #include "analysis/SampleAnalysisResult.h"
+#include "analysis/SectionCues.h"
 
 #include <JuceHeader.h>
 
@@ -41,17 +42,36 @@ namespace analysis
     void measureEnvelope (const float* samples, int count, double sampleRate, float& attack, float& decay,
                           float& sustain, float& release);
 
+    // When the held part of the sample ends and its release begins, in
+    // seconds (near its end when it holds to the end); negative when too
+    // short to tell.
+    float measureNoteOff (const float* samples, int count, double sampleRate);
+
     // Wave, pulse width, cutoff, resonance, filter envelope and a detuned
     // second oscillator from the harmonic spectrum around f0.
     void analyzeHarmonics (const float* samples, int count, double sampleRate, float f0,
                            SampleAnalysisResult& result);
 
-    // The sub-oscillator level from energy an octave below f0 or in the bass.
+    // The loudest sub-oscillator (an octave below VCO1) that leaves the note
+    // at its own pitch: from about 2 on, against a sawtooth, the sub's octave
+    // is the pitch heard and read.
+    constexpr float maxSubLevelAtPitch = 1.5f;
+
+    // The sub-oscillator level from energy an octave below f0 or elsewhere
+    // below it in the bass, at most maxSubLevelAtPitch.
     void estimateSubLevel (const float* samples, int count, double sampleRate, float f0,
                            SampleAnalysisResult& result);
 
-    // Whether the brass and the strings sections suit the sound.
-    void suggestSections (SampleAnalysisResult& result);
+    // The footages at which the brass and strings sections play the analysed
+    // note at its own pitch: their 16' sounds an octave below the key and,
+    // as loud as the 8', becomes the pitch heard; the strings' 4' only
+    // brightens, from G3 up.
+    void setSectionFootages (SampleAnalysisResult& result);
+
+    // Whether the brass and the strings sections suit the sound: brass for a
+    // held, rich tone that brightens as it rises; strings for a held, rich
+    // tone with a soft attack and a bowed vibrato or an ensemble's width.
+    void suggestSections (SampleAnalysisResult& result, const SectionCues& cues);
 
     // Reverb from a wide tail, delay from a repeating level contour and the
     // tape module from a low crest factor, on the buffer as decoded.
