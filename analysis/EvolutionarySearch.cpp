@@ -133,6 +133,7 @@ namespace
         }
         return true;
     }
+
     // The distance hardly hears a sub-oscillator's octave, so the winner may
     // carry one loud enough, against a thin wave, to become the pitch heard.
     // Its sub is then lowered, and finally dropped, until the match sounds

@@ -60,6 +60,14 @@ int LevelContour::lastSounding() const noexcept
     return last;
 }
 
+int LevelContour::soundStart() const noexcept
+{
+    int f = 0;
+    while (f < frames() && level[(size_t) f] < 0.01f * peak)
+        ++f;
+    return f < frames() ? std::max (0, f - 1) * hop : 0;
+}
+
 int endOfRise (const LevelContour& contour)
 {
     if (contour.frames() == 0)

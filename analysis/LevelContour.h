@@ -25,6 +25,11 @@ struct LevelContour
 
     // The last frame still at a tenth of the peak (at least the onset).
     int lastSounding() const noexcept;
+
+    // The first sample of the frame before the first one that reaches a
+    // hundredth of the peak: where the sound starts, silence before it left
+    // out.
+    int soundStart() const noexcept;
 };
 
 // Frames of max(64, 5 ms) samples; an empty contour below one frame.

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisMath.h"
 #include "analysis/EvolutionarySearch.h"
+#include "analysis/LevelContour.h"
 #include "dsp/oscillators/WaveShapes.h"
 
 #include <cmath>
@@ -141,7 +142,14 @@ SampleAnalysisResult& analyzeSample (SampleAnalysisResult& result, const juce::A
     detectSpace (buffer, sampleRate, result);
 
     if (refine)
-        refineByEvolution (mono, sampleRate, result, options);
+    {
+        // The renders start with the note, and so does what they are compared
+        // with: silence before the sound (a file's lead-in, a decoder's delay)
+        // would otherwise count against every candidate.
+        const int start = levelContour (mono.data(), n, sampleRate).soundStart();
+        refineByEvolution (start > 0 ? std::vector<float> (mono.begin() + start, mono.end()) : mono, sampleRate, result,
+                           options);
+    }
 
     result.waveName = waveShapeInfo (result.vco1Wave >= 0 && result.vco1Wave < numWaveShapes ? result.vco1Wave : 0).name;
     result.success = true;

@@ -166,6 +166,24 @@ TEST (MatchedRegister, SearchedBassStillSoundsAtTheSamplesPitch)
         << "the match sounds at " << heard << " Hz on wave " << r.vco1Wave << " with a sub of " << r.subLevel;
 }
 
+TEST (MatchTarget, SilenceBeforeTheNoteCostsTheMatchNothing)
+{
+    // The same note as a decoder hands it over, after its delay with a
+    // faint hiss in it: the search compares from the sound's start and comes
+    // as close as without the delay.
+    const double rate = 16000.0;
+    auto withHiss = play (brass (hzOf (57)), rate, decoderLead (rate));
+    const auto hiss = whiteNoise (decoderLead (rate), rate);
+    for (size_t i = 0; i < hiss.size() && i < withHiss.size(); ++i)
+        withHiss[i] = 0.001f * hiss[i];
+    const auto plainNote = analyse (mono (play (brass (hzOf (57)), rate)), rate, true);
+    const auto delayed = analyse (mono (withHiss), rate, true);
+    ASSERT_TRUE (plainNote.success && delayed.success);
+
+    EXPECT_LT (delayed.finalDistance, 1.5f * plainNote.finalDistance + 0.05f);
+    EXPECT_GT (delayed.accuracyPercent, plainNote.accuracyPercent - 10.0f);
+}
+
 //==============================================================================
 // Attack: the rise from the onset to the held level.
 
