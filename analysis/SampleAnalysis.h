@@ -33,12 +33,16 @@ SampleAnalysisResult& analyzeSample (SampleAnalysisResult& result, const juce::A
 
 namespace analysis
 {
-    // The fundamental in Hz by the YIN method over one window of the
-    // longest lag (35 Hz) from the start, or 0 when none is found.
+    // The fundamental in Hz, 35 to 1500 Hz, or 0 when none is found: the
+    // median of YIN readings over frames 50 to 350 ms after the onset (so
+    // silence or a decoder's delay before the note is never read), moved to
+    // the lowest octave whose odd partials the steady spectrum holds. The
+    // confidence is the frames' median certainty.
     float detectPitchYin (const float* samples, int count, double sampleRate, float& confidence);
 
     // Attack, decay and release in seconds and the sustain as a share of the
-    // peak, from the RMS contour in 5 ms frames.
+    // peak, from the RMS contour in 5 ms frames. The attack is the rise from
+    // the onset to the held level; decay, sustain and release follow it.
     void measureEnvelope (const float* samples, int count, double sampleRate, float& attack, float& decay,
                           float& sustain, float& release);
 
@@ -69,8 +73,9 @@ namespace analysis
     void setSectionFootages (SampleAnalysisResult& result);
 
     // Whether the brass and the strings sections suit the sound: brass for a
-    // held, rich tone that brightens as it rises; strings for a held, rich
-    // tone with a soft attack and a bowed vibrato or an ensemble's width.
+    // held, rich tone with a quick attack that does not darken after it;
+    // strings for a held, rich tone with a soft attack and a bowed vibrato or
+    // an ensemble's width.
     void suggestSections (SampleAnalysisResult& result, const SectionCues& cues);
 
     // Reverb from a wide tail, delay from a repeating level contour and the

@@ -36,10 +36,11 @@ std::shared_ptr<const MelFilterBank> melFilterBankFor (double sampleRate);
 // samples; fewer than 1024 give 1.
 float spectralDistance (const std::vector<float>& target, const std::vector<float>& candidate, double sampleRate);
 
-// How close a match came, 0 to 100 percent: the mel spectra, brightness and
-// level contour of the two, their partials and the pitch heard in each, so
-// that a match at the wrong octave or of another kind of sound scores low
-// and only a near copy scores near 100. Fewer than 1024 samples give 0.
+// How close a match came, 0 to 100 percent: the spectral distance of the
+// two (mel spectra, brightness, level contour), their partials and the pitch
+// heard in each, so that a match at the wrong octave or of another kind of
+// sound scores low and only a near copy scores near 100. Fewer than 1024
+// samples give 0.
 float computeMatchAccuracy (const std::vector<float>& target, const std::vector<float>& candidate,
                             double sampleRate);
 
@@ -74,6 +75,7 @@ namespace analysis
         // target.length samples.
         float distance (const DistanceTarget& target, const float* candidate);
 
+        // computeMatchAccuracy (target, candidate) over `length` samples.
         float accuracy (const float* target, const float* candidate, int length);
 
     private:
