@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <string>
 
 // A program change fades the sound out over 10 ms, resets everything and
@@ -239,4 +240,80 @@ TEST_F (ProgramChangeFadeTest, TheNewSoundsPatternAndRackModulesWaitForTheFadeOu
     host->render (64);
     EXPECT_EQ ((int) processor->stepSequencer.currentPattern, next.seqPattern);
     EXPECT_EQ (processor->fxRack.live.types[0], 9);
+}
+
+// The same from another thread, as a host or the editor changes programs
+// while the audio thread runs unpaced: each change lands wherever it lands
+// in a block. A note caught early in a slow swell must fade out from where
+// it was, never leap to the level that a sound with a fast attack gives it.
+TEST_F (ProgramChangeFadeTest, ChangesFromAnotherThreadNeverLetTheNewSoundIntoTheFadeOut)
+{
+    // One sine oscillator whose period fits a block, so that each block's
+    // peak is the level of the moment.
+    Preset swelling;
+    swelling.synth.vco1Wave = 5;
+    swelling.synth.vco2On = false;
+    swelling.synth.analogDrift = 0.0f;
+    swelling.brass.output = false;
+    swelling.strings.output = false;
+    swelling.synth.egAttack = 1.0f;
+    swelling.synth.egSustain = 1.0f;
+    Preset sudden = swelling;
+    sudden.synth.egAttack = 0.001f;
+    sudden.gainTrimDb = 12.0f;
+
+    constexpr int blockSize = 64;
+    start (44100.0, blockSize);
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<float> worstRatio { 0.0f };
+    std::atomic<int> fadesSeen { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        // The sound before a change: the loudest of the last blocks that
+        // together hold more than a cycle of the note.
+        float recent[4] {};
+        int next = 0;
+        while (! stop.load())
+        {
+            const bool fadingBefore = processor->fadeOutRemaining > 0;
+            processor->processBlock (buffer, midi);
+            const bool fadeBegan = ! fadingBefore && (processor->fadeOutRemaining > 0 || processor->fadeInRemaining == processor->fadeInLength);
+            const float peak = std::max (buffer.getMagnitude (0, 0, blockSize), buffer.getMagnitude (1, 0, blockSize));
+            const float before = *std::max_element (std::begin (recent), std::end (recent));
+            if (fadeBegan && before > 1.0e-4f)
+            {
+                worstRatio = std::max (worstRatio.load(), peak / before);
+                ++fadesSeen;
+            }
+            recent[next++ % 4] = fadingBefore || fadeBegan ? 0.0f : peak;
+            ++blocks;
+        }
+    });
+
+    const auto waitBlocks = [&] (int n) {
+        const int until = blocks.load() + n;
+        while (blocks.load() < until)
+            std::this_thread::yield();
+    };
+
+    for (int cycle = 0; cycle < 120; ++cycle)
+    {
+        processor->applyPreset (swelling);
+        waitBlocks (20); // past the fade
+        processor->keyboardNoteOn (84, 0.8f);
+        waitBlocks (40 + cycle % 7); // far enough into the swell that a block adds little
+        processor->applyPreset (sudden);
+        waitBlocks (20);
+        processor->keyboardNoteOff (84);
+    }
+    stop = true;
+    audio.join();
+
+    std::printf ("[ fade     ] %d changes from another thread: the loudest fade-out block %.2f dB against the blocks before\n",
+                 fadesSeen.load(), toDb (worstRatio.load()));
+    EXPECT_GE (fadesSeen.load(), 100);
+    EXPECT_LT (worstRatio.load(), 1.12f) << toDb (worstRatio.load()) << " dB above the block before the change";
 }
