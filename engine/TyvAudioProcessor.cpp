@@ -166,6 +166,9 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     midiLearn.setParameterTree (&parameters);
 
+    // Nothing plays yet, so there is no old sound to hold.
+    blockReads.hold (false);
+    blockReads.forgetKept();
     updateEngineSettings();
 
     const float coefficient = (float) (1.0 - std::exp (-1.0 / (0.02 * rate)));
@@ -251,6 +254,7 @@ void TyvAudioProcessor::snapSmoothers() noexcept
 
     std::fill (std::begin (envelopeCache), std::end (envelopeCache), -1.0f);
     sleeping = false;
+    soundStartsAfresh = false;
 }
 
 std::array<float*, 12> TyvAudioProcessor::smoothedFields() noexcept
