@@ -12,6 +12,13 @@
 namespace
 {
 #if defined(__linux__)
+// Faults pages in for reading as a read would (Linux 5.14 and later).
+#ifdef MADV_POPULATE_READ
+constexpr int populateRead = MADV_POPULATE_READ;
+#else
+constexpr int populateRead = 22;
+#endif
+
 struct Walk
 {
     std::uintptr_t marker = 0;
@@ -57,10 +64,19 @@ int visitModule (dl_phdr_info* info, size_t, void* data) noexcept
             continue;
         const std::uintptr_t start = info->dlpi_addr + h.p_vaddr;
         const std::uintptr_t first = start & ~((std::uintptr_t) pageSize - 1);
+        const std::uintptr_t end = start + h.p_memsz;
+        // The kernel maps the pages itself where it can. Read from here,
+        // bytes between the module's objects are touched too, which are no
+        // object's to read (AddressSanitizer keeps its guard zones there).
+        if (madvise (reinterpret_cast<void*> (first), (size_t) (end - first), populateRead) == 0)
+        {
+            walk.bytes += (long) (end - first);
+            continue;
+        }
 #ifdef MADV_WILLNEED
-        madvise (reinterpret_cast<void*> (first), (size_t) (start + h.p_memsz - first), MADV_WILLNEED);
+        madvise (reinterpret_cast<void*> (first), (size_t) (end - first), MADV_WILLNEED);
 #endif
-        walk.bytes += touchPages (first, start + h.p_memsz, pageSize);
+        walk.bytes += touchPages (first, end, pageSize);
     }
     return 1;
 }
