@@ -1,5 +1,8 @@
 #pragma once
 
+// The one-lane types (in LaneBits.h) come first: the saturators' qualified
+// calls must see them to run a voice alone.
+#include "dsp/lanes/LaneBits.h"
 #include "dsp/core/FastMath.h"
 #include "dsp/oscillators/Oscillator.h"
 #include "dsp/oscillators/SaturatorLanes.h"
@@ -186,8 +189,7 @@ struct OscillatorLanes
         L::storeD (select (moves, f, L::loadD (frequency)), frequency);
         L::storeD (select (moves, f / rate, L::loadD (phaseIncrement)), phaseIncrement);
         if (Oscillator::isWavetableShape (shape))
-            for (int i = 0; i < W; ++i)
-                tableLevel[i] = Oscillator::wavetableLevel (frequency[i], sampleRate[i]);
+            L::storeI (wavetableLevels (L::loadD (frequency), rate), tableLevel);
     }
 
     // Oscillator::tick on every lane. syncReset may be null (no sync); wrapped
@@ -234,11 +236,7 @@ struct OscillatorLanes
         V v;
         if (wavetable)
         {
-            const float* bank = WavetableBank::get();
-            float read[(std::size_t) W];
-            for (int i = 0; i < W; ++i)
-                read[i] = WavetableBank::readTable (WavetableBank::table (bank, shape, tableLevel[i]), phase[i]);
-            v = L::load (read);
+            v = readTables (p);
         }
         else
         {
@@ -378,6 +376,58 @@ private:
     // Some lane may hold a sync's flag or carry for its next tick.
     bool syncResidue = true;
 
+
+    // WavetableBank::readTable of every lane's table at its phase p, to the
+    // bit: the positions lane-wide and both neighbours read by index, each
+    // lane from the level of its own frequency.
+    V readTables (D p) const noexcept
+    {
+        using namespace lanes;
+        constexpr int size = WavetableBank::tableSize;
+        const float* levels = WavetableBank::table (WavetableBank::get(), shape, 0); // level j follows at j x size
+        // A phase strictly inside the cycle is its own fraction; the others
+        // (0 itself after a reset, or a phase an owner left out of range)
+        // read position 0 here and take the full read below.
+        const auto inside = (p > L::splatD (0.0)) & (p < L::splatD (1.0));
+        const D position = select (inside, p * L::splatD ((double) size), L::splatD (0.0));
+        const auto whole = truncateToInt (position);
+        const V frac = toFloat (position - signedToDouble (whole));
+        const auto start = shiftLeft<11> (L::loadI (tableLevel));
+        static_assert (size == 1 << 11, "a level's start is its number shifted by the table's size");
+        const V a = gather (levels, start + whole);
+        const V b = gather (levels, start + ((whole + L::splatU (1u)) & L::splatU ((uint32_t) size - 1u)));
+        V v = a + (b - a) * frac;
+        if (! all (inside))
+        {
+            bool in[(std::size_t) W];
+            float values[(std::size_t) W];
+            L::storeMask (inside, in);
+            L::store (v, values);
+            for (int i = 0; i < W; ++i)
+                if (! in[i])
+                    values[i] = WavetableBank::readTable (levels + (std::size_t) tableLevel[i] * size, phase[i]);
+            v = L::load (values);
+        }
+        return v;
+    }
+
+    // Oscillator::wavetableLevel lane by lane: the richest level whose top
+    // partial stays at or below 0.95 of Nyquist. The partial counts halve
+    // from level to level, so the level is the number of levels 0 .. 6 whose
+    // top partial does not fit.
+    static auto wavetableLevels (D hz, D rate) noexcept
+    {
+        using namespace lanes;
+        const D limit = L::splatD (0.95) * select (rate > L::splatD (1000.0), rate * L::splatD (0.5), L::splatD (22050.0));
+        const D f = select (hz > L::splatD (1.0), hz, L::splatD (1.0)); // NaN as 1 Hz
+        D level = L::splatD (0.0);
+        for (int j = 0; j < WavetableBank::numLevels - 1; ++j)
+        {
+            const D top = L::splatD ((double) (WavetableBank::maxPartials >> j)) * f;
+            level = level + select (top <= limit, L::splatD (0.0), L::splatD (1.0));
+        }
+        return truncateToInt (level);
+    }
 
     void tickNoise (float* out, bool* wrapped, double* wrapFraction) noexcept
     {

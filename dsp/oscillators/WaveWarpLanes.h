@@ -1,16 +1,20 @@
 #pragma once
 
 #include "dsp/oscillators/WaveWarp.h"
+#include "dsp/lanes/LaneMath.h"
 #include "dsp/lanes/WideLanes.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-// waveWarp for W voices side by side, operation for operation: the "FOLD"
-// curve's integrals are read for every lane at once (both rows share the
-// amount, so only the table position differs from lane to lane); the other
-// modes, which cost a tanh or two in any case, go lane by lane.
+// waveWarp for W voices side by side. "FOLD" goes operation for operation,
+// to the bit: the curve's integrals are read for every lane at once (both
+// rows share the amount, so only the table position differs from lane to
+// lane). "P.DIST" and "ASYM" take their power, sine and tanh lane-wide
+// (LaneMath.h) in place of the library's scalar calls, which would cost more
+// than the rest of the voice: they land within about 1e-7 of the voice
+// warped alone rather than on its very bits.
 namespace voicelanes
 {
 inline namespace TYVESSA_LANES_ISA
@@ -65,14 +69,7 @@ struct WarpLanes
         }
         if (mode == 1 || mode == 2)
         {
-            for (int i = 0; i < W; ++i)
-                if (keep[i])
-                {
-                    WarpState s { input[i], row[i], blend[i], integral[i] };
-                    x[i] = waveWarp (s, x[i], amount, mode);
-                    input[i] = s.input;
-                    row[i] = s.row;
-                }
+            bend (x, amount, mode, keep);
             return;
         }
         fold (x, amount, keep);
@@ -131,6 +128,41 @@ private:
                          select (above, L::splatD (in1[last]) + (x - hi) * L::splatD ((double) v1[last]), r1));
         }
         return r0 * (L::splatD (1.0) - fd) + r1 * fd;
+    }
+
+    // "P.DIST" (mode 1) or "ASYM" (any other), in waveWarp's order of
+    // operations.
+    void bend (float* x, float amount, int mode, const bool* keep) noexcept
+    {
+        using namespace lanes;
+        float b = amount / 10.0f;
+        b = b > 1.0f ? 1.0f : (b > 0.0f ? b : 0.0f);
+        const V in = L::load (x), one = L::splat (1.0f), zero = L::splat (0.0f);
+        V y;
+        if (mode == 1)
+        {
+            // The sample read as a phase and bent towards its ends; a NaN
+            // passes the clamp as it does std::clamp.
+            const V phase = L::splat (0.5f) * in + L::splat (0.5f);
+            const V p = select (phase < zero, zero, select (one < phase, one, phase));
+            const auto low = p < L::splat (0.5f);
+            const V base = select (low, L::splat (2.0f) * p, L::splat (2.0f) * (one - p));
+            const V r = L::splat (0.5f) * powLanes (base, L::splat (3.2f * b + 1.0f));
+            // The upper half's phase is 1 - r, whose sine is that of -r.
+            const V s = sinTurnsLanes (r);
+            const V sine = select (low, s, neg (s));
+            y = tanhLanes ((L::splat (0.95f * b) * sine + L::splat (1.0f - 0.45f * b) * in) * L::splat (0.45f * b + 1.0f));
+        }
+        else
+        {
+            y = tanhLanes (((in * in - one) * L::splat (0.65f) * L::splat (b) + in) * L::splat (0.5f * b + 1.0f))
+                / L::splat (0.25f * b + 1.0f);
+        }
+
+        const M kept = L::mask (keep);
+        L::store (select (kept, in, L::load (input)), input);
+        L::storeI (select (kept, L::splatU ((uint32_t) -1), L::loadI (row)), row);
+        L::store (select (kept, y, in), x);
     }
 
     void fold (float* x, float amount, const bool* keep) noexcept

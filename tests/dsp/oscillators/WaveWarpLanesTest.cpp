@@ -10,8 +10,10 @@
 #include <ostream>
 #include <vector>
 
-// The voices warp side by side; each lane must give exactly what the warp
-// gives that voice alone, sample for sample, and keep the same state.
+// The voices warp side by side; each lane must give what the warp gives that
+// voice alone, sample for sample, and keep the same state: "FOLD" to the
+// bit, the bends (whose power, sine and tanh the lanes take lane-wide)
+// within a few units of the last place.
 namespace
 {
 struct WarpCase
@@ -21,6 +23,7 @@ struct WarpCase
     float (*amount) (int sample);             // the amount every lane sees
     float (*input) (int lane, int sample);    // each lane's input
     int (*stopsAt) (int lane);                // first sample a lane no longer plays
+    float tolerance = 0.0f;                   // largest difference from the voice alone; 0: the same bits
 };
 
 void PrintTo (const WarpCase& c, std::ostream* os)
@@ -65,8 +68,10 @@ const WarpCase cases[] = {
     { "fold driven beyond the table", 0, steadyAmount, wideInput, playsThrough },
     { "fold of held and barely moving inputs", 0, steadyAmount, mixedInput, playsThrough },
     { "fold on lanes that stop one by one", 0, sweptAmount, sineInput, stopsOneByOne },
-    { "phase distortion", 1, sweptAmount, sineInput, playsThrough },
-    { "asymmetric bend", 2, steadyAmount, wideInput, stopsOneByOne },
+    { "phase distortion", 1, sweptAmount, sineInput, playsThrough, 1.0e-6f },
+    { "phase distortion driven beyond a cycle", 1, steadyAmount, wideInput, stopsOneByOne, 1.0e-6f },
+    { "asymmetric bend", 2, steadyAmount, wideInput, stopsOneByOne, 1.0e-6f },
+    { "asymmetric bend swept", 2, sweptAmount, mixedInput, playsThrough, 1.0e-6f },
 };
 
 bool sameBits (float a, float b)
@@ -99,8 +104,15 @@ void expectLanesEqualAlone (const WarpCase& c)
         {
             if (! keep[i])
                 continue;
-            ASSERT_TRUE (sameBits (x[i], expected[i]))
-                << W << " lanes, lane " << i << ", sample " << s << ": " << x[i] << " instead of " << expected[i];
+            if (c.tolerance > 0.0f)
+            {
+                ASSERT_NEAR (x[i], expected[i], c.tolerance) << W << " lanes, lane " << i << ", sample " << s;
+            }
+            else
+            {
+                ASSERT_TRUE (sameBits (x[i], expected[i]))
+                    << W << " lanes, lane " << i << ", sample " << s << ": " << x[i] << " instead of " << expected[i];
+            }
         }
     }
 
