@@ -79,15 +79,29 @@ TYVESSA_TWIN_UNARY (truncateToInt)
 
 // ---- Table reads -----------------------------------------------------------
 
-// table[index] in each lane; every index must lie inside the table.
+// table[index] in each lane; every index must lie inside the table. The
+// same for a table of doubles: gatherD.
 inline F1 gather (const float* table, U1 index) noexcept { return { table[index.v] }; }
+inline D1 gatherD (const double* table, U1 index) noexcept { return { table[index.v] }; }
 
 #if defined(TYVESSA_LANES_AVX2)
-inline F4 gather (const float* table, U4 index) noexcept { return { _mm_i32gather_ps (table, index.v, 4) }; }
+// The masked forms, with every lane enabled, from a defined register (the
+// plain forms start from an undefined one, which GCC warns of).
+inline F4 gather (const float* table, U4 index) noexcept
+{
+    const __m128 all = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    return { _mm_mask_i32gather_ps (_mm_setzero_ps(), table, index.v, all, 4) };
+}
+inline D4 gatherD (const double* table, U4 index) noexcept
+{
+    const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+    return { _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table, index.v, all, 8) };
+}
 inline F8 gather (const float* table, U8 index) noexcept
 {
     const __m256i at = _mm256_inserti128_si256 (_mm256_castsi128_si256 (index.lo.v), index.hi.v, 1);
-    return { _mm256_i32gather_ps (table, at, 4) };
+    const __m256 all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+    return { _mm256_mask_i32gather_ps (_mm256_setzero_ps(), table, at, all, 4) };
 }
 #else
 inline F4 gather (const float* table, U4 index) noexcept
@@ -97,12 +111,26 @@ inline F4 gather (const float* table, U4 index) noexcept
     return make (table[at[0]], table[at[1]], table[at[2]], table[at[3]]);
 }
 inline F8 gather (const float* table, U8 index) noexcept { return { gather (table, index.lo), gather (table, index.hi) }; }
+inline D4 gatherD (const double* table, U4 index) noexcept
+{
+    uint32_t at[4];
+    storeU (index, at);
+    const double v[4] = { table[at[0]], table[at[1]], table[at[2]], table[at[3]] };
+    return loadD (v);
+}
 #endif
+inline D8 gatherD (const double* table, U8 index) noexcept { return { gatherD (table, index.lo), gatherD (table, index.hi) }; }
 
 #if defined(TYVESSA_LANES_AVX512)
 inline F16 gather (const float* table, U16 index) noexcept { return { _mm512_i32gather_ps (index.v, table, 4) }; }
+inline D16 gatherD (const double* table, U16 index) noexcept
+{
+    return { _mm512_i32gather_pd (_mm512_castsi512_si256 (index.v), table, 8),
+             _mm512_i32gather_pd (_mm512_extracti64x4_epi64 (index.v, 1), table, 8) };
+}
 #else
 inline F16 gather (const float* table, U16 index) noexcept { return { gather (table, index.lo), gather (table, index.hi) }; }
+inline D16 gatherD (const double* table, U16 index) noexcept { return { gatherD (table, index.lo), gatherD (table, index.hi) }; }
 #endif
 } // namespace TYVESSA_LANES_ISA
 } // namespace lanes

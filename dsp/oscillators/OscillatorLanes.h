@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace voicelanes
 {
@@ -69,6 +70,8 @@ struct OscillatorLanes
     float driftDepth[(std::size_t) W], driftValue[(std::size_t) W];
     int32_t driftCounter[(std::size_t) W], driftInterval[(std::size_t) W];
     int32_t tableLevel[(std::size_t) W];
+    // The frequencies above levelLow and up to levelHigh keep each lane's level.
+    double levelLow[(std::size_t) W], levelHigh[(std::size_t) W];
     // The short form is the scalar oscillator's own arithmetic, so no
     // last-bit difference can come back round a cross-modulation ring.
     AdaaLanes<W, true> saturator;
@@ -109,7 +112,7 @@ struct OscillatorLanes
             driftValue[i] = o.driftValue;
             driftCounter[i] = o.driftCounter;
             driftInterval[i] = o.driftInterval;
-            tableLevel[i] = o.tableLevel;
+            setLevel (i, o.tableLevel);
         }
         syncResidue = false;
         for (int i = 0; i < W; ++i)
@@ -165,6 +168,8 @@ struct OscillatorLanes
         driftValue[i] = from.driftValue[i];
         driftCounter[i] = from.driftCounter[i];
         tableLevel[i] = from.tableLevel[i];
+        levelLow[i] = from.levelLow[i];
+        levelHigh[i] = from.levelHigh[i];
         syncResidue = syncResidue || from.syncResidue;
         saturator.settle();
         float kept[(std::size_t) W];
@@ -172,6 +177,24 @@ struct OscillatorLanes
         saturator.primed[i] = from.saturator.primed[i];
         saturator.lastInput[i] = from.saturator.lastInput[i];
         saturator.lastAntiderivative[i] = kept[i];
+    }
+
+    // Lane i's table level, and the range of frequencies that keep it: the
+    // level is the first j with (128 >> j) f <= limit (7 if none), and as
+    // the partial counts are powers of two, level n holds exactly for
+    // limit 2^(n - 8) < f <= limit 2^(n - 7).
+    void setLevel (int i, int32_t level) noexcept
+    {
+        constexpr int top = WavetableBank::numLevels - 1;
+        // 2^(n - 8) for n = 0 .. 8: products with them are exact.
+        constexpr double scale[top + 2] = { 1.0 / 256, 1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1.0 };
+        constexpr double unbounded = std::numeric_limits<double>::infinity();
+        level = level < 0 ? 0 : (level > top ? top : level);
+        const double rate = sampleRate[i];
+        const double limit = 0.95 * (rate > 1000.0 ? rate * 0.5 : 22050.0);
+        tableLevel[i] = level;
+        levelLow[i] = level > 0 ? limit * scale[level] : -unbounded;
+        levelHigh[i] = level < top ? limit * scale[level + 1] : unbounded;
     }
 
     // Oscillator::setFrequency on the lanes where applies is set.
@@ -189,7 +212,19 @@ struct OscillatorLanes
         L::storeD (select (moves, f, L::loadD (frequency)), frequency);
         L::storeD (select (moves, f / rate, L::loadD (phaseIncrement)), phaseIncrement);
         if (Oscillator::isWavetableShape (shape))
-            L::storeI (wavetableLevels (L::loadD (frequency), rate), tableLevel);
+        {
+            // A level changes only where a frequency left its level's range
+            // (the moved frequencies f are at least 1 already).
+            const M leaves = moves & ! ((f > L::loadD (levelLow)) & (f <= L::loadD (levelHigh)));
+            if (any (leaves))
+            {
+                bool relevel[(std::size_t) W];
+                L::storeMask (leaves, relevel);
+                for (int i = 0; i < W; ++i)
+                    if (relevel[i])
+                        setLevel (i, Oscillator::wavetableLevel (frequency[i], sampleRate[i]));
+            }
+        }
     }
 
     // Oscillator::tick on every lane. syncReset may be null (no sync); wrapped
@@ -409,24 +444,6 @@ private:
             v = L::load (values);
         }
         return v;
-    }
-
-    // Oscillator::wavetableLevel lane by lane: the richest level whose top
-    // partial stays at or below 0.95 of Nyquist. The partial counts halve
-    // from level to level, so the level is the number of levels 0 .. 6 whose
-    // top partial does not fit.
-    static auto wavetableLevels (D hz, D rate) noexcept
-    {
-        using namespace lanes;
-        const D limit = L::splatD (0.95) * select (rate > L::splatD (1000.0), rate * L::splatD (0.5), L::splatD (22050.0));
-        const D f = select (hz > L::splatD (1.0), hz, L::splatD (1.0)); // NaN as 1 Hz
-        D level = L::splatD (0.0);
-        for (int j = 0; j < WavetableBank::numLevels - 1; ++j)
-        {
-            const D top = L::splatD ((double) (WavetableBank::maxPartials >> j)) * f;
-            level = level + select (top <= limit, L::splatD (0.0), L::splatD (1.0));
-        }
-        return truncateToInt (level);
     }
 
     void tickNoise (float* out, bool* wrapped, double* wrapFraction) noexcept

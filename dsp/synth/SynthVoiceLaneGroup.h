@@ -658,8 +658,9 @@ protected:
                                   settings.hardSync || paths.subOn ? wrapped : nullptr,
                                   settings.hardSync ? wrapFraction : nullptr);
 
+                // VCO1's warped output moves VCO3's pitch where it cross-modulates it.
                 if (paths.warp)
-                    warp.process (h, settings.warpAmount, paths.warpMode, playing);
+                    warp.process (h, settings.warpAmount, paths.warpMode, playing, crossModulated[2]);
 
                 bool syncReset[(std::size_t) W];
                 double syncFraction[(std::size_t) W];

@@ -18,7 +18,7 @@ using namespace lanes;
 namespace
 {
 constexpr float inf = std::numeric_limits<float>::infinity();
-const float nan = std::numeric_limits<float>::quiet_NaN();
+const float quietNan = std::numeric_limits<float>::quiet_NaN();
 
 // One function of one or two float lanes, on every width.
 enum class Function
@@ -186,7 +186,7 @@ const Edge edges[] = {
     { "exp2 overflows at 128", Function::exp2, 128.0f, 0 },
     { "exp2 of inf", Function::exp2, inf, 0 },
     { "exp2 of minus inf", Function::exp2, -inf, 0 },
-    { "exp2 of NaN", Function::exp2, nan, 0 },
+    { "exp2 of NaN", Function::exp2, quietNan, 0 },
     { "log2 of 1 is 0", Function::log2, 1.0f, 0 },
     { "log2 of a power of two", Function::log2, 0.125f, 0 },
     { "log2 of 0", Function::log2, 0.0f, 0 },
@@ -195,12 +195,12 @@ const Edge edges[] = {
     { "log2 of a subnormal", Function::log2, 1.0e-40f, 0 },
     { "log2 of the largest float", Function::log2, 3.4028235e38f, 0 },
     { "log2 of inf", Function::log2, inf, 0 },
-    { "log2 of NaN", Function::log2, nan, 0 },
+    { "log2 of NaN", Function::log2, quietNan, 0 },
     { "pow of 0 to a positive power", Function::pow, 0.0f, 4.2f },
     { "pow of 0 to a negative power", Function::pow, 0.0f, -1.5f },
     { "pow to the 0th", Function::pow, 0.0f, 0.0f },
-    { "pow of NaN to the 0th", Function::pow, nan, 0.0f },
-    { "pow of 1 to NaN", Function::pow, 1.0f, nan },
+    { "pow of NaN to the 0th", Function::pow, quietNan, 0.0f },
+    { "pow of 1 to NaN", Function::pow, 1.0f, quietNan },
     { "pow of minus 1 to inf", Function::pow, -1.0f, inf },
     { "pow of a negative base to an odd power", Function::pow, -2.0f, 3.0f },
     { "pow of a negative base to an even power", Function::pow, -2.0f, -4.0f },
@@ -211,19 +211,19 @@ const Edge edges[] = {
     { "pow of inf", Function::pow, inf, 0.5f },
     { "pow of inf to a negative power", Function::pow, inf, -0.5f },
     { "pow of a small base to inf", Function::pow, 0.5f, inf },
-    { "pow of NaN", Function::pow, nan, 2.0f },
+    { "pow of NaN", Function::pow, quietNan, 2.0f },
     { "sine at half a turn", Function::sinTurns, 0.5f, 0 },
     { "sine at a quarter turn", Function::sinTurns, 0.25f, 0 },
     { "sine at minus 0", Function::sinTurns, -0.0f, 0 },
     { "sine of a huge phase", Function::sinTurns, 3.0e9f, 0 },
     { "sine of inf", Function::sinTurns, inf, 0 },
-    { "sine of NaN", Function::sinTurns, nan, 0 },
+    { "sine of NaN", Function::sinTurns, quietNan, 0 },
     { "tanh of 0", Function::tanh, 0.0f, 0 },
     { "tanh of minus 0", Function::tanh, -0.0f, 0 },
     { "tanh at the seam", Function::tanh, 0.625f, 0 },
     { "tanh of a huge input", Function::tanh, -1.0e30f, 0 },
     { "tanh of inf", Function::tanh, inf, 0 },
-    { "tanh of NaN", Function::tanh, nan, 0 },
+    { "tanh of NaN", Function::tanh, quietNan, 0 },
 };
 
 class LaneMathEdge : public testing::TestWithParam<Edge>

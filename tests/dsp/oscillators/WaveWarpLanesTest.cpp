@@ -23,7 +23,9 @@ struct WarpCase
     float (*amount) (int sample);             // the amount every lane sees
     float (*input) (int lane, int sample);    // each lane's input
     int (*stopsAt) (int lane);                // first sample a lane no longer plays
-    float tolerance = 0.0f;                   // largest difference from the voice alone; 0: the same bits
+    // Largest difference from the voice alone. 0: the same bits, which the
+    // bends give when asked for them exactly (through the library's calls).
+    float tolerance = 0.0f;
 };
 
 void PrintTo (const WarpCase& c, std::ostream* os)
@@ -69,6 +71,8 @@ const WarpCase cases[] = {
     { "fold of held and barely moving inputs", 0, steadyAmount, mixedInput, playsThrough },
     { "fold on lanes that stop one by one", 0, sweptAmount, sineInput, stopsOneByOne },
     { "phase distortion", 1, sweptAmount, sineInput, playsThrough, 1.0e-6f },
+    { "phase distortion to the bit", 1, sweptAmount, sineInput, stopsOneByOne },
+    { "asymmetric bend to the bit", 2, steadyAmount, wideInput, playsThrough },
     { "phase distortion driven beyond a cycle", 1, steadyAmount, wideInput, stopsOneByOne, 1.0e-6f },
     { "asymmetric bend", 2, steadyAmount, wideInput, stopsOneByOne, 1.0e-6f },
     { "asymmetric bend swept", 2, sweptAmount, mixedInput, playsThrough, 1.0e-6f },
@@ -99,7 +103,7 @@ void expectLanesEqualAlone (const WarpCase& c)
             if (keep[i])
                 expected[i] = waveWarp (alone[(size_t) i], expected[i], amount, c.mode);
         }
-        lanes.process (x, amount, c.mode, keep);
+        lanes.process (x, amount, c.mode, keep, c.tolerance == 0.0f);
         for (int i = 0; i < W; ++i)
         {
             if (! keep[i])

@@ -70,6 +70,11 @@ const Patch patches[] = {
     { "phase distortion warp", [] (SynthSettings& s) { s.warpAmount = 7.0f; s.warpMode = 1; }, lanewideWarpLimitDb },
     { "asymmetric warp at 4x", [] (SynthSettings& s) { s.warpAmount = 9.0f; s.warpMode = 2; s.voiceOversampling = 2; },
       lanewideWarpLimitDb },
+    // The warped VCO1 moves VCO3's pitch in a ring of cross-modulation, which
+    // would grow the least difference: the block render keeps the bits.
+    { "phase distortion in a cross-modulation ring", [] (SynthSettings& s) {
+          s.warpAmount = 6.0f; s.warpMode = 1; s.vco3On = true; s.crossMod = 4.0f; s.vco2CrossMod = 2.0f;
+          s.vco3CrossMod = 3.0f; } },
     { "phase distortion over wavetables", [] (SynthSettings& s) {
           s.warpAmount = 2.4f; s.warpMode = 1; s.vco1Wave = 16; s.vco2Wave = 12; s.crossMod = 2.5f; },
       lanewideWarpLimitDb },
@@ -356,6 +361,7 @@ std::vector<CrowdCase> crowdCases()
     for (const char* name : { "default 2x", "default 1x", "default 4x", "resonant sweep", "pulse and pwm", "noise", "wavetables",
                               "hard sync", "cross modulation", "filter fm everywhere", "own filters and high-passes",
                               "fold warp and sub", "phase distortion warp", "asymmetric warp at 4x",
+                              "phase distortion in a cross-modulation ring",
                               "phase distortion over wavetables", "strike and bark", "lfos on every target",
                               "ramps and a sample-and-hold past the sample rate", "portamento drift and age",
                               "clean drive with crossover" })
