@@ -17,6 +17,7 @@
 #include "dsp/oscillators/OscillatorLanes.h"
 #include "dsp/oscillators/SaturatorLanes.h"
 #include "dsp/filters/VoiceFilterLaneKernels.h"
+#include "dsp/filters/VoiceFilterSetLanes.h"
 #include "dsp/oscillators/WaveWarpLanes.h"
 
 #include <algorithm>
@@ -919,11 +920,14 @@ protected:
     {
         for (int j = 0; j < span; ++j)
         {
-            // Refreshes by the cadence, at a note start, and under live filter FM.
-            bool refreshed = false;
+            // Refreshes by the cadence, at a note start, and under live filter
+            // FM: each lane's cutoff on its own (a power of two), the filters'
+            // set() side by side.
             bool anyDue = paths.fmOn[p];
             for (int i = 0; i < W; ++i)
                 anyDue = anyDue || c.refreshDue[p][j][i];
+            bool wants[(std::size_t) W] {}, refresh = false;
+            float cutoff[(std::size_t) W] {}, resonance[(std::size_t) W] {};
             for (int i = 0; i < (anyDue ? count : 0); ++i)
             {
                 if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
@@ -932,15 +936,16 @@ protected:
                 const bool fmLive = synthvoice::filterFmLive (paths, p, source);
                 if (! (fmLive || c.refreshDue[p][j][i]))
                     continue;
-                if (! refreshed)
-                    beforeSet (path);
-                refreshed = true;
-                SynthVoice& v = *voices[i];
-                v.filter (p).set (v.filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source),
-                                  c.resonance[p][j][i], paths.thermal);
+                wants[i] = refresh = true;
+                cutoff[i] = voices[i]->filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
+                resonance[i] = c.resonance[p][j][i];
             }
-            if (refreshed)
+            if (refresh)
+            {
+                beforeSet (path);
+                filterlanes::setSideBySide (group, wants, cutoff, resonance, paths.thermal);
                 path.loadCoefficients (group);
+            }
 
             for (int k = 0; k < factor; ++k)
             {
