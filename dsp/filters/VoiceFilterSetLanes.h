@@ -5,101 +5,120 @@
 #include "dsp/lanes/WideLanes.h"
 #include "dsp/settings/SettingsConversions.h"
 
-// VoiceFilter::set for a group of filters at once, lane by lane the very
-// operations of set(), so that every filter ends where its own set() would
-// leave it. Under filter FM every voice's cutoff moves every sample, and
-// set() one filter at a time then costs as much as a filter stage.
+// VoiceFilter::set for a group of filters at once. Under filter FM every
+// voice's cutoff moves every sample, and set() one filter after another
+// costs as much as a stage of the group. Here what set() reads and writes
+// stays in lanes for a span (loaded once, stored once), set() runs lane by
+// lane as its very operations, so every filter ends where its own set()
+// leaves it, and the path takes the coefficients straight from the lanes.
 namespace filterlanes
 {
 inline namespace TYVESSA_LANES_ISA
 {
-// set (cutoff[i], resonance[i], thermal) on filter i of the group wherever
-// wants[i] is set (lanes from the group's count on are never written).
-// The filters' heat must be where set() reads it (the ladder's beforeSet).
 template <typename V>
-void setSideBySide (const Group<V>& group, const bool* wants, const float* cutoff, const float* resonance,
-                    float thermal) noexcept
+struct SetLanes
 {
     using L = lanes::Wide<V>;
-    constexpr int W = Group<V>::width;
-    constexpr double pi = 3.141592653589793;
+    using D = typename L::D;
+    using M = typename L::M;
+    static constexpr int width = Group<V>::width;
 
-    // The rates: the same in every lane of a voice group, so found once.
-    const VoiceFilter& first = group.at (0);
-    const double firstRunning = first.runningRate();
-    const float firstTop = (float) (0.48 * SettingsConversions::usableRate (first.sampleRate));
-    double running[(std::size_t) W];
-    float top[(std::size_t) W];
-    for (int i = 0; i < W; ++i)
+    V lastCutoff, lastResonance, feedback, damping, twoR, g, G, A, svfNorm, compensation;
+    V heat; // as loaded: the state-variable path leaves it alone
+    V top;  // the cutoff's upper bound, 0.48 of each filter's base rate
+    D running;
+
+    void load (const Group<V>& group) noexcept
     {
-        const VoiceFilter& f = group.at (i);
-        const bool same = f.sampleRate == first.sampleRate && f.oversampling == first.oversampling;
-        running[i] = same ? firstRunning : f.runningRate();
-        top[i] = same ? firstTop : (float) (0.48 * SettingsConversions::usableRate (f.sampleRate));
+        lastCutoff = group.gather (&VoiceFilter::lastCutoff);
+        lastResonance = group.gather (&VoiceFilter::lastResonance);
+        feedback = group.gather (&VoiceFilter::feedback);
+        damping = group.gather (&VoiceFilter::damping);
+        twoR = group.gather (&VoiceFilter::twoR);
+        g = group.gather (&VoiceFilter::g);
+        G = group.gather (&VoiceFilter::G);
+        A = group.gather (&VoiceFilter::A);
+        svfNorm = group.gather (&VoiceFilter::svfNorm);
+        compensation = group.gather (&VoiceFilter::compensation);
+        heat = group.gather (&VoiceFilter::heat);
+        double rates[(std::size_t) width];
+        float tops[(std::size_t) width];
+        for (int i = 0; i < width; ++i)
+        {
+            const VoiceFilter& f = group.at (i);
+            rates[i] = f.runningRate();
+            tops[i] = (float) (0.48 * SettingsConversions::usableRate (f.sampleRate));
+        }
+        running = L::loadD (rates);
+        top = L::load (tops);
     }
 
-    const V one = L::splat (1.0f), zero = L::splat (0.0f), two = L::splat (2.0f);
-    // dspmath::limit: the lower bound first (a NaN takes it), then the upper.
-    const auto limited = [] (V x, V lo, V hi) { const V up = select (x >= lo, x, lo); return select (up > hi, hi, up); };
-
-    // Warm circuits drift a little flat in cutoff.
-    const V heat = group.gather (&VoiceFilter::heat);
-    const V f = limited (L::load (cutoff) * (one - L::splat (thermal * 0.045f) * heat), L::splat (15.0f), L::load (top));
-    const V asked = L::load (resonance);
-    const V res = select (asked > zero, asked, zero);
-
-    const V lastCutoff = group.gather (&VoiceFilter::lastCutoff), lastResonance = group.gather (&VoiceFilter::lastResonance);
-    const auto still = (abs (f - lastCutoff) < L::splat (0.1f)) & (abs (res - lastResonance) < L::splat (0.0005f));
-    bool changes[(std::size_t) W], unmoved[(std::size_t) W];
-    L::storeMask (still, unmoved);
-    bool any = false;
-    for (int i = 0; i < W; ++i)
+    void store (const Group<V>& group) const noexcept
     {
-        changes[i] = i < group.count && wants[i] && ! unmoved[i];
-        any = any || changes[i];
+        group.scatter (&VoiceFilter::lastCutoff, lastCutoff);
+        group.scatter (&VoiceFilter::lastResonance, lastResonance);
+        group.scatter (&VoiceFilter::feedback, feedback);
+        group.scatter (&VoiceFilter::damping, damping);
+        group.scatter (&VoiceFilter::twoR, twoR);
+        group.scatter (&VoiceFilter::g, g);
+        group.scatter (&VoiceFilter::G, G);
+        group.scatter (&VoiceFilter::A, A);
+        group.scatter (&VoiceFilter::svfNorm, svfNorm);
+        group.scatter (&VoiceFilter::compensation, compensation);
     }
-    if (! any)
-        return;
 
-    const auto resonanceMoved = ! (res == lastResonance);
-    const V feedback = select (resonanceMoved, limited (L::splat (4.08f) * res, zero, L::splat (4.15f)),
-                               group.gather (&VoiceFilter::feedback));
-    const V damping = select (resonanceMoved, one / (two * (L::splat (24.5f) * res + L::splat (0.5f))),
-                              group.gather (&VoiceFilter::damping));
-    const V twoR = select (resonanceMoved, two * damping, group.gather (&VoiceFilter::twoR));
+    // The heat set() reads: the ladder's own, as it moves.
+    static V heatOf (const Ladder<V>& path) noexcept { return path.heat; }
+    V heatOf (const StateVariable<V>&) const noexcept { return heat; }
 
-    // tan(w) by the rational approximation of set().
-    const V w = toFloat (toDouble (f) * L::splatD (pi) / L::loadD (running));
-    const V w2 = w * w;
-    const V g = w * (w2 * (w2 - L::splat (105.0f)) + L::splat (945.0f))
-                / (w2 * (L::splat (15.0f) * w2 - L::splat (420.0f)) + L::splat (945.0f));
-    const V G = g / (one + g);
-    const V A = one / (one + g);
-    const V svfNorm = one / (one + twoR * g + g * g);
-    const V highShare = select (f >= L::splat (1620.0f), L::splat (0.9f),
-                                limited (f / L::splat (1800.0f), zero, L::splat (0.9f)));
-    const V compensation = one + res * ((one - highShare) * L::splat (3.2f) + L::splat (1.15f));
+    void into (Ladder<V>& path) const noexcept { path.takeCoefficients (feedback, G, A, compensation); }
+    void into (StateVariable<V>& path) const noexcept { path.takeCoefficients (g, twoR, svfNorm, compensation); }
 
-    float out[10][(std::size_t) W];
-    const V fields[10] = { f, res, feedback, damping, twoR, g, G, A, svfNorm, compensation };
-    for (int k = 0; k < 10; ++k)
-        L::store (fields[k], out[k]);
-    for (int i = 0; i < group.count; ++i)
+    // set (cutoff, resonance, thermal) on the lanes in `wants`, with the
+    // filters' heat. Gives whether some lane changed (set() skips a move of
+    // less than 0.1 Hz and 0.0005 resonance).
+    bool set (M wants, V cutoff, V resonance, V heatNow, float thermal) noexcept
     {
-        if (! changes[i])
-            continue;
-        VoiceFilter& filter = *group.filters[i];
-        filter.lastCutoff = out[0][i];
-        filter.lastResonance = out[1][i];
-        filter.feedback = out[2][i];
-        filter.damping = out[3][i];
-        filter.twoR = out[4][i];
-        filter.g = out[5][i];
-        filter.G = out[6][i];
-        filter.A = out[7][i];
-        filter.svfNorm = out[8][i];
-        filter.compensation = out[9][i];
+        constexpr double pi = 3.141592653589793;
+        const V one = L::splat (1.0f), zero = L::splat (0.0f), two = L::splat (2.0f);
+        // dspmath::limit: the lower bound first (a NaN takes it), then the upper.
+        const auto limited = [] (V x, V lo, V hi) {
+            const V up = select (x >= lo, x, lo);
+            return select (up > hi, hi, up);
+        };
+
+        // Warm circuits drift a little flat in cutoff.
+        const V f = limited (cutoff * (one - L::splat (thermal * 0.045f) * heatNow), L::splat (15.0f), top);
+        const V res = select (resonance > zero, resonance, zero);
+        const M still = (abs (f - lastCutoff) < L::splat (0.1f)) & (abs (res - lastResonance) < L::splat (0.0005f));
+        const M changes = wants & ! still;
+        if (! any (changes))
+            return false;
+
+        // Under filter FM the resonance mostly stands: what it alone sets stays.
+        const M resonanceMoved = changes & ! (res == lastResonance);
+        if (any (resonanceMoved))
+        {
+            feedback = select (resonanceMoved, limited (L::splat (4.08f) * res, zero, L::splat (4.15f)), feedback);
+            damping = select (resonanceMoved, one / (two * (L::splat (24.5f) * res + L::splat (0.5f))), damping);
+            twoR = select (resonanceMoved, two * damping, twoR);
+        }
+        lastResonance = select (changes, res, lastResonance);
+        lastCutoff = select (changes, f, lastCutoff);
+
+        // tan(w) by set()'s rational approximation.
+        const V w = toFloat (toDouble (f) * L::splatD (pi) / running);
+        const V w2 = w * w;
+        const V newG = w * (w2 * (w2 - L::splat (105.0f)) + L::splat (945.0f))
+                       / (w2 * (L::splat (15.0f) * w2 - L::splat (420.0f)) + L::splat (945.0f));
+        g = select (changes, newG, g);
+        G = select (changes, newG / (one + newG), G);
+        A = select (changes, one / (one + newG), A);
+        svfNorm = select (changes, one / (one + twoR * newG + newG * newG), svfNorm);
+        const V highShare = select (f >= L::splat (1620.0f), L::splat (0.9f), limited (f / L::splat (1800.0f), zero, L::splat (0.9f)));
+        compensation = select (changes, one + res * ((one - highShare) * L::splat (3.2f) + L::splat (1.15f)), compensation);
+        return true;
     }
-}
+};
 } // namespace TYVESSA_LANES_ISA
 } // namespace filterlanes

@@ -916,13 +916,16 @@ protected:
     }
 
     template <typename Path, typename BeforeSet>
-    void runFilterPath (int p, Path& path, const filterlanes::Group<V>& group, int mode, BeforeSet&& beforeSet) noexcept
+    void runFilterPath (int p, Path& path, const filterlanes::Group<V>& group, int mode, BeforeSet&&) noexcept
     {
+        // What set() reads and writes stays in lanes over the span.
+        filterlanes::SetLanes<V> setter;
+        setter.load (group);
         for (int j = 0; j < span; ++j)
         {
             // Refreshes by the cadence, at a note start, and under live filter
-            // FM: each lane's cutoff on its own (a power of two), the filters'
-            // set() side by side.
+            // FM: each lane's cutoff on its own (a power of two), set() side
+            // by side.
             bool anyDue = paths.fmOn[p];
             for (int i = 0; i < W; ++i)
                 anyDue = anyDue || c.refreshDue[p][j][i];
@@ -940,12 +943,8 @@ protected:
                 cutoff[i] = voices[i]->filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
                 resonance[i] = c.resonance[p][j][i];
             }
-            if (refresh)
-            {
-                beforeSet (path);
-                filterlanes::setSideBySide (group, wants, cutoff, resonance, paths.thermal);
-                path.loadCoefficients (group);
-            }
+            if (refresh && setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))
+                setter.into (path);
 
             for (int k = 0; k < factor; ++k)
             {
@@ -955,6 +954,7 @@ protected:
             }
         }
         path.store (group);
+        setter.store (group);
     }
 
     void runOutput (const bool* runs, float* const* out) noexcept

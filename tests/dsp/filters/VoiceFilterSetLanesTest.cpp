@@ -10,9 +10,10 @@
 #include <ostream>
 #include <vector>
 
-// The filters' set() side by side must leave every filter exactly where its
-// own set() leaves it: the coefficients to the bit, and nothing at all where
-// set() would skip the work.
+// The filters' set() side by side, in lanes that go back to the filters as a
+// span ends, must leave every filter exactly where its own set() leaves it:
+// the coefficients to the bit, and nothing at all where set() would skip the
+// work.
 namespace
 {
 struct SetCase
@@ -85,7 +86,12 @@ void expectEachFilterAsAlone (const SetCase& c, double rate, float oversampling)
     VoiceFilter* filters[(size_t) W];
     for (int i = 0; i < W; ++i)
         filters[i] = &together[(size_t) i];
-    // The last lane sits out every third step.
+    const filterlanes::Group<V> group { filters, W };
+    using L = lanes::Wide<V>;
+    // The last lane sits out every third step; the lanes go back to the
+    // filters every so often, as spans end.
+    filterlanes::SetLanes<V> side;
+    side.load (group);
     for (int step = 0; step < 200; ++step)
     {
         bool wants[(size_t) W];
@@ -98,7 +104,13 @@ void expectEachFilterAsAlone (const SetCase& c, double rate, float oversampling)
             if (wants[i])
                 alone[(size_t) i].set (cutoff[i], resonance[i], c.thermal);
         }
-        filterlanes::setSideBySide (filterlanes::Group<V> { filters, W }, wants, cutoff, resonance, c.thermal);
+        side.set (L::mask (wants), L::load (cutoff), L::load (resonance), group.gather (&VoiceFilter::heat), c.thermal);
+        if (step % 5 == 4)
+        {
+            side.store (group);
+            side.load (group);
+        }
+        side.store (group);
         for (int i = 0; i < W; ++i)
         {
             const std::vector<float> a = fieldsOf (alone[(size_t) i]), b = fieldsOf (together[(size_t) i]);
