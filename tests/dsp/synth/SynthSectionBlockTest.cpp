@@ -26,7 +26,9 @@ using namespace tyvtest;
 // give the same sound: the same samples apart from a last-bit rounding now
 // and then, far below -120 dB. The "P.DIST" and "ASYM" warps take their
 // power, sine and tanh lane-wide in the block render, a few units of the
-// last place from the library's: their patches hold to -100 dB.
+// last place from the library's: their patches hold to -100 dB (about
+// -109 dB at worst, one "P.DIST" voice alone; every one of them is above
+// -120 dB somewhere, so none keeps the tighter limit).
 namespace
 {
 struct Patch
@@ -314,8 +316,11 @@ void expectTheReferenceSound (const Play& p, double limitDb)
     }
 
     ASSERT_GT (signal, 1.0); // the performance is heard
-    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), limitDb)
-        << "first difference at sample " << firstDifference << ", largest " << largest;
+    const double differenceDb = 10.0 * std::log10 (std::max (error, 1e-300) / signal);
+    // Kept in the XML report (--gtest_output=xml), to find the largest difference of all patches.
+    testing::Test::RecordProperty ("differenceDb", std::to_string (differenceDb));
+    testing::Test::RecordProperty ("largestSampleDifference", std::to_string (largest));
+    EXPECT_LT (differenceDb, limitDb) << "first difference at sample " << firstDifference << ", largest " << largest;
 }
 
 } // namespace
@@ -451,7 +456,9 @@ void expectTheVoiceAloneSound (const Patch& patch, bool cut = false)
         error += d * d;
     }
     ASSERT_GT (signal, 1.0);
-    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), patch.limitDb);
+    const double differenceDb = 10.0 * std::log10 (std::max (error, 1e-300) / signal);
+    testing::Test::RecordProperty ("differenceDb", std::to_string (differenceDb));
+    EXPECT_LT (differenceDb, patch.limitDb);
 
     // The last samples of a note are quiet, so a fault there hides in the
     // whole render's figure: they must follow the reference on their own.
