@@ -1,5 +1,6 @@
 #include "analysis/SampleFileMatch.h"
 
+#include "analysis/RegularFile.h"
 #include "analysis/SampleAnalysis.h"
 
 #include <cmath>
@@ -60,6 +61,10 @@ namespace
 DecodedSample decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
                                 const std::atomic<bool>* cancel)
 {
+    // A pipe or a device would hold the worker in its opening or its reads
+    // for as long as nothing writes to it.
+    if (! isRegularFile (file))
+        return failure (matchMessages::unknownFormat);
     if (hasTrappingWaveHeader (file))
         return failure (matchMessages::damaged);
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -107,6 +112,8 @@ SampleAnalysisResult matchSampleFile (juce::AudioFormatManager& formats, const j
         result.errorMessage = decoded.errorMessage;
         return result;
     }
+    if (options.decoded)
+        options.decoded();
     analyzeSample (result, decoded.buffer, decoded.sampleRate, refine, options);
     return result;
 }

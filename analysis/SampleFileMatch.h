@@ -21,9 +21,10 @@ struct DecodedSample
     juce::String errorMessage; // empty when decoded
 };
 
-// Decodes through the formats registered with `formats`. Header values out of
-// bounds (rate, channel count, length) and read errors are failures with a
-// message; so is a raised cancel flag (with an empty buffer).
+// Decodes through the formats registered with `formats`. Anything but a
+// regular file, header values out of bounds (rate, channel count, length)
+// and read errors are failures with a message; a raised cancel flag is a
+// failure with an empty message and buffer.
 DecodedSample decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
                                 const std::atomic<bool>* cancel = nullptr);
 
