@@ -22,9 +22,10 @@ struct DecodedSample
 };
 
 // Decodes through the formats registered with `formats`. Anything but a
-// regular file, header values out of bounds (rate, channel count, length)
-// and read errors are failures with a message; a raised cancel flag is a
-// failure with an empty message and buffer.
+// regular file, wave headers the framework's reader would stop on (see
+// checkWaveHeader), header values out of bounds (rate, channel count,
+// length) and read errors are failures with a message; a raised cancel flag
+// is a failure with an empty message and buffer.
 DecodedSample decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
                                 const std::atomic<bool>* cancel = nullptr);
 
