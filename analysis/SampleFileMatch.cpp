@@ -1,11 +1,13 @@
 #include "analysis/SampleFileMatch.h"
 
+#include "analysis/AnalysisRate.h"
 #include "analysis/RegularFile.h"
 #include "analysis/SampleAnalysis.h"
 #include "analysis/WaveHeaderCheck.h"
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace TyvDSP
 {
@@ -81,6 +83,16 @@ DecodedSample decodeSampleFile (juce::AudioFormatManager& formats, const juce::F
         const int count = juce::jmin (decodeChunk, length - start);
         if (! reader->read (&d.buffer, start, count, start, true, true))
             return failure (matchMessages::damaged);
+    }
+
+    const double analysed = analysisRateFor (rate);
+    if (analysed < rate)
+    {
+        juce::AudioBuffer<float> converted;
+        if (! resampleDown (d.buffer, rate, analysed, converted, cancel))
+            return withdrawn();
+        d.buffer = std::move (converted);
+        d.sampleRate = analysed;
     }
     return d;
 }

@@ -13,11 +13,13 @@ constexpr double matchSecondsDecoded = 8.0;
 constexpr int maximumMatchChannels = 64;
 
 // A file decoded for matching: at most its first 8 seconds of its first two
-// channels, or the message that says why it could not be.
+// channels at the rate it is analysed at (a file faster than
+// highestAnalysisRate is brought down to it), or the message that says why it
+// could not be.
 struct DecodedSample
 {
     juce::AudioBuffer<float> buffer;
-    double sampleRate = 0.0;
+    double sampleRate = 0.0; // of the buffer
     juce::String errorMessage; // empty when decoded
 };
 
