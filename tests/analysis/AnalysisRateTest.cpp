@@ -5,6 +5,9 @@
 #include "analysis/SampleFixtures.h"
 #include "support/TestNames.h"
 
+#include <mutex>
+#include <set>
+
 using namespace tyvtest::samples;
 
 namespace
@@ -127,4 +130,39 @@ TEST (AnalysisRate, AFastFileIsAnalysedAsItsTwinAtTheAnalysisRate)
         EXPECT_EQ (own.sampleRate, rate);
         EXPECT_EQ (own.buffer.getNumSamples(), (int) rate);
     }
+}
+
+// What a refined match costs grows with the samples it renders and measures:
+// a fast file's search renders at the analysis rate, as much as its twin's.
+TEST (AnalysisRate, AFastFileIsSearchedAtTheCostOfItsTwin)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto tone = [] (double rate) { return bufferOf (saw (196.0, 1.0, rate, adsr (0.03, 0.2, 0.6))); };
+
+    struct Cost
+    {
+        std::mutex lock;
+        std::set<double> rates;
+        int64_t samples = 0;
+    };
+    const auto search = [&formats] (const juce::File& file, Cost& cost) {
+        TyvDSP::MatchOptions options;
+        // A stand-in for the voices: the search's bookkeeping without its renders.
+        options.render = [&cost] (const TyvDSP::SampleAnalysisResult&, int n, int, double rate) {
+            const std::lock_guard<std::mutex> guard (cost.lock);
+            cost.rates.insert (rate);
+            cost.samples += n;
+            return std::vector<float> ((size_t) n, 0.0f);
+        };
+        return TyvDSP::matchSampleFile (formats, file, true, options);
+    };
+
+    Cost fast, twin;
+    const auto a = search (writeWav ("fast.wav", tone (768000.0), 768000.0, 24), fast);
+    const auto b = search (writeWav ("twin.wav", tone (48000.0), 48000.0, 24), twin);
+    ASSERT_TRUE (a.success && b.success) << a.errorMessage << b.errorMessage;
+    EXPECT_EQ (fast.rates, std::set<double> { 48000.0 });
+    EXPECT_EQ (fast.samples, twin.samples);
+    EXPECT_EQ (a.testCount, b.testCount);
 }
