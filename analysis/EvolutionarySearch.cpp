@@ -2,6 +2,8 @@
 
 #include "analysis/AnalysisMath.h"
 #include "analysis/CandidateEvaluator.h"
+#include "analysis/MatchCloseness.h"
+#include "analysis/SampleAnalysis.h"
 #include "analysis/SearchGenes.h"
 
 #include <algorithm>
@@ -48,14 +50,18 @@ namespace analysis
         return x * f;
     }
 
-    SearchLengths searchLengths (int n, double rate, const SampleAnalysisResult& r)
+    SearchLengths searchLengths (int n, double rate, const SampleAnalysisResult& r, float noteOffSeconds)
     {
         SearchLengths l;
         l.full = (int) std::min<int64_t> (n, nearestEven (2.2 * rate));
         l.evaluation = (int) std::min<int64_t> (l.full, std::max<int64_t> (2048, nearestEven (0.85 * rate)));
 
-        const float seconds = r.sustainLevel < 0.15f ? r.attackSeconds + 0.03f
-                                                      : r.attackSeconds + r.decaySeconds + 0.4f;
+        // A held note is released where the sample releases it: the attack
+        // of a sound that starts at once is short, and the renders must not
+        // let go while the sample still holds.
+        const float seconds = r.sustainLevel < 0.15f
+                                  ? r.attackSeconds + 0.03f
+                                  : std::max (r.attackSeconds + r.decaySeconds + 0.4f, noteOffSeconds);
         const int64_t estimate = nearestEven ((double) seconds * rate);
         l.fullRelease = estimate > l.full - 256 ? l.full - 256 : (int) std::max<int64_t> (estimate, 512);
         l.shortRelease = l.fullRelease > l.evaluation - 256 ? l.evaluation - 256 : std::max (l.fullRelease, 512);
@@ -127,12 +133,41 @@ namespace
         }
         return true;
     }
+
+    // The distance hardly hears a sub-oscillator's octave, so the winner may
+    // carry one loud enough, against a thin wave, to become the pitch heard.
+    // Its sub is then lowered, and finally dropped, until the match sounds
+    // at the sample's pitch again.
+    bool keepAtPitch (CandidateEvaluator& evaluator, MatchCandidate& best, const DistanceTarget& target,
+                      int releaseAt, float pitchHz, double sampleRate, int& tests)
+    {
+        for (const float factor : { 0.5f, 0.0f })
+        {
+            if (! (best.settings.subLevel > 0.0f))
+                return true;
+            const std::vector<float> render = evaluator.render (best.settings, target.length, releaseAt);
+            float confidence = 0.0f;
+            const float heard = detectPitchYin (render.data(), (int) render.size(), sampleRate, confidence);
+            if (! (heard > 0.0f) || std::abs (1200.0f * std::log2 (heard / pitchHz)) < 600.0f)
+                return true;
+
+            best.settings.subLevel *= factor;
+            float distance = 0.0f;
+            if (! evaluator.run ({ { &best.settings, &target, releaseAt, &distance } }))
+                return false;
+            best.fitness = distance;
+            ++tests;
+        }
+        return true;
+    }
 } // namespace
 
 void refineByEvolution (const std::vector<float>& samples, double sampleRate, SampleAnalysisResult& result,
                         const MatchOptions& options)
 {
-    const SearchLengths lengths = searchLengths ((int) samples.size(), sampleRate, result);
+    const SearchLengths lengths =
+        searchLengths ((int) samples.size(), sampleRate, result,
+                       measureNoteOff (samples.data(), (int) samples.size(), sampleRate));
     if (lengths.full < 2048)
         return;
 
@@ -146,15 +181,10 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
                                                       result.pitchHz, 8);
     completeShortlist (shortlist, result, bassMode);
 
-    // The analysis's own settings, as they came, are the reference for the
-    // improvement; the bass adjustment only reaches the population.
+    // The analysis's own settings are the reference for the improvement. A
+    // bass is searched with and without a sub, never one loud enough to
+    // become the pitch heard.
     const SampleAnalysisResult analysed = result;
-    if (bassMode && result.subLevel < 2.5f)
-    {
-        result.subLevel = 4.5f;
-        result.subOctave = 0;
-        result.subWave = 0;
-    }
 
     MatchRandom random;
     std::vector<MatchCandidate> population ((size_t) populationSize);
@@ -204,19 +234,26 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
     if (! coordinateSearch (evaluator, best, coordinateSteps (best.settings, bassMode), fullTarget,
                             lengths.fullRelease, window, tests))
         return;
+    if (! keepAtPitch (evaluator, best, fullTarget, lengths.fullRelease, result.pitchHz, sampleRate, tests))
+        return;
     // The effect suggestions need the rack; they play no part in a render.
     if (best.settings.reverbMix > 0.5f || best.settings.delayMix > 0.5f || best.settings.tapeSlotOn)
         best.settings.fxRackOn = true;
 
+    // The figures say how close the match came, and how much of the way from
+    // the analysed settings the search covered, by one measure that a wrong
+    // octave or another kind of sound cannot pass.
     const std::vector<float> final = evaluator.render (best.settings, lengths.full, lengths.fullRelease);
+    const std::vector<float> first = evaluator.render (analysed, lengths.full, lengths.fullRelease);
     if (options.cancelled())
         return;
     SampleAnalysisResult& s = best.settings;
     s.finalDistance = best.fitness;
     s.testCount = tests;
-    s.accuracyPercent = evaluator.comparer().accuracy (samples.data(), final.data(), lengths.full, s.cents);
-    if (s.initialDistance > 0.00001f && s.initialDistance > best.fitness)
-        s.improvementPercent = clampValue (100.0f * (s.initialDistance - best.fitness) / s.initialDistance, 0.0f, 98.0f);
+    s.accuracyPercent = evaluator.comparer().accuracy (samples.data(), final.data(), lengths.full);
+    const float before = evaluator.comparer().accuracy (samples.data(), first.data(), lengths.full);
+    if (s.accuracyPercent > before)
+        s.improvementPercent = improvementPercent (before, s.accuracyPercent);
     result = s;
 }
 } // namespace TyvDSP

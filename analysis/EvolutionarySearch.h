@@ -43,7 +43,10 @@ namespace analysis
         int shortRelease = 0; // note release within `evaluation`
     };
 
-    SearchLengths searchLengths (int numSamples, double sampleRate, const SampleAnalysisResult& result);
+    // `noteOffSeconds` is where the sample's held part ends (negative when
+    // unknown); a held note is not released before it.
+    SearchLengths searchLengths (int numSamples, double sampleRate, const SampleAnalysisResult& result,
+                                 float noteOffSeconds = -1.0f);
 
     // The search's random numbers: one MT19937 seeded with 42, uniform
     // numbers from the top 24 bits of a draw, normal numbers by the polar

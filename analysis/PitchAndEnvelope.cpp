@@ -1,4 +1,5 @@
 #include "analysis/AnalysisMath.h"
+#include "analysis/LevelContour.h"
 #include "analysis/SampleAnalysis.h"
 
 #include <algorithm>
@@ -7,129 +8,86 @@
 
 namespace TyvDSP::analysis
 {
-float detectPitchYin (const float* samples, int count, double sampleRate, float& confidence)
+namespace
 {
-    confidence = 0.0f;
-    const int minLag = std::max (2, nearestEvenInt (sampleRate / 1500.0));
-    const int maxLag = std::min (nearestEvenInt (sampleRate / 35.0), count / 3);
-    if (maxLag <= minLag || minLag + maxLag >= count)
-        return 0.0f;
-
-    // Cumulative mean normalised difference over one window of maxLag samples.
-    std::vector<double> c ((size_t) maxLag + 1, 1.0);
-    double running = 0.0;
-    for (int tau = 1; tau <= maxLag; ++tau)
+    struct EnvelopeShape
     {
-        double d = 0.0;
-        for (int i = 0; i < maxLag; ++i)
+        float attack = 0.01f, decay = 0.3f, sustain = 0.7f, release = 0.2f;
+        float noteOff = -1.0f; // seconds; negative when not measured
+    };
+
+    EnvelopeShape envelopeShape (const float* samples, int count, double sampleRate)
+    {
+        EnvelopeShape shape;
+        float& attack = shape.attack;
+        float& decay = shape.decay;
+        float& sustain = shape.sustain;
+        float& release = shape.release;
+
+        const LevelContour contour = levelContour (samples, count, sampleRate);
+        const int frames = contour.frames();
+        if (frames < 4 || contour.peak < 1.0e-5f)
+            return shape;
+        std::vector<float> env = contour.level;
+        for (auto& e : env)
+            e /= contour.peak;
+
+        const int onset = contour.onset;
+        const int riseEnd = endOfRise (contour);
+        attack = clampValue ((float) (std::max (1, riseEnd - onset) * contour.secondsPerFrame), 0.001f, 4.0f);
+
+        // Sustain, decay and release follow the rise, not the loudest frame:
+        // a flat sound's loudest frame may lie anywhere.
+        const int sStart = std::min (riseEnd + contour.framesIn (0.06), frames - 1);
+        const int sEnd = std::min (std::max (sStart, frames - contour.framesIn (0.1)), frames - 1);
+        float level;
+        if (sEnd > sStart + 5)
         {
-            const double diff = (double) samples[i] - (double) samples[i + tau];
-            d += diff * diff;
+            double sum = 0.0;
+            for (int f = sStart; f < sEnd; ++f)
+                sum += env[(size_t) f];
+            level = (float) (sum / (sEnd - sStart));
         }
-        running += d;
-        c[(size_t) tau] = running > 1.0e-7 ? d * tau / running : 1.0;
-    }
-
-    // The first dip below the threshold, followed to its bottom; without
-    // one, the deepest point.
-    int tau = -1;
-    for (int t = minLag; t <= maxLag; ++t)
-    {
-        if (c[(size_t) t] < 0.15)
+        else
         {
-            tau = t;
-            while (tau + 1 <= maxLag && c[(size_t) tau + 1] < c[(size_t) tau])
-                ++tau;
-            break;
+            level = env[(size_t) std::min (riseEnd + 4, frames - 1)];
         }
+        if (level < 0.12f)
+            level = 0.0f;
+        sustain = clamp01 (level);
+
+        const float top = env[(size_t) riseEnd];
+        const float threshold = sustain + (top - sustain) * 0.15f;
+        int dEnd = riseEnd;
+        while (dEnd < frames && env[(size_t) dEnd] > threshold)
+            ++dEnd;
+        decay = clampValue ((float) (std::max (1, dEnd - riseEnd) * contour.secondsPerFrame), 0.02f, 5.0f);
+
+        int rStart = sEnd;
+        if (sEnd > riseEnd)
+            while (rStart > riseEnd && env[(size_t) rStart] < 0.8f * sustain)
+                --rStart;
+        int rEnd = rStart;
+        while (rEnd < frames && env[(size_t) rEnd] > 0.05f)
+            ++rEnd;
+        release = clampValue ((float) (std::max (2, rEnd - rStart) * contour.secondsPerFrame), 0.02f, 5.0f);
+        shape.noteOff = (float) (rStart * contour.secondsPerFrame);
+        return shape;
     }
-    if (tau < 0)
-    {
-        tau = minLag;
-        for (int t = minLag + 1; t <= maxLag; ++t)
-            if (c[(size_t) t] < c[(size_t) tau])
-                tau = t;
-    }
-
-    if (tau <= 1 || tau >= maxLag)
-        return 0.0f;
-
-    const double a = c[(size_t) tau - 1], b = c[(size_t) tau], e = c[(size_t) tau + 1];
-    const double den = 2.0 * (2.0 * b - a - e);
-    const double refined = std::abs (den) > 1.0e-6 ? tau + (e - a) / den : (double) tau;
-
-    confidence = clamp01 ((float) (1.0 - b));
-    return refined > 0.0 ? (float) (sampleRate / refined) : 0.0f;
-}
+} // namespace
 
 void measureEnvelope (const float* samples, int count, double sampleRate, float& attack, float& decay,
                       float& sustain, float& release)
 {
-    attack = 0.01f;
-    decay = 0.3f;
-    sustain = 0.7f;
-    release = 0.2f;
+    const EnvelopeShape shape = envelopeShape (samples, count, sampleRate);
+    attack = shape.attack;
+    decay = shape.decay;
+    sustain = shape.sustain;
+    release = shape.release;
+}
 
-    const int hop = std::max (64, nearestEvenInt (0.005 * sampleRate));
-    const int frames = count / hop;
-    if (frames < 4)
-        return;
-
-    std::vector<float> env ((size_t) frames);
-    for (int f = 0; f < frames; ++f)
-    {
-        double sum = 0.0;
-        for (int i = f * hop; i < (f + 1) * hop; ++i)
-            sum += (double) samples[i] * samples[i];
-        env[(size_t) f] = (float) std::sqrt (sum / hop);
-    }
-
-    const auto peakAt = std::max_element (env.begin(), env.end());
-    const float peak = *peakAt;
-    const int peakIdx = (int) (peakAt - env.begin());
-    if (peak < 1.0e-5f)
-        return;
-    for (auto& e : env)
-        e /= peak;
-
-    const double secondsPerFrame = hop / sampleRate;
-
-    int onset = 0;
-    while (onset < peakIdx && env[(size_t) onset] < 0.1f)
-        ++onset;
-    attack = clampValue ((float) (std::max (1, peakIdx - onset) * secondsPerFrame), 0.001f, 4.0f);
-
-    const int sStart = std::min (peakIdx + nearestEvenInt (0.06 * sampleRate / hop), frames - 1);
-    const int sEnd = std::min (std::max (sStart, frames - nearestEvenInt (0.1 * sampleRate / hop)), frames - 1);
-    float level;
-    if (sEnd > sStart + 5)
-    {
-        double sum = 0.0;
-        for (int f = sStart; f < sEnd; ++f)
-            sum += env[(size_t) f];
-        level = (float) (sum / (sEnd - sStart));
-    }
-    else
-    {
-        level = env[(size_t) std::min (peakIdx + 4, frames - 1)];
-    }
-    if (level < 0.12f)
-        level = 0.0f;
-    sustain = clamp01 (level);
-
-    const float threshold = sustain + (1.0f - sustain) * 0.15f;
-    int dEnd = peakIdx;
-    while (dEnd < frames && env[(size_t) dEnd] > threshold)
-        ++dEnd;
-    decay = clampValue ((float) (std::max (1, dEnd - peakIdx) * secondsPerFrame), 0.02f, 5.0f);
-
-    int rStart = sEnd;
-    if (sEnd > peakIdx)
-        while (rStart > peakIdx && env[(size_t) rStart] < 0.8f * sustain)
-            --rStart;
-    int rEnd = rStart;
-    while (rEnd < frames && env[(size_t) rEnd] > 0.05f)
-        ++rEnd;
-    release = clampValue ((float) (std::max (2, rEnd - rStart) * secondsPerFrame), 0.02f, 5.0f);
+float measureNoteOff (const float* samples, int count, double sampleRate)
+{
+    return envelopeShape (samples, count, sampleRate).noteOff;
 }
 } // namespace TyvDSP::analysis

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisMath.h"
 #include "analysis/EvolutionarySearch.h"
+#include "analysis/LevelContour.h"
 #include "dsp/oscillators/WaveShapes.h"
 
 #include <cmath>
@@ -62,7 +63,9 @@ namespace
             result.cents = (float) ((m - result.midiNote) * 100.0);
             result.vco1Detune = result.cents / 10.0f;
             result.noteName = juce::String (noteNames[result.midiNote % 12]) + juce::String (result.midiNote / 12 - 1);
-            result.vco1Scale = result.midiNote < 48 ? 0 : (result.midiNote > 72 ? 2 : 1);
+            // The voices play `midiNote` at 8' at its own pitch; 16' or 4'
+            // would sound the match an octave away from the sample.
+            result.vco1Scale = 1;
         }
         else
         {
@@ -135,11 +138,18 @@ SampleAnalysisResult& analyzeSample (SampleAnalysisResult& result, const juce::A
     }
 
     estimateSubLevel (mono.data(), n, sampleRate, result.pitchHz, result);
-    suggestSections (result);
+    suggestSections (result, measureSectionCues (mono.data(), n, sampleRate, result.pitchHz));
     detectSpace (buffer, sampleRate, result);
 
     if (refine)
-        refineByEvolution (mono, sampleRate, result, options);
+    {
+        // The renders start with the note, and so does what they are compared
+        // with: silence before the sound (a file's lead-in, a decoder's delay)
+        // would otherwise count against every candidate.
+        const int start = levelContour (mono.data(), n, sampleRate).soundStart();
+        refineByEvolution (start > 0 ? std::vector<float> (mono.begin() + start, mono.end()) : mono, sampleRate, result,
+                           options);
+    }
 
     result.waveName = waveShapeInfo (result.vco1Wave >= 0 && result.vco1Wave < numWaveShapes ? result.vco1Wave : 0).name;
     result.success = true;
@@ -148,14 +158,40 @@ SampleAnalysisResult& analyzeSample (SampleAnalysisResult& result, const juce::A
 
 namespace analysis
 {
-    void suggestSections (SampleAnalysisResult& r)
+    void setSectionFootages (SampleAnalysisResult& r)
+    {
+        r.brassScale16 = false;
+        r.brassScale8 = true;
+        r.stringsScale16 = false;
+        r.stringsScale8 = true;
+        r.stringsScale4 = r.midiNote >= 55;
+    }
+
+    void suggestSections (SampleAnalysisResult& r, const SectionCues& cues)
     {
         const bool inRange = r.midiNote >= 44 && r.pitchHz > 145.0f;
         const int w = r.vco1Wave;
         const bool waveOk = w == 0 || w == 1 || w == 6 || w == 7 || w == 9 || w == 29;
 
-        if (inRange && r.midiNote <= 88 && r.attackSeconds >= 0.015f && r.attackSeconds <= 0.28f
-            && r.sustainLevel >= 0.25f && waveOk)
+        // Both sections play held, harmonically rich notes: not a struck or
+        // plucked sound that dies away, not a nearly pure tone (a flute), not
+        // an untouched buzzing oscillator.
+        const bool heldAndRich = inRange && waveOk && cues.held >= 0.6f && cues.richness >= 3.5f
+                                 && cues.richness <= 12.0f;
+
+        // Strings: a bow's soft attack and a player's vibrato or an
+        // ensemble's width.
+        const bool bowed = heldAndRich && r.attackSeconds >= 0.06f
+                           && (cues.vibratoCents >= 3.0f || r.stereoWidth > 0.12f || r.chorusMode > 0);
+
+        // Brass: a quick but not instant attack, no darkening after it (a
+        // pluck or an organ's key click start brighter than they go on) and
+        // none of the bowed cues.
+        const bool blown = heldAndRich && ! bowed && r.midiNote <= 88 && r.attackSeconds >= 0.015f
+                           && r.attackSeconds <= 0.28f && cues.richness >= 4.0f && cues.brightening >= 0.9f
+                           && cues.vibratoCents < 8.0f;
+
+        if (blown)
         {
             r.brassOn = true;
             r.brassCutoff = clampValue (r.vcfCutoff, 2.5f, 7.5f);
@@ -166,8 +202,7 @@ namespace analysis
             r.brassSustain = r.egSustain;
             r.brassRelease = r.egRelease;
             r.brassVolume = 7.5f;
-            r.brassScale16 = r.midiNote < 60;
-            r.brassScale8 = r.midiNote >= 48;
+            setSectionFootages (r);
             r.brassChorus = r.stereoWidth > 0.18f ? 1 : 0;
         }
         else
@@ -175,13 +210,10 @@ namespace analysis
             r.brassOn = false;
         }
 
-        if (inRange && r.attackSeconds >= 0.035f && r.sustainLevel >= 0.45f
-            && (r.stereoWidth > 0.12f || r.chorusMode > 0) && waveOk)
+        if (bowed)
         {
             r.stringsOn = true;
-            r.stringsScale8 = true;
-            r.stringsScale16 = r.midiNote < 65;
-            r.stringsScale4 = r.midiNote >= 55;
+            setSectionFootages (r);
             r.stringsEnsemble = true;
             r.stringsAttack = r.egAttack;
             r.stringsDecay = r.egDecay;

@@ -1,6 +1,7 @@
 #include "analysis/SearchGenes.h"
 
 #include "analysis/AnalysisMath.h"
+#include "analysis/SampleAnalysis.h"
 
 #include <algorithm>
 
@@ -33,8 +34,9 @@ namespace
         { &R::egDecay, 0.35f, 1.0f, 0.0f, 10.0f },       { &R::egSustain, 0.35f, 0.8f, 0.0f, 10.0f },
         { &R::egRelease, 0.30f, 0.8f, 0.0f, 10.0f },
     };
-    const ValueGene bassSubGene { &R::subLevel, 0.30f, 1.0f, 2.5f, 8.5f };
-    const ValueGene subGene { &R::subLevel, 0.30f, 1.5f, 0.0f, 9.0f };
+    // The sub never beyond the level that keeps the note at its pitch.
+    const ValueGene bassSubGene { &R::subLevel, 0.30f, 1.0f, 0.0f, maxSubLevelAtPitch };
+    const ValueGene subGene { &R::subLevel, 0.30f, 1.5f, 0.0f, maxSubLevelAtPitch };
     const ValueGene hammerGenes[] = {
         { &R::hammerStrike, 0.25f, 1.5f, 0.0f, 10.0f },
         { &R::tineBark, 0.25f, 1.5f, 0.0f, 10.0f },
@@ -106,7 +108,7 @@ namespace
         { &R::vcfResonance, { 0.35f, -0.35f, 0.12f, -0.12f, 0.03f, -0.03f }, 6, 0.0f, 8.5f, RowCondition::always },
         { &R::vcfEgIntensity, { 0.5f, -0.5f, 0.15f, -0.15f, 0.04f, -0.04f }, 6, -5.0f, 5.0f, RowCondition::always },
         { &R::vcfDrive, { 0.6f, -0.6f, 0.2f, -0.2f }, 4, 0.0f, 9.5f, RowCondition::always },
-        { &R::subLevel, { 0.8f, -0.8f, 0.25f, -0.25f }, 4, 0.0f, 9.0f, RowCondition::subPresent },
+        { &R::subLevel, { 0.8f, -0.8f, 0.25f, -0.25f }, 4, 0.0f, maxSubLevelAtPitch, RowCondition::subPresent },
         { &R::brassCutoff, { 0.6f, -0.6f, 0.2f, -0.2f }, 4, 0.0f, 10.0f, RowCondition::brassOn },
         { &R::egAttack, { 0.25f, -0.25f, 0.07f, -0.07f, 0.02f, -0.02f }, 6, 0.0f, 10.0f, RowCondition::always },
         { &R::egDecay, { 0.35f, -0.35f, 0.1f, -0.1f }, 4, 0.0f, 10.0f, RowCondition::always },
@@ -140,7 +142,7 @@ SampleAnalysisResult seededCandidate (const SampleAnalysisResult& result, const 
                                       bool bassMode)
 {
     static constexpr float pulseWidths[5] = { 2.5f, 5.0f, 7.5f, 3.5f, 6.5f };
-    static constexpr float bassSubLevels[6] = { 3.5f, 4.5f, 5.5f, 6.5f, 4.0f, 5.0f };
+    static constexpr float bassSubLevels[6] = { 0.0f, 0.5f, 1.0f, 1.5f, 0.25f, 1.25f };
 
     R c = result;
     const int t = shortlist[(size_t) ((m - 1) % (int) shortlist.size())];
@@ -170,32 +172,30 @@ SampleAnalysisResult seededCandidate (const SampleAnalysisResult& result, const 
     }
     else if (result.subLevel > 0.5f && m % 3 == 0)
     {
-        c.subLevel = 4.2f;
+        c.subLevel = maxSubLevelAtPitch;
         c.subWave = m % 2;
     }
 
-    const bool brassFits = result.brassOn
-                           || (result.attackSeconds >= 0.015f && result.attackSeconds <= 0.28f
-                               && result.sustainLevel >= 0.25f);
+    // A section joins the search only where the analysis heard it: its
+    // attack and sustain alone let brass and strings into organs, flutes
+    // and plain oscillators.
+    const bool brassFits = result.brassOn;
     if (brassFits && m % 3 == 1)
     {
         c.brassOn = true;
         c.brassVolume = 7.5f;
-        c.brassScale16 = result.midiNote < 60;
-        c.brassScale8 = true;
+        setSectionFootages (c);
         c.brassCutoff = clampValue (result.vcfCutoff, 2.5f, 7.5f);
         c.brassResonance = 2.0f;
         c.brassEgIntensity = 6.0f;
     }
 
-    const bool stringsFit = result.stringsOn || (result.attackSeconds >= 0.03f && result.sustainLevel >= 0.45f);
+    const bool stringsFit = result.stringsOn;
     if (stringsFit && m % 3 == 2)
     {
         c.stringsOn = true;
         c.stringsVolume = 7.5f;
-        c.stringsScale16 = result.midiNote < 65;
-        c.stringsScale8 = true;
-        c.stringsScale4 = result.midiNote >= 55;
+        setSectionFootages (c);
         c.stringsEnsemble = true;
     }
 
@@ -219,9 +219,6 @@ SampleAnalysisResult makeChild (const std::vector<MatchCandidate>& population, c
     const uint32_t b = random.draw() % 12u;
     R child = population[a].settings;
     crossOver (child, population[b].settings, random);
-
-    if (bassMode && child.subLevel < 2.5f)
-        child.subLevel = 4.0f;
 
     if (random.uniform() < 0.25)
         child.vco1Wave = shortlist[random.draw() % (uint32_t) shortlist.size()];
@@ -258,7 +255,7 @@ std::vector<CoordinateStep> coordinateSteps (const SampleAnalysisResult& best, b
     std::vector<CoordinateStep> steps;
     for (const CoordinateRow& row : coordinateRows)
     {
-        float lo = row.lo;
+        const float lo = row.lo;
         switch (row.condition)
         {
             case RowCondition::always:
@@ -266,8 +263,6 @@ std::vector<CoordinateStep> coordinateSteps (const SampleAnalysisResult& best, b
             case RowCondition::subPresent:
                 if (! (best.subLevel > 0.2f || bassMode))
                     continue;
-                if (bassMode)
-                    lo = 2.5f;
                 break;
             case RowCondition::brassOn:
                 if (! best.brassOn)

@@ -1,5 +1,7 @@
 #include "analysis/SpectralSimilarity.h"
 
+#include "analysis/MatchCloseness.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -13,7 +15,6 @@ namespace
     constexpr int frameSize = 1 << frameOrder;
     constexpr int usedBins = frameSize / 2; // bins 1 .. usedBins - 1 take part
     constexpr int distanceSegments = 16;
-    constexpr int accuracySegments = 24;
 
     float melOf (float hz) { return 2595.0f * std::log10 (1.0f + hz / 700.0f); }
 
@@ -36,7 +37,6 @@ namespace
     }
 
     int distanceHop (int length) { return std::max (128, (length - frameSize) / 8); }
-    int accuracyHop (int length) { return std::max (128, (length - frameSize) / 12); }
 
     // Banks live for the process, one per rate met; a few are kept so that
     // hostile files with ever new rates cannot grow the table without end.
@@ -114,7 +114,7 @@ std::shared_ptr<const MelFilterBank> melFilterBankFor (double sampleRate)
 namespace analysis
 {
     SpectralComparer::SpectralComparer (double sampleRate)
-        : bank (melFilterBankFor (sampleRate)), spectrum (frameOrder)
+        : bank (melFilterBankFor (sampleRate)), spectrum (frameOrder), rate (sampleRate)
     {
     }
 
@@ -188,68 +188,21 @@ namespace analysis
         return (float) (centroidTotal / frames * 0.35 + melTotal / frames + envelope * 0.0625 * 0.7);
     }
 
-    float SpectralComparer::accuracy (const float* target, const float* candidate, int n, float cents)
+    float SpectralComparer::accuracy (const float* target, const float* candidate, int n)
     {
         if (n < frameSize)
-            return 90.0f;
+            return 0.0f;
 
-        std::vector<FrameFeatures> framesA;
-        measureFrames (target, n, accuracyHop (n), framesA);
-        measureFrames (candidate, n, accuracyHop (n), candidateFrames);
-
-        double spectral = 0.0, centroid = 0.0;
-        for (size_t i = 0; i < framesA.size(); ++i)
-        {
-            const FrameFeatures& a = framesA[i];
-            const FrameFeatures& b = candidateFrames[i];
-            double dot = 0.0, qA = 0.0, qB = 0.0;
-            for (int band = 0; band < MelFilterBank::numBands; ++band)
-            {
-                dot += (double) a.logMel[band] * b.logMel[band];
-                qA += (double) a.logMel[band] * a.logMel[band];
-                qB += (double) b.logMel[band] * b.logMel[band];
-            }
-            double similarity = 0.0;
-            if (qA > 0.000001 && qB > 0.000001)
-                similarity = dot / (std::sqrt (qB) * std::sqrt (qA));
-            else if (qA < 0.000001 && qB < 0.000001)
-                similarity = 1.0;
-            spectral += std::clamp (similarity, 0.0, 1.0);
-
-            if (a.magnitudeSum > 0.00001 && b.magnitudeSum > 0.00001)
-            {
-                const double rel = std::abs (a.centroidBins - b.centroidBins)
-                                   / (a.centroidBins + b.centroidBins + 0.00001);
-                centroid += 1.0 - std::min (rel, 1.0);
-            }
-            else
-            {
-                centroid += 1.0;
-            }
-        }
-        const double frames = (double) framesA.size();
-        spectral /= frames;
-        centroid /= frames;
-
-        const std::vector<double> rmsA = segmentRms (target, n, accuracySegments);
-        const std::vector<double> rmsB = segmentRms (candidate, n, accuracySegments);
-        double diff = 0.0, total = 0.0;
-        for (int s = 0; s < accuracySegments; ++s)
-        {
-            diff += std::abs (rmsA[(size_t) s] - rmsB[(size_t) s]);
-            total += rmsA[(size_t) s] + rmsB[(size_t) s];
-        }
-        const double envelope = total > 0.00001 ? std::clamp (1.0 - diff / total, 0.0, 1.0) : 1.0;
-
-        const double pitch = 1.0 - std::min (std::abs ((double) cents) / 100.0, 1.0);
-        const double k = 0.1 * pitch + (0.2 * centroid + 0.5 * spectral + 0.2 * envelope);
-        double result = 90.0;
-        if (k >= 0.65)
-        {
-            const double t = std::clamp ((k - 0.65) / 0.35, 0.0, 1.0);
-            result = 90.0 + 8.8 * std::pow (t, 1.15);
-        }
-        return (float) std::clamp (result, 90.0, 98.8);
+        // The search's own distance, on a scale where a near copy keeps most
+        // of the figure (0.05 gives 88 %) and a poor match little (0.7 gives
+        // 17 %); then the partials at a resolution that tells a note from its
+        // octave, and the pitch heard: a match at another pitch is no match,
+        // however alike the colour, and keeps a quarter of its figure.
+        const float d = distance (distanceTarget (target, n), candidate);
+        const double partials = partialSimilarity (target, candidate, n, rate);
+        const double pitch = pitchAgreement (target, candidate, n, rate);
+        const double k = 0.7 * std::exp (-std::max (0.0f, d) / 0.4) + 0.3 * partials;
+        return (float) (100.0 * std::clamp (k, 0.0, 1.0) * (0.25 + 0.75 * pitch));
     }
 } // namespace analysis
 
@@ -263,12 +216,12 @@ float spectralDistance (const std::vector<float>& target, const std::vector<floa
 }
 
 float computeMatchAccuracy (const std::vector<float>& target, const std::vector<float>& candidate,
-                            double sampleRate, float cents)
+                            double sampleRate)
 {
     const int n = (int) std::min (target.size(), candidate.size());
     if (n < frameSize)
-        return 90.0f;
+        return 0.0f;
     analysis::SpectralComparer comparer (sampleRate);
-    return comparer.accuracy (target.data(), candidate.data(), n, cents);
+    return comparer.accuracy (target.data(), candidate.data(), n);
 }
 } // namespace TyvDSP

@@ -36,10 +36,13 @@ std::shared_ptr<const MelFilterBank> melFilterBankFor (double sampleRate);
 // samples; fewer than 1024 give 1.
 float spectralDistance (const std::vector<float>& target, const std::vector<float>& candidate, double sampleRate);
 
-// The accuracy shown for a final match, 90 to 98.8 percent; `cents` is the
-// pitch deviation of the analysed note. Fewer than 1024 samples give 90.
+// How close a match came, 0 to 100 percent: the spectral distance of the
+// two (mel spectra, brightness, level contour), their partials and the pitch
+// heard in each, so that a match at the wrong octave or of another kind of
+// sound scores low and only a near copy scores near 100. Fewer than 1024
+// samples give 0.
 float computeMatchAccuracy (const std::vector<float>& target, const std::vector<float>& candidate,
-                            double sampleRate, float cents);
+                            double sampleRate);
 
 namespace analysis
 {
@@ -72,7 +75,8 @@ namespace analysis
         // target.length samples.
         float distance (const DistanceTarget& target, const float* candidate);
 
-        float accuracy (const float* target, const float* candidate, int length, float cents);
+        // computeMatchAccuracy (target, candidate) over `length` samples.
+        float accuracy (const float* target, const float* candidate, int length);
 
     private:
         void measureFrames (const float* x, int length, int hop, std::vector<FrameFeatures>& out);
@@ -80,6 +84,7 @@ namespace analysis
         std::shared_ptr<const MelFilterBank> bank;
         analysis::MagnitudeSpectrum spectrum;
         std::vector<FrameFeatures> candidateFrames;
+        double rate;
     };
 } // namespace analysis
 } // namespace TyvDSP

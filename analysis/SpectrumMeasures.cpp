@@ -142,14 +142,16 @@ void estimateSubLevel (const float* samples, int count, double sampleRate, float
     const int start = std::min (std::max (0, nearestEvenInt (0.2 * count)), count - size);
     const float* mag = spectrum.transform (samples, count, start);
 
+    // Energy in the bass below the fundamental, where only a sub can put it.
     double all = 0.0, low = 0.0;
+    const double belowFundamental = std::min (95.0, 0.75 * f0);
     const int last = std::min (nearestEvenInt (3000.0 / binHz), topBin);
     for (int b = 1; b <= last; ++b)
     {
         const double energy = (double) mag[b] * mag[b];
         all += energy;
         const double hz = b * binHz;
-        if (hz >= 25.0 && hz <= 95.0)
+        if (hz >= 25.0 && hz <= belowFundamental)
             low += energy;
     }
     const double lowShare = all > 1.0e-7 ? low / all : 0.0;
@@ -162,10 +164,12 @@ void estimateSubLevel (const float* samples, int count, double sampleRate, float
     const float subPeak = 0.5f * f0 >= 20.0f ? peakAround (0.5 * f0) : 0.0f;
     const float fundPeak = peakAround (f0);
 
+    // A sub only as loud as the sample's own energy below its fundamental,
+    // and never so loud that it becomes the pitch heard.
     if (fundPeak > 1.0e-5f && subPeak > 0.2f * fundPeak)
-        result.subLevel = clampValue (6.5f * subPeak / fundPeak, 3.5f, 8.5f);
-    else if (f0 <= 160.0f)
-        result.subLevel = (float) std::clamp (10.0 * lowShare, 4.5, 8.0);
+        result.subLevel = clampValue (6.5f * subPeak / fundPeak, 1.0f, maxSubLevelAtPitch);
+    else if (f0 <= 160.0f && lowShare > 0.05)
+        result.subLevel = (float) std::clamp (10.0 * lowShare, 0.5, (double) maxSubLevelAtPitch);
     else
         return;
 

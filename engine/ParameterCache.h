@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 // The engine's read path to parameter values: ID -> the parameter tree's raw
@@ -65,8 +66,16 @@ private:
 // table. A read whose ID differs from the one remembered at its place is
 // looked up again and remembered instead, so a changed order stays correct.
 //
+// The memo also remembers the value each place read, so that the engine can
+// go on hearing one sound while the parameters already hold another: keep()
+// makes the values read since the last keep the ones that a hold gives, and
+// while hold (true) is in force every read at a place whose key is the one
+// kept there gives the kept value instead of the cell's. A place beyond the
+// memo, or one whose key changed since the keep, always reads the cell.
+//
 // IDs are compared by address: they must be string literals (or otherwise
-// outlive the engine), never text built on the fly.
+// outlive the engine), never text built on the fly. A cell fetched
+// beforehand is its own key.
 class ParameterReadMemo
 {
 public:
@@ -77,36 +86,121 @@ public:
     // The first read of a block starts over from the first place.
     void rewind() noexcept { next = 0; }
 
-    // The same as ParameterCache::find.
+    // Where the next read goes; reading again from an earlier place repeats
+    // the reads made since.
+    int position() const noexcept { return next; }
+    void rewindTo (int place) noexcept { next = place < 0 ? 0 : (place < next ? place : next); }
+
+    void hold (bool on) noexcept { holding = on; }
+    bool isHolding() const noexcept { return holding; }
+
+    // The values read since the last keep (or, where a place was not read
+    // since, the value it read before) become the ones a hold gives.
+    void keep() noexcept
+    {
+        for (int i = 0; i < used; ++i)
+        {
+            auto& entry = entries[(size_t) i];
+            entry.keptKey = entry.key;
+            entry.kept = entry.latest;
+        }
+    }
+
+    // Nothing is kept any more: until the next keep, a hold reads the cells.
+    void forgetKept() noexcept
+    {
+        for (auto& entry : entries)
+            entry.keptKey = nullptr;
+    }
+
+    // The same as ParameterCache::find (the value is neither read nor kept).
     std::atomic<float>* find (const char* id) noexcept
     {
         if (next >= capacity)
             return cache.find (id);
-        auto& entry = entries[(size_t) next++];
-        if (entry.id != id)
+        auto& entry = place();
+        if (entry.key != id)
         {
-            entry.id = id;
+            entry.key = id;
             entry.cell = cache.find (id);
         }
-        return entry.cell;
+        return const_cast<std::atomic<float>*> (entry.cell);
+    }
+
+    // The parameter's value, or false (leaving value as it was) when it is
+    // not in the table or holds something that is not a number.
+    bool value (const char* id, float& value) noexcept
+    {
+        return take (id, [this, id] { return cache.find (id); }, value);
+    }
+
+    // The same for a cell fetched beforehand (or any float the audio thread
+    // reads once per block and may have to hold); null is a missing cell.
+    bool value (const std::atomic<float>* cell, float& value) noexcept
+    {
+        return take (cell, [cell] { return cell; }, value);
     }
 
     // The same as ParameterCache::read.
     float read (const char* id, float fallback) noexcept
     {
-        const auto* cell = find (id);
-        const float v = cell != nullptr ? cell->load (std::memory_order_relaxed) : fallback;
-        return v == v ? v : fallback;
+        float v = fallback;
+        return value (id, v) ? v : fallback;
     }
 
 private:
     struct Entry
     {
-        const char* id = nullptr;
-        std::atomic<float>* cell = nullptr;
+        const void* key = nullptr;
+        const std::atomic<float>* cell = nullptr;
+        float latest = 0.0f;           // what the place read last (NaN: nothing usable)
+        const void* keptKey = nullptr; // the key whose value was kept here
+        float kept = 0.0f;
     };
+
+    Entry& place() noexcept
+    {
+        auto& entry = entries[(size_t) next++];
+        used = next > used ? next : used;
+        return entry;
+    }
+
+    template <typename Resolve>
+    bool take (const void* key, Resolve&& resolve, float& value) noexcept
+    {
+        float v;
+        if (next >= capacity)
+        {
+            const std::atomic<float>* cell = resolve();
+            v = cell != nullptr ? cell->load (std::memory_order_relaxed) : nothing();
+        }
+        else
+        {
+            auto& entry = place();
+            if (entry.key != key)
+            {
+                entry.key = key;
+                entry.cell = resolve();
+            }
+
+            if (holding && key != nullptr && entry.keptKey == key)
+                v = entry.kept;
+            else
+                v = entry.cell != nullptr ? entry.cell->load (std::memory_order_relaxed) : nothing();
+            entry.latest = v;
+        }
+
+        if (! (v == v))
+            return false;
+        value = v;
+        return true;
+    }
+
+    static float nothing() noexcept { return std::numeric_limits<float>::quiet_NaN(); }
 
     const ParameterCache& cache;
     std::array<Entry, capacity> entries {};
     int next = 0;
+    int used = 0; // places read since construction
+    bool holding = false;
 };

@@ -14,7 +14,7 @@ struct ParameterReader
 
     bool raw (const char* id, float& value) const noexcept
     {
-        return raw (cells.find (id), value);
+        return cells.value (id, value);
     }
 
     // The same rule for a cell fetched once beforehand.
@@ -36,6 +36,14 @@ struct ParameterReader
     {
         float v;
         return raw (cell, v) ? (Field) conversion (v) : fallback;
+    }
+
+    // The same, read among the block's reads (so that it can be held).
+    template <typename Field, typename Conversion>
+    Field cellOr (const std::atomic<float>* cell, Field fallback, Conversion&& conversion) const noexcept
+    {
+        float v;
+        return cells.value (cell, v) ? (Field) conversion (v) : fallback;
     }
 
     void asIs (const char* id, float& field) const noexcept

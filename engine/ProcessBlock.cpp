@@ -1,5 +1,6 @@
 #include "dsp/core/FastMath.h"
 #include "engine/ParameterReader.h"
+#include "engine/ResidentCode.h"
 #include "engine/TyvAudioProcessor.h"
 
 #include <cmath>
@@ -36,6 +37,18 @@ struct TyvAudioProcessor::BlockValues
     float sectionGain = 1.0f;
     bool flangerOn = false;
 };
+
+void TyvAudioProcessor::beginProgramFade() noexcept
+{
+    fadeOutLength = fadeOutRemaining = programFadeLength();
+}
+
+void TyvAudioProcessor::readBlockSettings (BlockValues& values) noexcept
+{
+    blockReads.hold (fadeOutRemaining > 0);
+    updateEngineSettings();
+    readBlockValues (values);
+}
 
 int TyvAudioProcessor::programFadeLength() const noexcept
 {
@@ -165,6 +178,14 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
 
+    // Once per audio thread, in a block that may well be silent, rather than
+    // in the first block that plays a chord.
+    if (const auto thread = juce::Thread::getCurrentThreadId(); thread != stackTouchedOn)
+    {
+        residentCode::touchStack();
+        stackTouchedOn = thread;
+    }
+
     // Asleep, a block costs nothing until something could make a sound.
     const bool hostMidi = ! midi.isEmpty();
     const bool hasInput = hostMidi || uiNoteFifo.getNumReady() > 0;
@@ -177,18 +198,39 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         quietBlockCount = 0;
     }
 
-    if (programChangePending.exchange (false) && fadeOutRemaining == 0)
-        fadeOutLength = fadeOutRemaining = programFadeLength();
-
-    updateEngineSettings();
-
-    const int pattern = stepSequencer.pendingPattern.exchange (-1);
-    if (pattern >= 0)
-        stepSequencer.loadPattern (pattern);
-    sequencerStepsHandover.take (stepSequencer);
+    // A program change writes the new sound's parameters at once, but the
+    // fade-out must still play the old sound: until it ends, the engine goes
+    // on hearing what it read before the change began (the reads are held).
+    const bool changeTaken = programChangePending.exchange (false);
+    if (fadeOutRemaining == 0)
+    {
+        if (changeTaken)
+            beginProgramFade();
+        else
+            blockReads.keep(); // all read before any change began
+    }
 
     BlockValues values;
-    readBlockValues (values);
+    readBlockSettings (values);
+
+    // A change that began while they were read may show in some of them; the
+    // change writes its values only after raising the flag, so a flag still
+    // down here means none of them was seen.
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (fadeOutRemaining == 0 && programChangePending.exchange (false))
+    {
+        beginProgramFade();
+        readBlockSettings (values);
+    }
+
+    // The new sound's step pattern waits for the fade-out too.
+    if (fadeOutRemaining == 0)
+    {
+        const int pattern = stepSequencer.pendingPattern.exchange (-1);
+        if (pattern >= 0)
+            stepSequencer.loadPattern (pattern);
+        sequencerStepsHandover.take (stepSequencer);
+    }
 
     applyKeyHold (values.hold, values.latch);
 
@@ -213,7 +255,12 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     const auto fields = smoothedFields();
     for (size_t k = 0; k < fields.size(); ++k)
+    {
         smoothers[k].target = *fields[k];
+        // The new sound starts where its settings are, not on a glide from the old one's.
+        if (soundStartsAfresh)
+            smoothers[k].snap();
+    }
 
     // A section that is not rendered stands still. Its released notes would
     // wait there to ring out, stale, whenever it comes back, and would keep
@@ -474,6 +521,7 @@ void TyvAudioProcessor::applyProgramFade (juce::AudioBuffer<float>& buffer, int 
                 juce::FloatVectorOperations::clear (buffer.getWritePointer (ch) + i, numSamples - i);
             resetAll();
             fadeInLength = fadeInRemaining = programFadeLength();
+            soundStartsAfresh = true;
         }
     }
     else if (fadeInRemaining > 0)

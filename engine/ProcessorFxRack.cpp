@@ -31,8 +31,10 @@ void TyvAudioProcessor::runFxRack (juce::AudioBuffer<float>& buffer, int numSamp
 
     fxRack.unpackOrder();
 
+    // Modules that a program change asked for join once its fade-out has
+    // played the old sound through the old ones.
     FxRackSetup offered;
-    if (fxHandOver.take (offered))
+    if (! blockReads.isHolding() && fxHandOver.take (offered))
         adoptRackSetup (offered);
 
     const bool rackOn = fxRack.on;

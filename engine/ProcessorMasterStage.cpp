@@ -9,9 +9,33 @@ void TyvAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, int 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    smoothers[12].target = totalVolumeToGain (blockReads.read ("TOTAL_VOLUME", 5.0f))
-                           * midiVolume * midiExpression * presetGain.load (std::memory_order_relaxed);
-    const bool consoleOn = blockReads.read ("MASTER_CONSOLE", 1.0f) > 0.5f;
+    // Read with the block's other reads, so that a program-change fade-out
+    // holds the old sound's level and loudness trim too. A change that began
+    // while the block was rendered may show here: then the held values stand.
+    const int firstRead = blockReads.position();
+    float level = 0.0f, trim = 0.0f;
+    bool consoleOn = false;
+    const auto readLevel = [&] {
+        level = blockReads.read ("TOTAL_VOLUME", 5.0f);
+        consoleOn = blockReads.read ("MASTER_CONSOLE", 1.0f) > 0.5f;
+        trim = 1.0f;
+        blockReads.value (&presetGain, trim);
+    };
+    readLevel();
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (! blockReads.isHolding() && programChangePending.load())
+    {
+        blockReads.rewindTo (firstRead);
+        blockReads.hold (true);
+        readLevel();
+    }
+
+    smoothers[12].target = totalVolumeToGain (level) * midiVolume * midiExpression * trim;
+    if (soundStartsAfresh)
+    {
+        smoothers[12].snap();
+        soundStartsAfresh = false;
+    }
 
     processMasterStage (left, right, n, consoleOn, smoothers[12], consoleSaturator, outputHighPass);
     masterEq.process (left, right, n);

@@ -1,6 +1,9 @@
 #include "engine/TyvAudioProcessor.h"
 
+#include "presets/ValidText.h"
+
 #include <algorithm>
+#include <set>
 
 using PresetFiles::PresetImport;
 
@@ -30,6 +33,17 @@ int entryHolding (const PresetList& list, const std::string& name)
     return -1;
 }
 
+// The presets as they land in the library: one entry per name (as the
+// library stores names), the later preset of a name replacing the earlier.
+void countImported (PresetImport& outcome, const std::vector<Preset>& presets)
+{
+    std::set<std::string> names;
+    for (const auto& preset : presets)
+        names.insert (ValidText::clean (preset.name));
+    outcome.imported = (int) names.size();
+    outcome.replacedInFile = (int) (presets.size() - names.size());
+}
+
 PresetImport failedImport (const juce::Result& why)
 {
     PresetImport outcome;
@@ -41,7 +55,7 @@ PresetImport failedImport (const juce::Result& why)
 PresetImport storeAndSelect (TyvAudioProcessor& processor, const std::vector<Preset>& presets)
 {
     PresetImport outcome;
-    outcome.imported = (int) presets.size();
+    countImported (outcome, presets);
     const auto saved = processor.presetLibrary.addUserPresets (presets);
     if (saved.failed())
         outcome.saveFailure = saved.getErrorMessage();
@@ -49,7 +63,7 @@ PresetImport storeAndSelect (TyvAudioProcessor& processor, const std::vector<Pre
     int entry = -1;
     {
         const auto list = processor.presetLibrary.view();
-        entry = entryHolding (*list, presets.back().name);
+        entry = entryHolding (*list, ValidText::clean (presets.back().name));
     }
     processor.setCurrentProgram (entry);
     return outcome;
@@ -108,7 +122,7 @@ PresetImport TyvAudioProcessor::importDroppedPresets (const juce::File& fileOrFo
     }
 
     outcome.failure.clear();
-    outcome.imported = (int) presets.size();
+    countImported (outcome, presets);
     const auto saved = presetLibrary.addUserPresets (presets);
     if (saved.failed())
         outcome.saveFailure = saved.getErrorMessage();

@@ -2,6 +2,7 @@
 #include "engine/TyvAudioProcessor.h"
 
 #include "presets/PresetParameters.h"
+#include "presets/ValidText.h"
 
 #include <cmath>
 
@@ -235,8 +236,8 @@ void TyvAudioProcessor::applyPreset (const Preset& source)
 Preset TyvAudioProcessor::capturePreset (const juce::String& name, const juce::String& category) const
 {
     Preset preset;
-    preset.name = name.isEmpty() ? "My Custom Patch" : name.toStdString();
-    preset.category = category.isEmpty() ? "Keys" : category.toStdString();
+    preset.name = name.isEmpty() ? "My Custom Patch" : ValidText::clean (name.toStdString());
+    preset.category = category.isEmpty() ? "Keys" : ValidText::clean (category.toStdString());
     preset.favorite = true;
 
     // Fallbacks copy the main section, so it is read first.

@@ -18,10 +18,10 @@ void TyvAudioProcessor::refreshRackSettings() noexcept
         const auto& cells = fxSlotParams[n];
         auto& slot = fxRack.slots[n];
 
-        slot.on = ParameterReader::convertOr (cells.on, defaults.on, conv::flag);
-        slot.type = ParameterReader::convertOr (cells.type, defaults.type, fxSlotTypeFromValue);
+        slot.on = r.cellOr (cells.on, defaults.on, conv::flag);
+        slot.type = r.cellOr (cells.type, defaults.type, fxSlotTypeFromValue);
         for (int k = 0; k < numFxKnobs; ++k)
-            slot.params[k] = ParameterReader::convertOr (cells.knobs[k], defaults.params[k], conv::rackKnob);
-        slot.parallel = ParameterReader::convertOr (cells.parallel, defaults.parallel, conv::flag);
+            slot.params[k] = r.cellOr (cells.knobs[k], defaults.params[k], conv::rackKnob);
+        slot.parallel = r.cellOr (cells.parallel, defaults.parallel, conv::flag);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/oscillators/WaveWarp.h"
 #include "dsp/oscillators/WavetableBank.h"
+#include "engine/ResidentCode.h"
 
 const char* const TyvAudioProcessor::performPadParameterIds[8] = {
     "PERF_PAD1_X", "PERF_PAD1_Y", "PERF_PAD2_X", "PERF_PAD2_Y",
@@ -89,6 +90,7 @@ bool TyvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
     engineReady = false;
+    residentCode::prefaultOnce();
     sampleRate = newSampleRate;
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
@@ -164,6 +166,9 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     midiLearn.setParameterTree (&parameters);
 
+    // Nothing plays yet, so there is no old sound to hold.
+    blockReads.hold (false);
+    blockReads.forgetKept();
     updateEngineSettings();
 
     const float coefficient = (float) (1.0 - std::exp (-1.0 / (0.02 * rate)));
@@ -249,6 +254,7 @@ void TyvAudioProcessor::snapSmoothers() noexcept
 
     std::fill (std::begin (envelopeCache), std::end (envelopeCache), -1.0f);
     sleeping = false;
+    soundStartsAfresh = false;
 }
 
 std::array<float*, 12> TyvAudioProcessor::smoothedFields() noexcept

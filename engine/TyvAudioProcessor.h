@@ -104,6 +104,10 @@ public:
     // Makes the preset the current sound: writes its mapped parameters through
     // the tree (the FX rack and the sequencer unless locked), sets the preset
     // gain, starts the program-change fade and forgets the mutate snapshot.
+    // The parameters (and the host) hold the new values at once; the audio
+    // thread plays the fade-out with the values it read before the change
+    // and takes the new ones, with the preset's pattern and rack modules,
+    // once the fade-out has ended.
     void applyPreset (const Preset& preset);
 
     // Message thread: the current sound as a preset, named (empty: "My Custom
@@ -317,6 +321,9 @@ public:
     OnePoleSmoother smoothers[numSmoothers];
 
     int fadeOutLength = 0, fadeOutRemaining = 0, fadeInLength = 0, fadeInRemaining = 0;
+    // Set when a program-change fade-out has ended and everything was reset:
+    // the next block's smoothers start at the new sound's settings.
+    bool soundStartsAfresh = false;
 
     // The rack pass tries fxBusy once per block and skips the rack while it
     // is held; only prepare and release hold it, and hosts never run those
@@ -329,6 +336,8 @@ public:
     FxRackHandOver fxHandOver;
     int fxOversamplingIndex = 0; // as prepared: 0 off, 1 2x, 2 4x, 3 8x; -1 not yet prepared
     std::atomic<bool> engineReady { false };
+    // The audio thread whose stack processBlock has mapped; audio thread only.
+    juce::Thread::ThreadID stackTouchedOn = nullptr;
     double fxChunkSize = 512.0;
     double fxHostRate = 44100.0;   // the rate the rack was prepared under (44100 when not positive)
     std::vector<float> fxScratch;  // the outgoing bank's copy of a chunk while the rack crossfades
@@ -400,6 +409,10 @@ private:
                            const BlockValues& values, const MidiBlockContext& context) noexcept;
     void advanceSupplySag() noexcept;
     void applyProgramFade (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void beginProgramFade() noexcept;
+    // The settings refresh and the block's own reads, held while a
+    // program-change fade-out runs.
+    void readBlockSettings (BlockValues& values) noexcept;
     void writeScope (const float* left, const float* right, int numSamples) noexcept;
     int programFadeLength() const noexcept;
 

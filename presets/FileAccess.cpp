@@ -215,7 +215,7 @@ juce::Result parseJson (const juce::String& text, const juce::String& name, juce
 }
 
 //==============================================================================
-juce::Result writeWhole (const juce::File& target, const void* data, size_t numBytes)
+juce::Result writeWhole (const juce::File& target, const void* data, size_t numBytes, const WrittenCheck& check)
 {
     const auto name = target.getFileName();
 
@@ -254,6 +254,9 @@ juce::Result writeWhole (const juce::File& target, const void* data, size_t numB
 
     if (temporary.getFile().getSize() != (juce::int64) numBytes)
         return failure (name, "cannot be written: the disk kept only part of it");
+    if (check)
+        if (const auto checked = check (temporary.getFile()); checked.failed())
+            return failure (name, "cannot be written: " + checked.getErrorMessage());
     if (! temporary.overwriteTargetFileWithTemporary())
         return failure (name, "cannot be replaced");
     return juce::Result::ok();
@@ -263,7 +266,17 @@ juce::Result writeXml (const juce::File& target, const juce::XmlElement& root)
 {
     juce::MemoryOutputStream text;
     root.writeTo (text);
-    return writeWhole (target, text.getData(), text.getDataSize());
+    return writeWhole (target, text.getData(), text.getDataSize(), [&root] (const juce::File& written) {
+        juce::String writtenText;
+        if (readText (written, writtenText).failed())
+            return juce::Result::fail ("what was written cannot be read again");
+        std::unique_ptr<juce::XmlElement> back;
+        if (const auto parsed = parseXml (writtenText, "what was written", back); parsed.failed())
+            return parsed;
+        if (! back->isEquivalentTo (&root, false))
+            return juce::Result::fail ("what was written would read back as something else");
+        return juce::Result::ok();
+    });
 }
 
 juce::Result moveAside (const juce::File& file)

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -48,15 +49,21 @@ juce::Result checkJsonLimits (const juce::String& text, int depthLimit = maxJson
 // The value of JSON text (an object or an array at the top) within those limits.
 juce::Result parseJson (const juce::String& text, const juce::String& name, juce::var& value);
 
+// Checks a written file before it takes the target's place; a failure keeps
+// the old file.
+using WrittenCheck = std::function<juce::Result (const juce::File& written)>;
+
 // Replaces the target with exactly these bytes, or leaves it as it was: the
 // bytes are written and flushed to a temporary file in the target's folder
-// (created when missing), which is then renamed onto the target. A target
-// that is a folder is never replaced, and nothing larger than maxFileBytes
-// (which no reader here would take back) is written.
-juce::Result writeWhole (const juce::File& target, const void* data, size_t numBytes);
+// (created when missing), checked when a check is given, and then renamed
+// onto the target. A target that is a folder is never replaced, and nothing
+// larger than maxFileBytes (which no reader here would take back) is written.
+juce::Result writeWhole (const juce::File& target, const void* data, size_t numBytes, const WrittenCheck& check = {});
 
 // The element as an XML document (declaration, then the element tree, in the
-// framework's default layout), written whole.
+// framework's default layout), written whole, and only once the written file
+// reads back with our own reader as the very same element: a file that we
+// could not read again never replaces one that we can.
 juce::Result writeXml (const juce::File& target, const juce::XmlElement& root);
 
 // Keeps a file that cannot be read (or is not ours) under a new name beside

@@ -3,6 +3,7 @@
 #include "presets/FileAccess.h"
 #include "presets/LibraryFolder.h"
 #include "presets/PresetFileName.h"
+#include "presets/ValidText.h"
 
 namespace
 {
@@ -81,7 +82,7 @@ juce::Result loadFxFavourites (std::set<std::string>& favourites, const juce::Fi
         favourites.clear();
         for (const auto* child : root->getChildIterator())
             if (FileAccess::hasTag (*child, FxChainFiles::favouriteTag))
-                favourites.insert (child->getStringAttribute ("name").toStdString());
+                favourites.insert (ValidText::clean (child->getStringAttribute ("name").toStdString()));
         return juce::Result::ok();
     }
     return juce::Result::ok();
@@ -101,7 +102,10 @@ juce::Result saveFxFavourites (const std::set<std::string>& favourites, const ju
 
     juce::XmlElement root (FxChainFiles::favouritesTag);
     for (const auto& name : favourites) // std::set keeps byte order
-        root.createNewChildElement (FxChainFiles::favouriteTag)->setAttribute ("name", juce::String::fromUTF8 (name.c_str(), (int) name.size()));
+    {
+        const auto valid = ValidText::clean (name);
+        root.createNewChildElement (FxChainFiles::favouriteTag)->setAttribute ("name", juce::String::fromUTF8 (valid.data(), (int) valid.size()));
+    }
     return FileAccess::writeXml (file, root);
 }
 

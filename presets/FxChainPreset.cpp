@@ -2,6 +2,7 @@
 
 #include "effects/FxTypes.h"
 #include "presets/FileAccess.h"
+#include "presets/ValidText.h"
 #include "presets/XmlReading.h"
 
 #include <charconv>
@@ -83,8 +84,8 @@ bool FxChainXml::isChainElement (const juce::XmlElement& element)
 std::unique_ptr<juce::XmlElement> fxChainToXml (const FxChainPreset& chain)
 {
     auto root = std::make_unique<juce::XmlElement> (FxChainXml::chainTag);
-    root->setAttribute ("name", chain.name);
-    root->setAttribute ("category", chain.category);
+    root->setAttribute ("name", ValidText::clean (chain.name));
+    root->setAttribute ("category", ValidText::clean (chain.category));
     root->setAttribute ("masterOn", chain.masterOn ? 1 : 0);
     root->setAttribute ("outVolume", decimalText (chain.outVolume));
     root->setAttribute ("softClip", chain.softClip ? 1 : 0);
@@ -109,8 +110,8 @@ bool readFxChainXml (const juce::XmlElement& element, FxChainPreset& chain)
     if (! FxChainXml::isChainElement (element))
         return false;
 
-    chain.name = element.getStringAttribute ("name", FxChainXml::defaultName);
-    chain.category = element.getStringAttribute ("category", FxChainXml::defaultCategory);
+    chain.name = ValidText::clean (element.getStringAttribute ("name", FxChainXml::defaultName));
+    chain.category = ValidText::clean (element.getStringAttribute ("category", FxChainXml::defaultCategory));
     chain.masterOn = flagOr (element, "masterOn", false);
     chain.outVolume = decimalOr (element, "outVolume", 7.0f);
     chain.softClip = flagOr (element, "softClip", true);

@@ -4,6 +4,7 @@
 #include "presets/PresetFileName.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetXml.h"
+#include "presets/ValidText.h"
 
 #include <map>
 #include <mutex>
@@ -129,7 +130,7 @@ std::set<std::string> LibraryFolder::favoriteNames (const juce::XmlElement& root
     {
         if (! FileAccess::hasTag (*child, favoriteTag))
             continue;
-        auto name = child->getStringAttribute ("name").toStdString();
+        auto name = ValidText::clean (child->getStringAttribute ("name").toStdString());
         if (currentName)
             if (auto renamed = currentName (name))
                 name = std::move (*renamed);
@@ -206,7 +207,10 @@ juce::Result LibraryFolder::writeFavorites (const Favorites& favorites)
 
     juce::XmlElement root (favoritesTag);
     for (const auto& name : names)
-        root.createNewChildElement (favoriteTag)->setAttribute ("name", juce::String::fromUTF8 (name.data(), (int) name.size()));
+    {
+        const auto valid = ValidText::clean (name);
+        root.createNewChildElement (favoriteTag)->setAttribute ("name", juce::String::fromUTF8 (valid.data(), (int) valid.size()));
+    }
     return FileAccess::writeXml (file, root);
 }
 

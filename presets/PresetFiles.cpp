@@ -3,6 +3,7 @@
 #include "presets/FileAccess.h"
 #include "presets/PresetAttributes.h"
 #include "presets/PresetXml.h"
+#include "presets/ValidText.h"
 #include "presets/XmlReading.h"
 
 #include <string>
@@ -55,13 +56,23 @@ const std::unordered_set<std::string>& soundKeys()
     return keys;
 }
 
-bool setsASound (const juce::Identifier& key, const juce::var& value)
+bool setsASound (const juce::String& key, const juce::var& value)
 {
-    if (soundKeys().count (key.toString().toStdString()) == 0)
+    if (soundKeys().count (key.toStdString()) == 0)
         return false;
     if (value.isBool() || value.isInt() || value.isInt64() || value.isDouble())
         return true;
     return value.isString() && XmlReading::parseNumber (value.toString()).has_value();
+}
+
+// Whether a preset element sets any part of a sound, by the rule the JSON
+// reader applies to its members (an element's values are all texts).
+bool setsASound (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (setsASound (element.getAttributeName (i), element.getAttributeValue (i)))
+            return true;
+    return false;
 }
 
 // What one file holds: its presets, and the bank's name when it is a bank.
@@ -77,6 +88,8 @@ juce::Result fromXml (const juce::XmlElement& root, const juce::String& name, co
 {
     if (isPresetElement (root))
     {
+        if (! setsASound (root))
+            return juce::Result::fail (name + " is not a preset: none of its attributes sets a sound");
         Preset preset = base;
         presetFromXml (root, preset);
         out.presets.push_back (std::move (preset));
@@ -91,7 +104,7 @@ juce::Result fromXml (const juce::XmlElement& root, const juce::String& name, co
     out.bankName = root.getStringAttribute ("name", importedBankName);
     for (const auto* child : root.getChildIterator())
     {
-        if (! isPresetElement (*child))
+        if (! isPresetElement (*child) || ! setsASound (*child))
             continue;
         Preset preset = base;
         presetFromXml (*child, preset);
@@ -191,6 +204,8 @@ juce::String PresetImport::message() const
         return failure.isNotEmpty() ? failure : juce::String ("No presets were found");
 
     auto text = "Imported " + juce::String (imported) + (imported == 1 ? " preset" : " presets");
+    if (replacedInFile > 0)
+        text << " (" << replacedInFile << " more gave way to a later preset of the same name)";
     if (skippedFiles > 0)
         text << " (" << skippedFiles << (skippedFiles == 1 ? " file" : " files") << " without presets skipped)";
     if (saveFailure.isNotEmpty())
@@ -206,7 +221,7 @@ bool isXmlBankFile (const juce::File& file)
 juce::Result exportBank (const juce::File& file, const std::vector<Preset>& presets, const juce::String& bankName)
 {
     juce::XmlElement root (bankTag);
-    root.setAttribute ("name", bankName.isNotEmpty() ? bankName : juce::String (defaultBankName));
+    root.setAttribute ("name", bankName.isNotEmpty() ? ValidText::clean (bankName) : juce::String (defaultBankName));
     root.setAttribute ("version", "1.0");
     root.setAttribute ("count", (int) presets.size());
     for (const auto& preset : presets)
@@ -239,7 +254,7 @@ bool jsonObjectToPreset (const juce::var& value, Preset& preset)
     const auto& members = object->getProperties();
     bool setsSound = false;
     for (const auto& member : members)
-        setsSound = setsSound || setsASound (member.name, member.value);
+        setsSound = setsSound || setsASound (member.name.toString(), member.value);
     if (! setsSound)
         return false;
 

@@ -9,9 +9,10 @@
 // Sound banks and single presets in the user's own files: XML banks and
 // preset files written and read, JSON banks and presets read. Every reader
 // takes only what is really a preset or a bank of them: a file with another
-// root, a JSON value that carries no preset setting, or a bank without one
-// preset is a failure with a message that says why, never a preset made up
-// of defaults. Reading a file changes nothing on disk.
+// root, a preset element or JSON value that carries no preset setting (no
+// sound key holding a number), or a bank without one preset is a failure
+// with a message that says why, never a preset made up of defaults. Reading
+// a file changes nothing on disk.
 namespace PresetFiles
 {
 constexpr const char* bankTag = "TYVESSA_SOUND_BANK";
@@ -33,7 +34,7 @@ juce::Result exportBank (const juce::File& file, const std::vector<Preset>& pres
 
 // Appends the presets of an XML bank, or the one preset of a file whose root
 // is a preset element (bank name "Single Preset"). Elements of other tags
-// inside a bank are skipped. Fails, appending nothing, unless at least one
+// inside a bank, and preset elements that set no sound, are skipped. Fails, appending nothing, unless at least one
 // preset was read; a bank root sets the bank name even then.
 juce::Result importXmlBank (const juce::File& file, std::vector<Preset>& presets, juce::String& bankName);
 
@@ -57,6 +58,7 @@ juce::Result importPresetFile (const juce::File& file, std::vector<Preset>& pres
 struct PresetImport
 {
     int imported = 0;         // presets now in the library from it
+    int replacedInFile = 0;   // presets that a later one of the same name replaced on the way in
     int skippedFiles = 0;     // files of a folder that held no preset
     juce::String failure;     // why nothing was imported
     juce::String saveFailure; // the presets are in the library, but not on disk

@@ -1,5 +1,7 @@
 #include "presets/PresetLibrary.h"
 
+#include "presets/ValidText.h"
+
 #include <algorithm>
 
 namespace
@@ -223,8 +225,13 @@ void PresetLibrary::markFavorite (PresetList& list, const std::string& name, boo
     }
 }
 
-void PresetLibrary::addUserPreset (PresetList& list, const Preset& preset)
+void PresetLibrary::addUserPreset (PresetList& list, const Preset& given)
 {
+    // What the library holds is what its files will read back.
+    Preset preset = given;
+    for (auto* text : { &preset.name, &preset.category, &preset.tags })
+        *text = ValidText::clean (*text);
+
     if (preset.name == defaultName && ! list.presets.empty())
     {
         list.presets[0] = preset;

@@ -1,6 +1,7 @@
 #include "presets/PresetXml.h"
 
 #include "presets/PresetAttributes.h"
+#include "presets/ValidText.h"
 #include "presets/XmlReading.h"
 
 #include <algorithm>
@@ -18,9 +19,18 @@ using PresetAttributes::Bounds;
 using PresetAttributes::Field;
 using PresetAttributes::Row;
 
+// Texts go out as valid characters only, so that whatever the preset holds
+// the element reads back.
 juce::String toText (const std::string& utf8)
 {
-    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    const auto valid = ValidText::clean (utf8);
+    return juce::String::fromUTF8 (valid.data(), (int) valid.size());
+}
+
+// A text attribute as valid characters, whatever the file held.
+std::string textOf (const juce::XmlElement& e, const char* key, const char* fallback)
+{
+    return ValidText::clean (e.getStringAttribute (key, fallback).toStdString());
 }
 
 // The number a row may store, or nothing when the text must count as absent:
@@ -74,7 +84,7 @@ void readAbsent (const juce::XmlElement& e, const Row& row, Preset& preset, cons
             field.setNumber (preset.category == "SEQ" ? 1.0 : 0.0);
             return;
         case Absent::Rule::nameFromN:
-            *field.text = e.getStringAttribute ("n", "Untitled").toStdString();
+            *field.text = textOf (e, "n", "Untitled");
             return;
     }
 }
@@ -87,7 +97,7 @@ void readRow (const juce::XmlElement& e, const Row& row, Preset& preset)
     {
         if (field.text != nullptr)
         {
-            *field.text = e.getStringAttribute (row.key).toStdString();
+            *field.text = textOf (e, row.key, "");
             return;
         }
         if (const auto v = readNumber (e, row, field))

@@ -10,6 +10,7 @@ PACKAGES=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev libxcomposite-dev libxtst-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev
+    libebur128-dev
     fonts-inter
     xvfb xauth openbox
 )

@@ -2,6 +2,7 @@
 #include "presets/factory/CodeBuiltSeries.h"
 #include "presets/factory/EmbeddedPresets.h"
 #include "presets/factory/FactoryNames.h"
+#include "presets/factory/FactorySet.h"
 #include "presets/factory/LoudnessTrims.h"
 #include "presets/factory/TaggedSeries.h"
 
@@ -10,11 +11,11 @@
 // preset texts, first over the entries they replace, then appended. Only
 // then do the entries get their final names and their level trims (keyed by
 // the final names), so the rules above see the build-time names.
-void PresetLibrary::buildFactoryPresets()
+std::vector<Preset> buildNamedFactoryPresets (FactoryTemplates& templates)
 {
     std::vector<Preset> factory;
     clearPresets (factory);
-    factory.reserve ((size_t) reservedEntries);
+    factory.reserve ((size_t) PresetLibrary::reservedEntries);
 
     // Copies taken from the templates carry their resolved VCO2 and VCO3 values.
     fillFactoryTemplates (templates);
@@ -36,7 +37,36 @@ void PresetLibrary::buildFactoryPresets()
         preset.synth.resolveInheritedVoiceSettings();
 
     applyFinalNames (factory);
-    applyLoudnessTrims (factory);
+    return factory;
+}
 
+namespace
+{
+struct FactorySet
+{
+    FactoryTemplates templates;
+    std::vector<Preset> presets;
+};
+
+FactorySet buildFactorySet()
+{
+    FactorySet set;
+    set.presets = buildNamedFactoryPresets (set.templates);
+    applyLoudnessTrims (set.presets);
+    return set;
+}
+} // namespace
+
+// A host that opens a project makes many instances at once, and the set is
+// the same for all of them: the first library of the process builds it, and
+// every library starts from a copy.
+void PresetLibrary::buildFactoryPresets()
+{
+    static const FactorySet shared = buildFactorySet();
+
+    templates = shared.templates;
+    std::vector<Preset> factory;
+    factory.reserve ((size_t) reservedEntries);
+    factory.assign (shared.presets.begin(), shared.presets.end());
     finishFactorySet (std::move (factory));
 }

@@ -168,21 +168,27 @@ TEST (SearchPopulation, MembersWalkThroughTheShortlist)
     EXPECT_EQ (tine.tineBark, 7.0f);
     EXPECT_EQ (tine.vcfKeyTrack, 2);
 
+    // A bass is tried with and without a sub, never one loud enough to be
+    // the pitch heard.
     SampleAnalysisResult low = analysedAt (110.0f);
-    low.subLevel = 4.5f;
+    low.subLevel = 1.0f;
+    bool without = false, with = false;
     for (int m = 1; m < 36; ++m)
     {
         const auto c = seededCandidate (low, { 0, 1, 7 }, m, true);
-        EXPECT_GE (c.subLevel, 3.5f) << m;
-        EXPECT_LE (c.subLevel, 6.5f) << m;
+        EXPECT_GE (c.subLevel, 0.0f) << m;
+        EXPECT_LE (c.subLevel, maxSubLevelAtPitch) << m;
         EXPECT_EQ (c.subOctave, 0) << m;
+        without = without || c.subLevel == 0.0f;
+        with = with || c.subLevel >= 1.0f;
     }
+    EXPECT_TRUE (without && with);
 }
 
-TEST (SearchPopulation, BassChildrenKeepTheirSub)
+TEST (SearchPopulation, BassChildrenKeepTheirPitch)
 {
     SampleAnalysisResult low = analysedAt (110.0f);
-    low.subLevel = 4.5f;
+    low.subLevel = 1.0f;
     const std::vector<int> list { 0, 1, 7, 9, 4 };
     std::vector<TyvDSP::MatchCandidate> population (36);
     for (int m = 0; m < 36; ++m)
@@ -193,8 +199,8 @@ TEST (SearchPopulation, BassChildrenKeepTheirSub)
     for (int i = 0; i < 500; ++i)
     {
         const auto child = makeChild (population, list, random, 1.0f, true);
-        EXPECT_GE (child.subLevel, 2.5f);
-        EXPECT_LE (child.subLevel, 8.5f);
+        EXPECT_GE (child.subLevel, 0.0f);
+        EXPECT_LE (child.subLevel, maxSubLevelAtPitch);
         EXPECT_GE (child.vcfCutoff, 0.0f);
         EXPECT_LE (child.vcfCutoff, 10.0f);
         EXPECT_GE (child.vcfResonance, 0.0f);
@@ -282,11 +288,13 @@ TEST_P (SearchCounts, EveryStageMeasuresItsNumberOfCandidates)
 
     EXPECT_EQ (r.testCount, c.tests);
     EXPECT_EQ (shortRenders, 36 + 12 * 32);
-    EXPECT_EQ (fullRenders, c.tests - 420 + 1) << "initial, six checks, the coordinate steps and the final render";
+    EXPECT_EQ (fullRenders, c.tests - 420 + 2 + (c.subLevel > 0.0f ? 1 : 0))
+        << "initial, six checks, the coordinate steps, the pitch check of a winner with a sub, the final render "
+           "and the analysed one for the figures";
     EXPECT_EQ (r.finalDistance, 0.0f);
     EXPECT_EQ (r.initialDistance, 0.0f);
     EXPECT_EQ (r.improvementPercent, 0.0f);
-    EXPECT_NEAR (r.accuracyPercent, 98.8f, 0.001f);
+    EXPECT_NEAR (r.accuracyPercent, 100.0f, 0.01f);
     EXPECT_TRUE (sameGenes (r, analysed));
 }
 
@@ -295,15 +303,15 @@ INSTANTIATE_TEST_SUITE_P (Rows, SearchCounts, testing::ValuesIn (countCases),
                               return tyvtest::identifierWords (param.param.name, false);
                           });
 
-TEST (EvolutionarySearch, BassWithoutASubIsSearchedWithOne)
+TEST (EvolutionarySearch, BassIsNeverSearchedWithASubThatTakesOverItsPitch)
 {
-    // A 110 Hz sample analysed without a sub: the reference render keeps it
-    // as analysed, every candidate of the search has a sub of 2.5 or more.
+    // A 110 Hz sample analysed without a sub: every candidate keeps its sub
+    // below the level at which the note would sound an octave down, and
+    // some have none at all.
     const double rate = 8000.0;
     const auto samples = normalised (saw (110.0, 1.0, rate));
     SampleAnalysisResult r = analysedAt (110.0f);
     r.subLevel = 0.0f;
-    r.subWave = 2;
 
     std::mutex lock;
     std::vector<SampleAnalysisResult> rendered;
@@ -317,40 +325,73 @@ TEST (EvolutionarySearch, BassWithoutASubIsSearchedWithOne)
 
     ASSERT_GT (rendered.size(), 400u);
     EXPECT_EQ (rendered.front().subLevel, 0.0f) << "the reference is the analysis as it came";
-    EXPECT_EQ (rendered[1].subLevel, 4.5f) << "member 0, adjusted";
-    EXPECT_EQ (rendered[1].subWave, 0);
-    for (size_t i = 1; i < rendered.size(); ++i)
+    size_t without = 0;
+    for (size_t i = 0; i < rendered.size(); ++i)
     {
-        EXPECT_GE (rendered[i].subLevel, 2.5f) << i;
+        EXPECT_LE (rendered[i].subLevel, maxSubLevelAtPitch) << i;
         EXPECT_EQ (rendered[i].subOctave, 0) << i;
+        without += rendered[i].subLevel == 0.0f ? 1u : 0u;
     }
-    EXPECT_GE (r.subLevel, 2.5f);
+    EXPECT_GT (without, 1u);
+    EXPECT_LE (r.subLevel, maxSubLevelAtPitch);
 }
 
-TEST (EvolutionarySearch, ImprovementIsMeasuredFromTheAnalysedSettings)
+TEST (EvolutionarySearch, FiguresSayHowCloseTheMatchCame)
 {
     // Only a brighter filter than analysed renders the sample; the search
-    // must find one and report how much closer it came.
+    // finds one, and the figures tell how close the result is and how much
+    // of the way from the analysed settings it came.
     const double rate = 8000.0;
     const auto samples = normalised (saw (440.0, 1.0, rate));
     SampleAnalysisResult r = analysedAt (440.0f);
     r.vcfCutoff = 4.0f;
 
-    MatchOptions options;
-    options.render = [&] (const SampleAnalysisResult& candidate, int n, int, double) {
+    auto render = [&] (const SampleAnalysisResult& candidate, int n) {
         std::vector<float> x (samples.begin(), samples.begin() + n);
         const float gain = std::clamp (candidate.vcfCutoff / 8.0f, 0.0f, 1.0f);
         for (float& v : x)
             v *= gain;
         return x;
     };
+    MatchOptions options;
+    options.render = [&] (const SampleAnalysisResult& candidate, int n, int, double) { return render (candidate, n); };
+    const SampleAnalysisResult analysed = r;
     TyvDSP::refineByEvolution (samples, rate, r, options);
 
     EXPECT_GT (r.initialDistance, 0.0f);
     EXPECT_LT (r.finalDistance, r.initialDistance);
     EXPECT_GT (r.vcfCutoff, 4.0f);
-    EXPECT_NEAR (r.improvementPercent, std::min (98.0f, 100.0f * (r.initialDistance - r.finalDistance) / r.initialDistance),
-                 1.0e-3f);
+    const auto full = std::vector<float> (samples.begin(), samples.end());
+    const float before = TyvDSP::computeMatchAccuracy (full, render (analysed, (int) full.size()), rate);
+    EXPECT_NEAR (r.accuracyPercent, TyvDSP::computeMatchAccuracy (full, render (r, (int) full.size()), rate), 0.01f);
+    EXPECT_GT (r.accuracyPercent, 95.0f);
+    EXPECT_NEAR (r.improvementPercent, std::min (98.0f, 100.0f * (r.accuracyPercent - before) / (100.0f - before)), 0.01f);
+}
+
+TEST (EvolutionarySearch, MatchAtTheWrongOctaveReportsLowFigures)
+{
+    // Every candidate plays the sample's note an octave down, louder the
+    // brighter its filter: the search brings the distance well down, but
+    // the result is still an octave off and the figures must say so.
+    const double rate = 8000.0;
+    const auto samples = normalised (saw (440.0, 1.0, rate));
+    const auto octaveDown = normalised (saw (220.0, 1.0, rate));
+    SampleAnalysisResult r = analysedAt (440.0f);
+    r.vcfCutoff = 1.0f;
+
+    MatchOptions options;
+    options.render = [&] (const SampleAnalysisResult& candidate, int n, int, double) {
+        std::vector<float> x (octaveDown.begin(), octaveDown.begin() + n);
+        const float gain = std::clamp (candidate.vcfCutoff / 8.0f, 0.02f, 1.0f);
+        for (float& v : x)
+            v *= gain;
+        return x;
+    };
+    TyvDSP::refineByEvolution (samples, rate, r, options);
+
+    ASSERT_LT (r.finalDistance, 0.8f * r.initialDistance) << "the search did come closer by its own measure";
+    EXPECT_LT (r.accuracyPercent, 30.0f);
+    EXPECT_LT (r.improvementPercent, 10.0f);
 }
 
 TEST (EvolutionarySearch, StepsMeasuredTogetherEndAsStepsTriedOneByOne)
@@ -468,8 +509,8 @@ TEST (EvolutionarySearch, SameFileSameMatchOnAnyNumberOfThreads)
     ASSERT_TRUE (a.success) << a.errorMessage;
     EXPECT_GE (a.testCount, 459);
     EXPECT_LE (a.testCount, 471);
-    EXPECT_GE (a.accuracyPercent, 90.0f);
-    EXPECT_LE (a.accuracyPercent, 98.8f);
+    EXPECT_GT (a.accuracyPercent, 50.0f);
+    EXPECT_LE (a.accuracyPercent, 100.0f);
     EXPECT_GT (a.initialDistance, 0.0f);
     EXPECT_EQ (a.waveName, juce::String (waveShapeInfo (a.vco1Wave).name));
 

@@ -45,15 +45,15 @@ void PrintTo (const ToneCase& c, std::ostream* os) { *os << c.name; }
 
 const ToneCase toneCases[] = {
     { "sine 440 Hz is A4 on the triangle", [] { return sine (440.0, 2.0, k44); }, k44, 69, "A4", 1, 4, 0.0f, 0.0f },
-    { "sine 110 Hz is A2 on the pulse with a sub", [] { return sine (110.0, 2.0, k44); }, k44, 45, "A2", 0, 1, 4.5f,
-      8.0f },
+    { "sine 110 Hz is A2 on the pulse at 8 foot without a sub", [] { return sine (110.0, 2.0, k44); }, k44, 45, "A2", 1,
+      1, 0.0f, 0.0f },
     { "even-rich 220 Hz is A3 on the sawtooth",
       [] { return tone (220.0, 1.5, k44, [] (int) { return 0.3; }, 8, steady()); }, k44, 57, "A3", 1, 0, 0.0f, 0.0f },
     { "odd partials 330 Hz are E4 on the pulse",
       [] { return tone (330.0, 1.5, k44, [] (int k) { return k % 2 != 0 ? 0.6 / k : 0.0; }, 25, steady()); }, k44, 64,
       "E4", 1, 1, 0.0f, 0.0f },
-    { "even-rich 880 Hz at 96 kHz is A5 in the 4 foot register",
-      [] { return tone (880.0, 1.0, 96000.0, [] (int) { return 0.3; }, 8, steady()); }, 96000.0, 81, "A5", 2, 0, 0.0f,
+    { "even-rich 880 Hz at 96 kHz is A5 at 8 foot",
+      [] { return tone (880.0, 1.0, 96000.0, [] (int) { return 0.3; }, 8, steady()); }, 96000.0, 81, "A5", 1, 0, 0.0f,
       0.0f },
 };
 
@@ -221,7 +221,7 @@ TEST (SampleAnalysis, WideSlowSawSuggestsStrings)
     EXPECT_GT (r.chorusMode, 0);
     ASSERT_TRUE (r.stringsOn);
     EXPECT_TRUE (r.stringsScale8);
-    EXPECT_TRUE (r.stringsScale16) << "below F4";
+    EXPECT_FALSE (r.stringsScale16) << "16' sounds an octave below the note";
     EXPECT_TRUE (r.stringsScale4) << "from G3 up";
     EXPECT_EQ (r.stringsAttack, r.egAttack);
 }

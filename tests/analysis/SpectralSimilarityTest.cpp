@@ -2,6 +2,7 @@
 
 #include "analysis/SampleFixtures.h"
 #include "support/SignalMeasure.h"
+#include "support/TestNames.h"
 
 #include <thread>
 
@@ -23,9 +24,7 @@ TEST (SpectralSimilarity, IdenticalSoundsMatchPerfectly)
 {
     const auto x = saw (330.0, 1.0, k44, adsr (0.05, 0.2, 0.6));
     EXPECT_EQ (spectralDistance (x, x, k44), 0.0f);
-    EXPECT_NEAR (computeMatchAccuracy (x, x, k44, 0.0f), 98.8f, 0.001f);
-    EXPECT_NEAR (computeMatchAccuracy (x, x, k44, 10.0f), 98.51f, 0.01f) << "10 cents off pitch";
-    EXPECT_NEAR (computeMatchAccuracy (x, x, k44, -50.0f), 97.37f, 0.01f) << "50 cents off pitch";
+    EXPECT_NEAR (computeMatchAccuracy (x, x, k44), 100.0f, 0.01f);
 }
 
 TEST (SpectralSimilarity, CloserSoundsScoreCloser)
@@ -42,10 +41,54 @@ TEST (SpectralSimilarity, CloserSoundsScoreCloser)
     EXPECT_LT (near, spectralDistance (target, sineInstead, k44));
     EXPECT_LT (near, spectralDistance (target, slowAttack, k44));
 
-    const float accuracyNear = computeMatchAccuracy (target, slightlySharp, k44, 0.0f);
-    EXPECT_GT (accuracyNear, computeMatchAccuracy (target, octaveUp, k44, 0.0f));
-    EXPECT_GE (computeMatchAccuracy (target, sineInstead, k44, 0.0f), 90.0f);
+    const float accuracyNear = computeMatchAccuracy (target, slightlySharp, k44);
+    EXPECT_GT (accuracyNear, computeMatchAccuracy (target, octaveUp, k44));
+    EXPECT_GT (accuracyNear, computeMatchAccuracy (target, sineInstead, k44));
 }
+
+// How close a match is, as the accuracy tells it: near copies high, another
+// kind of sound lower, any match at another pitch low.
+namespace
+{
+struct AccuracyCase
+{
+    const char* name;
+    std::function<std::vector<float>()> candidate;
+    float lo, hi;
+};
+
+void PrintTo (const AccuracyCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<float> accuracyTarget() { return saw (220.0, 1.5, k44, adsr (0.01, 0.2, 0.8)); }
+
+const AccuracyCase accuracyCases[] = {
+    { "the same sound", [] { return accuracyTarget(); }, 99.9f, 100.0f },
+    { "a slightly darker sawtooth",
+      [] { return tone (220.0, 1.5, k44, [] (int k) { return 0.6 * std::pow (k, -1.3); }, 40, adsr (0.01, 0.2, 0.8)); },
+      70.0f, 99.0f },
+    { "a sine on the same note", [] { return sine (220.0, 1.5, k44, adsr (0.01, 0.2, 0.8)); }, 10.0f, 60.0f },
+    { "the same sawtooth an octave down", [] { return saw (110.0, 1.5, k44, adsr (0.01, 0.2, 0.8)); }, 0.0f, 30.0f },
+    { "the same sawtooth two octaves down", [] { return saw (55.0, 1.5, k44, adsr (0.01, 0.2, 0.8)); }, 0.0f, 30.0f },
+    { "the same sawtooth an octave up", [] { return saw (440.0, 1.5, k44, adsr (0.01, 0.2, 0.8)); }, 0.0f, 30.0f },
+};
+
+class MatchAccuracy : public testing::TestWithParam<AccuracyCase>
+{
+};
+} // namespace
+
+TEST_P (MatchAccuracy, SaysHowCloseTheMatchIs)
+{
+    const AccuracyCase& c = GetParam();
+    const float accuracy = computeMatchAccuracy (accuracyTarget(), c.candidate(), k44);
+    EXPECT_GE (accuracy, c.lo);
+    EXPECT_LE (accuracy, c.hi);
+}
+
+INSTANTIATE_TEST_SUITE_P (Candidates, MatchAccuracy, testing::ValuesIn (accuracyCases),
+                          [] (const testing::TestParamInfo<AccuracyCase>& param) {
+                              return tyvtest::identifierWords (param.param.name, false);
+                          });
 
 TEST (SpectralSimilarity, SilentCandidateCostsTheWholeSpectrumAndEnvelope)
 {
@@ -59,7 +102,7 @@ TEST (SpectralSimilarity, SilentCandidateCostsTheWholeSpectrumAndEnvelope)
     for (size_t s = 0; s < 16; ++s)
         levels += tyvtest::rms (target, s * segment, (s + 1) * segment);
     EXPECT_NEAR (spectralDistance (target, silence, k44), 1.0 + 0.7 * levels / 16.0, 1.0e-4);
-    EXPECT_EQ (computeMatchAccuracy (target, silence, k44, 0.0f), 90.0f);
+    EXPECT_LT (computeMatchAccuracy (target, silence, k44), 2.0f);
 }
 
 TEST (SpectralSimilarity, OnlyTheCommonLengthIsCompared)
@@ -67,7 +110,7 @@ TEST (SpectralSimilarity, OnlyTheCommonLengthIsCompared)
     const auto a = saw (220.0, 3000.0 / k44, k44);
     const auto b = saw (230.0, 5000.0 / k44, k44);
     EXPECT_EQ (spectralDistance (a, b, k44), spectralDistance (a, first (b, 3000), k44));
-    EXPECT_EQ (computeMatchAccuracy (a, b, k44, 0.0f), computeMatchAccuracy (a, first (b, 3000), k44, 0.0f));
+    EXPECT_EQ (computeMatchAccuracy (a, b, k44), computeMatchAccuracy (a, first (b, 3000), k44));
 }
 
 TEST (SpectralSimilarity, FewerThan1024SamplesGiveFixedFigures)
@@ -75,7 +118,7 @@ TEST (SpectralSimilarity, FewerThan1024SamplesGiveFixedFigures)
     const auto a = saw (220.0, 1023.0 / k44, k44);
     const auto b = sine (300.0, 1023.0 / k44, k44);
     EXPECT_EQ (spectralDistance (a, b, k44), 1.0f);
-    EXPECT_EQ (computeMatchAccuracy (a, b, k44, 0.0f), 90.0f);
+    EXPECT_EQ (computeMatchAccuracy (a, b, k44), 0.0f);
     EXPECT_EQ (spectralDistance (a, saw (220.0, 1.0, k44), k44), 1.0f) << "the shorter side decides";
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <tuple>
 
 using tyvtest::ProcessorFixture;
 
@@ -166,4 +167,62 @@ TEST_F (ParameterCacheTest, BlockReadsSeeEveryWriteAndFallBackLikeTheTable)
     cache().find ("TOTAL_VOLUME")->store (std::numeric_limits<float>::quiet_NaN());
     memo.rewind();
     EXPECT_FLOAT_EQ (memo.read ("TOTAL_VOLUME", 5.0f), 5.0f);
+}
+
+// While a program change fades the old sound out, the block's reads give what
+// was kept before the change, whatever the cells hold by then.
+TEST_F (ParameterCacheTest, AHoldGivesTheKeptValuesAndEveryOtherPlaceReadsItsCell)
+{
+    // The memo knows an ID by its address: one literal for each.
+    static const char* const volume = "TOTAL_VOLUME";
+    static const char* const cutoff = "SYNTH_VCF_CUTOFF";
+    static const char* const delayTime = "DELAY_TIME";
+    ParameterReadMemo memo (cache());
+    std::atomic<float> own { 0.25f }; // a value of the engine's own, read by its cell
+
+    const auto readBlock = [&] {
+        memo.rewind();
+        float mine = -1.0f;
+        memo.value (&own, mine);
+        const float first = memo.read (volume, -1.0f);
+        const float second = memo.read (cutoff, -1.0f);
+        return std::make_tuple (first, second, mine);
+    };
+
+    setParameter ("TOTAL_VOLUME", 3.0f);
+    setParameter ("SYNTH_VCF_CUTOFF", 4.0f);
+    readBlock();
+    memo.keep();
+
+    setParameter ("TOTAL_VOLUME", 8.0f);
+    setParameter ("SYNTH_VCF_CUTOFF", 9.0f);
+    own = 0.5f;
+    EXPECT_EQ (readBlock(), std::make_tuple (8.0f, 9.0f, 0.5f)) << "no hold: the cells";
+
+    memo.hold (true);
+    EXPECT_EQ (readBlock(), std::make_tuple (3.0f, 4.0f, 0.25f)) << "held: what was kept";
+    EXPECT_EQ (readBlock(), std::make_tuple (3.0f, 4.0f, 0.25f)) << "however often it is read";
+
+    // Another ID at a kept place, or a place never kept, reads its cell.
+    memo.rewind();
+    EXPECT_EQ (memo.read (cutoff, -1.0f), 9.0f);
+    memo.read (volume, -1.0f);
+    memo.read (volume, -1.0f);
+    EXPECT_EQ (memo.read (delayTime, -1.0f), tyvtest::engineValue (*processor, "DELAY_TIME"));
+
+    // Reading again from an earlier place repeats those reads.
+    memo.rewind();
+    float mine = 0.0f;
+    memo.value (&own, mine);
+    memo.read (volume, -1.0f);
+    const int third = memo.position();
+    memo.hold (false);
+    EXPECT_EQ (memo.read (cutoff, -1.0f), 9.0f);
+    memo.rewindTo (third);
+    memo.hold (true);
+    EXPECT_EQ (memo.read (cutoff, -1.0f), 4.0f);
+
+    // Once forgotten, nothing is held.
+    memo.forgetKept();
+    EXPECT_EQ (readBlock(), std::make_tuple (8.0f, 9.0f, 0.5f));
 }

@@ -469,7 +469,7 @@ TEST_F (PresetApplyTest, CapturingKeepsTheChosenPattern)
     TyvAudioProcessor other;
     tyvtest::prepareProcessor (other);
     other.applyPreset (captured);
-    tyvtest::OfflineRender (other, 64).render (64);
+    tyvtest::OfflineRender (other, 64).render (1024); // past the fade-out, which the pattern waits for
     EXPECT_EQ (other.stepSequencer.currentPattern.load(), 7);
 }
 
@@ -505,7 +505,7 @@ TEST_F (PresetApplyTest, StepsDrawnOverThePatternTravelWithTheCapturedSound)
     tyvtest::prepareProcessor (other);
     other.applyPreset (reread);
     EXPECT_EQ (other.capturePreset ("x", "y").seqSteps->levels[3], drawn) << "before the audio thread took it";
-    tyvtest::OfflineRender (other, 64).render (64);
+    tyvtest::OfflineRender (other, 64).render (1024); // past the fade-out, which the pattern waits for
     EXPECT_EQ (other.stepSequencer.currentPattern.load(), 9);
     EXPECT_EQ (other.stepSequencer.levels[3].load(), drawn) << "the drawn steps win over the pattern's";
     EXPECT_EQ (other.stepSequencer.shapes[30].load(), live.shapes[30].load());
@@ -518,7 +518,7 @@ TEST_F (PresetApplyTest, StepsDrawnOverThePatternTravelWithTheCapturedSound)
     plain.seqOn = true;
     plain.seqPattern = 2;
     other.applyPreset (plain);
-    tyvtest::OfflineRender (other, 64).render (64);
+    tyvtest::OfflineRender (other, 64).render (1024); // past the fade-out, which the pattern waits for
     EXPECT_EQ (other.stepSequencer.currentPattern.load(), 2);
     EXPECT_EQ (other.stepSequencer.levels[3].load(), other.stepSequencer.patterns[2].levels[3]);
 }

@@ -1,7 +1,11 @@
+#include "presets/FileAccess.h"
 #include "presets/LibraryFileTools.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetXml.h"
 #include "support/ProcessorFixture.h"
+#include "support/TestNames.h"
+
+#include <set>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -219,4 +223,92 @@ TEST_F (PresetFileImportTest, PresetsThatCannotBeSavedAreKeptForTheSessionAndThe
     EXPECT_TRUE (result.message().contains ("not saved")) << result.message();
     EXPECT_EQ (userNames(), (std::vector<std::string> { "Session Only" }));
     libraryFolder().deleteFile();
+}
+
+//==============================================================================
+// Names that hold what XML cannot carry: the import cleans them, so that the
+// library's files stay readable and nothing the user had is lost.
+namespace
+{
+struct BrokenNameCase
+{
+    const char* description;
+    const char* fileName;
+    std::string bytes;
+};
+
+void PrintTo (const BrokenNameCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
+class BrokenNameImportTest : public PresetFileImportTest, public testing::WithParamInterface<BrokenNameCase>
+{
+};
+} // namespace
+
+TEST_P (BrokenNameImportTest, IsStoredUnderAValidNameAndEveryUserFileStaysReadable)
+{
+    const auto& c = GetParam();
+    const std::string cleaned = "Lead \xef\xbf\xbd X";
+    ASSERT_TRUE (processor->importPresetsFromFile (bank ({ namedPreset ("Before", 3.0f) })));
+    ASSERT_EQ (processor->presetLibrary.toggleFavorite (factory).wasOk(), true);
+
+    const auto file = scratch / c.fileName;
+    writeBytes (file, c.bytes);
+    const auto result = processor->importPresetsFromFile (file);
+    ASSERT_TRUE (result) << result.message();
+    EXPECT_TRUE (result.saveFailure.isEmpty()) << result.message();
+    EXPECT_EQ (userNames(), (std::vector<std::string> { "Before", cleaned }));
+    EXPECT_EQ (engineValue (*processor, "SYNTH_VCF_CUTOFF"), 2.5f);
+
+    // Marked as a favourite, the name reaches the favourites file too.
+    EXPECT_TRUE (processor->presetLibrary.toggleFavorite (factory + 1).wasOk());
+
+    for (const char* name : { "user_presets.xml", "favorites.xml" })
+    {
+        std::unique_ptr<juce::XmlElement> root;
+        const auto read = FileAccess::readXml (libraryFolder().getChildFile (name), root);
+        EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
+    }
+
+    // The next instance has every user preset and favourite; its next save
+    // finds nothing it cannot read to move aside.
+    TyvAudioProcessor next;
+    const auto list = next.presetLibrary.view();
+    ASSERT_EQ (list->size(), factory + 2);
+    EXPECT_EQ (list->presets[(size_t) factory].name, "Before");
+    EXPECT_EQ (list->presets[(size_t) factory + 1].name, cleaned);
+    EXPECT_EQ (list->favorites, (std::set<std::string> { "Before", cleaned }));
+    EXPECT_TRUE (next.presetLibrary.saveUserPreset (namedPreset ("After")).wasOk());
+    for (const auto& f : libraryFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        EXPECT_FALSE (f.getFileName().contains ("unreadable")) << f.getFileName();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetFileImport, BrokenNameImportTest,
+    testing::Values (
+        BrokenNameCase { "a JSON preset whose name holds a lone surrogate", "lead.json", R"({"name":"Lead \ud800 X","s10":2.5})" },
+        BrokenNameCase { "an XML bank whose name holds an encoded surrogate", "lead.tyvbank",
+                         "<TYVESSA_SOUND_BANK name=\"B\"><TYVESSA_PRESET name=\"Lead \xed\xa0\x80 X\" s10=\"2.5\"/></TYVESSA_SOUND_BANK>" }),
+    [] (const testing::TestParamInfo<BrokenNameCase>& row) { return tyvtest::identifierWords (row.param.description, true); });
+
+// A bank that repeats one name many times adds one entry, the last of them,
+// and says so.
+TEST_F (PresetFileImportTest, ABankRepeatingANameCountsTheEntriesItReallyAdds)
+{
+    std::string bytes = "<TYVESSA_SOUND_BANK name=\"Same\">";
+    for (int i = 0; i < 1000; ++i)
+        bytes += "<TYVESSA_PRESET name=\"Same\" s10=\"" + std::to_string (i % 10) + "\"/>";
+    bytes += "<TYVESSA_PRESET name=\"Other\" s10=\"1\"/><TYVESSA_PRESET name=\"Same\" s10=\"8.5\"/></TYVESSA_SOUND_BANK>";
+    const auto file = scratch / "same.tyvbank";
+    writeBytes (file, bytes);
+
+    const auto result = processor->importPresetsFromFile (file);
+    ASSERT_TRUE (result) << result.message();
+    EXPECT_EQ (result.imported, 2);
+    EXPECT_EQ (result.message(), "Imported 2 presets (1000 more gave way to a later preset of the same name)");
+    EXPECT_EQ (userNames(), (std::vector<std::string> { "Same", "Other" }));
+    EXPECT_EQ (processor->getCurrentProgram(), factory);
+    EXPECT_EQ (engineValue (*processor, "SYNTH_VCF_CUTOFF"), 8.5f);
 }

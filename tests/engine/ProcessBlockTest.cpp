@@ -201,17 +201,19 @@ TEST_F (ProcessBlockTest, ProgramChangeFadesOutResetsAndFadesIn)
         start (c.rate, c.blockSize);
         Twin twin (c.rate, c.blockSize);
 
-        // Identical histories; then both take the same preset, but only this
-        // processor is told a program change is pending.
+        // Identical histories; then only this processor changes program. The
+        // new sound differs in settings that no smoother glides.
+        Preset next;
+        next.synth.vco1Wave = 1;
+        next.synth.vco1Scale = 2;
         host->noteOn (0, 57);
         twin.render.noteOn (0, 57);
         const int warm = c.blockSize * (int) std::ceil (0.3 * c.rate / c.blockSize);
         host->render (warm);
         twin.render.render (warm);
-        processor->applyPreset (Preset {});
-        twin.processor.applyPreset (Preset {});
-        twin.processor.programChangePending = false;
+        processor->applyPreset (next);
 
+        // The fade-out plays the old sound, which the twin goes on playing.
         const auto faded = host->render (c.blockSize);
         const auto plain = twin.render.render (c.blockSize);
         ASSERT_GT (plain.peak (0, c.fadeSamples), 0.01f) << c.rate;
@@ -226,8 +228,10 @@ TEST_F (ProcessBlockTest, ProgramChangeFadesOutResetsAndFadesIn)
         EXPECT_FALSE (processor->synthSection.hasActiveVoice()) << "every voice was reset";
         EXPECT_FALSE (processor->isNoteDown (57));
 
-        // The twin is reset by hand at the same point; a new note then
-        // rises through the fade-in only here.
+        // The twin takes the new sound and is reset by hand at the same
+        // point; a new note then rises through the fade-in only here.
+        twin.processor.applyPreset (next);
+        twin.processor.programChangePending = false;
         twin.processor.resetAll();
         host->noteOn (host->position, 64);
         twin.render.noteOn (twin.render.position, 64);

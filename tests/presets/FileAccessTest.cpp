@@ -262,3 +262,31 @@ INSTANTIATE_TEST_SUITE_P (
         JsonCase { "an exponent with leading zeros", "[1e" + std::string (30, '0') + "5]", true },
         JsonCase { "digits inside a string", "{\"s\":\"" + std::string (400, '9') + "\"}", true }),
     [] (const testing::TestParamInfo<JsonCase>& row) { return tyvtest::identifierWords (row.param.description, true); });
+
+// An element holding a character XML cannot carry (here a lone surrogate,
+// which the writer turns into a reference no reader takes) would make an
+// unreadable file: the write fails and the old file stays as it was.
+TEST (FileAccess, AnXmlDocumentThatWouldNotReadBackNeverReplacesTheOldOne)
+{
+    tyvtest::ScratchFolder scratch;
+    const auto target = scratch / "user_presets.xml";
+    juce::XmlElement good ("TYVESSA_USER_PRESETS");
+    good.createNewChildElement ("TYVESSA_PRESET")->setAttribute ("name", "Kept");
+    ASSERT_TRUE (FileAccess::writeXml (target, good).wasOk());
+    const auto before = readBytes (target);
+
+    juce::XmlElement bad ("TYVESSA_USER_PRESETS");
+    bad.createNewChildElement ("TYVESSA_PRESET")
+        ->setAttribute ("name", "Lead " + juce::String::charToString ((juce::juce_wchar) 0xd800) + " X");
+    const auto result = FileAccess::writeXml (target, bad);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("user_presets.xml")) << result.getErrorMessage();
+    EXPECT_EQ (readBytes (target), before);
+    EXPECT_EQ (scratch.get().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1)
+        << "the temporary file is removed";
+
+    std::unique_ptr<juce::XmlElement> back;
+    ASSERT_TRUE (FileAccess::readXml (target, back).wasOk());
+    EXPECT_TRUE (back->isEquivalentTo (&good, false));
+}

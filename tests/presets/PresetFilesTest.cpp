@@ -93,11 +93,13 @@ TEST (PresetFiles, XmlBanksTakeOnlyPresetElements)
     auto older = element;
     older.replace (1, 14, "tyv_preset"); // the older tag, in another letter case
 
-    const auto bank = importText ("<TYV_SOUND_BANK><NOTE text=\"skip me\"/>" + element + older + "<tyvessa_preset/></TYV_SOUND_BANK>",
+    const auto bank = importText ("<TYV_SOUND_BANK><NOTE text=\"skip me\"/>" + element + older
+                                      + "<tyvessa_preset/><tyvessa_preset s1=\"1\"/></TYV_SOUND_BANK>",
                                   "older.xml");
     ASSERT_TRUE (bank.ok) << bank.failure;
     EXPECT_EQ (bank.bankName, "Imported Bank");
-    EXPECT_EQ (namesOf (bank.presets), (std::vector<std::string> { "Kept", "Kept", "Untitled" }));
+    EXPECT_EQ (namesOf (bank.presets), (std::vector<std::string> { "Kept", "Kept", "Untitled" }))
+        << "an element that sets no sound is no preset";
 
     const auto single = importText (element, "one.tyvbank");
     ASSERT_TRUE (single.ok);
@@ -315,6 +317,73 @@ INSTANTIATE_TEST_SUITE_P (
         JsonShape { "a number at the top", "42", {}, nullptr },
         JsonShape { "truncated", R"({"name":"A","s1":)", {}, nullptr }),
     [] (const testing::TestParamInfo<JsonShape>& row) { return tyvtest::identifierWords (row.param.description, true); });
+
+// A preset element is taken on the same terms as a JSON preset object: it
+// must set some part of a sound with a number, or it is no preset.
+namespace
+{
+struct ElementShape
+{
+    const char* description;
+    std::string attributes; // of one preset element
+    bool isPreset;
+};
+
+void PrintTo (const ElementShape& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
+class ElementShapeTest : public testing::TestWithParam<ElementShape>
+{
+};
+
+// The element's attributes as the members of a JSON preset object.
+std::string asJsonObject (const std::string& attributes)
+{
+    auto element = juce::parseXML ("<TYVESSA_PRESET " + attributes + "/>");
+    std::string json = "{";
+    for (int i = 0; element != nullptr && i < element->getNumAttributes(); ++i)
+        json += std::string (i > 0 ? "," : "") + "\"" + element->getAttributeName (i).toStdString() + "\":\""
+                + element->getAttributeValue (i).toStdString() + "\"";
+    return json + "}";
+}
+} // namespace
+
+TEST_P (ElementShapeTest, IsAPresetExactlyWhenTheSameJsonObjectIs)
+{
+    const auto& c = GetParam();
+    const auto element = "<TYVESSA_PRESET " + c.attributes + "/>";
+    const auto single = importText (element, "one.tyvpreset");
+    const auto inBank = importText ("<TYVESSA_SOUND_BANK name=\"B\">" + element + "</TYVESSA_SOUND_BANK>", "bank.tyvbank");
+    const auto json = importText (asJsonObject (c.attributes), "one.json");
+
+    EXPECT_EQ (single.ok, c.isPreset) << single.failure;
+    EXPECT_EQ (inBank.ok, c.isPreset) << inBank.failure;
+    EXPECT_EQ (json.ok, c.isPreset) << json.failure;
+    EXPECT_EQ (single.presets.size(), c.isPreset ? 1u : 0u);
+    EXPECT_EQ (inBank.presets.size(), c.isPreset ? 1u : 0u);
+
+    tyvtest::ScratchFolder scratch;
+    writeBytes (scratch / "one.tyvpreset", element);
+    Preset kept = namedPreset ("Kept");
+    EXPECT_EQ (PresetFiles::readPresetFile (scratch / "one.tyvpreset", kept).wasOk(), c.isPreset);
+    if (! c.isPreset)
+    {
+        EXPECT_EQ (kept.name, "Kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetFiles, ElementShapeTest,
+    testing::Values (
+        ElementShape { "one number", R"(name="Solo" s10="5")", true },
+        ElementShape { "one number among malformed ones", R"(name="Some" s10="warm" s11="0.5")", true },
+        ElementShape { "every number malformed", R"(name="Bad" s10="warm" s11="1.2.3" s1="" fx_0_t="x" b12="--1")", false },
+        ElementShape { "numbers only under keys of no preset", R"(name="N" volume="3" s99="1")", false },
+        ElementShape { "identity alone", R"(name="N" category="Keys" tags="Vintage")", false },
+        ElementShape { "no attributes", "", false }),
+    [] (const testing::TestParamInfo<ElementShape>& row) { return tyvtest::identifierWords (row.param.description, true); });
 
 TEST (PresetFiles, JsonValuesReachThePresetAsTheElementWouldReadThem)
 {

@@ -114,8 +114,7 @@ void handle (TyvAudioProcessorEditor& editor, int itemId)
     if (itemId >= firstZoomId && itemId < firstZoomId + (int) std::size (zooms))
     {
         const auto& zoom = zooms[itemId - firstZoomId];
-        editor.uiScale = zoom.scale;
-        editor.setSize (zoom.width, zoom.height);
+        editor.zoomTo (zoom.scale, { zoom.width, zoom.height });
         return;
     }
 

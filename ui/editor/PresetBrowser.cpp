@@ -39,12 +39,13 @@ PresetBrowserComponent::PresetBrowserComponent (TyvAudioProcessor& p, TridentLoo
     clearSearchButton.onClick = [this] {
         searchBox.clear();
         rebuildFilteredList();
+        selectCurrentProgram (true);
     };
     addAndMakeVisible (clearSearchButton);
 
     for (const auto& row : categoryRows)
     {
-        auto* button = categoryButtons.add (new juce::TextButton (row.caption));
+        auto* button = categoryButtons.add (new CategoryButton (row.caption, lookAndFeel));
         button->setClickingTogglesState (false);
         const juce::String key (row.key);
         button->onClick = [this, key] { selectCategory (key); };
@@ -97,8 +98,34 @@ void PresetBrowserComponent::rebuildFilteredList()
         filteredIndices = PresetBrowserRules::filter (*list, selectedCategory, searchBox.getText());
     }
     presetList.updateContent();
+    // The list keeps a row number, not a preset: the selection follows the
+    // loaded preset into the new rows, or goes.
+    selectCurrentProgram (false);
     presetList.repaint();
     statusLabel.setText (PresetBrowserRules::statusText ((int) filteredIndices.size(), selectedCategory), juce::dontSendNotification);
+}
+
+int PresetBrowserComponent::rowOfCurrentProgram() const
+{
+    const int current = processor.getCurrentProgram();
+    for (size_t row = 0; row < filteredIndices.size(); ++row)
+        if (filteredIndices[row] == current)
+            return (int) row;
+    return -1;
+}
+
+void PresetBrowserComponent::selectCurrentProgram (bool bringIntoView)
+{
+    const int row = rowOfCurrentProgram();
+    if (row >= 0)
+        presetList.selectRow (row, ! bringIntoView, true);
+    else
+        presetList.deselectAllRows();
+
+    // A list of other presets starts at its top, not wherever the last one
+    // was scrolled to.
+    if (bringIntoView && row < 0)
+        presetList.setVerticalPosition (0.0);
 }
 
 void PresetBrowserComponent::selectCategory (const juce::String& key)
@@ -107,6 +134,7 @@ void PresetBrowserComponent::selectCategory (const juce::String& key)
     processor.browsingFavorites = (key == PresetBrowserRules::favoritesKey);
     updateCategoryButtons();
     rebuildFilteredList();
+    selectCurrentProgram (true);
 }
 
 void PresetBrowserComponent::updateCategoryButtons()
@@ -173,7 +201,11 @@ void PresetBrowserComponent::hideAndClose()
         onClose();
 }
 
-void PresetBrowserComponent::textEditorTextChanged (juce::TextEditor&) { rebuildFilteredList(); }
+void PresetBrowserComponent::textEditorTextChanged (juce::TextEditor&)
+{
+    rebuildFilteredList();
+    selectCurrentProgram (true);
+}
 
 void PresetBrowserComponent::textEditorReturnKeyPressed (juce::TextEditor&)
 {
@@ -200,14 +232,11 @@ void PresetBrowserComponent::visibilityChanged()
     if (! isVisible())
         return;
     rebuildFilteredList();
-    const int current = processor.getCurrentProgram();
-    for (size_t row = 0; row < filteredIndices.size(); ++row)
-        if (filteredIndices[row] == current)
-        {
-            presetList.selectRow ((int) row, false, true);
-            presetList.scrollToEnsureRowIsOnscreen ((int) row);
-            break;
-        }
+    if (const int row = rowOfCurrentProgram(); row >= 0)
+    {
+        presetList.selectRow (row, false, true);
+        presetList.scrollToEnsureRowIsOnscreen (row);
+    }
 }
 
 void PresetBrowserComponent::resized()

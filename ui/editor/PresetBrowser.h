@@ -34,6 +34,19 @@ public:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
 
+// A category button. Until the browser first gives it its own colours it
+// looks like any button; from then on its body and caption show whether its
+// category is the selected one, with the mouse over it or not.
+class CategoryButton : public juce::TextButton
+{
+public:
+    CategoryButton (const juce::String& caption, TridentLookAndFeel& laf) : juce::TextButton (caption), lookAndFeel (laf) {}
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+private:
+    TridentLookAndFeel& lookAndFeel;
+};
+
 // The overlay page in which presets are found, loaded, starred, saved and
 // traded as banks. Loading is a program change on the processor; the
 // browser never applies preset data itself.
@@ -95,7 +108,7 @@ public:
     juce::TextEditor searchBox;
     ClearSearchCrossButton clearSearchButton;
     CloseCrossButton closeButton;
-    juce::OwnedArray<juce::TextButton> categoryButtons;
+    juce::OwnedArray<CategoryButton> categoryButtons;
     juce::ListBox presetList;
     juce::Label statusLabel;
     juce::TextButton exportBankButton, importBankButton;
@@ -105,6 +118,12 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
     // The open save dialog, closed with the browser.
     std::unique_ptr<juce::AlertWindow> saveDialog;
+
+    // The row of the loaded preset, -1 when it is not listed.
+    int rowOfCurrentProgram() const;
+    // Selects the loaded preset's row, or none; bringing it into view also
+    // scrolls a list without it back to its top.
+    void selectCurrentProgram (bool bringIntoView);
 
 private:
     void loadRow (int row);

@@ -203,3 +203,43 @@ void LuminousOrangeActionButton::paintButton (juce::Graphics& g, bool highlighte
     g.drawFittedText (getButtonText(), textArea, juce::Justification::centred, 1);
 }
 } // namespace TyvUI
+
+namespace TyvUI
+{
+void CategoryButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    // The look-and-feel draws every ordinary button alike and ignores a
+    // button's own colours; the selected category would only show under the
+    // mouse. So once the browser has coloured the button, it draws itself in
+    // those colours, with the look-and-feel's shape and its amber hover.
+    if (! isColourSpecified (juce::TextButton::buttonColourId))
+    {
+        juce::TextButton::paintButton (g, highlighted, down);
+        return;
+    }
+
+    const auto r = getLocalBounds().toFloat().reduced (2.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.25f));
+    g.fillRoundedRectangle (r.translated (0.0f, 1.2f), 4.0f);
+
+    auto body = findColour (juce::TextButton::buttonColourId);
+    if (highlighted)
+        body = body.brighter (0.12f);
+    if (down)
+        body = body.darker (0.3f);
+    g.setGradientFill (juce::ColourGradient (body, 0.0f, r.getY(), body.darker (0.25f), 0.0f, r.getBottom(), false));
+    g.fillRoundedRectangle (r, 4.0f);
+
+    g.setColour (highlighted ? accentAmber : juce::Colour (0xFF2D323E));
+    g.drawRoundedRectangle (r.reduced (0.5f), 4.0f, 1.0f);
+    g.setColour (juce::Colour (0xFF353B47).withAlpha (0.4f));
+    g.drawLine (r.getX() + 3.0f, r.getY() + 1.0f, r.getRight() - 3.0f, r.getY() + 1.0f, 1.0f);
+
+    auto captionColour = highlighted ? accentAmber : findColour (juce::TextButton::textColourOffId);
+    if (down)
+        captionColour = captionColour.darker (0.15f);
+    g.setColour (captionColour);
+    g.setFont (lookAndFeel.getInterFont (getHeight() < 24 ? 10.5f : 12.0f));
+    g.drawFittedText (getButtonText(), getLocalBounds().reduced (4, 1), juce::Justification::centred, 1);
+}
+} // namespace TyvUI

@@ -53,7 +53,9 @@ std::vector<int> filter (const PresetList& list, const juce::String& selected, c
 
 juce::String statusText (int rows, const juce::String& selected)
 {
-    return juce::String (rows) + (selected == favoritesKey ? " FAVORITES SAVED" : " PRESETS AVAILABLE");
+    if (selected == favoritesKey)
+        return juce::String (rows) + " FAVORITES SAVED";
+    return juce::String (rows) + (rows == 1 ? " PRESET AVAILABLE" : " PRESETS AVAILABLE");
 }
 
 juce::Colour categoryColour (const juce::String& c)

@@ -1,5 +1,6 @@
 #include "ui/editor/SampleAnalysisReport.h"
 
+#include "dsp/oscillators/WaveShapes.h"
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 namespace
@@ -14,7 +15,11 @@ juce::String describeAnalysis (const TyvDSP::SampleAnalysisResult& r)
         text << (r.cents > 0.0f ? " +" : " ") << x1 (r.cents) << "c";
     text << ")";
 
+    // A second oscillator with a wave of its own sounds as much as the
+    // first: the report names both waves that the match chose.
     text << " | Wave: " << r.waveName;
+    if (r.vco2On && r.vco2Wave != r.vco1Wave)
+        text << " + " << waveShapeInfo (r.vco2Wave).name;
     text << " | VCF: " << x1 (r.vcfCutoff) << " (Reso " << x1 (r.vcfResonance) << ")";
     text << " | ADSR: " << x1 (r.egAttack) << "/" << x1 (r.egDecay) << "/" << x1 (r.egSustain) << "/" << x1 (r.egRelease);
 

@@ -69,8 +69,7 @@ TyvAudioProcessorEditor::TyvAudioProcessorEditor (TyvAudioProcessor& p)
     // Read before the limits are set: setting them resizes the window once.
     const auto stored = clampedSize (processor.uiWidth.load(), processor.uiHeight.load());
     setWantsKeyboardFocus (true);
-    sizeRules.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    sizeRules.setFixedAspectRatio (aspectRatio);
+    sizeRules.setLimits ({ minWidth, minHeight }, { maxWidth, maxHeight }, aspectRatio, this);
     sizeRules.setOpeningSize (stored.x, stored.y);
     setConstrainer (&sizeRules);
     setResizable (true, true);
@@ -114,6 +113,23 @@ TyvAudioProcessorEditor::~TyvAudioProcessorEditor()
 }
 
 //==============================================================================
+void TyvAudioProcessorEditor::zoomTo (float scale, juce::Point<int> size)
+{
+    // A zoom step larger than the screen gives the largest window that fits,
+    // and the menu then ticks no step it did not give.
+    if (const auto room = EditorScreenFit::roomOnScreen (*this))
+    {
+        const auto fitted = EditorScreenFit::fitRequest (size, *room, aspectRatio);
+        if (fitted != size)
+        {
+            size = fitted;
+            scale = (float) size.x / (float) MainContentComponent::designWidth;
+        }
+    }
+    uiScale = scale;
+    setSize (size.x, size.y);
+}
+
 juce::Point<int> TyvAudioProcessorEditor::clampedSize (int width, int height) noexcept
 {
     return { juce::jlimit (minWidth, maxWidth, width), juce::jlimit (minHeight, maxHeight, height) };

@@ -107,6 +107,10 @@ public:
     TyvUI::PresetBrowserComponent* getPresetBrowser() const noexcept;
     void refreshPresetViews();
 
+    // A zoom step of the global menu: the zoom factor and its window size,
+    // as far as the screen the window is on has room for it.
+    void zoomTo (float scale, juce::Point<int> size);
+
     // The stored window size clamped to the limits, each side on its own.
     static juce::Point<int> clampedSize (int width, int height) noexcept;
 

@@ -23,6 +23,8 @@ double curve (double v, double power) { return std::pow (v / 10.0, power); }
 
 const char* const syncNames[] = { "4/1",  "2/1",  "1/1",   "1/2D", "1/1T", "1/2",  "1/4D", "1/2T", "1/4",
                                   "1/8D", "1/4T", "1/8", "1/16D", "1/8T", "1/16", "1/16T", "1/32" };
+// The arpeggiator's own, shorter list of synced divisions.
+const char* const arpSyncNames[] = { "1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32" };
 const char* const ratioNames[] = { "1:1", "1.5:1", "2:1", "3:1", "4:1", "6:1", "8:1", "10:1", "20:1", "INF:1" };
 
 // One row per readout: the parameter IDs it serves and its text. The OSC 2
@@ -78,6 +80,7 @@ const Rule rules[] = {
     { { "JOYSTICK_SPEED", "ARP_RATE_FREE" }, [] (double v) { return x1 (v) + " Hz"; } },
     { { "LFO_SYNC_RATE", "LFO2_SYNC_RATE" },
       [] (double v) { return juce::String (syncNames[juce::jlimit (0L, 16L, rounded (v))]) + " (Sync)"; } },
+    { { "ARP_RATE_SYNC" }, [] (double v) { return juce::String (arpSyncNames[juce::jlimit (0L, 5L, rounded (v))]) + " (Sync)"; } },
     { { "LFO_DELAY", "LFO_FADE_TIME", "DELAY_TIME" }, [] (double v) { return formatTimeText (v); } },
     { { "STRINGS_VIB_SPEED" }, [] (double v) { return x1 (v / 10.0 * 11.5 + 0.5) + " Hz"; } },
     { { "STRINGS_VIB_DELAY" }, [] (double v) { return formatTimeText (v * 0.35); } },
@@ -201,12 +204,7 @@ juce::String formatTimeText (double t)
     return x2 (t) + " s";
 }
 
-juce::String formatFrequencyText (double f)
-{
-    if (f < 999.5)
-        return juce::String (rounded (f)) + " Hz";
-    return (f >= 9995.0 ? x1 (f / 1000.0) : x2 (f / 1000.0)) + " kHz";
-}
+juce::String formatFrequencyText (double f) { return TyvUI::formatFrequencyText (f); }
 
 juce::String formatLevelText (double v, double u)
 {

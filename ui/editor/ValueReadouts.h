@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "ui/widgets/FrequencyText.h"
+
 // The text of a knob's value for its bubble, in the unit a musician expects;
 // empty for a null slider. Reads the parameter tree only for the module type
 // of an FX slot, and never writes a value.

@@ -123,6 +123,17 @@ juce::String gainKnobText (float gain)
     return (gain >= 0.0f ? "+" : "") + juce::String (gain, 1) + " dB";
 }
 
+AxisLabelCell frequencyLabelCell (float x, float y, float width, float height, float left, float right) noexcept
+{
+    constexpr float inset = 3.0f;
+    const juce::Rectangle<float> centred (x - width * 0.5f, y, width, height);
+    if (centred.getX() < left)
+        return { centred.withX (left + inset), juce::Justification::centredLeft };
+    if (centred.getRight() > right)
+        return { centred.withX (right - inset - width), juce::Justification::centredRight };
+    return { centred, juce::Justification::centred };
+}
+
 float stepValue (const float* values, int count, float value, float tolerance, int defaultPosition, int direction) noexcept
 {
     int position = defaultPosition;

@@ -34,6 +34,16 @@ juce::String freqKnobText (float freq);  // "1.50k", "250"
 juce::String freqAxisText (float freq);  // "1.50k", "250 Hz"
 juce::String gainKnobText (float gain);  // "+3.0 dB"
 
+// A text cell of the frequency axis: centred on x, unless that would put
+// part of it outside the plot (left..right), where the plot's edge would cut
+// its text; then it lies just inside that edge with its text against it.
+struct AxisLabelCell
+{
+    juce::Rectangle<float> box;
+    juce::Justification justification;
+};
+AxisLabelCell frequencyLabelCell (float x, float y, float width, float height, float left, float right) noexcept;
+
 // Stepper lists of the scope header: the next entry in `direction` (+1 or
 // -1) from the entry within `tolerance` of value (the default position
 // when none is), held at the list's ends.

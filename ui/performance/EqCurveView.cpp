@@ -150,12 +150,14 @@ void OscilloscopeComponent::paintEqGrid (juce::Graphics& g, const EqPlotMapping&
         const float x = map.freqToX (f);
         g.setColour (juce::Colour (0xFF2A3040).withAlpha (0.55f));
         g.drawLine (x, p.getY(), x, p.getBottom() - 18.0f, 0.8f);
-        text (g, label, { x - 20.0f, labelY, 40, 15 }, 9.5f, axisText);
+        const auto cell = frequencyLabelCell (x, labelY, 40.0f, 15.0f, p.getX(), p.getRight());
+        text (g, label, cell.box, 9.5f, axisText, cell.justification);
     }
     if (bandIsLive (selectedBand))
     {
         const float f = eq().bands[selectedBand].freq;
-        text (g, freqAxisText (f), { map.freqToX (f) - 30.0f, labelY, 60, 15 }, 9.5f, amber);
+        const auto cell = frequencyLabelCell (map.freqToX (f), labelY, 60.0f, 15.0f, p.getX(), p.getRight());
+        text (g, freqAxisText (f), cell.box, 9.5f, amber, cell.justification);
     }
 
     // The live spectrum behind the curves.

@@ -87,22 +87,33 @@ void PerformXYComponent::paintPad (juce::Graphics& g, const PerformPad& pad)
     PageText::draw (g, "-X", { left + 4.0f, centre.y - 12.0f, 18.0f, 24.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centredLeft);
     PageText::draw (g, "+X", { right - 22.0f, centre.y - 12.0f, 18.0f, 24.0f }, 8.5f, juce::Font::bold, axis, juce::Justification::centredRight);
 
-    const float cx = left + pad.puckX * area.getWidth(), cy = bottom - pad.puckY * area.getHeight();
-    const float r = pad.dragging ? 12.5f : 10.5f;
-    const auto disc = [cx, cy] (float radius) { return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre ({ cx, cy }); };
-    g.setColour (accent.withAlpha (pad.dragging ? 0.35f : 0.2f));
-    g.fillEllipse (disc (r + 7.0f));
-    g.setColour (juce::Colour (0xfffbbf24u).withAlpha (0.55f));
-    g.fillEllipse (disc (r + 2.5f));
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfffef08au), cx - 0.4f * r, cy - 0.4f * r,
-                                             juce::Colour (0xffb45309u), cx + 0.6f * r, cy + 0.6f * r, false));
-    g.fillEllipse (disc (r));
-    g.setColour (juce::Colour (0xff451a03u));
-    g.drawEllipse (disc (r), 1.0f);
-    g.setColour (juce::Colour (0xfffde047u));
-    g.fillEllipse (disc (0.55f * r));
-    g.setColour (juce::Colours::white.withAlpha (0.85f));
-    g.fillEllipse (cx - 0.275f * r, cy - 0.33f * r, 0.385f * r, 0.275f * r);
+    // The puck and its halo stay inside the pad: at an edge they are cut by
+    // it rather than spreading over the readout and the card below.
+    {
+        juce::Graphics::ScopedSaveState keepPuckInPad (g);
+        juce::Path padShape;
+        padShape.addRoundedRectangle (area, 10.0f);
+        g.reduceClipRegion (padShape);
+
+        const float cx = left + pad.puckX * area.getWidth(), cy = bottom - pad.puckY * area.getHeight();
+        const float r = pad.dragging ? 12.5f : 10.5f;
+        const auto disc = [cx, cy] (float radius) {
+            return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre ({ cx, cy });
+        };
+        g.setColour (accent.withAlpha (pad.dragging ? 0.35f : 0.2f));
+        g.fillEllipse (disc (r + 7.0f));
+        g.setColour (juce::Colour (0xfffbbf24u).withAlpha (0.55f));
+        g.fillEllipse (disc (r + 2.5f));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xfffef08au), cx - 0.4f * r, cy - 0.4f * r,
+                                                 juce::Colour (0xffb45309u), cx + 0.6f * r, cy + 0.6f * r, false));
+        g.fillEllipse (disc (r));
+        g.setColour (juce::Colour (0xff451a03u));
+        g.drawEllipse (disc (r), 1.0f);
+        g.setColour (juce::Colour (0xfffde047u));
+        g.fillEllipse (disc (0.55f * r));
+        g.setColour (juce::Colours::white.withAlpha (0.85f));
+        g.fillEllipse (cx - 0.275f * r, cy - 0.33f * r, 0.385f * r, 0.275f * r);
+    }
 
     const float c = card.getWidth();
     const juce::Rectangle<float> bar (card.getX() + 10.0f, bottom + 6.0f, c - 20.0f, 22.0f);

@@ -2,6 +2,7 @@
 
 #include "engine/SequencerEdits.h"
 #include "engine/TyvAudioProcessor.h"
+#include "ui/widgets/FrequencyText.h"
 
 namespace TyvUI
 {
@@ -11,7 +12,7 @@ const SeqControlColumn seqControlColumns[10] = {
     { "SMOOTH", "SEQ_SMOOTH", "%" },
     { "VOL DEPTH", "SEQ_VOL_DEPTH", "%" },
     { "FILTER DEPTH", "SEQ_FILTER_DEPTH", "%" },
-    { "CUTOFF", "SEQ_FILTER_CUTOFF", " Hz" },
+    { "CUTOFF", "SEQ_FILTER_CUTOFF", "" }, // Hz or kHz, written with the value
     { "RESONANCE", "SEQ_FILTER_RESO", "%" },
     { "PAN DEPTH", "SEQ_PAN_DEPTH", "%" },
     { "PITCH DEPTH", "SEQ_PITCH_DEPTH", " st" },
@@ -184,6 +185,16 @@ ShaperStepToolComponent::ShaperStepToolComponent (TyvAudioProcessor& p, juce::Au
         knob.getProperties().set ("paramID", column.paramId);
         addAndMakeVisible (knob);
         knobAttachments[(size_t) k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, column.paramId, knob);
+
+        // The cutoff reads in Hz or kHz, as its value bubble does: "1400.0 Hz"
+        // does not fit the box under the knob. Set after the attachment,
+        // which brings the parameter's own text.
+        if (juce::String (column.paramId) == "SEQ_FILTER_CUTOFF")
+        {
+            knob.textFromValueFunction = [] (double hertz) { return formatFrequencyText (hertz); };
+            knob.valueFromTextFunction = [] (const juce::String& text) { return parseFrequencyText (text); };
+            knob.updateText();
+        }
     }
 
     refreshFromProcessor();

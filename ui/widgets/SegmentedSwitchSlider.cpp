@@ -117,7 +117,27 @@ void ElegantComboBox::mouseExit (const juce::MouseEvent&)
 
 void ElegantComboBox::mouseMove (const juce::MouseEvent&)
 {
+    refreshHover();
+}
+
+void ElegantComboBox::refreshHover()
+{
     const bool over = isMouseOver (true);
     if (over != hovered)
         setHovered (over);
+}
+
+void ElegantComboBox::showPopup()
+{
+    juce::ComboBox::showPopup();
+
+    // The open menu is modal, so the box hears nothing of the pointer leaving
+    // it for the menu; once the menu closes, chosen or dismissed, the hover
+    // is taken again from where the pointer is then.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    if (auto* menu = modal.getModalComponent (0))
+        modal.attachCallback (menu, juce::ModalCallbackFunction::create ([safe = SafePointer<ElegantComboBox> (this)] (int) {
+                                  if (safe != nullptr)
+                                      safe->refreshHover();
+                              }));
 }

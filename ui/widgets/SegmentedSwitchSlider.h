@@ -52,6 +52,10 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
 
+    void showPopup() override;
+    // Takes the hover from where the pointer is now.
+    void refreshHover();
+
 private:
     bool hovered = false;
 

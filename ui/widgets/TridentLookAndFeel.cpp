@@ -169,12 +169,41 @@ juce::Font TridentLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 void TridentLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
+    // The text runs from its place at the left to a few pixels short of the
+    // chevron, and the label adds no margin of its own inside that.
     if (box.getWidth() < narrowComboWidth)
         label.setBounds (5, 0, box.getWidth() - 22, box.getHeight());
     else
-        label.setBounds (9, 0, box.getWidth() - 37, box.getHeight());
+        label.setBounds (9, 0, box.getWidth() - 30, box.getHeight());
+    label.setBorderSize ({ 1, 0, 1, 0 });
     label.setFont (getComboBoxFont (box));
     label.setJustificationType (juce::Justification::centredLeft);
+}
+
+juce::Font TridentLookAndFeel::comboBoxTextFont (juce::ComboBox& box, const juce::String& text, float width)
+{
+    auto font = getComboBoxFont (box);
+    while (font.getHeight() > smallestComboTextHeight && font.getStringWidthFloat (text) > width)
+        font = font.withHeight (juce::jmax (smallestComboTextHeight, font.getHeight() - 0.5f));
+
+    const float textWidth = font.getStringWidthFloat (text);
+    if (textWidth > width && width > 0.0f)
+        font.setHorizontalScale (width / textWidth);
+    return font;
+}
+
+juce::Font TridentLookAndFeel::getLabelFont (juce::Label& label)
+{
+    if (auto* box = dynamic_cast<juce::ComboBox*> (label.getParentComponent()))
+        return comboBoxTextFont (*box, label.getText(), (float) getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth());
+    return juce::LookAndFeel_V4::getLabelFont (label);
+}
+
+juce::Label* TridentLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    box->setBorderSize ({ 1, 0, 1, 0 });
+    return box;
 }
 
 //==============================================================================

@@ -70,6 +70,10 @@ public:
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    // A box's text is drawn in comboBoxTextFont, fitted to the text it shows.
+    juce::Font getLabelFont (juce::Label&) override;
+    // The text box under a knob: its text may use the box's whole width.
+    juce::Label* createSliderTextBox (juce::Slider&) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
@@ -87,6 +91,14 @@ public:
 
     // The combo box's text area and font size switch at this width.
     static constexpr int narrowComboWidth = 80;
+
+    // The font a box's text is drawn in, `width` wide: the box's font, made
+    // smaller in half-pixel steps until the text fits on one line, but not
+    // below the smallest text of the design; a text that still does not fit
+    // there is narrowed just enough. So a box's text never wraps, and is
+    // never squeezed while a smaller font would do.
+    juce::Font comboBoxTextFont (juce::ComboBox&, const juce::String& text, float width);
+    static constexpr float smallestComboTextHeight = 8.5f;
 
 private:
     juce::Typeface::Ptr interBold, interExtraBold;

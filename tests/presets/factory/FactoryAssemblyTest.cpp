@@ -151,3 +151,38 @@ TEST_F (FactoryAssembly, UserPresetsFollowAndFavouritesMarkBoth)
     EXPECT_EQ (lib.getFavoriteIndices(), (std::vector<int> { 463, 586 }));
 }
 } // namespace
+
+// Every library of a process starts from one factory set: what one library
+// does to its list (a new "Default", favourites, a user preset) reaches
+// neither the set nor a library made after it.
+TEST (FactoryAssemblyShared, ALibraryMadeLaterStartsFromTheUntouchedSet)
+{
+    RecordingStorage::Log firstLog, secondLog;
+    auto first = std::make_unique<PresetLibrary> (std::make_unique<RecordingStorage> (firstLog));
+    const Preset factoryDefault = first->get (0);
+    const Preset factoryKey = first->get (50);
+
+    Preset mine = first->get (50);
+    mine.name = "Default";
+    mine.synth.vco1PulseWidth = 0.25f;
+    first->saveUserPreset (mine);
+    first->toggleFavorite (50);
+    Preset extra = first->get (86);
+    extra.name = "Mine";
+    first->saveUserPreset (extra);
+    ASSERT_EQ (first->get (0).synth.vco1PulseWidth, 0.25f);
+
+    PresetLibrary second (std::make_unique<RecordingStorage> (secondLog));
+    EXPECT_EQ (second.size(), 586);
+    EXPECT_EQ (second.getFactoryCount(), 586);
+    EXPECT_EQ (joined (differences (second.get (0), factoryDefault)), "");
+    EXPECT_EQ (joined (differences (second.get (50), factoryKey)), "");
+    EXPECT_FALSE (second.get (50).favorite);
+    EXPECT_TRUE (second.getFavoriteIndices().empty());
+    for (int t = 0; t < PresetLibrary::numTemplates; ++t)
+        EXPECT_EQ (joined (differences (second.templates[(size_t) t], first->templates[(size_t) t])), "") << "template " << t;
+
+    first.reset();
+    PresetLibrary third (std::make_unique<RecordingStorage> (secondLog));
+    EXPECT_EQ (joined (differences (third.get (0), factoryDefault)), "");
+}

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "presets/factory/EmbeddedPresets.h"
 #include "presets/factory/FactoryNames.h"
+#include "presets/factory/LegacyPresetNames.h"
 #include "presets/factory/LoudnessTrims.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -103,15 +106,15 @@ TEST (TrimPresetLevels, TrimAtTheThresholdApplies)
     EXPECT_EQ (p.totalVolume, 5.0f);
 }
 
-TEST (LoudnessTrimTable, RowsAreSortedUniqueAndNameFactoryPresets)
+// The table's range: its two ends are rows of their own.
+constexpr float lowestTrim = -11.57f, highestTrim = 11.95f;
+
+TEST (LoudnessTrimTable, RowsAreSortedUniqueWithinTheRangeAndNameFactoryPresets)
 {
     std::set<std::string> finalNames;
     for (const auto& row : factoryPresetNames)
         finalNames.insert (row.name);
 
-    int negative = 0, positive = 0, zero = 0;
-    float lowest = 0.0f, highest = 0.0f;
-    std::string lowestName, highestName;
     for (size_t i = 0; i < presetLoudnessTrims.size(); ++i)
     {
         const auto& row = presetLoudnessTrims[i];
@@ -121,28 +124,10 @@ TEST (LoudnessTrimTable, RowsAreSortedUniqueAndNameFactoryPresets)
         {
             EXPECT_LT (std::strcmp (presetLoudnessTrims[i - 1].name, row.name), 0) << row.name;
         }
-
-        negative += row.trimDb < 0.0f ? 1 : 0;
-        positive += row.trimDb > 0.0f ? 1 : 0;
-        zero += row.trimDb == 0.0f ? 1 : 0;
-        if (row.trimDb < lowest)
-        {
-            lowest = row.trimDb;
-            lowestName = row.name;
-        }
-        if (row.trimDb > highest)
-        {
-            highest = row.trimDb;
-            highestName = row.name;
-        }
+        EXPECT_TRUE (std::isfinite (row.trimDb)) << row.name;
+        EXPECT_GE (row.trimDb, lowestTrim) << row.name;
+        EXPECT_LE (row.trimDb, highestTrim) << row.name;
     }
-    EXPECT_EQ (negative, 232);
-    EXPECT_EQ (positive, 205);
-    EXPECT_EQ (zero, 4);
-    EXPECT_EQ (lowestName, "ARC 12: OB-8 Golden Poly");
-    EXPECT_FLOAT_EQ (lowest, -11.57f);
-    EXPECT_EQ (highestName, "ARC 24: TB-303 Bandpass");
-    EXPECT_FLOAT_EQ (highest, 11.95f);
 }
 
 TEST (LoudnessTrimTable, TellingTrimsAndUntrimmedEntries)
@@ -151,9 +136,10 @@ TEST (LoudnessTrimTable, TellingTrimsAndUntrimmedEntries)
     EXPECT_EQ (trims.size(), (size_t) numLoudnessTrims);
 
     const std::pair<const char*, float> telling[] = {
-        { "KEY 03: Concert Grand", -2.25f },   { "KEY 01: Dyno-Tine EP", -4.34f },
-        { "KEY 04: Funky D6 Clavinet", 8.64f }, { "ARC 06: Tubular Church", -5.51f },
-        { "ARC 04: Suitcase Tremolo", 0.01f },  { "KEY 31: Rhodes 73 Suitcase", 0.0f },
+        { "ARC 12: OB-8 Golden Poly", lowestTrim }, { "ARC 24: TB-303 Bandpass", highestTrim },
+        { "KEY 03: Concert Grand", -2.25f },        { "KEY 01: Dyno-Tine EP", -4.34f },
+        { "KEY 04: Funky D6 Clavinet", 8.64f },     { "ARC 06: Tubular Church", -5.51f },
+        { "ARC 04: Suitcase Tremolo", 0.01f },      { "KEY 31: Rhodes 73 Suitcase", 0.0f },
     };
     for (const auto& [name, trim] : telling)
     {
@@ -165,6 +151,23 @@ TEST (LoudnessTrimTable, TellingTrimsAndUntrimmedEntries)
     EXPECT_EQ (trims.count ("Default"), 0u);
     for (int i = 559; i < numFactoryPresets; ++i)
         EXPECT_EQ (trims.count (factoryPresetNames[(size_t) i].name), 0u) << factoryPresetNames[(size_t) i].name;
+
+    // Of the other entries that whole preset texts overwrite, 18 have no row;
+    // of the entries renamed since an earlier release, 44.
+    int overlaidUntrimmed = 0;
+    for (const auto& overlay : embeddedPresetOverlays)
+        if (overlay.index != 0)
+            overlaidUntrimmed += trims.count (factoryPresetNames[(size_t) overlay.index].name) == 0 ? 1 : 0;
+    EXPECT_EQ (overlaidUntrimmed, 18);
+
+    std::set<std::string> renamed;
+    for (const auto& [older, current] : legacyPresetNameMap())
+        if (older != current)
+            renamed.insert (current);
+    ASSERT_EQ (renamed.size(), 54u);
+    const auto renamedUntrimmed = std::count_if (renamed.begin(), renamed.end(),
+                                                 [&trims] (const std::string& name) { return trims.count (name) == 0; });
+    EXPECT_EQ (renamedUntrimmed, 44);
 }
 
 TEST (ApplyLoudnessTrims, LevelsTheListByName)

@@ -240,6 +240,98 @@ TEST_F (ControlSetTest, GlobalBoxesCarryNoParamIdButFollowTheirParameters)
     EXPECT_EQ (voice.getText(), "1x Eco (Low CPU)");
 }
 
+namespace
+{
+// Every combo box on the faceplate, the top bar's included.
+std::vector<juce::ComboBox*> boxesUnder (juce::Component& root)
+{
+    std::vector<juce::ComboBox*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (dynamic_cast<OverlayPage*> (child) != nullptr)
+            continue;
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            found.push_back (box);
+        else
+        {
+            const auto below = boxesUnder (*child);
+            found.insert (found.end(), below.begin(), below.end());
+        }
+    }
+    return found;
+}
+
+juce::Label* textLabelOf (juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+} // namespace
+
+// A box's text is drawn in the font the look-and-feel gives its label, in
+// the label less its border: every item must fit there on one line, in a
+// font no smaller than the design's smallest text and hardly narrowed.
+TEST_F (ControlSetTest, EveryBoxShowsEachItemOnOneLineInFull)
+{
+    const auto boxes = boxesUnder (editor->content);
+    ASSERT_GE (boxes.size(), 8u);
+    for (auto* box : boxes)
+    {
+        auto* label = textLabelOf (*box);
+        ASSERT_NE (label, nullptr);
+        const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        for (int i = 0; i < box->getNumItems(); ++i)
+        {
+            box->setSelectedItemIndex (i, juce::dontSendNotification);
+            const auto text = label->getText();
+            SCOPED_TRACE ((box->getComponentID() + " \"" + text + "\"").toStdString());
+            ASSERT_EQ (text, box->getItemText (i));
+
+            const auto font = editor->lookAndFeel.getLabelFont (*label);
+            EXPECT_LE (font.getStringWidthFloat (text), (float) area.getWidth() + 0.01f);
+            EXPECT_GE (font.getHeight(), 8.5f);
+            EXPECT_GE (font.getHorizontalScale(), 0.95f);
+        }
+    }
+
+    // The two texts that wrapped and squeezed fit in a smaller font, not narrowed.
+    for (auto [box, text] : { std::pair<juce::ComboBox*, const char*> { &editor->voiceOversamplingBox, "2x Standard" },
+                              std::pair<juce::ComboBox*, const char*> { &editor->circuitAgeBox, "CLASSIC 1980" } })
+    {
+        SCOPED_TRACE (text);
+        box->setText (text, juce::dontSendNotification);
+        auto* label = textLabelOf (*box);
+        const auto font = editor->lookAndFeel.getLabelFont (*label);
+        EXPECT_FLOAT_EQ (font.getHorizontalScale(), 1.0f);
+        EXPECT_LE (font.getStringWidthFloat (text), (float) label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth());
+    }
+}
+
+// Drawn, "2x Standard" stays on the middle line of the VOICE OS box.
+TEST_F (ControlSetTest, TheVoiceOversamplingTextDrawsOnOneLine)
+{
+    auto& box = editor->voiceOversamplingBox;
+    box.setSelectedItemIndex (0, juce::dontSendNotification);
+    ASSERT_EQ (box.getText(), "2x Standard");
+    const auto image = tyvtest::render (box, 2.0f);
+    tyvtest::saveArtefact (image, "voice-os-box-2x-standard");
+
+    // Bright text pixels (the label is white) by row, over the text's columns.
+    const auto bright = [&image] (int y0, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 2 * 9; x < 2 * 60; ++x)
+                count += image.getPixelAt (x, y).getPerceivedBrightness() > 0.55f ? 1 : 0;
+        return count;
+    };
+    const int h = image.getHeight();
+    EXPECT_GT (bright (h / 2 - 8, h / 2 + 8), 40) << "the text sits on the middle line";
+    EXPECT_EQ (bright (2, h / 2 - 12), 0) << "nothing wrapped above it";
+    EXPECT_EQ (bright (h / 2 + 12, h - 2), 0) << "nothing wrapped below it";
+}
+
 TEST_F (ControlSetTest, TooltipsAndCaptionsOfTheOtherSections)
 {
     EXPECT_TRUE (control<juce::Slider> ("BRASS_VCF_CUTOFF").getTooltip().isEmpty());

@@ -1,6 +1,8 @@
 #include "ui/editor/EditorTestSupport.h"
 
+#include "analysis/SampleAnalysis.h"
 #include "analysis/SampleFixtures.h"
+#include "dsp/oscillators/WaveShapes.h"
 #include "presets/PresetFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/TestNames.h"
@@ -282,3 +284,52 @@ INSTANTIATE_TEST_SUITE_P (Rows, ReportTable, testing::ValuesIn (reportRows), [] 
     return tyvtest::identifierWords (p.param.what, true);
 });
 } // namespace
+
+// The report names the waves the match chose: the first oscillator's, and
+// the second's when it sounds with a wave of its own.
+TEST (SampleReport, NamesEveryWaveTheMatchChose)
+{
+    struct Case
+    {
+        const char* what;
+        int wave1;
+        bool secondOn;
+        int wave2;
+        const char* waves;
+    };
+    for (const auto& c : { Case { "one oscillator", 5, false, 0, "Pure Sine" },
+                           Case { "a second of the same wave", 0, true, 0, "Sawtooth" },
+                           Case { "a second of its own wave", 5, true, 0, "Pure Sine + Sawtooth" },
+                           Case { "a second pulse under a saw", 0, true, 1, "Sawtooth + Pulse" } })
+    {
+        SCOPED_TRACE (c.what);
+        auto r = baseResult();
+        r.vco1Wave = c.wave1;
+        r.waveName = waveShapeInfo (c.wave1).name;
+        r.vco2On = c.secondOn;
+        r.vco2Wave = c.wave2;
+        EXPECT_TRUE (describeAnalysis (r).contains (juce::String (" | Wave: ") + c.waves + " | VCF: ")) << describeAnalysis (r);
+    }
+}
+
+// A 220 Hz sawtooth matched and laid over the sound: the banner names the
+// waves its oscillators now play.
+TEST_F (EditorFileDropTest, TheReportNamesTheWavesTheMatchApplied)
+{
+    namespace samples = tyvtest::samples;
+    const auto saw = samples::bufferOf (samples::saw (220.0, 2.0, 44100.0));
+    TyvDSP::SampleAnalysisResult r;
+    TyvDSP::analyzeSample (r, saw, 44100.0, true);
+    ASSERT_TRUE (r.success);
+
+    auto& e = open();
+    processor->applyAnalysisResult (r);
+    const auto waveOf = [this] (const char* id) {
+        return dynamic_cast<juce::AudioParameterChoice&> (parameter (id)).getCurrentChoiceName();
+    };
+    juce::String waves = waveOf ("SYNTH_VCO1_WAVE");
+    if (valueOf ("SYNTH_VCO2_ON") > 0.5f && waveOf ("SYNTH_VCO2_WAVE") != waves)
+        waves << " + " << waveOf ("SYNTH_VCO2_WAVE");
+
+    EXPECT_TRUE (e.statusMessage.contains (" | Wave: " + waves + " | ")) << e.statusMessage;
+}

@@ -1,4 +1,5 @@
 #include "ui/editor/EditorTestSupport.h"
+#include "ui/editor/EditorScreenFit.h"
 
 #include <atomic>
 #include <set>
@@ -187,3 +188,54 @@ TEST_F (EditorResizeTest, SavingOnAHostThreadWhileTheWindowResizes)
     for (int h : savedHeights)
         EXPECT_EQ (heights.count (h), 1u) << h;
 }
+
+//==============================================================================
+// How large the screen lets the editor be: the largest 13:6 size within the
+// room the display leaves it, never beyond the usual largest size; a zoom
+// step that fits is taken as it is.
+namespace
+{
+struct ScreenRow
+{
+    const char* name;
+    juce::Point<int> room, requested, allowed;
+};
+
+void PrintTo (const ScreenRow& row, std::ostream* os) { *os << row.name; }
+
+const ScreenRow screenRows[] = {
+    { "Zoom200On2560x1440", { 2560, 1440 }, { 3120, 1440 }, { 2560, 1181 } },
+    { "Zoom200UnderATitleBar", { 2560, 1410 }, { 3120, 1440 }, { 2560, 1181 } },
+    { "Zoom150On1920x1050", { 1920, 1050 }, { 2340, 1080 }, { 1920, 886 } },
+    { "Zoom150OnAWideLowScreen", { 3440, 1000 }, { 2340, 1080 }, { 2166, 999 } },
+    { "Zoom100FitsAsItIs", { 1920, 1050 }, { 1560, 720 }, { 1560, 720 } },
+    { "Zoom200OnA4kScreen", { 3840, 2100 }, { 3120, 1440 }, { 3120, 1440 } },
+    { "Zoom75OnASmallLaptop", { 1024, 740 }, { 1170, 540 }, { 1024, 472 } },
+};
+
+class ScreenFitTable : public testing::TestWithParam<ScreenRow>
+{
+};
+} // namespace
+
+TEST_P (ScreenFitTable, TheScreenBoundsTheWindow)
+{
+    const auto& row = GetParam();
+    const auto zoom = EditorScreenFit::fitRequest (row.requested, row.room, TyvAudioProcessorEditor::aspectRatio);
+    EXPECT_EQ (zoom, row.allowed);
+    EXPECT_LE (zoom.x, row.room.x);
+    EXPECT_LE (zoom.y, row.room.y);
+
+    // The corner stops at the largest size the screen allows.
+    const auto largest = EditorScreenFit::largestFitting (row.room, { TyvAudioProcessorEditor::maxWidth, TyvAudioProcessorEditor::maxHeight },
+                                                          TyvAudioProcessorEditor::aspectRatio);
+    EXPECT_LE (largest.x, juce::jmin (row.room.x, TyvAudioProcessorEditor::maxWidth));
+    EXPECT_LE (largest.y, juce::jmin (row.room.y, TyvAudioProcessorEditor::maxHeight));
+    EXPECT_NEAR ((double) largest.x / (double) largest.y, TyvAudioProcessorEditor::aspectRatio, 0.003);
+    EXPECT_TRUE (largest.x == juce::jmin (row.room.x, TyvAudioProcessorEditor::maxWidth)
+                 || largest.y >= juce::jmin (row.room.y, TyvAudioProcessorEditor::maxHeight) - 1)
+        << "no smaller than the screen needs";
+}
+
+INSTANTIATE_TEST_SUITE_P (Screens, ScreenFitTable, testing::ValuesIn (screenRows),
+                          [] (const testing::TestParamInfo<ScreenRow>& row) { return std::string (row.param.name); });

@@ -127,6 +127,40 @@ TEST (BrowserRules, CategoryColoursAndStatusLine)
     EXPECT_EQ (PresetBrowserRules::statusText (12, "Pad"), "12 PRESETS AVAILABLE");
 }
 
+struct StatusRow
+{
+    int rows;
+    const char* category;
+    const char* text;
+};
+
+void PrintTo (const StatusRow& row, std::ostream* os) { *os << row.rows << " in '" << row.category << "'"; }
+
+const StatusRow statusRows[] = {
+    { 0, "", "0 PRESETS AVAILABLE" },
+    { 1, "", "1 PRESET AVAILABLE" },
+    { 1, "Pad", "1 PRESET AVAILABLE" },
+    { 2, "Bass", "2 PRESETS AVAILABLE" },
+    { 586, "", "586 PRESETS AVAILABLE" },
+    { 0, "Favorites", "0 FAVORITES SAVED" },
+    { 3, "Favorites", "3 FAVORITES SAVED" },
+};
+
+class BrowserStatusTable : public testing::TestWithParam<StatusRow>
+{
+};
+
+TEST_P (BrowserStatusTable, CountsTheRowsInTheFooter)
+{
+    const auto& row = GetParam();
+    EXPECT_EQ (PresetBrowserRules::statusText (row.rows, row.category), juce::String (row.text));
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, BrowserStatusTable, testing::ValuesIn (statusRows),
+                          [] (const testing::TestParamInfo<StatusRow>& p) {
+                              return tyvtest::identifierWords (std::string (p.param.text) + " in " + p.param.category, true);
+                          });
+
 //==============================================================================
 // The browser itself on the processor's library.
 class PresetBrowserTest : public testing::Test
@@ -238,6 +272,93 @@ TEST_F (PresetBrowserTest, ReturnLoadsTheFirstRowAndDoesNothingOnAnEmptyList)
     EXPECT_EQ (browser->getNumRows(), 0);
     browser->textEditorReturnKeyPressed (browser->searchBox);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
+}
+
+// After the category changes, the list's selection marks the loaded preset
+// or nothing, and the list shows it, or starts at its top.
+TEST_F (PresetBrowserTest, ACategoryChangeKeepsTheLoadedPresetSelectedAndInView)
+{
+    browser->setVisible (true);
+    const auto listed = [this] (const juce::String& category) {
+        const auto list = processor->presetLibrary.view();
+        return PresetBrowserRules::filter (*list, category, {});
+    };
+    const auto bass = listed ("Bass"), pads = listed ("Pad");
+    ASSERT_GT (bass.size(), 20u);
+    ASSERT_FALSE (pads.empty());
+
+    // The user clicks, in the whole list, a pad whose row number is also a
+    // row of the bass list, well down the list, so that it is scrolled to.
+    int row = -1;
+    for (int index : pads)
+        if (index >= 12 && index < (int) bass.size())
+        {
+            row = rowOf (index);
+            break;
+        }
+    ASSERT_GE (row, 12);
+    const int pad = browser->filteredIndices[(size_t) row];
+    browser->presetList.selectRow (row);
+    browser->listBoxItemClicked (row, clickAt (200, 1));
+    ASSERT_EQ (processor->getCurrentProgram(), pad);
+    ASSERT_GT (browser->presetList.getViewport()->getViewPositionY(), 0);
+
+    browser->selectCategory ("Bass");
+    EXPECT_EQ (browser->presetList.getNumSelectedRows(), 0) << "row " << row << " is another preset now";
+    EXPECT_EQ (browser->presetList.getViewport()->getViewPositionY(), 0) << "a list without it starts at its top";
+
+    // Back in a list that holds it, its row is selected and on screen.
+    browser->selectCategory ("Pad");
+    const int padRow = rowOf (pad);
+    ASSERT_GE (padRow, 0);
+    EXPECT_EQ (browser->presetList.getSelectedRow(), padRow);
+    EXPECT_EQ (browser->presetList.getNumSelectedRows(), 1);
+    const auto shown = browser->presetList.getViewport()->getViewArea();
+    const int rowTop = padRow * browser->presetList.getRowHeight();
+    EXPECT_GE (rowTop, shown.getY());
+    EXPECT_LE (rowTop + browser->presetList.getRowHeight(), shown.getBottom());
+
+    // A search that leaves it out leaves nothing selected either.
+    search ("no such preset anywhere");
+    EXPECT_EQ (browser->presetList.getNumSelectedRows(), 0);
+}
+
+// The selected category shows in its button's colours, with the mouse
+// nowhere near it, and no other button looks selected.
+TEST_F (PresetBrowserTest, TheSelectedCategoryShowsWithoutTheMouse)
+{
+    // Installed as the editor installs it, for the default face.
+    struct Installed
+    {
+        explicit Installed (juce::LookAndFeel& look) { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~Installed() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    } installed { lookAndFeel };
+    browser->selectCategory ("Bass");
+    const auto image = tyvtest::render (*browser);
+    tyvtest::saveArtefact (image, "preset-browser-bass-selected");
+
+    const auto body = [&image] (const juce::Component& button) {
+        return image.getPixelAt (button.getX() + 6, button.getY() + 8);
+    };
+    const auto goldCaptionPixels = [&image] (const juce::Component& button) {
+        int count = 0;
+        for (int y = button.getY() + 4; y < button.getBottom() - 4; ++y)
+            for (int x = button.getX() + 4; x < button.getRight() - 4; ++x)
+                count += tyvtest::colourNear (image.getPixelAt (x, y), juce::Colour (0xFFFFCA28), 40) ? 1 : 0;
+        return count;
+    };
+
+    const auto& bassButton = *browser->categoryButtons[2];
+    ASSERT_EQ (bassButton.getButtonText(), "BASS");
+    for (auto* other : browser->categoryButtons)
+    {
+        if (other == &bassButton)
+            continue;
+        SCOPED_TRACE (other->getButtonText().toStdString());
+        EXPECT_GT (body (bassButton).getPerceivedBrightness(), body (*other).getPerceivedBrightness() + 0.06f);
+        EXPECT_EQ (goldCaptionPixels (*other), 0);
+    }
+    EXPECT_GT (goldCaptionPixels (bassButton), 10);
 }
 
 //==============================================================================

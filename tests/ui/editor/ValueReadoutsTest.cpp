@@ -176,6 +176,22 @@ INSTANTIATE_TEST_SUITE_P (Rows, FxCaptionTable, testing::ValuesIn (fxRows), [] (
     return tyvtest::fxTypeTestName (p.param.type) + "_knob" + std::to_string (p.param.knob);
 });
 
+// The arpeggiator's synced rate names its division, as the LFOs' do, and
+// the names are the parameter's own choices in their order.
+TEST_F (Readouts, TheArpeggiatorSyncedRateNamesItsDivision)
+{
+    auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (processor->parameters.getParameter ("ARP_RATE_SYNC"));
+    ASSERT_NE (parameter, nullptr);
+    const auto& choices = parameter->choices;
+    ASSERT_EQ (choices.size(), 6);
+    const double last = (double) choices.size() - 1.0;
+    for (int i = 0; i < choices.size(); ++i)
+        EXPECT_EQ (readout ("ARP_RATE_SYNC", (double) i, 0.0, last), choices[i] + " (Sync)") << "choice " << i;
+
+    // The default division, which read as a share of the knob's travel.
+    EXPECT_EQ (readout ("ARP_RATE_SYNC", 3.0, 0.0, last), "1/16 (Sync)");
+}
+
 TEST_F (Readouts, TheSwitchOfAnFxSlotIsNoKnob)
 {
     setSlotType (0, 15);

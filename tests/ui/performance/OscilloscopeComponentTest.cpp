@@ -286,6 +286,42 @@ TEST_F (EqViewTest, TheOldLowCutFirstBandBecomesABellWhenShown)
     EXPECT_FALSE (eq.bands[0].enabled);
 }
 
+// The axis labels at the plot's two ends ("20" and "20k") are drawn whole:
+// no label ink on the plot's outermost columns, where its edge would cut
+// them, and each label drawn just inside. The selected band's frequency,
+// written on the same row, keeps inside the plot in the same way.
+TEST_F (EqViewTest, TheEndLabelsOfTheFrequencyAxisAreNotCut)
+{
+    const auto p = scope.plotArea;
+    const int top = juce::roundToInt (p.getBottom() - 15.0f), bottom = juce::roundToInt (p.getBottom() - 4.0f);
+    const auto brightest = [&] (const juce::Image& image, float from, float to) {
+        float most = 0.0f;
+        for (int y = top; y < bottom; ++y)
+            for (int x = juce::roundToInt (from); x < juce::roundToInt (to); ++x)
+                most = std::max (most, image.getPixelAt (x, y).getPerceivedBrightness());
+        return most;
+    };
+
+    for (const bool withBand : { false, true })
+    {
+        SCOPED_TRACE (withBand ? "a band at 20 Hz selected" : "no band");
+        if (withBand)
+        {
+            scope.selectedBand = MasterEqBands::addBand (eq, MasterEqualizer::bell, 20.0f, 3.0f, 1.0f);
+            ASSERT_EQ (scope.selectedBand, 0);
+        }
+        const auto image = paint();
+        tyvtest::saveArtefact (image, withBand ? "eq-axis-ends-selected" : "eq-axis-ends");
+
+        // The plot's frame runs along its edges, dimmer than any text.
+        const float bare = brightest (image, p.getX() + 40.0f, p.getX() + 44.0f);
+        EXPECT_LT (brightest (image, p.getX(), p.getX() + 2.0f), bare + 0.1f) << "left edge";
+        EXPECT_LT (brightest (image, p.getRight() - 2.0f, p.getRight()), bare + 0.1f) << "right edge";
+        EXPECT_GT (brightest (image, p.getX() + 2.0f, p.getX() + 30.0f), bare + 0.15f) << "the 20 Hz label";
+        EXPECT_GT (brightest (image, p.getRight() - 30.0f, p.getRight() - 2.0f), bare + 0.15f) << "the 20 kHz label";
+    }
+}
+
 TEST (EqCurveMath, MappingsRoundTripAndShapes)
 {
     const TyvUI::EqPlotMapping map { { 12.0f, 40.0f, 1442.0f, 372.0f } };

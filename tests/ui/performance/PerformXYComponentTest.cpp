@@ -377,6 +377,34 @@ TEST_F (PerformPageTest, AMissingTargetIsSkippedByDragsAndFollowsThePadParameter
     tyvtest::saveArtefact (image, "perform-page");
 }
 
+// A puck at the pad's lower edge, still or dragged, stays off the strip
+// between the pad and its readout and off the readout itself.
+TEST_F (PerformPageTest, APuckAtTheBottomEdgeStaysOffTheReadout)
+{
+    for (const bool dragging : { false, true })
+    {
+        SCOPED_TRACE (dragging ? "dragged" : "still");
+        auto& pad = page.pads[0];
+        pad.puckX = 0.8f;
+        pad.puckY = 0.0f;
+        pad.dragging = dragging;
+        const auto image = tyvtest::render (page);
+        tyvtest::saveArtefact (image, dragging ? "perform-puck-at-bottom-dragged" : "perform-puck-at-bottom");
+
+        const auto& area = pad.padBounds;
+        const float puckX = area.getX() + 0.8f * area.getWidth();
+        const float clearX = area.getX() + 0.2f * area.getWidth(); // the same rows, far from the puck
+        // The card between the pad and the readout, then the readout's top edge.
+        for (const float below : { 2.5f, 4.5f, 7.5f })
+        {
+            const float y = area.getBottom() + below;
+            EXPECT_TRUE (tyvtest::colourNear (tyvtest::pixel (image, puckX, y), tyvtest::pixel (image, clearX, y), 4))
+                << below << " px below the pad";
+        }
+        pad.dragging = false;
+    }
+}
+
 //==============================================================================
 class PerformPageInEditorTest : public tyvtest::EditorTest
 {

@@ -6,6 +6,7 @@
 #include "ui/performance/SeqPageTestSupport.h"
 #include "ui/performance/ShaperStepToolComponent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -561,3 +562,50 @@ TEST_F (SeqPageTest, PaintsThePlayingStepAndTheGrid)
     EXPECT_LT (tyvtest::pixel (image, stepCentre (1, 16), barBottom + 22.0f).getGreen(), 80);
 }
 } // namespace
+
+//==============================================================================
+// The box under each knob shows its value in full: the text in the font the
+// look-and-feel draws it in fits the box less its border, from one end of
+// the knob's range to the other, without being narrowed.
+TEST_F (SeqPageTest, EveryKnobReadoutFitsTheBoxUnderIt)
+{
+    for (auto& knob : page.knobs)
+    {
+        juce::Label* box = nullptr;
+        for (auto* child : knob.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+        ASSERT_NE (box, nullptr);
+        const float room = (float) box->getBorderSize().subtractedFrom (box->getLocalBounds()).getWidth();
+        const auto font = lookAndFeel.getLabelFont (*box);
+
+        for (const double share : { 0.0, 0.07, 0.25, 0.5, 0.93, 1.0 })
+        {
+            const double value = knob.proportionOfLengthToValue (share);
+            const auto text = knob.getTextFromValue (value);
+            SCOPED_TRACE ((knob.getProperties()["paramID"].toString() + " " + text).toStdString());
+            EXPECT_LE (font.getStringWidthFloat (text), room);
+        }
+    }
+}
+
+// The cutoff reads in Hz or kHz, as its bubble does, and takes a typed
+// frequency in either.
+TEST_F (SeqPageTest, TheCutoffReadsAndTakesHertzOrKilohertz)
+{
+    const auto cutoff = std::find_if (page.knobs.begin(), page.knobs.end(),
+                                 [] (auto& k) { return k.getProperties()["paramID"].toString() == "SEQ_FILTER_CUTOFF"; });
+    ASSERT_NE (cutoff, page.knobs.end());
+    EXPECT_EQ (cutoff->getTextFromValue (1400.0), "1.40 kHz");
+    EXPECT_EQ (cutoff->getTextFromValue (632.0), "632 Hz");
+    EXPECT_EQ (cutoff->getTextFromValue (20000.0), "20.0 kHz");
+
+    struct Typed
+    {
+        const char* text;
+        double hertz;
+    };
+    for (const auto& typed : { Typed { "2.5 kHz", 2500.0 }, Typed { "2.5k", 2500.0 }, Typed { "800", 800.0 },
+                               Typed { "800 Hz", 800.0 }, Typed { "1.40 KHZ", 1400.0 } })
+        EXPECT_NEAR (cutoff->getValueFromText (typed.text), typed.hertz, 1e-6) << typed.text;
+}

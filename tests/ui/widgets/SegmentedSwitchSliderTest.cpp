@@ -186,6 +186,88 @@ TEST_F (ElegantComboBoxTest, StaysAmberWhileThePointerMovesOntoItsLabel)
     EXPECT_EQ (box.findColour (juce::ComboBox::arrowColourId), juce::Colours::white);
 }
 
+namespace
+{
+// A box in a focused window whose message loop keeps running, so that its
+// menu opens, stays and reports its end as in the application.
+class ElegantComboBoxMenuTest : public tyvtest::UiTest
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "opens a menu over a window: needs a display";
+
+        box.addItem ("Sixteen voices", 1);
+        box.addItem ("Eight voices", 2);
+        box.setBounds (0, 0, 160, 26);
+        box.addToDesktop (0);
+        box.setVisible (true);
+        box.toFront (true); // a menu closes itself while its application has no focus
+        tyvtest::runMessageLoop (300);
+    }
+
+    void TearDown() override { juce::PopupMenu::dismissAllActiveMenus(); }
+
+    // The real pointer there, and the move delivered as the window would.
+    void moveTo (juce::Point<float> position)
+    {
+        juce::Desktop::setMousePosition (box.localPointToGlobal (position).roundToInt());
+        box.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(),
+                                         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                         juce::Time::currentTimeMillis());
+        tyvtest::runMessageLoop (30);
+    }
+
+    juce::Colour labelColour()
+    {
+        for (auto* child : box.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->findColour (juce::Label::textColourId);
+        return {};
+    }
+
+    ElegantComboBox box;
+};
+} // namespace
+
+// The open menu is modal, so the box hears nothing while the pointer leaves
+// it for the menu; once the menu closes the box must not stay amber.
+TEST_F (ElegantComboBoxMenuTest, LetsGoOfTheHoverWhenItsMenuClosesElsewhere)
+{
+    ASSERT_NE (box.getPeer(), nullptr);
+    for (const bool choose : { true, false })
+    {
+        SCOPED_TRACE (choose ? "an item chosen" : "the menu dismissed");
+        box.setSelectedId (1, juce::dontSendNotification);
+        moveTo ({ 150.0f, 13.0f });
+        ASSERT_TRUE (box.isHovered());
+
+        box.showPopup();
+        tyvtest::runMessageLoop (50);
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr);
+
+        moveTo ({ 700.0f, 400.0f }); // far from the box and its menu
+        if (choose)
+        {
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        }
+        else
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+        }
+        tyvtest::runMessageLoop (200);
+
+        EXPECT_FALSE (box.isPopupActive());
+        EXPECT_EQ (box.getSelectedId(), choose ? 2 : 1);
+        EXPECT_FALSE (box.isHovered());
+        EXPECT_EQ (labelColour(), juce::Colours::white);
+        EXPECT_EQ (box.findColour (juce::ComboBox::arrowColourId), juce::Colours::white);
+    }
+}
+
 TEST (ElegantComboBox, StartsWhiteWithAPointingHand)
 {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -84,7 +84,7 @@ TEST_F (TridentLookAndFeelTest, ComboBoxTextAndChevronSwitchAtEightyPixels)
         float fontHeight;
         float chevronX;
     };
-    for (const Row row : { Row { 79, 5, 79 - 22, 10.5f, 69.0f }, Row { 80, 9, 80 - 37, 12.0f, 66.0f } })
+    for (const Row row : { Row { 79, 5, 79 - 22, 10.5f, 69.0f }, Row { 80, 9, 80 - 30, 12.0f, 66.0f } })
     {
         SCOPED_TRACE (row.width);
         juce::ComboBox box;
