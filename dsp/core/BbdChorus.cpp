@@ -241,5 +241,5 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
     if (! std::isfinite (right))
         right = 0.0f;
 
-    writeIndex = (writeIndex + 1) % lineLength;
+    writeIndex = writeIndex + 1 >= lineLength ? 0 : writeIndex + 1;
 }
