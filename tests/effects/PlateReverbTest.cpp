@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,11 @@ struct BlockCase
     float badValue;   // NaN passes by the tank; a huge value overflows it
     double rate;
 };
+
+void PrintTo (const BlockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PlateReverbBlock : public ::testing::TestWithParam<BlockCase>
 {
