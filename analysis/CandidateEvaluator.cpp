@@ -84,6 +84,8 @@ void CandidateEvaluator::evaluate (const Job* first, const Job* last, Workspace&
         {
             const std::vector<float> x = render (*job->candidate, length, job->releaseAt);
             *job->distance = usable (workspace.comparer.distance (target, x.data()));
+            if (job->samples != nullptr)
+                *job->samples = x;
         }
         return;
     }
@@ -106,6 +108,8 @@ void CandidateEvaluator::evaluate (const Job* first, const Job* last, Workspace&
     {
         workspace.renders[(size_t) i].resize ((size_t) std::max (0, length), 0.0f);
         *first[i].distance = usable (workspace.comparer.distance (target, workspace.renders[(size_t) i].data()));
+        if (first[i].samples != nullptr)
+            *first[i].samples = workspace.renders[(size_t) i];
     }
 }
 

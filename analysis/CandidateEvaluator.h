@@ -27,6 +27,8 @@ public:
         const DistanceTarget* target = nullptr;
         int releaseAt = 0;
         float* distance = nullptr;
+        // When set, receives the render the distance was measured on.
+        std::vector<float>* samples = nullptr;
     };
 
     // Runs every job; returns false when the match was withdrawn meanwhile

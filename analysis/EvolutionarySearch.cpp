@@ -94,6 +94,16 @@ namespace
         return evaluator.run (jobs);
     }
 
+    // The candidate's full-length render, made only when it has none yet.
+    const std::vector<float>& fullRenderOf (CandidateEvaluator& evaluator, MatchCandidate& candidate, int length,
+                                            int releaseAt)
+    {
+        if (candidate.fullRender == nullptr || (int) candidate.fullRender->size() != length)
+            candidate.fullRender = std::make_shared<const std::vector<float>> (
+                evaluator.render (candidate.settings, length, releaseAt));
+        return *candidate.fullRender;
+    }
+
     // Coordinate steps from the best so far, tried in order; a step that
     // lowers the distance becomes the new best. The next `window` steps are
     // measured together from the same best, and those after an improvement
@@ -108,11 +118,12 @@ namespace
             const size_t batch = std::min ((size_t) window, steps.size() - next);
             std::vector<SampleAnalysisResult> tried (batch, best.settings);
             std::vector<float> distances (batch, 0.0f);
+            std::vector<std::vector<float>> renders (batch);
             std::vector<CandidateEvaluator::Job> jobs;
             for (size_t i = 0; i < batch; ++i)
             {
                 steps[next + i].applyTo (tried[i]);
-                jobs.push_back ({ &tried[i], &target, releaseAt, &distances[i] });
+                jobs.push_back ({ &tried[i], &target, releaseAt, &distances[i], &renders[i] });
             }
             if (! evaluator.run (jobs))
                 return false;
@@ -125,6 +136,7 @@ namespace
                 {
                     best.settings = tried[i];
                     best.fitness = distances[i];
+                    best.fullRender = std::make_shared<const std::vector<float>> (std::move (renders[i]));
                     used = i + 1;
                     break;
                 }
@@ -145,7 +157,7 @@ namespace
         {
             if (! (best.settings.subLevel > 0.0f))
                 return true;
-            const std::vector<float> render = evaluator.render (best.settings, target.length, releaseAt);
+            const std::vector<float>& render = fullRenderOf (evaluator, best, target.length, releaseAt);
             float confidence = 0.0f;
             const float heard = detectPitchYin (render.data(), (int) render.size(), sampleRate, confidence);
             if (! (heard > 0.0f) || std::abs (1200.0f * std::log2 (heard / pitchHz)) < 600.0f)
@@ -153,9 +165,11 @@ namespace
 
             best.settings.subLevel *= factor;
             float distance = 0.0f;
-            if (! evaluator.run ({ { &best.settings, &target, releaseAt, &distance } }))
+            std::vector<float> lowered;
+            if (! evaluator.run ({ { &best.settings, &target, releaseAt, &distance, &lowered } }))
                 return false;
             best.fitness = distance;
+            best.fullRender = std::make_shared<const std::vector<float>> (std::move (lowered));
             ++tests;
         }
         return true;
@@ -192,19 +206,9 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
     for (int m = 1; m < populationSize; ++m)
         population[(size_t) m].settings = seededCandidate (result, shortlist, m, bassMode);
 
-    // The reference render and the first population are measured in one batch.
-    float initial = 0.0f;
-    {
-        std::vector<CandidateEvaluator::Job> jobs { { &analysed, &fullTarget, lengths.fullRelease, &initial } };
-        for (auto& member : population)
-            jobs.push_back ({ &member.settings, &shortTarget, lengths.shortRelease, &member.fitness });
-        if (! evaluator.run (jobs))
-            return;
-    }
-    result.initialDistance = initial;
-    for (auto& member : population)
-        member.settings.initialDistance = initial;
-    tests += 1 + populationSize;
+    if (! evaluateMembers (evaluator, population, 0, populationSize, shortTarget, lengths.shortRelease))
+        return;
+    tests += populationSize;
     sortPopulation (population);
 
     for (int g = 0; g < generations; ++g)
@@ -224,9 +228,25 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
         sortPopulation (population);
     }
 
-    if (! evaluateMembers (evaluator, population, 0, fullChecks, fullTarget, lengths.fullRelease))
-        return;
-    tests += fullChecks;
+    // The full-length checks and the analysed settings' own render, the
+    // reference of the figures, are measured together: side by side they
+    // cost little more than the checks alone.
+    float initial = 0.0f;
+    std::vector<float> first;
+    {
+        std::vector<std::vector<float>> checked ((size_t) fullChecks);
+        std::vector<CandidateEvaluator::Job> jobs;
+        for (int j = 0; j < fullChecks; ++j)
+            jobs.push_back ({ &population[(size_t) j].settings, &fullTarget, lengths.fullRelease,
+                              &population[(size_t) j].fitness, &checked[(size_t) j] });
+        jobs.push_back ({ &analysed, &fullTarget, lengths.fullRelease, &initial, &first });
+        if (! evaluator.run (jobs))
+            return;
+        for (int j = 0; j < fullChecks; ++j)
+            population[(size_t) j].fullRender =
+                std::make_shared<const std::vector<float>> (std::move (checked[(size_t) j]));
+    }
+    tests += 1 + fullChecks;
     sortPopulation (population);
 
     MatchCandidate best = population.front();
@@ -243,11 +263,11 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
     // The figures say how close the match came, and how much of the way from
     // the analysed settings the search covered, by one measure that a wrong
     // octave or another kind of sound cannot pass.
-    const std::vector<float> final = evaluator.render (best.settings, lengths.full, lengths.fullRelease);
-    const std::vector<float> first = evaluator.render (analysed, lengths.full, lengths.fullRelease);
+    const std::vector<float>& final = fullRenderOf (evaluator, best, lengths.full, lengths.fullRelease);
     if (options.cancelled())
         return;
     SampleAnalysisResult& s = best.settings;
+    s.initialDistance = initial;
     s.finalDistance = best.fitness;
     s.testCount = tests;
     s.accuracyPercent = evaluator.comparer().accuracy (samples.data(), final.data(), lengths.full);

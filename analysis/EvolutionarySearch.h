@@ -4,6 +4,7 @@
 #include "analysis/SampleAnalysisResult.h"
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct MatchCandidate
 {
     SampleAnalysisResult settings;
     float fitness = 1.0e9f; // the last distance measured; 1e9 before the first
+    // The candidate's full-length render once one was made for these
+    // settings (the figures and the pitch check read it instead of rendering
+    // the same candidate again); empty otherwise.
+    std::shared_ptr<const std::vector<float>> fullRender;
 };
 
 // Improves an analysed result by searching settings that render closer to

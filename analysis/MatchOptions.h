@@ -41,6 +41,10 @@ struct MatchOptions
 
     MatchStatistics* statistics = nullptr;
 
+    // Called once a file is read and decoded, before its analysis starts
+    // (on the matching thread); empty: nothing is called.
+    std::function<void()> decoded;
+
     bool cancelled() const noexcept { return cancel != nullptr && cancel->load (std::memory_order_relaxed); }
 };
 } // namespace TyvDSP

@@ -1,11 +1,13 @@
 #include "analysis/SampleFileMatch.h"
 
+#include "analysis/AnalysisRate.h"
+#include "analysis/RegularFile.h"
 #include "analysis/SampleAnalysis.h"
+#include "analysis/WaveHeaderCheck.h"
 
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <memory>
+#include <utility>
 
 namespace TyvDSP
 {
@@ -21,47 +23,35 @@ namespace
         return d;
     }
 
-    // The framework's wave reader divides a format chunk's byte rate by its
-    // sample-rate field when the chunk claims more than 64 bits per sample: a
-    // rate of -1 with the smallest byte rate traps the processor and ends the
-    // host. Such a header is found here, walking the chunks as the reader
-    // does, before the reader sees it.
-    bool hasTrappingWaveHeader (const juce::File& file)
-    {
-        juce::FileInputStream in (file);
-        char magic[4] {};
-        if (! in.openedOk() || in.read (magic, 4) != 4
-            || (std::memcmp (magic, "RIFF", 4) != 0 && std::memcmp (magic, "RF64", 4) != 0))
-            return false;
+    // Wave files are walked before the framework's reader is given them
+    // (see checkWaveHeader), through a buffer: the walk reads chunk headers
+    // only, so one buffer load usually holds them all.
+    constexpr int headerBuffer = 1 << 14;
 
-        const juce::int64 size = in.getTotalLength();
-        juce::int64 position = 12;
-        while (position + 8 <= size && in.setPosition (position))
-        {
-            char type[4] {};
-            in.read (type, 4);
-            const auto length = (juce::uint32) in.readInt();
-            if (std::memcmp (type, "fmt ", 4) == 0 && position + 24 <= size)
-            {
-                in.skipNextBytes (4); // format tag and channel count
-                const int rate = in.readInt();
-                const int bytesPerSecond = in.readInt();
-                in.skipNextBytes (2);
-                const auto bits = (unsigned int) (int) in.readShort();
-                if (bits > 64 && rate == -1 && bytesPerSecond == std::numeric_limits<int>::min())
-                    return true;
-            }
-            position += 8 + (juce::int64) length + (length & 1);
-        }
-        return false;
-    }
+    // An empty message: the request was withdrawn.
+    DecodedSample withdrawn() { return failure (""); }
 } // namespace
 
 DecodedSample decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
                                 const std::atomic<bool>* cancel)
 {
-    if (hasTrappingWaveHeader (file))
-        return failure (matchMessages::damaged);
+    // A pipe or a device would hold the worker in its opening or its reads
+    // for as long as nothing writes to it.
+    if (! isRegularFile (file))
+        return failure (matchMessages::unknownFormat);
+    {
+        juce::FileInputStream raw (file);
+        if (! raw.openedOk())
+            return failure (matchMessages::unknownFormat);
+        juce::BufferedInputStream in (raw, headerBuffer);
+        switch (checkWaveHeader (in, cancel))
+        {
+            case WaveHeaderVerdict::readable: break;
+            case WaveHeaderVerdict::harmful:
+            case WaveHeaderVerdict::tooManyChunks: return failure (matchMessages::damaged);
+            case WaveHeaderVerdict::cancelled: return withdrawn();
+        }
+    }
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return failure (matchMessages::unknownFormat);
@@ -89,10 +79,20 @@ DecodedSample decodeSampleFile (juce::AudioFormatManager& formats, const juce::F
     for (int start = 0; start < length; start += decodeChunk)
     {
         if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
-            return failure ("");
+            return withdrawn();
         const int count = juce::jmin (decodeChunk, length - start);
         if (! reader->read (&d.buffer, start, count, start, true, true))
             return failure (matchMessages::damaged);
+    }
+
+    const double analysed = analysisRateFor (rate);
+    if (analysed < rate)
+    {
+        juce::AudioBuffer<float> converted;
+        if (! resampleDown (d.buffer, rate, analysed, converted, cancel))
+            return withdrawn();
+        d.buffer = std::move (converted);
+        d.sampleRate = analysed;
     }
     return d;
 }
@@ -107,6 +107,8 @@ SampleAnalysisResult matchSampleFile (juce::AudioFormatManager& formats, const j
         result.errorMessage = decoded.errorMessage;
         return result;
     }
+    if (options.decoded)
+        options.decoded();
     analyzeSample (result, decoded.buffer, decoded.sampleRate, refine, options);
     return result;
 }

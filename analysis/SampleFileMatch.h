@@ -13,17 +13,21 @@ constexpr double matchSecondsDecoded = 8.0;
 constexpr int maximumMatchChannels = 64;
 
 // A file decoded for matching: at most its first 8 seconds of its first two
-// channels, or the message that says why it could not be.
+// channels at the rate it is analysed at (a file faster than
+// highestAnalysisRate is brought down to it), or the message that says why it
+// could not be.
 struct DecodedSample
 {
     juce::AudioBuffer<float> buffer;
-    double sampleRate = 0.0;
+    double sampleRate = 0.0; // of the buffer
     juce::String errorMessage; // empty when decoded
 };
 
-// Decodes through the formats registered with `formats`. Header values out of
-// bounds (rate, channel count, length) and read errors are failures with a
-// message; so is a raised cancel flag (with an empty buffer).
+// Decodes through the formats registered with `formats`. Anything but a
+// regular file, wave headers the framework's reader would stop on (see
+// checkWaveHeader), header values out of bounds (rate, channel count,
+// length) and read errors are failures with a message; a raised cancel flag
+// is a failure with an empty message and buffer.
 DecodedSample decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
                                 const std::atomic<bool>* cancel = nullptr);
 

@@ -3,15 +3,48 @@
 #include "analysis/SampleFileMatch.h"
 
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace TyvDSP
 {
 std::atomic<int> SampleMatchWorker::liveThreadCount { 0 };
 
-SampleMatchWorker::SampleMatchWorker (juce::AudioFormatManager& formatManager, Delivery deliver)
-    : formats (formatManager), link (std::make_shared<Link>())
+// Everything a request's thread touches; shared between the worker and its
+// threads, so it lasts as long as the last of them.
+struct SampleMatchWorker::State
 {
-    link->deliver = std::move (deliver);
+    juce::AudioFormatManager formats;
+    Matcher matcher; // empty: decode and analyse through `formats`
+
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    int running = 0;
+    bool stopping = false;
+    uint64_t newest = 0; // the number of the newest request
+    std::shared_ptr<std::atomic<bool>> newestCancel;
+    bool newestRunning = false;
+    bool newestReading = false;
+    std::chrono::steady_clock::time_point newestSince;
+
+    // Held while a result is handed over, so the owner cannot go in the middle.
+    std::mutex deliveryLock;
+    Delivery deliver; // emptied when the owner goes
+};
+
+struct SampleMatchWorker::Request
+{
+    juce::File file;
+    uint64_t number = 0;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    Matcher matcher;
+    int threads = 1;
+};
+
+SampleMatchWorker::SampleMatchWorker (Delivery deliver) : state (std::make_shared<State>())
+{
+    state->formats.registerBasicFormats();
+    state->deliver = std::move (deliver);
 }
 
 SampleMatchWorker::~SampleMatchWorker()
@@ -19,113 +52,123 @@ SampleMatchWorker::~SampleMatchWorker()
     shutdown();
 }
 
+void SampleMatchWorker::matchWith (Matcher matcher)
+{
+    const std::lock_guard<std::mutex> guard (state->lock);
+    state->matcher = std::move (matcher);
+}
+
 void SampleMatchWorker::shutdown()
 {
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        stopping = true;
-        pending.reset();
-        cancelCurrent = true;
+        std::unique_lock<std::mutex> guard (state->lock);
+        state->stopping = true;
+        if (state->newestCancel != nullptr)
+            *state->newestCancel = true;
+        // A request stops within milliseconds of its cancel flag unless the
+        // system holds it; such a one is left to finish on its own.
+        state->changed.wait_for (guard, stopWait, [this] { return state->running == 0; });
     }
-    if (thread.joinable())
-        thread.join();
 
-    // A delivery running on another thread finishes first; queued ones find
-    // the link dead.
-    const std::lock_guard<std::mutex> guard (link->lock);
-    link->alive = false;
-    link->deliver = nullptr;
+    // A delivery running on another thread finishes first; the rest find
+    // nothing to deliver to.
+    const std::lock_guard<std::mutex> guard (state->deliveryLock);
+    state->deliver = nullptr;
 }
 
 void SampleMatchWorker::request (const juce::File& file)
 {
-    std::unique_lock<std::mutex> guard (lock);
-    if (stopping)
-        return;
-
-    pending = file;
-    link->latestRequest = ++requestCount;
-    cancelCurrent = true;
-    if (running)
-        return; // the running thread takes the new file next
-
-    // The previous thread has left its loop; joining only collects it.
-    if (thread.joinable())
+    Request r;
     {
-        guard.unlock();
-        thread.join();
-        guard.lock();
-        if (stopping || running)
+        const std::lock_guard<std::mutex> guard (state->lock);
+        if (state->stopping)
             return;
+        if (state->newestCancel != nullptr)
+            *state->newestCancel = true;
+
+        r.file = file;
+        r.number = ++state->newest;
+        r.cancel = std::make_shared<std::atomic<bool>> (false);
+        r.matcher = state->matcher;
+        r.threads = searchThreads.load();
+
+        state->newestCancel = r.cancel;
+        state->newestRunning = true;
+        state->newestReading = true;
+        state->newestSince = std::chrono::steady_clock::now();
+        ++state->running;
+        ++liveThreadCount;
     }
 
-    running = true;
     try
     {
-        thread = std::thread ([this] { run(); });
+        std::thread ([s = state, r] { run (s, r); }).detach();
     }
     catch (const std::system_error&)
     {
         // Without a thread the request cannot run; it is dropped unreported.
-        running = false;
-        pending.reset();
-        idle.notify_all();
+        const std::lock_guard<std::mutex> guard (state->lock);
+        --state->running;
+        --liveThreadCount;
+        if (state->newest == r.number)
+            state->newestRunning = false;
+        state->changed.notify_all();
     }
 }
 
 bool SampleMatchWorker::isBusy() const
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    return running;
+    const std::lock_guard<std::mutex> guard (state->lock);
+    if (! state->newestRunning)
+        return false;
+    return ! (state->newestReading && std::chrono::steady_clock::now() - state->newestSince > stalledRead);
 }
 
 void SampleMatchWorker::waitUntilIdle()
 {
-    std::unique_lock<std::mutex> guard (lock);
-    idle.wait (guard, [this] { return ! running; });
+    std::unique_lock<std::mutex> guard (state->lock);
+    state->changed.wait (guard, [this] { return state->running == 0; });
 }
 
-void SampleMatchWorker::run()
+void SampleMatchWorker::run (const std::shared_ptr<State>& state, const Request& request)
 {
-    ++liveThreadCount;
-    for (;;)
-    {
-        juce::File file;
-        uint64_t number = 0;
-        MatchOptions options;
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            if (stopping || ! pending.has_value())
-            {
-                running = false;
-                --liveThreadCount;
-                idle.notify_all();
-                return;
-            }
-            file = *pending;
-            pending.reset();
-            number = requestCount;
-            cancelCurrent = false;
-        }
+    MatchOptions options;
+    options.threads = request.threads;
+    options.cancel = request.cancel.get();
+    options.decoded = [&state, &request] {
+        const std::lock_guard<std::mutex> guard (state->lock);
+        if (state->newest == request.number)
+            state->newestReading = false;
+    };
 
-        options.threads = searchThreads.load();
-        options.cancel = &cancelCurrent;
-        const SampleAnalysisResult result = matchSampleFile (formats, file, true, options);
-        if (! cancelCurrent.load())
-            post (result, number);
-    }
+    const SampleAnalysisResult result = request.matcher ? request.matcher (request.file, options)
+                                                        : matchSampleFile (state->formats, request.file, true, options);
+    if (! request.cancel->load())
+        post (state, result, request.number);
+
+    const std::lock_guard<std::mutex> guard (state->lock);
+    --state->running;
+    --liveThreadCount;
+    if (state->newest == request.number)
+        state->newestRunning = false;
+    state->changed.notify_all();
 }
 
-void SampleMatchWorker::post (const SampleAnalysisResult& result, uint64_t requestNumber)
+void SampleMatchWorker::post (const std::shared_ptr<State>& state, const SampleAnalysisResult& result, uint64_t number)
 {
-    std::weak_ptr<Link> weak = link;
-    juce::MessageManager::callAsync ([weak, result, requestNumber] {
+    std::weak_ptr<State> weak = state;
+    juce::MessageManager::callAsync ([weak, result, number] {
         const auto target = weak.lock();
         if (target == nullptr)
             return;
-        const std::lock_guard<std::mutex> guard (target->lock);
-        // A request that a newer one replaced is not applied.
-        if (target->alive && target->deliver && target->latestRequest.load() == requestNumber)
+        {
+            // A request that a newer one replaced is not applied.
+            const std::lock_guard<std::mutex> guard (target->lock);
+            if (target->stopping || target->newest != number)
+                return;
+        }
+        const std::lock_guard<std::mutex> guard (target->deliveryLock);
+        if (target->deliver)
             target->deliver (result);
     });
 }

@@ -45,18 +45,24 @@ constexpr int block = 128;
 
 struct Engine
 {
-    Engine() { processor.setRateAndBufferSizeDetails (rate, block); }
+    explicit Engine (double engineRate = rate, int engineBlock = block)
+        : blockRate (engineRate), blockSize (engineBlock), buffer (2, engineBlock)
+    {
+        processor.setRateAndBufferSizeDetails (blockRate, blockSize);
+    }
 
     void set (const std::string& id, float value) { tyvbench::setParameter (processor, id, value); }
 
     void prepare()
     {
-        processor.prepareToPlay (rate, block);
+        processor.prepareToPlay (blockRate, blockSize);
         processor.timerCallback();
     }
 
+    double blockRate;
+    int blockSize;
     TyvAudioProcessor processor;
-    juce::AudioBuffer<float> buffer { 2, block };
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
 
@@ -89,10 +95,14 @@ struct Case
     std::function<void (Engine&, int, juce::MidiBuffer&)> before;
     int warmUpBlocks = twoSeconds;
     int blocks = tenSeconds;
+    double rate = 44100.0;
+    int block = 128;
 };
 
 struct Result
 {
+    double rate = 44100.0;
+    int block = 128;
     double wall = 0.0, worstWall = 0.0; // of the first run
     std::vector<double> cpu;            // per block, the least over the runs
     std::vector<long> faults;           // per block, the most page faults in any run
@@ -133,11 +143,13 @@ Result measure (const Case& c)
 {
     const CollectedBlocks collected;
     Result result;
+    result.rate = c.rate;
+    result.block = c.block;
     result.cpu.assign ((size_t) c.blocks, 1.0e9);
     result.faults.assign ((size_t) c.blocks, 0);
     for (int r = 0; r < repeats(); ++r)
     {
-        auto e = std::make_unique<Engine>();
+        auto e = std::make_unique<Engine> (c.rate, c.block);
         c.setUp (*e);
         for (int b = -c.warmUpBlocks; b < c.blocks; ++b)
         {
@@ -177,8 +189,8 @@ Result measure (const Case& c)
 void report (const std::string& name, const Result& t, const std::function<bool (int)>& inGroup = {},
              const char* groupLabel = nullptr)
 {
-    const double audio = (double) t.cpu.size() * block / rate;
-    const double budget = block / rate;
+    const double audio = (double) t.cpu.size() * t.block / t.rate;
+    const double budget = t.block / t.rate;
     double cpu = 0.0, worst = 0.0, worstInGroup = 0.0;
     for (size_t b = 0; b < t.cpu.size(); ++b)
     {
@@ -196,6 +208,7 @@ void report (const std::string& name, const Result& t, const std::function<bool 
     tyvbench::report (name, "worst block time", t.worstWall * 1.0e6, "us");
     tyvbench::report (name, "block budget", budget * 1.0e6, "us");
     tyvbench::report (name, "real-time factor (CPU time)", audio / cpu, "x");
+    tyvbench::report (name, "share of a core (CPU time)", cpu / audio * 100.0, "%");
     tyvbench::report (name, "99.9th percentile block (CPU time)", p999 * 1.0e6, "us");
     tyvbench::report (name, "worst block (CPU time)", worst * 1.0e6, "us");
     tyvbench::report (name, "worst block share of budget", worst / budget * 100.0, "% (CPU time)");
@@ -227,6 +240,44 @@ TYV_BENCH ("block/default-patch-8-notes")
 {
     report ("block/default-patch-8-notes",
             measure ({ prepareOnly, [] (Engine&, int b, juce::MidiBuffer& midi) { playNotes (b, midi, 8); } }));
+}
+
+// The default sound as a host at 48 kHz with 256-sample blocks plays it:
+// one note shows what is paid as soon as anything sounds, eight and sixteen
+// what each voice adds. The notes are struck again every two seconds.
+Case defaultPatchAt48k (int notes)
+{
+    Case c;
+    c.rate = 48000.0;
+    c.block = 256;
+    const int period = (int) (2.0 * c.rate / c.block);
+    c.setUp = prepareOnly;
+    c.before = [period, notes] (Engine&, int b, juce::MidiBuffer& midi) {
+        if (b % period == 0)
+            for (int k = 0; k < notes; ++k)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + k * 2 + (k % 3), (juce::uint8) (80 + k)), k * 5);
+        if (b % period == period - 1)
+            for (int k = 0; k < notes; ++k)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + k * 2 + (k % 3)), 200);
+    };
+    c.warmUpBlocks = period;
+    c.blocks = 5 * period;
+    return c;
+}
+
+TYV_BENCH ("block/default-patch-1-note")
+{
+    report ("block/default-patch-1-note", measure (defaultPatchAt48k (1)));
+}
+
+TYV_BENCH ("block/default-patch-8-notes-48k-256")
+{
+    report ("block/default-patch-8-notes-48k-256", measure (defaultPatchAt48k (8)));
+}
+
+TYV_BENCH ("block/default-patch-16-notes-48k-256")
+{
+    report ("block/default-patch-16-notes-48k-256", measure (defaultPatchAt48k (16)));
 }
 
 TYV_BENCH ("block/synth-16-notes-4x-everything-on")

@@ -2,6 +2,7 @@
 
 #include "analysis/CandidateRenderer.h"
 #include "analysis/SampleAnalysis.h"
+#include "analysis/SampleFileMatch.h"
 
 #include <JuceHeader.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +72,41 @@ void matchOnce (const std::string& name, double seconds, double rate, int thread
                  (int) result.brassOn, (int) result.stringsOn);
 }
 
+// A whole request from its file, decoding included, on one thread: a file
+// faster than the analysis rate is brought down to it first, so it should
+// cost about what the same second at 48 kHz does.
+void matchFile (const std::string& name, double rate)
+{
+    const auto buffer = fixture (1.0, rate);
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), rate, 1, 24, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+        {
+            std::printf ("%-40s could not write its file\n", name.c_str());
+            return;
+        }
+    }
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    TyvDSP::renderCandidate (TyvDSP::SampleAnalysisResult(), 4410, 2000, 48000.0);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    const auto result = TyvDSP::matchSampleFile (formats, file, true);
+    const double wall = tyvbench::secondsSince (start);
+    const double cpu = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    file.deleteFile();
+
+    tyvbench::report (name, "wall time", wall * 1000.0, "ms");
+    tyvbench::report (name, "CPU time", cpu * 1000.0, "ms");
+    std::printf ("%-40s match: %s, note %d, wave %d, distances %.6g -> %.6g\n", name.c_str(),
+                 result.success ? "ok" : result.errorMessage.toRawUTF8(), result.midiNote, result.vco1Wave,
+                 (double) result.initialDistance, (double) result.finalDistance);
+}
+
 int parallelThreads()
 {
     return std::clamp ((int) std::thread::hardware_concurrency() - 1, 1, 4);
@@ -92,6 +129,13 @@ TYV_BENCH ("sample-match/2.5s-96k")
 TYV_BENCH ("sample-match/2s-44.1k-one-core")
 {
     matchOnce ("sample-match/2s-44.1k", 2.0, 44100.0, 1);
+}
+
+TYV_BENCH ("sample-match/1s-file-by-rate")
+{
+    matchFile ("sample-match/1s-48k-file", 48000.0);
+    matchFile ("sample-match/1s-192k-file", 192000.0);
+    matchFile ("sample-match/1s-768k-file", 768000.0);
 }
 
 // What one candidate render costs, by the sections it plays.

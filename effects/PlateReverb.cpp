@@ -52,6 +52,13 @@ float PlateReverb::Line::back (int k) const noexcept
     const int n = size();
     if (n <= 0)
         return 0.0f;
+    // Every tap lies inside its line and the position always does: one
+    // step back over the start wraps it.
+    if (k >= 0 && k < n && position >= 0 && position < n)
+    {
+        const int index = position - k;
+        return data[(size_t) (index < 0 ? index + n : index)];
+    }
     int index = (position - k % n) % n;
     if (index < 0)
         index += n;
@@ -190,4 +197,197 @@ void PlateReverb::process (float& left, float& right) noexcept
 
     left = outL * 1.25f * smoothedMix + (1.0f - 0.35f * smoothedMix) * left;
     right = outR * 1.25f * smoothedMix + (1.0f - 0.35f * smoothedMix) * right;
+}
+
+//==============================================================================
+namespace
+{
+// One line's storage and write position, held in registers over a run. The
+// lines only ever hold their position inside them, so a step wraps it.
+struct RunLine
+{
+    float* data;
+    int size;
+    int position;
+
+    explicit RunLine (PlateReverb::Line& line) noexcept
+        : data (line.data.data()), size (line.size()), position (line.position)
+    {
+        if (position < 0 || position >= size)
+            position = 0;
+    }
+
+    float atPosition() const noexcept { return data[position]; }
+
+    float back (int k) const noexcept
+    {
+        const int index = position - k;
+        return data[index < 0 ? index + size : index];
+    }
+
+    void write (float value) noexcept
+    {
+        data[position] = value;
+        if (++position >= size)
+            position = 0;
+    }
+
+    float diffuse (float v, float g) noexcept
+    {
+        const float d = atPosition();
+        const float w = v - g * d;
+        write (w);
+        return g * w + d;
+    }
+};
+
+// The output taps as offsets inside the lines they read (a tap longer than
+// its line reads it around again, as Line::back does); false when a line is
+// empty or a tap negative, which the run below does not handle.
+bool tapsInLines (const PlateReverb& r, int (&offsets)[8]) noexcept
+{
+    for (const auto* line : { &r.inputL1, &r.inputL2, &r.inputR1, &r.inputR2, &r.modDelayA, &r.allpassA,
+                              &r.delayA, &r.modDelayB, &r.allpassB, &r.delayB })
+        if (line->size() < 1)
+            return false;
+
+    const PlateReverb::Line* lines[8] = { &r.modDelayA, &r.allpassA, &r.delayA, &r.modDelayB,
+                                          &r.modDelayB, &r.allpassB, &r.delayB, &r.modDelayA };
+    for (int i = 0; i < 8; ++i)
+    {
+        if (r.tapOffsets[i] < 0)
+            return false;
+        offsets[i] = r.tapOffsets[i] % lines[i]->size();
+    }
+    return true;
+}
+} // namespace
+
+void PlateReverb::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    if (inputL1.data.empty() || numSamples <= 0)
+        return;
+
+    // The run below never takes the mix's way out nor reads a tap beyond its
+    // line; anything else goes sample by sample.
+    int taps[8];
+    if (! (mix >= 0.0005f) || ! tapsInLines (*this, taps))
+    {
+        for (int i = 0; i < numSamples; ++i)
+            process (left[i], right[i]);
+        return;
+    }
+
+    const double stepA = 0.72 / sampleRate;
+    const double stepB = 0.95 / sampleRate;
+
+    int i = 0;
+    while (i < numSamples)
+    {
+        // The sweep for up to 64 samples at a time, as process() steps it.
+        constexpr int chunk = 64;
+        const int n = std::min (chunk, numSamples - i);
+        float sweepA[chunk], sweepB[chunk];
+        double phasesA[chunk], phasesB[chunk];
+        for (int k = 0; k < n; ++k)
+        {
+            lfoPhaseA += stepA;
+            if (lfoPhaseA >= 1.0)
+                lfoPhaseA -= 1.0;
+            lfoPhaseB += stepB;
+            if (lfoPhaseB >= 1.0)
+                lfoPhaseB -= 1.0;
+            phasesA[k] = lfoPhaseA;
+            phasesB[k] = lfoPhaseB + 0.25;
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            sweepA[k] = (float) fastmath::sinTwoPi (phasesA[k]);
+            sweepB[k] = (float) fastmath::sinTwoPi (phasesB[k]); // the cosine
+        }
+
+        RunLine l1 (inputL1), l2 (inputL2), r1 (inputR1), r2 (inputR2);
+        RunLine mA (modDelayA), apA (allpassA), dlA (delayA), mB (modDelayB), apB (allpassB), dlB (delayB);
+        bool cleared = false;
+        int k = 0;
+        for (; k < n; ++k)
+        {
+            float& inL = left[i + k];
+            float& inR = right[i + k];
+            smoothedMix += (mix - smoothedMix) * mixSmoothCoeff;
+
+            inputStateL += ((std::isfinite (inL) ? inL : 0.0f) - inputStateL) * bandwidthCoeff;
+            inputStateR += ((std::isfinite (inR) ? inR : 0.0f) - inputStateR) * bandwidthCoeff;
+
+            const float a = l2.diffuse (l1.diffuse (inputStateL, 0.75f), 0.625f);
+            const float b = r2.diffuse (r1.diffuse (inputStateR, 0.75f), 0.625f);
+
+            const float t = dlB.back (dlB.size - 1);
+            const float o = dlA.back (dlA.size - 1);
+
+            const float rawA = catmullRomRead (mA.data, mA.size, mA.position, (double) (sweepA[k] * depth + modCentreA));
+            const float rA = std::isfinite (rawA) ? rawA : 0.0f;
+            const float feedA = 0.70710677f * size * (t - o) + a;
+            mA.write (feedA);
+            dampStateA += (rA - dampStateA) * damping;
+            const float dA = apA.atPosition();
+            const float wA = dA * 0.7f + dampStateA * size;
+            apA.write (wA);
+            const float kA = dA - 0.7f * wA;
+            dlA.write (kA);
+
+            const float rawB = catmullRomRead (mB.data, mB.size, mB.position, (double) (sweepB[k] * depth + modCentreB));
+            const float rB = std::isfinite (rawB) ? rawB : 0.0f;
+            const float feedB = 0.70710677f * size * (o + t) + b;
+            mB.write (feedB);
+            dampStateB += (rB - dampStateB) * damping;
+            const float dB = apB.atPosition();
+            const float wB = dB * 0.7f + dampStateB * size;
+            apB.write (wB);
+            const float kB = dB - 0.7f * wB;
+            dlB.write (kB);
+
+            const float guard = feedA + feedB + wA + wB + kA + kB + inputStateL + inputStateR;
+            if (! std::isfinite (guard))
+            {
+                reset();
+                inL *= 1.0f - 0.35f * smoothedMix;
+                inR *= 1.0f - 0.35f * smoothedMix;
+                cleared = true;
+                ++k;
+                break;
+            }
+
+            const float outL = (apA.back (taps[1]) + mA.back (taps[0]) - dlA.back (taps[2]) + mB.back (taps[3])) * 0.4f;
+            const float outR = (apB.back (taps[5]) + mB.back (taps[4]) - dlB.back (taps[6]) + mA.back (taps[7])) * 0.4f;
+
+            inL = outL * 1.25f * smoothedMix + (1.0f - 0.35f * smoothedMix) * inL;
+            inR = outR * 1.25f * smoothedMix + (1.0f - 0.35f * smoothedMix) * inR;
+        }
+
+        if (! cleared)
+        {
+            inputL1.position = l1.position;
+            inputL2.position = l2.position;
+            inputR1.position = r1.position;
+            inputR2.position = r2.position;
+            modDelayA.position = mA.position;
+            allpassA.position = apA.position;
+            delayA.position = dlA.position;
+            modDelayB.position = mB.position;
+            allpassB.position = apB.position;
+            delayB.position = dlB.position;
+        }
+        else
+        {
+            // The sweep ran ahead for the samples after the one that cleared
+            // the tank; those go sample by sample, as process() would, from
+            // the phase it had there. reset() returned the phases to rest.
+            for (; k < n; ++k)
+                process (left[i + k], right[i + k]);
+            i += n;
+            continue;
+        }
+        i += n;
+    }
 }

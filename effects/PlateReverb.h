@@ -53,6 +53,11 @@ struct PlateReverb
     // One stereo sample, in place.
     void process (float& left, float& right) noexcept;
 
+    // numSamples stereo samples in place: the same samples as process() on
+    // each in turn, with the line bookkeeping and the sweep worked out once
+    // for the run.
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     // Cubic read delaySamples behind writePosition; 0 for an empty line, a
     // size that is not positive, or a result that is not finite.
     float readModulated (const std::vector<float>& line, int writePosition, int lineSize, float delaySamples) const noexcept;

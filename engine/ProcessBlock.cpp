@@ -3,6 +3,7 @@
 #include "engine/ResidentCode.h"
 #include "engine/TyvAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -346,14 +347,16 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     // The block goes in spans of up to 16 samples that end at every MIDI
     // event, every arpeggiator event and every 16th sample (where the supply
     // sag moves). Within a span the per-sample modulation is worked out
-    // first, then the sections render the span, then the mix and the
-    // effects run sample by sample.
+    // first, then the sections render the span, then the mix, the
+    // sequencer's gate and the delay run sample by sample and the reverb
+    // takes the span as a whole.
     constexpr int spanLength = 16;
     float pitchFactor[spanLength], semitoneOffset[spanLength];
     float volumes[3][spanLength]; // the synth, brass and strings volumes as they glide
     float sequencerValue[spanLength], sequencerGain[spanLength];
     float synthL[spanLength], synthR[spanLength], brassL[spanLength], brassR[spanLength];
     float stringsL[spanLength], stringsR[spanLength];
+    float spanL[spanLength], spanR[spanLength]; // the mix, then the reverb's output
     constexpr size_t synthVolume = 5, brassVolume = 10, stringsVolume = 11;
     bool arpAhead = false; // the arpeggiator has already run for the span's first sample
 
@@ -480,12 +483,16 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
 
                 stepSequencer.process (outL, outR, sequencerValue[k], sequencerGain[k]);
                 stereoDelay.process (outL, outR);
-                plateReverb.process (outL, outR);
-
-                left[i + k] = outL;
-                if (right != nullptr)
-                    right[i + k] = outR;
+                spanL[k] = outL;
+                spanR[k] = outR;
             }
+
+            // The reverb depends on nothing above but its input, so it takes
+            // the span in one run.
+            plateReverb.processBlock (spanL, spanR, n);
+            std::copy (spanL, spanL + n, left + i);
+            if (right != nullptr)
+                std::copy (spanR, spanR + n, right + i);
         }
 
         // An arpeggiator event cut the span short: it starts the next one.

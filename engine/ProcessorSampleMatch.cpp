@@ -1,5 +1,7 @@
 #include "engine/TyvAudioProcessor.h"
 
+#include "analysis/RegularFile.h"
+
 #include <initializer_list>
 #include <utility>
 
@@ -13,7 +15,7 @@ float onOff (bool on) { return on ? 1.0f : 0.0f; }
 
 bool TyvAudioProcessor::matchSampleFromFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! TyvDSP::isRegularFile (file))
         return false;
     sampleMatcher.request (file);
     return true;

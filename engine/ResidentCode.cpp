@@ -96,6 +96,7 @@ __attribute__ ((noinline)) void residentCode::touchStack() noexcept
     for (int i = depth - 1; i >= 0; i -= page)
         pad[i] = 0;
     pad[0] = 0;
+    (void) pad[0];
 }
 
 long residentCode::prefaultOnce() noexcept

@@ -68,7 +68,9 @@ TyvAudioProcessor::TyvAudioProcessor()
 
 TyvAudioProcessor::~TyvAudioProcessor()
 {
-    // No match may outlive the engine it writes to.
+    // No match may reach the engine once it is gone: running ones are
+    // withdrawn and waited for a short while, and one the system still holds
+    // is left behind with nothing of the processor.
     sampleMatcher.shutdown();
 
     for (auto* id : performPadParameterIds)

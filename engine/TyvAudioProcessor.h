@@ -195,9 +195,10 @@ public:
     void syncPadParameter (int pad, bool isX, float normalised);
 
     //==========================================================================
-    // Sample matching (message thread). Returns false when the file does not
-    // exist; otherwise starts matching it in the background, replacing any
-    // match still running, and returns true. The outcome reaches
+    // Sample matching (message thread). Returns false when the file is not a
+    // regular file (missing, a folder, a pipe or a device, whose reading
+    // could wait for ever); otherwise starts matching it in the background,
+    // replacing any match still running, and returns true. The outcome reaches
     // applyAnalysisResult (success) or onSampleAnalyzed (failure) later, on
     // the message thread.
     bool matchSampleFromFile (const juce::File& file);
@@ -358,12 +359,14 @@ public:
     int rpnLsb[17] {};
     int sagTickCounter = 0;
 
+    // The formats a user can drop. The matcher keeps a manager of its own, so
+    // that a match held up in the system needs nothing of the processor.
     juce::AudioFormatManager formatManager;
     TyvDSP::SampleAnalysisResult lastAnalysis; // the latest outcome, written on the message thread
     // Declared after what its deliveries use, so it goes first.
-    TyvDSP::SampleMatchWorker sampleMatcher { formatManager, [this] (const TyvDSP::SampleAnalysisResult& r) {
-                                                 takeSampleMatch (r);
-                                             } };
+    TyvDSP::SampleMatchWorker sampleMatcher { [this] (const TyvDSP::SampleAnalysisResult& r) {
+        takeSampleMatch (r);
+    } };
 
 private:
     // Counts the editors createEditor made that are still alive.

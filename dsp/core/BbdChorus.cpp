@@ -136,7 +136,9 @@ void BbdChorus::reset() noexcept
 
 double BbdChorus::lfoValue (double phase) const noexcept
 {
-    const double pos = (phase - std::floor (phase)) * lfoTableSize;
+    // The sweep keeps its phases inside one cycle, where floor is 0.
+    const double cycle = phase >= 0.0 && phase < 1.0 ? phase : phase - std::floor (phase);
+    const double pos = cycle * lfoTableSize;
     int i = (int) pos;
     const double t = pos - i;
     i = std::clamp (i, 0, lfoTableSize - 1);
@@ -241,5 +243,5 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
     if (! std::isfinite (right))
         right = 0.0f;
 
-    writeIndex = (writeIndex + 1) % lineLength;
+    writeIndex = writeIndex + 1 >= lineLength ? 0 : writeIndex + 1;
 }

@@ -20,7 +20,11 @@ inline float catmullRomRead (const float* line, int length, int writeIndex, doub
     if (line == nullptr || length <= 0)
         return 0.0f;
 
-    double pos = std::fmod ((double) writeIndex - delaySamples, (double) length);
+    // fmod returns its argument unchanged when that is already shorter than
+    // the line, which is every read of a delay inside its own line: the
+    // library call is only needed for the rest.
+    const double behind = (double) writeIndex - delaySamples;
+    double pos = std::abs (behind) < (double) length ? behind : std::fmod (behind, (double) length);
     if (pos < 0.0)
         pos += length;
     if (! (pos >= 0.0 && pos < (double) length)) // NaN delay, or rounding up to length
@@ -28,7 +32,17 @@ inline float catmullRomRead (const float* line, int length, int writeIndex, doub
 
     const int i = (int) pos;
     const float t = (float) (pos - (double) i);
-    const auto at = [&] (int k) { return line[((k % length) + length) % length]; };
 
+    // The neighbours lie at most one sample before and two after, so on a
+    // line of four or more one step wraps them.
+    if (length >= 4)
+    {
+        const int before = i == 0 ? length - 1 : i - 1;
+        const int next = i + 1 >= length ? i + 1 - length : i + 1;
+        const int after = i + 2 >= length ? i + 2 - length : i + 2;
+        return catmullRom (line[before], line[i], line[next], line[after], t);
+    }
+
+    const auto at = [&] (int k) { return line[((k % length) + length) % length]; };
     return catmullRom (at (i - 1), at (i), at (i + 1), at (i + 2), t);
 }

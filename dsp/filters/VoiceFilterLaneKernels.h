@@ -150,10 +150,17 @@ struct Ladder
     // After set() on some of the group's filters.
     void loadCoefficients (const Group<V>& group) noexcept
     {
-        feedback = group.gather (&VoiceFilter::feedback);
-        G = group.gather (&VoiceFilter::G);
-        A = group.gather (&VoiceFilter::A);
-        compensation = group.gather (&VoiceFilter::compensation);
+        takeCoefficients (group.gather (&VoiceFilter::feedback), group.gather (&VoiceFilter::G), group.gather (&VoiceFilter::A),
+                          group.gather (&VoiceFilter::compensation));
+    }
+
+    // What set() gives the ladder, straight from lanes that ran it.
+    void takeCoefficients (V newFeedback, V newG, V newA, V newCompensation) noexcept
+    {
+        feedback = newFeedback;
+        G = newG;
+        A = newA;
+        compensation = newCompensation;
         noFeedback = feedback < splat<V> (0.02f);
         linearOnly = all (noFeedback);
         newtonOnly = ! any (noFeedback);
@@ -315,10 +322,16 @@ struct StateVariable
 
     void loadCoefficients (const Group<V>& group) noexcept
     {
-        g = group.gather (&VoiceFilter::g);
-        twoR = group.gather (&VoiceFilter::twoR);
-        svfNorm = group.gather (&VoiceFilter::svfNorm);
-        compensation = group.gather (&VoiceFilter::compensation);
+        takeCoefficients (group.gather (&VoiceFilter::g), group.gather (&VoiceFilter::twoR),
+                          group.gather (&VoiceFilter::svfNorm), group.gather (&VoiceFilter::compensation));
+    }
+
+    void takeCoefficients (V newG, V newTwoR, V newSvfNorm, V newCompensation) noexcept
+    {
+        g = newG;
+        twoR = newTwoR;
+        svfNorm = newSvfNorm;
+        compensation = newCompensation;
     }
 
     void store (const Group<V>& group) const noexcept

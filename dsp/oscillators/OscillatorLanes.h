@@ -1,5 +1,8 @@
 #pragma once
 
+// The one-lane types (in LaneBits.h) come first: the saturators' qualified
+// calls must see them to run a voice alone.
+#include "dsp/lanes/LaneBits.h"
 #include "dsp/core/FastMath.h"
 #include "dsp/oscillators/Oscillator.h"
 #include "dsp/oscillators/SaturatorLanes.h"
@@ -9,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace voicelanes
 {
@@ -66,6 +70,8 @@ struct OscillatorLanes
     float driftDepth[(std::size_t) W], driftValue[(std::size_t) W];
     int32_t driftCounter[(std::size_t) W], driftInterval[(std::size_t) W];
     int32_t tableLevel[(std::size_t) W];
+    // The frequencies above levelLow and up to levelHigh keep each lane's level.
+    double levelLow[(std::size_t) W], levelHigh[(std::size_t) W];
     // The short form is the scalar oscillator's own arithmetic, so no
     // last-bit difference can come back round a cross-modulation ring.
     AdaaLanes<W, true> saturator;
@@ -106,7 +112,7 @@ struct OscillatorLanes
             driftValue[i] = o.driftValue;
             driftCounter[i] = o.driftCounter;
             driftInterval[i] = o.driftInterval;
-            tableLevel[i] = o.tableLevel;
+            setLevel (i, o.tableLevel);
         }
         syncResidue = false;
         for (int i = 0; i < W; ++i)
@@ -162,6 +168,8 @@ struct OscillatorLanes
         driftValue[i] = from.driftValue[i];
         driftCounter[i] = from.driftCounter[i];
         tableLevel[i] = from.tableLevel[i];
+        levelLow[i] = from.levelLow[i];
+        levelHigh[i] = from.levelHigh[i];
         syncResidue = syncResidue || from.syncResidue;
         saturator.settle();
         float kept[(std::size_t) W];
@@ -169,6 +177,24 @@ struct OscillatorLanes
         saturator.primed[i] = from.saturator.primed[i];
         saturator.lastInput[i] = from.saturator.lastInput[i];
         saturator.lastAntiderivative[i] = kept[i];
+    }
+
+    // Lane i's table level, and the range of frequencies that keep it: the
+    // level is the first j with (128 >> j) f <= limit (7 if none), and as
+    // the partial counts are powers of two, level n holds exactly for
+    // limit 2^(n - 8) < f <= limit 2^(n - 7).
+    void setLevel (int i, int32_t level) noexcept
+    {
+        constexpr int top = WavetableBank::numLevels - 1;
+        // 2^(n - 8) for n = 0 .. 8: products with them are exact.
+        constexpr double scale[top + 2] = { 1.0 / 256, 1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1.0 };
+        constexpr double unbounded = std::numeric_limits<double>::infinity();
+        level = level < 0 ? 0 : (level > top ? top : level);
+        const double rate = sampleRate[i];
+        const double limit = 0.95 * (rate > 1000.0 ? rate * 0.5 : 22050.0);
+        tableLevel[i] = level;
+        levelLow[i] = level > 0 ? limit * scale[level] : -unbounded;
+        levelHigh[i] = level < top ? limit * scale[level + 1] : unbounded;
     }
 
     // Oscillator::setFrequency on the lanes where applies is set.
@@ -186,8 +212,19 @@ struct OscillatorLanes
         L::storeD (select (moves, f, L::loadD (frequency)), frequency);
         L::storeD (select (moves, f / rate, L::loadD (phaseIncrement)), phaseIncrement);
         if (Oscillator::isWavetableShape (shape))
-            for (int i = 0; i < W; ++i)
-                tableLevel[i] = Oscillator::wavetableLevel (frequency[i], sampleRate[i]);
+        {
+            // A level changes only where a frequency left its level's range
+            // (the moved frequencies f are at least 1 already).
+            const M leaves = moves & ! ((f > L::loadD (levelLow)) & (f <= L::loadD (levelHigh)));
+            if (any (leaves))
+            {
+                bool relevel[(std::size_t) W];
+                L::storeMask (leaves, relevel);
+                for (int i = 0; i < W; ++i)
+                    if (relevel[i])
+                        setLevel (i, Oscillator::wavetableLevel (frequency[i], sampleRate[i]));
+            }
+        }
     }
 
     // Oscillator::tick on every lane. syncReset may be null (no sync); wrapped
@@ -234,11 +271,7 @@ struct OscillatorLanes
         V v;
         if (wavetable)
         {
-            const float* bank = WavetableBank::get();
-            float read[(std::size_t) W];
-            for (int i = 0; i < W; ++i)
-                read[i] = WavetableBank::readTable (WavetableBank::table (bank, shape, tableLevel[i]), phase[i]);
-            v = L::load (read);
+            v = readTables (p);
         }
         else
         {
@@ -378,6 +411,40 @@ private:
     // Some lane may hold a sync's flag or carry for its next tick.
     bool syncResidue = true;
 
+
+    // WavetableBank::readTable of every lane's table at its phase p, to the
+    // bit: the positions lane-wide and both neighbours read by index, each
+    // lane from the level of its own frequency.
+    V readTables (D p) const noexcept
+    {
+        using namespace lanes;
+        constexpr int size = WavetableBank::tableSize;
+        const float* levels = WavetableBank::table (WavetableBank::get(), shape, 0); // level j follows at j x size
+        // A phase strictly inside the cycle is its own fraction; the others
+        // (0 itself after a reset, or a phase an owner left out of range)
+        // read position 0 here and take the full read below.
+        const auto inside = (p > L::splatD (0.0)) & (p < L::splatD (1.0));
+        const D position = select (inside, p * L::splatD ((double) size), L::splatD (0.0));
+        const auto whole = truncateToInt (position);
+        const V frac = toFloat (position - signedToDouble (whole));
+        const auto start = shiftLeft<11> (L::loadI (tableLevel));
+        static_assert (size == 1 << 11, "a level's start is its number shifted by the table's size");
+        const V a = gather (levels, start + whole);
+        const V b = gather (levels, start + ((whole + L::splatU (1u)) & L::splatU ((uint32_t) size - 1u)));
+        V v = a + (b - a) * frac;
+        if (! all (inside))
+        {
+            bool in[(std::size_t) W];
+            float values[(std::size_t) W];
+            L::storeMask (inside, in);
+            L::store (v, values);
+            for (int i = 0; i < W; ++i)
+                if (! in[i])
+                    values[i] = WavetableBank::readTable (levels + (std::size_t) tableLevel[i] * size, phase[i]);
+            v = L::load (values);
+        }
+        return v;
+    }
 
     void tickNoise (float* out, bool* wrapped, double* wrapFraction) noexcept
     {

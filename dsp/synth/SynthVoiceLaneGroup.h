@@ -17,6 +17,7 @@
 #include "dsp/oscillators/OscillatorLanes.h"
 #include "dsp/oscillators/SaturatorLanes.h"
 #include "dsp/filters/VoiceFilterLaneKernels.h"
+#include "dsp/filters/VoiceFilterSetLanes.h"
 #include "dsp/oscillators/WaveWarpLanes.h"
 
 #include <algorithm>
@@ -658,8 +659,9 @@ protected:
                                   settings.hardSync || paths.subOn ? wrapped : nullptr,
                                   settings.hardSync ? wrapFraction : nullptr);
 
+                // VCO1's warped output moves VCO3's pitch where it cross-modulates it.
                 if (paths.warp)
-                    warp.process (h, settings.warpAmount, paths.warpMode, playing);
+                    warp.process (h, settings.warpAmount, paths.warpMode, playing, crossModulated[2]);
 
                 bool syncReset[(std::size_t) W];
                 double syncFraction[(std::size_t) W];
@@ -914,15 +916,21 @@ protected:
     }
 
     template <typename Path, typename BeforeSet>
-    void runFilterPath (int p, Path& path, const filterlanes::Group<V>& group, int mode, BeforeSet&& beforeSet) noexcept
+    void runFilterPath (int p, Path& path, const filterlanes::Group<V>& group, int mode, BeforeSet&&) noexcept
     {
+        // What set() reads and writes stays in lanes over the span.
+        filterlanes::SetLanes<V> setter;
+        setter.load (group);
         for (int j = 0; j < span; ++j)
         {
-            // Refreshes by the cadence, at a note start, and under live filter FM.
-            bool refreshed = false;
+            // Refreshes by the cadence, at a note start, and under live filter
+            // FM: each lane's cutoff on its own (a power of two), set() side
+            // by side.
             bool anyDue = paths.fmOn[p];
             for (int i = 0; i < W; ++i)
                 anyDue = anyDue || c.refreshDue[p][j][i];
+            bool wants[(std::size_t) W] {}, refresh = false;
+            float cutoff[(std::size_t) W] {}, resonance[(std::size_t) W] {};
             for (int i = 0; i < (anyDue ? count : 0); ++i)
             {
                 if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
@@ -931,15 +939,12 @@ protected:
                 const bool fmLive = synthvoice::filterFmLive (paths, p, source);
                 if (! (fmLive || c.refreshDue[p][j][i]))
                     continue;
-                if (! refreshed)
-                    beforeSet (path);
-                refreshed = true;
-                SynthVoice& v = *voices[i];
-                v.filter (p).set (v.filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source),
-                                  c.resonance[p][j][i], paths.thermal);
+                wants[i] = refresh = true;
+                cutoff[i] = voices[i]->filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
+                resonance[i] = c.resonance[p][j][i];
             }
-            if (refreshed)
-                path.loadCoefficients (group);
+            if (refresh && setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))
+                setter.into (path);
 
             for (int k = 0; k < factor; ++k)
             {
@@ -949,6 +954,7 @@ protected:
             }
         }
         path.store (group);
+        setter.store (group);
     }
 
     void runOutput (const bool* runs, float* const* out) noexcept

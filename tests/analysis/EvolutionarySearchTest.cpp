@@ -288,9 +288,9 @@ TEST_P (SearchCounts, EveryStageMeasuresItsNumberOfCandidates)
 
     EXPECT_EQ (r.testCount, c.tests);
     EXPECT_EQ (shortRenders, 36 + 12 * 32);
-    EXPECT_EQ (fullRenders, c.tests - 420 + 2 + (c.subLevel > 0.0f ? 1 : 0))
-        << "initial, six checks, the coordinate steps, the pitch check of a winner with a sub, the final render "
-           "and the analysed one for the figures";
+    EXPECT_EQ (fullRenders, c.tests - 420)
+        << "initial, six checks and the coordinate steps; the pitch check and the figures read the renders the "
+           "winner and the analysed settings were measured on";
     EXPECT_EQ (r.finalDistance, 0.0f);
     EXPECT_EQ (r.initialDistance, 0.0f);
     EXPECT_EQ (r.improvementPercent, 0.0f);

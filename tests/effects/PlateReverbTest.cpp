@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -207,3 +211,97 @@ TEST (PlateReverb, ModulatedReadOfABadValueGivesZero)
     line[30] = 2.0f;
     EXPECT_FLOAT_EQ (r.readModulated (line, 40, 64, 10.0f), 2.0f);
 }
+
+//==============================================================================
+// A run of samples through processBlock must give what process gives sample
+// by sample, bit for bit, and leave the same reverb behind.
+namespace
+{
+struct BlockCase
+{
+    const char* name;
+    float mix;
+    float mixAfter;   // set after the first run: a mix switched off glides out
+    int runLength;    // samples handed to processBlock at a time
+    int badSample;    // badValue goes in at this sample, or -1
+    float badValue;   // NaN passes by the tank; a huge value overflows it
+    double rate;
+};
+
+void PrintTo (const BlockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlateReverbBlock : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+float input (int i, int channel)
+{
+    // A decaying burst every 3000 samples, the two channels apart.
+    const int t = i % 3000;
+    return t < 400 ? std::sin (0.05f * (float) i * (channel == 0 ? 1.0f : 1.3f)) * (1.0f - (float) t / 400.0f)
+                   : 0.0f;
+}
+} // namespace
+
+TEST_P (PlateReverbBlock, SameSamplesAsOneByOne)
+{
+    const auto& c = GetParam();
+    auto bySample = preparedReverb (c.mix, c.rate);
+    auto byBlock = preparedReverb (c.mix, c.rate);
+
+    constexpr int total = 12000;
+    std::vector<float> l (total), r (total);
+    for (int i = 0; i < total; ++i)
+    {
+        l[(size_t) i] = input (i, 0);
+        r[(size_t) i] = input (i, 1);
+    }
+    if (c.badSample >= 0)
+        l[(size_t) c.badSample] = r[(size_t) c.badSample] = c.badValue;
+    auto bl = l, br = r;
+
+    for (int start = 0; start < total; start += c.runLength)
+    {
+        if (start > 0)
+            bySample.mix = byBlock.mix = c.mixAfter;
+        const int n = std::min (c.runLength, total - start);
+        for (int i = start; i < start + n; ++i)
+            bySample.process (l[(size_t) i], r[(size_t) i]);
+        byBlock.processBlock (bl.data() + start, br.data() + start, n);
+    }
+
+    const auto bits = [] (float x) {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_EQ (bits (bl[(size_t) i]), bits (l[(size_t) i])) << "left, sample " << i;
+        ASSERT_EQ (bits (br[(size_t) i]), bits (r[(size_t) i])) << "right, sample " << i;
+    }
+    EXPECT_EQ (byBlock.smoothedMix, bySample.smoothedMix);
+    EXPECT_EQ (byBlock.lfoPhaseA, bySample.lfoPhaseA);
+    EXPECT_EQ (byBlock.lfoPhaseB, bySample.lfoPhaseB);
+    EXPECT_EQ (byBlock.dampStateA, bySample.dampStateA);
+    EXPECT_EQ (byBlock.modDelayB.position, bySample.modDelayB.position);
+    EXPECT_EQ (byBlock.delayA.data, bySample.delayA.data);
+    EXPECT_EQ (byBlock.allpassB.data, bySample.allpassB.data);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Runs, PlateReverbBlock,
+    ::testing::Values (BlockCase { "Spans", 0.6f, 0.6f, 16, -1, 0.0f, 44100.0 },
+                       BlockCase { "LongBlocks", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0 },
+                       BlockCase { "OddRuns", 1.0f, 1.0f, 37, -1, 0.0f, 96000.0 },
+                       BlockCase { "SingleSamples", 0.3f, 0.3f, 1, -1, 0.0f, 44100.0 },
+                       BlockCase { "MixOff", 0.0f, 0.0f, 128, -1, 0.0f, 44100.0 },
+                       BlockCase { "MixSwitchedOff", 0.8f, 0.0f, 128, -1, 0.0f, 44100.0 },
+                       BlockCase { "MixSwitchedOn", 0.0f, 0.7f, 64, -1, 0.0f, 44100.0 },
+                       BlockCase { "NaNMidRun", 0.6f, 0.6f, 256, 1000, NAN, 48000.0 },
+                       BlockCase { "OverflowMidRun", 0.6f, 0.6f, 256, 1000, 3.0e38f, 48000.0 },
+                       BlockCase { "OverflowLastInRun", 0.6f, 0.6f, 64, 127, 3.0e38f, 44100.0 }),
+    [] (const ::testing::TestParamInfo<BlockCase>& p) { return std::string (p.param.name); });

@@ -31,7 +31,9 @@ std::optional<juce::Point<int>> roomOnScreen (const juce::Component& editor)
     if (display == nullptr)
         return std::nullopt;
 
-    const auto frame = peer->getFrameSize();
+    // The window manager may not have told us its frame yet; none is the best guess then.
+    const auto known = peer->getFrameSizeIfPresent();
+    const auto frame = known ? *known : juce::BorderSize<int>();
     const int aroundWidth = window->getWidth() - editor.getWidth() + frame.getLeftAndRight();
     const int aroundHeight = window->getHeight() - editor.getHeight() + frame.getTopAndBottom();
     return juce::Point<int> (display->userArea.getWidth() - aroundWidth, display->userArea.getHeight() - aroundHeight);

@@ -2,12 +2,17 @@
 
 #include "engine/TyvAudioProcessor.h"
 #include "ui/editor/PanelControlIds.h"
+#include "ui/widgets/QueuedInput.h"
 
 #include <cmath>
 
 // Each mirror compares with what it shows and repaints only what changed.
 void TyvAudioProcessorEditor::timerCallback()
 {
+    // Input read from the window system but not dispatched is let through
+    // first: a click or a drop never waits behind painting.
+    TyvUI::dispatchQueuedInput();
+
     presetBar.updateDisplay();
     mirrorHoldButton();
     mirrorWaveformScreens();

@@ -53,9 +53,10 @@ std::vector<int> filter (const PresetList& list, const juce::String& selected, c
 
 juce::String statusText (int rows, const juce::String& selected)
 {
+    const bool one = rows == 1;
     if (selected == favoritesKey)
-        return juce::String (rows) + " FAVORITES SAVED";
-    return juce::String (rows) + (rows == 1 ? " PRESET AVAILABLE" : " PRESETS AVAILABLE");
+        return juce::String (rows) + (one ? " FAVORITE SAVED" : " FAVORITES SAVED");
+    return juce::String (rows) + (one ? " PRESET AVAILABLE" : " PRESETS AVAILABLE");
 }
 
 juce::Colour categoryColour (const juce::String& c)

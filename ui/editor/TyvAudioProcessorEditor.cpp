@@ -149,6 +149,10 @@ void TyvAudioProcessorEditor::resized()
 
 void TyvAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The canvas is opaque and stretched over the whole window, but JUCE
+    // leaves out only what untransformed children cover: without this, every
+    // repaint of a page would first fill its area here.
+    g.excludeClipRegion (content.getBoundsInParent());
     g.fillAll (juce::Colour (0xFF08090Du));
 }
 

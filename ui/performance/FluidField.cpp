@@ -1,5 +1,6 @@
 #include "ui/performance/FluidField.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TyvUI
@@ -10,20 +11,9 @@ constexpr int lastColumn = FluidField::columns - 1, lastRow = FluidField::rows -
 constexpr float vorticityStrength = 32.0f, velocityDissipation = 0.995f, dyeDissipation = 0.978f;
 constexpr int pressureIterations = 8;
 
-// The three channels at `n` of one line of RGB triples, resampled by one
-// upsampling phase; `stride` floats lie between neighbours on the line.
-void resample (const FluidField::Phase& phase, int n, int last, const float* line, size_t stride, float* rgb) noexcept
-{
-    rgb[0] = rgb[1] = rgb[2] = 0.0f;
-    for (int tap = 0; tap < 4; ++tap)
-    {
-        const float* source = line + (size_t) juce::jlimit (0, last, n + phase.offset + tap) * stride;
-        const float w = phase.weights[(size_t) tap];
-        rgb[0] += w * source[0];
-        rgb[1] += w * source[1];
-        rgb[2] += w * source[2];
-    }
-}
+// Below this in every channel, saturation (x 1.35 at most) keeps a cell's
+// luma under the tone curve's first step, whose gain is 0: the cell is black.
+constexpr float restingDye = 1.0f / (127.875f * 1.35f);
 
 const std::array<float, 1024>& toneCurve()
 {
@@ -43,7 +33,7 @@ const std::array<float, 1024>& toneCurve()
 FluidField::FluidField()
     : u (cells), v (cells), r (cells), g (cells), b (cells), u0 (cells), v0 (cells), r0 (cells), g0 (cells), b0 (cells),
       curl (cells), divergence (cells), pressure (cells), pressure0 (cells), cellRgb ((size_t) cells * 3),
-      rowRgb ((size_t) imageWidth * rows * 3), image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType())
+      rowRgb ((size_t) imageWidth * rows * 3), lineRgb ((size_t) imageWidth * 3), image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType())
 {
     toneCurve();
 }
@@ -61,6 +51,9 @@ void FluidField::splat (float x, float y, float velocityX, float velocityY, juce
     const float r2 = (float) (radiusCells * radiusCells);
     const float channels[3] = { colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue() };
     Grid* dye[3] = { &r, &g, &b };
+    wake();
+    resting = false;
+    ++version;
 
     for (int row = juce::jmax (cy - 2 * radiusCells, 1); row <= juce::jmin (cy + 2 * radiusCells, lastRow - 1); ++row)
         for (int column = juce::jmax (cx - 2 * radiusCells, 1); column <= juce::jmin (cx + 2 * radiusCells, lastColumn - 1); ++column)
@@ -95,27 +88,57 @@ void FluidField::setBoundary (Grid& grid, bool negateX, bool negateY) noexcept
     }
 }
 
-float FluidField::sample (const Grid& grid, float x, float y) noexcept
+namespace
 {
+// Where the flow at a cell came from dt seconds ago, clamped inside the
+// outermost cells so that the four samples around it exist; a non-finite
+// velocity would slip through the clamp and stays put instead.
+struct Trace
+{
+    int x0, y0;
+    float sx, sy;
+};
+
+Trace traceBack (int column, int row, float u, float v, float dt) noexcept
+{
+    float x = (float) column - dt * u, y = (float) row - dt * v;
+    x = std::isfinite (x) ? juce::jlimit (0.5f, (float) lastColumn - 0.5f, x) : (float) column;
+    y = std::isfinite (y) ? juce::jlimit (0.5f, (float) lastRow - 0.5f, y) : (float) row;
     const int x0 = (int) x, y0 = (int) y;
-    const float sx = x - (float) x0, sy = y - (float) y0;
-    const float top = grid[(size_t) index (x0, y0)] * (1.0f - sx) + grid[(size_t) index (x0 + 1, y0)] * sx;
-    const float bottom = grid[(size_t) index (x0, y0 + 1)] * (1.0f - sx) + grid[(size_t) index (x0 + 1, y0 + 1)] * sx;
-    return top * (1.0f - sy) + bottom * sy;
+    return { x0, y0, x - (float) x0, y - (float) y0 };
 }
 
-void FluidField::advect (Grid& out, const Grid& in, float dissipation, float dt) noexcept
+float sampleAt (const FluidField::Grid& grid, const Trace& t) noexcept
+{
+    const size_t i = (size_t) FluidField::index (t.x0, t.y0);
+    const float top = grid[i] * (1.0f - t.sx) + grid[i + 1] * t.sx;
+    const float bottom = grid[i + FluidField::columns] * (1.0f - t.sx) + grid[i + FluidField::columns + 1] * t.sx;
+    return top * (1.0f - t.sy) + bottom * t.sy;
+}
+} // namespace
+
+void FluidField::advectVelocity (float dt) noexcept
 {
     for (int row = 1; row < lastRow; ++row)
         for (int column = 1; column < lastColumn; ++column)
         {
-            const int i = index (column, row);
-            // Clamped inside the outermost cells, so the four samples exist;
-            // a non-finite velocity would slip through the clamp.
-            float x = (float) column - dt * u[(size_t) i], y = (float) row - dt * v[(size_t) i];
-            x = std::isfinite (x) ? juce::jlimit (0.5f, (float) lastColumn - 0.5f, x) : (float) column;
-            y = std::isfinite (y) ? juce::jlimit (0.5f, (float) lastRow - 0.5f, y) : (float) row;
-            out[(size_t) i] = sample (in, x, y) * dissipation;
+            const size_t i = (size_t) index (column, row);
+            const auto trace = traceBack (column, row, u[i], v[i], dt);
+            u0[i] = sampleAt (u, trace) * velocityDissipation;
+            v0[i] = sampleAt (v, trace) * velocityDissipation;
+        }
+}
+
+void FluidField::advectDye (float dt) noexcept
+{
+    for (int row = 1; row < lastRow; ++row)
+        for (int column = 1; column < lastColumn; ++column)
+        {
+            const size_t i = (size_t) index (column, row);
+            const auto trace = traceBack (column, row, u[i], v[i], dt);
+            r0[i] = sampleAt (r, trace) * dyeDissipation;
+            g0[i] = sampleAt (g, trace) * dyeDissipation;
+            b0[i] = sampleAt (b, trace) * dyeDissipation;
         }
 }
 
@@ -177,12 +200,34 @@ void FluidField::project() noexcept
     setBoundary (v, false, true);
 }
 
+void FluidField::wake() noexcept
+{
+    if (restedSteps == 0)
+        return;
+    const float velocityFade = std::pow (velocityDissipation, (float) restedSteps);
+    const float dyeFade = std::pow (dyeDissipation, (float) restedSteps);
+    for (auto* grid : { &u, &v })
+        for (auto& x : *grid)
+            x *= velocityFade;
+    for (auto* grid : { &r, &g, &b })
+        for (auto& x : *grid)
+            x *= dyeFade;
+    restedSteps = 0;
+}
+
 void FluidField::step (float dt) noexcept
 {
+    if (resting)
+    {
+        // Bounded, so that the fading to catch up stays a finite power.
+        restedSteps = juce::jmin (restedSteps + 1, 1 << 20);
+        return;
+    }
+    wake();
+
     vorticity (dt);
 
-    advect (u0, u, velocityDissipation, dt);
-    advect (v0, v, velocityDissipation, dt);
+    advectVelocity (dt);
     std::swap (u, u0);
     std::swap (v, v0);
     setBoundary (u, true, false);
@@ -190,15 +235,20 @@ void FluidField::step (float dt) noexcept
 
     project();
 
-    advect (r0, r, dyeDissipation, dt);
-    advect (g0, g, dyeDissipation, dt);
-    advect (b0, b, dyeDissipation, dt);
+    advectDye (dt);
     std::swap (r, r0);
     std::swap (g, g0);
     std::swap (b, b0);
     setBoundary (r, false, false);
     setBoundary (g, false, false);
     setBoundary (b, false, false);
+
+    float brightest = 0.0f;
+    for (const auto* grid : { &r, &g, &b })
+        for (const float x : *grid)
+            brightest = std::max (brightest, x);
+    resting = brightest < restingDye;
+    ++version;
 }
 
 //==============================================================================
@@ -223,8 +273,40 @@ FluidField::Phase FluidField::upsamplingPhase (int phase) noexcept
     return { (int) f - 1, bsplineWeights (t - f) };
 }
 
-const juce::Image& FluidField::render() noexcept
+// The taps and weights that stretch `from` samples over `to`: output i
+// samples the source at t = (i + 0.5) from / to - 0.5 (for a stretch by 4,
+// the four upsampling phases).
+void FluidField::Stretch::measure (int from, int to)
 {
+    if (source == from && (int) taps.size() == to)
+        return;
+    source = from;
+    taps.resize ((size_t) to);
+    for (int i = 0; i < to; ++i)
+    {
+        const float t = ((float) i + 0.5f) * (float) from / (float) to - 0.5f;
+        const float f = std::floor (t);
+        auto& tap = taps[(size_t) i];
+        tap.weights = bsplineWeights (t - f);
+        for (int k = 0; k < 4; ++k)
+            tap.index[k] = juce::jlimit (0, from - 1, (int) f - 1 + k);
+    }
+}
+
+const juce::Image& FluidField::render()
+{
+    renderInto (image, {});
+    return image;
+}
+
+void FluidField::renderInto (juce::Image& target, const LineFinish& finish)
+{
+    const int width = target.getWidth(), height = target.getHeight();
+    if (width <= 0 || height <= 0)
+        return;
+
+    // The cells' display colours, one plane per channel.
+    float* planes[3] = { cellRgb.data(), cellRgb.data() + cells, cellRgb.data() + 2 * cells };
     for (int i = 0; i < cells; ++i)
     {
         const float red = r[(size_t) i], green = g[(size_t) i], blue = b[(size_t) i];
@@ -232,36 +314,68 @@ const juce::Image& FluidField::render() noexcept
         const auto boost = [mean] (float c) { return juce::jmax ((c - mean) * 1.35f + mean, 0.0f); };
         const float br = boost (red), bg = boost (green), bb = boost (blue);
         const float gain = toneGain (0.299f * br + 0.587f * bg + 0.114f * bb);
-        cellRgb[(size_t) i * 3] = br * gain;
-        cellRgb[(size_t) i * 3 + 1] = bg * gain;
-        cellRgb[(size_t) i * 3 + 2] = bb * gain;
+        planes[0][i] = br * gain;
+        planes[1][i] = bg * gain;
+        planes[2][i] = bb * gain;
     }
 
-    Phase phases[upsampling];
-    for (int k = 0; k < upsampling; ++k)
-        phases[k] = upsamplingPhase (k);
+    across.measure (columns, width);
+    down.measure (rows, height);
+    const size_t lineFloats = (size_t) width * 3;
+    rowRgb.resize (lineFloats * rows);
+    lineRgb.resize (lineFloats);
+    lineBytes.resize (lineFloats);
 
+    // Rows first: each cell row stretched to the target's width, stored as
+    // three planes one after the other.
     for (int row = 0; row < rows; ++row)
-        for (int n = 0; n < columns; ++n)
-            for (int k = 0; k < upsampling; ++k)
-                resample (phases[k], n, lastColumn, &cellRgb[(size_t) index (0, row) * 3], 3,
-                          &rowRgb[((size_t) row * imageWidth + (size_t) (n * upsampling + k)) * 3]);
-
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    const auto toByte = [] (float value) {
-        return std::isfinite (value) ? (juce::uint8) juce::jlimit (0.0f, 255.0f, std::floor (value + 0.5f)) : (juce::uint8) 0;
-    };
-    for (int n = 0; n < rows; ++n)
-        for (int k = 0; k < upsampling; ++k)
+        for (int c = 0; c < 3; ++c)
         {
-            auto* line = pixels.getLinePointer (n * upsampling + k);
-            for (int x = 0; x < imageWidth; ++x)
+            const float* source = planes[c] + row * columns;
+            float* out = &rowRgb[(size_t) (row * 3 + c) * (size_t) width];
+            for (int x = 0; x < width; ++x)
             {
-                float sum[3];
-                resample (phases[k], n, lastRow, &rowRgb[(size_t) x * 3], (size_t) imageWidth * 3, sum);
-                reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride)->setARGB (255, toByte (sum[0]), toByte (sum[1]), toByte (sum[2]));
+                const auto& tap = across.taps[(size_t) x];
+                out[x] = tap.weights[0] * source[tap.index[0]] + tap.weights[1] * source[tap.index[1]]
+                       + tap.weights[2] * source[tap.index[2]] + tap.weights[3] * source[tap.index[3]];
             }
         }
-    return image;
+
+    // Columns next, a whole output line at a time: each weighs four stretched
+    // rows. These loops, the finish's and the conversion to bytes run as
+    // vectors.
+    const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::writeOnly);
+    const bool rgbTarget = target.getFormat() == juce::Image::RGB;
+    float* out = lineRgb.data();
+    juce::uint8* bytes = lineBytes.data();
+    for (int y = 0; y < height; ++y)
+    {
+        const auto& tap = down.taps[(size_t) y];
+        const float* a = &rowRgb[(size_t) tap.index[0] * lineFloats];
+        const float* b1 = &rowRgb[(size_t) tap.index[1] * lineFloats];
+        const float* c = &rowRgb[(size_t) tap.index[2] * lineFloats];
+        const float* d = &rowRgb[(size_t) tap.index[3] * lineFloats];
+        const float w0 = tap.weights[0], w1 = tap.weights[1], w2 = tap.weights[2], w3 = tap.weights[3];
+        for (size_t j = 0; j < lineFloats; ++j)
+            out[j] = w0 * a[j] + w1 * b1[j] + w2 * c[j] + w3 * d[j];
+
+        if (finish)
+            finish (y, out, out + width, out + 2 * width, width);
+
+        // Rounded and held to 0..255; a NaN fails the first test and is black.
+        for (size_t j = 0; j < lineFloats; ++j)
+            bytes[j] = (juce::uint8) (int) std::min (255.0f, std::max (0.0f, out[j] + 0.5f));
+
+        auto* line = pixels.getLinePointer (y);
+        const auto* red = bytes;
+        const auto* green = bytes + width;
+        const auto* blue = bytes + 2 * width;
+        if (rgbTarget)
+            for (int x = 0; x < width; ++x)
+                reinterpret_cast<juce::PixelRGB*> (line + x * pixels.pixelStride)->setARGB (255, red[x], green[x], blue[x]);
+        else
+            for (int x = 0; x < width; ++x)
+                reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride)->setARGB (255, red[x], green[x], blue[x]);
+    }
 }
 } // namespace TyvUI

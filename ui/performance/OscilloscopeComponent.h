@@ -5,6 +5,10 @@
 #include "ui/widgets/OverlayPage.h"
 #include "ui/performance/EqCurveMath.h"
 #include "ui/performance/ScopeAnalysis.h"
+#include "ui/widgets/DeviceImage.h"
+#include "ui/widgets/FramePacer.h"
+
+#include <array>
 
 class TyvAudioProcessor;
 class MasterEqualizer;
@@ -44,7 +48,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void visibilityChanged() override;
 
-    // One 40 Hz tick: reads the ring (unless frozen) and repaints.
+    // One 40 Hz tick: reads the ring (unless frozen) and repaints the plot
+    // and the readouts when what they show has changed.
     void tick();
 
     // The band-type menu, built apart from showing it; a result 1..9 sets
@@ -78,10 +83,35 @@ public:
     juce::Colour secondaryColour() const noexcept;
 
 private:
+    // What the plot and the readouts showed when a repaint was last asked
+    // for: the traces, the spectrum in steps finer than a pixel, the
+    // readouts as displayed and, in the EQ view, the bands.
+    struct Shown
+    {
+        int view = -1;
+        std::vector<float> left, right;
+        std::array<int, ScopeAnalysis::numBands> bars {}, peaks {};
+        std::array<int, 8> readouts {};
+        std::array<float, 70> bands {};
+    };
+
+    // Takes in what the plot and readouts now show; true when it changed.
+    bool followShown();
+    juce::Rectangle<int> movingArea() const;
+
+    Shown shown;
+    bool movedSinceFrame = false;
+    FramePacer pacer { 0.4 };
+    // The frame, the plot's ground and grid under the moving part (opaque);
+    // the scan lines and vignette over the plot.
+    DeviceImage::StillLayer ground { true }, veil;
+
     void timerCallback() override { tick(); }
 
     // Painting (OscilloscopePaint.cpp, EqCurveView.cpp).
     void paintHeader (juce::Graphics&, float w);
+    void paintGround (juce::Graphics&);
+    void paintGrid (juce::Graphics&);
     void paintPlot (juce::Graphics&);
     void paintWaveform (juce::Graphics&);
     void paintLissajous (juce::Graphics&);

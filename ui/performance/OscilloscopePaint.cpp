@@ -45,9 +45,38 @@ void stepper (juce::Graphics& g, juce::Rectangle<float> box, const juce::String&
 
 void OscilloscopeComponent::paint (juce::Graphics& g)
 {
+    pacer.paintStarted();
     const auto b = getLocalBounds().toFloat();
     const float w = b.getWidth(), h = b.getHeight();
+    plotArea = { 12.0f, 40.0f, w - 24.0f, h - 72.0f };
 
+    // The frame, the plot's ground and its grid stand still while the trace
+    // moves. Where the trace and the readouts move, everything under them is
+    // opaque: that part is drawn once per size, view and colour and then
+    // copied, and a tick's repaint of the moving part paints nothing else
+    // beneath. The rest (the frame's rim and rounded corners, the header's
+    // ground) is drawn as it is.
+    const auto moving = movingArea().toFloat();
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (movingArea());
+        paintGround (g);
+    }
+    ground.draw (g, *this, moving, viewMode * 8 + colourIndex, [this, moving] (juce::Graphics& layer) {
+        layer.addTransform (juce::AffineTransform::translation (-moving.getX(), -moving.getY()));
+        paintGround (layer);
+    });
+
+    paintHeader (g, w);
+    paintPlot (g);
+    paintReadouts (g, { 12.0f, h - 30.0f, w - 24.0f, 26.0f });
+    pacer.paintEnded();
+}
+
+void OscilloscopeComponent::paintGround (juce::Graphics& g)
+{
+    const auto b = getLocalBounds().toFloat();
+    const float w = b.getWidth(), h = b.getHeight();
     g.setColour (juce::Colours::black.withAlpha (0.2f));
     g.fillRoundedRectangle ({ b.getX() - 1.0f, b.getY() + 1.5f, w + 2.0f, h + 2.0f }, 6.5f);
     Paint::fillRoundedVertical (g, b, 6.0f, juce::Colour (0xFF16181D), juce::Colour (0xFF0D0F14));
@@ -56,10 +85,16 @@ void OscilloscopeComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF3A4252).withAlpha (0.4f));
     g.drawRoundedRectangle (b.reduced (1.2f), 5.5f, 0.7f);
 
-    paintHeader (g, w);
-    plotArea = { 12.0f, 40.0f, w - 24.0f, h - 72.0f };
-    paintPlot (g);
-    paintReadouts (g, { 12.0f, h - 30.0f, w - 24.0f, 26.0f });
+    const auto p = plotArea;
+    Paint::fillRoundedVertical (g, p, 8.0f, juce::Colour (0xFF06070A), juce::Colour (0xFF0C0F16));
+    g.setColour (juce::Colour (0xFF1C212A));
+    g.drawRoundedRectangle (p, 8.0f, 2.0f);
+    if (viewMode != eqView)
+    {
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (p.toNearestInt());
+        paintGrid (g);
+    }
 }
 
 void OscilloscopeComponent::paintHeader (juce::Graphics& g, float w)
@@ -131,77 +166,78 @@ void OscilloscopeComponent::paintHeader (juce::Graphics& g, float w)
     }
 }
 
+void OscilloscopeComponent::paintGrid (juce::Graphics& g)
+{
+    const auto p = plotArea;
+    const auto trace = traceColour();
+    const float cx = p.getCentreX(), cy = p.getCentreY();
+    for (int i = 1; i < 8; ++i)
+    {
+        const float y = p.getY() + p.getHeight() * (float) i / 8.0f;
+        g.setColour (trace.withAlpha (i == 4 ? 0.24f : 0.10f));
+        g.drawLine (p.getX(), y, p.getRight(), y, 0.8f);
+        g.setColour (trace.withAlpha (0.24f));
+        for (int j = -4; j <= 4; ++j)
+        {
+            const float ty = y + p.getHeight() / 8.0f * 0.2f * (float) j;
+            if (ty >= p.getY() && ty <= p.getBottom())
+                g.drawLine (cx - 3.0f, ty, cx + 3.0f, ty, 0.8f);
+        }
+    }
+    for (int i = 1; i < 16; ++i)
+    {
+        const float x = p.getX() + p.getWidth() * (float) i / 16.0f;
+        g.setColour (trace.withAlpha (i == 8 ? 0.24f : 0.10f));
+        g.drawLine (x, p.getY(), x, p.getBottom(), 0.8f);
+        g.setColour (trace.withAlpha (0.24f));
+        for (int j = -4; j <= 4; ++j)
+        {
+            const float tx = x + p.getWidth() / 16.0f * 0.2f * (float) j;
+            if (tx >= p.getX() && tx <= p.getRight())
+                g.drawLine (tx, cy - 3.0f, tx, cy + 3.0f, 0.8f);
+        }
+    }
+    if (viewMode == lissajousView)
+    {
+        const auto outer = p.withSizeKeepingCentre (p.getWidth() * 0.88f, p.getHeight() * 0.88f);
+        g.setColour (trace.withAlpha (0.08f));
+        g.drawEllipse (outer, 0.8f);
+        g.drawEllipse (outer.withSizeKeepingCentre (outer.getWidth() * 0.5f, outer.getHeight() * 0.5f), 0.6f);
+        g.setColour (trace.withAlpha (0.12f));
+        g.drawLine ({ outer.getTopLeft(), outer.getBottomRight() }, 0.7f);
+        g.drawLine ({ outer.getTopRight(), outer.getBottomLeft() }, 0.7f);
+    }
+}
+
 void OscilloscopeComponent::paintPlot (juce::Graphics& g)
 {
     const auto p = plotArea;
-    Paint::fillRoundedVertical (g, p, 8.0f, juce::Colour (0xFF06070A), juce::Colour (0xFF0C0F16));
-    g.setColour (juce::Colour (0xFF1C212A));
-    g.drawRoundedRectangle (p, 8.0f, 2.0f);
-
-    juce::Graphics::ScopedSaveState clip (g);
-    g.reduceClipRegion (p.toNearestInt());
-    const auto trace = traceColour();
-
-    if (viewMode != eqView)
     {
-        const float cx = p.getCentreX(), cy = p.getCentreY();
-        for (int i = 1; i < 8; ++i)
-        {
-            const float y = p.getY() + p.getHeight() * (float) i / 8.0f;
-            g.setColour (trace.withAlpha (i == 4 ? 0.24f : 0.10f));
-            g.drawLine (p.getX(), y, p.getRight(), y, 0.8f);
-            g.setColour (trace.withAlpha (0.24f));
-            for (int j = -4; j <= 4; ++j)
-            {
-                const float ty = y + p.getHeight() / 8.0f * 0.2f * (float) j;
-                if (ty >= p.getY() && ty <= p.getBottom())
-                    g.drawLine (cx - 3.0f, ty, cx + 3.0f, ty, 0.8f);
-            }
-        }
-        for (int i = 1; i < 16; ++i)
-        {
-            const float x = p.getX() + p.getWidth() * (float) i / 16.0f;
-            g.setColour (trace.withAlpha (i == 8 ? 0.24f : 0.10f));
-            g.drawLine (x, p.getY(), x, p.getBottom(), 0.8f);
-            g.setColour (trace.withAlpha (0.24f));
-            for (int j = -4; j <= 4; ++j)
-            {
-                const float tx = x + p.getWidth() / 16.0f * 0.2f * (float) j;
-                if (tx >= p.getX() && tx <= p.getRight())
-                    g.drawLine (tx, cy - 3.0f, tx, cy + 3.0f, 0.8f);
-            }
-        }
-        if (viewMode == lissajousView)
-        {
-            const auto outer = p.withSizeKeepingCentre (p.getWidth() * 0.88f, p.getHeight() * 0.88f);
-            g.setColour (trace.withAlpha (0.08f));
-            g.drawEllipse (outer, 0.8f);
-            g.drawEllipse (outer.withSizeKeepingCentre (outer.getWidth() * 0.5f, outer.getHeight() * 0.5f), 0.6f);
-            g.setColour (trace.withAlpha (0.12f));
-            g.drawLine ({ outer.getTopLeft(), outer.getBottomRight() }, 0.7f);
-            g.drawLine ({ outer.getTopRight(), outer.getBottomLeft() }, 0.7f);
-        }
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (p.toNearestInt());
+        if (viewMode == waveformView)
+            paintWaveform (g);
+        else if (viewMode == lissajousView)
+            paintLissajous (g);
+        else if (viewMode == spectrumView)
+            paintSpectrum (g);
+        else
+            paintEqView (g);
     }
 
-    if (viewMode == waveformView)
-        paintWaveform (g);
-    else if (viewMode == lissajousView)
-        paintLissajous (g);
-    else if (viewMode == spectrumView)
-        paintSpectrum (g);
-    else
-        paintEqView (g);
-
-    if (viewMode != eqView)
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.14f));
-        for (float y = p.getY(); y < p.getBottom(); y += 2.5f)
-            g.fillRect (p.getX(), y, p.getWidth(), 1.0f);
-    }
-
-    g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, p.getCentre(),
-                                             juce::Colours::black.withAlpha (viewMode == eqView ? 0.2f : 0.4f), p.getTopLeft(), true));
-    g.fillRoundedRectangle (p, 8.0f);
+    // The scan lines and the vignette over the plot stand still too.
+    veil.draw (g, *this, p, viewMode == eqView ? 1 : 0, [this, p] (juce::Graphics& layer) {
+        const auto area = p.withZeroOrigin();
+        if (viewMode != eqView)
+        {
+            layer.setColour (juce::Colours::black.withAlpha (0.14f));
+            for (float y = 0.0f; y < area.getBottom(); y += 2.5f)
+                layer.fillRect (0.0f, y, area.getWidth(), 1.0f);
+        }
+        layer.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, area.getCentre(),
+                                                     juce::Colours::black.withAlpha (viewMode == eqView ? 0.2f : 0.4f), area.getTopLeft(), true));
+        layer.fillRoundedRectangle (area, 8.0f);
+    });
 }
 
 void OscilloscopeComponent::paintWaveform (juce::Graphics& g)

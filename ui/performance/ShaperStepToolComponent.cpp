@@ -361,6 +361,7 @@ void ShaperStepToolComponent::visibilityChanged()
 {
     if (isVisible())
     {
+        shownLength = -1; // the page shows afresh
         lockButton.setToggleState (processor.seqLocked.load(), juce::dontSendNotification);
         startTimerHz (30);
     }
@@ -373,9 +374,57 @@ void ShaperStepToolComponent::visibilityChanged()
 
 void ShaperStepToolComponent::timerCallback()
 {
+    tick();
+}
+
+static_assert (StepSequencer::maxSteps == 32, "the page keeps the look of every step");
+
+ShaperStepToolComponent::StepLook ShaperStepToolComponent::lookOfStep (int i) const noexcept
+{
+    const auto& sequencer = processor.stepSequencer;
+    return { juce::jlimit (0.0f, 1.0f, sequencer.levels[i].load()), sequencer.shapes[i].load(), sequencer.gates[i].load(),
+             sequencer.on.load() && i == sequencer.activeStep.load() };
+}
+
+juce::Rectangle<int> ShaperStepToolComponent::stepColumn (int i, int length) const noexcept
+{
+    // The step's cell with its beat line on the left edge and the play
+    // column's glow, a little wider for the strokes that overhang it.
+    const auto& grid = stepGridBounds;
+    const float cw = (grid.getWidth() - 8.0f) / (float) length;
+    const float f = grid.getX() + 4.0f + (float) i * cw;
+    return juce::Rectangle<float> (f - 2.0f, grid.getY(), cw + 4.0f, grid.getHeight()).getSmallestIntegerContainer();
+}
+
+int ShaperStepToolComponent::tick()
+{
     mirrorSequencer();
-    if (isShowing())
-        repaint(); // moves the play highlight
+    if (! isShowing())
+        return 0;
+
+    // Only the steps that look different from the last frame are painted:
+    // a stopped sequencer costs nothing, a running one two columns a step.
+    const int length = currentLength();
+    if (length != shownLength)
+    {
+        shownLength = length;
+        for (int i = 0; i < length; ++i)
+            shownSteps[(size_t) i] = lookOfStep (i);
+        repaint (stepGridBounds.getSmallestIntegerContainer().expanded (2));
+        return length;
+    }
+
+    int repainted = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        const auto look = lookOfStep (i);
+        if (look == shownSteps[(size_t) i])
+            continue;
+        shownSteps[(size_t) i] = look;
+        repaint (stepColumn (i, length));
+        ++repainted;
+    }
+    return repainted;
 }
 
 //==============================================================================

@@ -79,6 +79,12 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void visibilityChanged() override;
 
+    // One timer tick: the buttons and pattern bar follow the engine, and the
+    // steps whose look changed (level, shape, gate, play highlight) are
+    // repainted, nothing else. Returns how many step columns it repainted
+    // (the step count when the whole grid was).
+    int tick();
+
     static constexpr int lengthChoices[4] = { 8, 16, 24, 32 };
     static constexpr int numKnobs = 9;
 
@@ -102,6 +108,25 @@ public:
     juce::Rectangle<float> stepGridBounds;
 
 private:
+    // What one step shows; the grid is repainted where this changed.
+    struct StepLook
+    {
+        float level = -1.0f;
+        int shape = -1;
+        bool gate = false, playing = false;
+
+        bool operator== (const StepLook& o) const noexcept
+        {
+            return level == o.level && shape == o.shape && gate == o.gate && playing == o.playing;
+        }
+    };
+
+    StepLook lookOfStep (int step) const noexcept;
+    juce::Rectangle<int> stepColumn (int step, int length) const noexcept;
+
+    std::array<StepLook, 32> shownSteps {};
+    int shownLength = -1;
+
     void timerCallback() override;
     // The buttons and the pattern bar follow the engine; true when any changed.
     bool mirrorSequencer();

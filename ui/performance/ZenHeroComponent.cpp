@@ -1,6 +1,7 @@
 #include "ui/performance/ZenHeroComponent.h"
 
 #include "engine/TyvAudioProcessor.h"
+#include "ui/widgets/DeviceImage.h"
 
 #include <cmath>
 
@@ -36,7 +37,9 @@ float largestOf (const std::vector<float>& bands, int first, int last)
 ZenHeroComponent::ZenHeroComponent (TyvAudioProcessor& p)
     : spectrumBands ((size_t) numBands, 0.0f), processor (p), fftBuffer ((size_t) fftSize * 2, 0.0f)
 {
-    setOpaque (false);
+    // The cover paints every pixel of its bounds opaquely, so nothing behind
+    // it needs painting with each frame.
+    setOpaque (true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     seedSwirl (0.22f, 35.0f);
     if (isVisible())
@@ -72,10 +75,33 @@ void ZenHeroComponent::visibilityChanged()
 void ZenHeroComponent::timerCallback()
 {
     // Shown but inside a hidden window: nothing to animate.
-    if (! isShowing())
-        return;
+    if (isShowing())
+        tick();
+}
+
+bool ZenHeroComponent::tick()
+{
     advance();
+
+    const auto look = currentLook();
+    if (look == requestedLook)
+        return false; // a field at rest under a steady glow: the frame would not change
+
+    if (! pacer.request())
+        return false;
+    requestedLook = look;
     repaint();
+    return true;
+}
+
+float ZenHeroComponent::glowAlpha() const noexcept
+{
+    return level > 0.03f ? juce::jmin (0.32f * level, 0.22f) * 0.85f : 0.0f;
+}
+
+ZenHeroComponent::Look ZenHeroComponent::currentLook() const noexcept
+{
+    return { field.getVersion(), level > 0.03f ? (int) (glowAlpha() * 1024.0f) : -1, paletteIndex };
 }
 
 void ZenHeroComponent::readOutput (float& rms)
@@ -229,40 +255,99 @@ void ZenHeroComponent::mouseDrag (const juce::MouseEvent& e)
 void ZenHeroComponent::mouseUp (const juce::MouseEvent&) { swatchPressed = false; }
 
 //==============================================================================
+void ZenHeroComponent::resized()
+{
+    frameValid = false;
+}
+
+// The frame at the page's size in device pixels: the field's picture, under
+// the glow of a sounding output (a horizontal gradient between palette
+// colours 0 and 2 across the middle third) and the vignette, which darkens
+// towards the corners from nothing at the centre to 0xC0040508 at the
+// corner's distance (a circle in the page's own pixels).
+void ZenHeroComponent::composeFrame (juce::Rectangle<int> size)
+{
+    const int fw = size.getWidth(), fh = size.getHeight();
+    if (frame.getWidth() != fw || frame.getHeight() != fh)
+    {
+        frame = juce::Image (juce::Image::RGB, fw, fh, false, juce::SoftwareImageType());
+        const float w = (float) getWidth(), h = (float) getHeight();
+        const float reach = std::hypot (w * 0.5f, h * 0.5f);
+        constexpr float strength = (float) 0xC0 / 255.0f;
+        vignette.resize ((size_t) fw * (size_t) fh);
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x)
+            {
+                const float dx = (((float) x + 0.5f) / (float) fw - 0.5f) * w, dy = (((float) y + 0.5f) / (float) fh - 0.5f) * h;
+                vignette[(size_t) y * (size_t) fw + (size_t) x] = strength * juce::jmin (1.0f, std::hypot (dx, dy) / reach);
+            }
+        glow.resize ((size_t) fw * 3);
+    }
+
+    const float alpha = glowAlpha();
+    const float keep = 1.0f - alpha;
+    std::fill (glow.begin(), glow.end(), 0.0f);
+    if (alpha > 0.0f)
+    {
+        const auto from = paletteColour (0), to = paletteColour (2);
+        for (int x = 0; x < fw; ++x)
+        {
+            const float t = juce::jlimit (0.0f, 1.0f, (((float) x + 0.5f) / (float) fw - 0.35f) / 0.3f);
+            const auto c = from.interpolatedWith (to, t);
+            glow[(size_t) x] = alpha * (float) c.getRed();
+            glow[(size_t) (fw + x)] = alpha * (float) c.getGreen();
+            glow[(size_t) (2 * fw + x)] = alpha * (float) c.getBlue();
+        }
+    }
+
+    field.renderInto (frame, [this, keep] (int y, float* red, float* green, float* blue, int width) {
+        const float* share = &vignette[(size_t) y * (size_t) width];
+        const float* lit[3] = { glow.data(), glow.data() + width, glow.data() + 2 * width };
+        float* planes[3] = { red, green, blue };
+        constexpr float ground[3] = { 4.0f, 5.0f, 8.0f };
+        for (int c = 0; c < 3; ++c)
+        {
+            float* p = planes[c];
+            const float* l = lit[c];
+            const float g0 = ground[c];
+            for (int x = 0; x < width; ++x)
+                p[x] = (p[x] * keep + l[x]) * (1.0f - share[x]) + g0 * share[x];
+        }
+    });
+    composedLook = currentLook();
+    frameValid = true;
+}
+
 void ZenHeroComponent::paint (juce::Graphics& g)
 {
     if (getWidth() < 10 || getHeight() < 10)
         return;
-
     const auto bounds = getLocalBounds().toFloat();
+    const auto pixels = DeviceImage::pixelSize (*this, g, bounds);
+    const juce::Rectangle<int> size (pixels.x, pixels.y);
+    const bool resizing = frame.getBounds() != size;
+    pacer.paintStarted();
+    if (! frameValid || composedLook != currentLook() || resizing)
+        composeFrame (size);
+
+    // The frame covers the bounds; only the rim, where the page's edge may
+    // fall between device pixels, lets the ground show.
     g.setColour (juce::Colour (0xFF06070Au));
-    g.fillRect (bounds);
+    g.fillRect (bounds.withWidth (2.0f));
+    g.fillRect (bounds.withLeft (bounds.getRight() - 2.0f));
+    g.fillRect (bounds.withHeight (2.0f));
+    g.fillRect (bounds.withTop (bounds.getBottom() - 2.0f));
 
-    const auto& image = field.render();
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    if (level > 0.05f)
-    {
-        const float shift = juce::jmin (6.0f * level, 3.5f);
-        g.setOpacity (0.35f);
-        g.drawImage (image, bounds.translated (-shift, 0.0f));
-        g.drawImage (image, bounds.translated (shift, 0.0f));
-        g.setOpacity (1.0f);
-    }
-    g.drawImage (image, bounds);
-
-    if (level > 0.03f)
-    {
-        const float alpha = juce::jmin (0.32f * level, 0.22f) * 0.85f;
-        g.setGradientFill (juce::ColourGradient (paletteColour (0).withAlpha (alpha), bounds.getWidth() * 0.35f, bounds.getCentreY(),
-                                                 paletteColour (2).withAlpha (alpha), bounds.getWidth() * 0.65f, bounds.getCentreY(), false));
-        g.fillRect (bounds);
-    }
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000u), bounds.getCentre(), juce::Colour (0xC0040508u),
-                                             bounds.getBottomRight(), true));
-    g.fillRect (bounds);
+    // The chromatic offset of a loud output, two copies of the picture
+    // shifted sideways at 0.35 opacity, lies wholly under the opaque picture
+    // drawn over it, so it is never drawn.
+    DeviceImage::draw (g, frame, bounds);
 
     paintSwatches (g, bounds.getWidth(), bounds.getHeight());
+
+    // A new size measures its vignette once; that is not a frame's cost.
+    if (! resizing)
+        pacer.paintEnded();
 }
 
 void ZenHeroComponent::paintSwatches (juce::Graphics& g, float w, float h)

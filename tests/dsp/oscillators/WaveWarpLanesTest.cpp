@@ -10,8 +10,10 @@
 #include <ostream>
 #include <vector>
 
-// The voices warp side by side; each lane must give exactly what the warp
-// gives that voice alone, sample for sample, and keep the same state.
+// The voices warp side by side; each lane must give what the warp gives that
+// voice alone, sample for sample, and keep the same state: "FOLD" to the
+// bit, the bends (whose power, sine and tanh the lanes take lane-wide)
+// within a few units of the last place.
 namespace
 {
 struct WarpCase
@@ -21,6 +23,9 @@ struct WarpCase
     float (*amount) (int sample);             // the amount every lane sees
     float (*input) (int lane, int sample);    // each lane's input
     int (*stopsAt) (int lane);                // first sample a lane no longer plays
+    // Largest difference from the voice alone. 0: the same bits, which the
+    // bends give when asked for them exactly (through the library's calls).
+    float tolerance = 0.0f;
 };
 
 void PrintTo (const WarpCase& c, std::ostream* os)
@@ -65,8 +70,12 @@ const WarpCase cases[] = {
     { "fold driven beyond the table", 0, steadyAmount, wideInput, playsThrough },
     { "fold of held and barely moving inputs", 0, steadyAmount, mixedInput, playsThrough },
     { "fold on lanes that stop one by one", 0, sweptAmount, sineInput, stopsOneByOne },
-    { "phase distortion", 1, sweptAmount, sineInput, playsThrough },
-    { "asymmetric bend", 2, steadyAmount, wideInput, stopsOneByOne },
+    { "phase distortion", 1, sweptAmount, sineInput, playsThrough, 1.0e-6f },
+    { "phase distortion to the bit", 1, sweptAmount, sineInput, stopsOneByOne },
+    { "asymmetric bend to the bit", 2, steadyAmount, wideInput, playsThrough },
+    { "phase distortion driven beyond a cycle", 1, steadyAmount, wideInput, stopsOneByOne, 1.0e-6f },
+    { "asymmetric bend", 2, steadyAmount, wideInput, stopsOneByOne, 1.0e-6f },
+    { "asymmetric bend swept", 2, sweptAmount, mixedInput, playsThrough, 1.0e-6f },
 };
 
 bool sameBits (float a, float b)
@@ -94,13 +103,20 @@ void expectLanesEqualAlone (const WarpCase& c)
             if (keep[i])
                 expected[i] = waveWarp (alone[(size_t) i], expected[i], amount, c.mode);
         }
-        lanes.process (x, amount, c.mode, keep);
+        lanes.process (x, amount, c.mode, keep, c.tolerance == 0.0f);
         for (int i = 0; i < W; ++i)
         {
             if (! keep[i])
                 continue;
-            ASSERT_TRUE (sameBits (x[i], expected[i]))
-                << W << " lanes, lane " << i << ", sample " << s << ": " << x[i] << " instead of " << expected[i];
+            if (c.tolerance > 0.0f)
+            {
+                ASSERT_NEAR (x[i], expected[i], c.tolerance) << W << " lanes, lane " << i << ", sample " << s;
+            }
+            else
+            {
+                ASSERT_TRUE (sameBits (x[i], expected[i]))
+                    << W << " lanes, lane " << i << ", sample " << s << ": " << x[i] << " instead of " << expected[i];
+            }
         }
     }
 

@@ -24,14 +24,21 @@ using namespace tyvtest;
 // The section's block render runs its analog voices side by side; the
 // one-sample render runs them one by one and is the reference. Both must
 // give the same sound: the same samples apart from a last-bit rounding now
-// and then, far below -120 dB.
+// and then, far below -120 dB. The "P.DIST" and "ASYM" warps take their
+// power, sine and tanh lane-wide in the block render, a few units of the
+// last place from the library's: their patches hold to -100 dB (about
+// -109 dB at worst, one "P.DIST" voice alone; every one of them is above
+// -120 dB somewhere, so none keeps the tighter limit).
 namespace
 {
 struct Patch
 {
     const char* name;
     std::function<void (SynthSettings&)> edit;
+    double limitDb = -120.0; // how far below the signal the difference must stay
 };
+
+constexpr double lanewideWarpLimitDb = -100.0;
 
 void PrintTo (const Patch& p, std::ostream* os)
 {
@@ -62,7 +69,17 @@ const Patch patches[] = {
     { "band and high pass", [] (SynthSettings& s) { s.vcfMode = 2; s.vcfResonance = 4.0f; s.hpfCutoff = 120.0f; } },
     { "fold warp and sub", [] (SynthSettings& s) {
           s.warpAmount = 5.0f; s.subLevel = 6.0f; s.subWave = 2; s.voiceOversampling = 2; } },
-    { "phase distortion warp", [] (SynthSettings& s) { s.warpAmount = 7.0f; s.warpMode = 1; } },
+    { "phase distortion warp", [] (SynthSettings& s) { s.warpAmount = 7.0f; s.warpMode = 1; }, lanewideWarpLimitDb },
+    { "asymmetric warp at 4x", [] (SynthSettings& s) { s.warpAmount = 9.0f; s.warpMode = 2; s.voiceOversampling = 2; },
+      lanewideWarpLimitDb },
+    // The warped VCO1 moves VCO3's pitch in a ring of cross-modulation, which
+    // would grow the least difference: the block render keeps the bits.
+    { "phase distortion in a cross-modulation ring", [] (SynthSettings& s) {
+          s.warpAmount = 6.0f; s.warpMode = 1; s.vco3On = true; s.crossMod = 4.0f; s.vco2CrossMod = 2.0f;
+          s.vco3CrossMod = 3.0f; } },
+    { "phase distortion over wavetables", [] (SynthSettings& s) {
+          s.warpAmount = 2.4f; s.warpMode = 1; s.vco1Wave = 16; s.vco2Wave = 12; s.crossMod = 2.5f; },
+      lanewideWarpLimitDb },
     { "sine sub two octaves down alone", [] (SynthSettings& s) {
           s.subLevel = 6.0f; s.subWave = 1; s.subOctave = 1; s.vco1On = false; s.vco2On = false; } },
     { "strike and bark", [] (SynthSettings& s) { s.hammerStrike = 6.0f; s.tineBark = 6.0f; s.vco1Wave = 12; } },
@@ -277,7 +294,7 @@ namespace
 {
 // The section's block render against its one-sample render.
 template <typename Play>
-void expectTheReferenceSound (const Play& p)
+void expectTheReferenceSound (const Play& p, double limitDb)
 {
     const Stereo reference = renderReference (p);
     const Stereo blocks = renderBlocks (p);
@@ -299,8 +316,11 @@ void expectTheReferenceSound (const Play& p)
     }
 
     ASSERT_GT (signal, 1.0); // the performance is heard
-    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0)
-        << "first difference at sample " << firstDifference << ", largest " << largest;
+    const double differenceDb = 10.0 * std::log10 (std::max (error, 1e-300) / signal);
+    // Kept in the XML report (--gtest_output=xml), to find the largest difference of all patches.
+    testing::Test::RecordProperty ("differenceDb", std::to_string (differenceDb));
+    testing::Test::RecordProperty ("largestSampleDifference", std::to_string (largest));
+    EXPECT_LT (differenceDb, limitDb) << "first difference at sample " << firstDifference << ", largest " << largest;
 }
 
 } // namespace
@@ -309,7 +329,7 @@ TEST_P (SideBySide, BlockRenderGivesTheReferenceSound)
 {
     Performance p;
     p.settings = settingsOf (patch());
-    expectTheReferenceSound (p);
+    expectTheReferenceSound (p, patch().limitDb);
 }
 
 INSTANTIATE_TEST_SUITE_P (Patches, SideBySide, testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (patches)),
@@ -345,7 +365,9 @@ std::vector<CrowdCase> crowdCases()
         cases.push_back ({ notes, patchNamed ("default 2x") });
     for (const char* name : { "default 2x", "default 1x", "default 4x", "resonant sweep", "pulse and pwm", "noise", "wavetables",
                               "hard sync", "cross modulation", "filter fm everywhere", "own filters and high-passes",
-                              "fold warp and sub", "strike and bark", "lfos on every target",
+                              "fold warp and sub", "phase distortion warp", "asymmetric warp at 4x",
+                              "phase distortion in a cross-modulation ring",
+                              "phase distortion over wavetables", "strike and bark", "lfos on every target",
                               "ramps and a sample-and-hold past the sample rate", "portamento drift and age",
                               "clean drive with crossover" })
         cases.push_back ({ 16, patchNamed (name) });
@@ -377,7 +399,7 @@ TEST_P (ManyVoicesSideBySide, BlockRenderGivesTheReferenceSound)
         sounding += v.isActive() ? 1 : 0;
     ASSERT_EQ (sounding, c.notes);
 
-    expectTheReferenceSound (p);
+    expectTheReferenceSound (p, c.patch.limitDb);
 }
 
 INSTANTIATE_TEST_SUITE_P (Crowds, ManyVoicesSideBySide,
@@ -434,7 +456,9 @@ void expectTheVoiceAloneSound (const Patch& patch, bool cut = false)
         error += d * d;
     }
     ASSERT_GT (signal, 1.0);
-    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+    const double differenceDb = 10.0 * std::log10 (std::max (error, 1e-300) / signal);
+    testing::Test::RecordProperty ("differenceDb", std::to_string (differenceDb));
+    EXPECT_LT (differenceDb, patch.limitDb);
 
     // The last samples of a note are quiet, so a fault there hides in the
     // whole render's figure: they must follow the reference on their own.

@@ -26,6 +26,9 @@ protected:
     }
 
     // Runs the message loop for a while, so that windows map and menus show.
+    // Not JUCE's runDispatchLoop: once it is stopped, the message manager
+    // refuses every message posted after (timers, asynchronous calls) for
+    // the rest of the test.
     static void pump (int milliseconds) { runMessageLoop (milliseconds); }
 
     // Runs the message loop until a menu shows (at most half a second), and

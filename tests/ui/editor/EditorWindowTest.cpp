@@ -41,7 +41,11 @@ TEST_F (EditorWindowTest, HidingTheEditorOrTheBarTakesTheMenuAway)
     pump (200);
     EXPECT_EQ (shownMenu(), nullptr);
 
+    // Shown again, the window takes the focus back, as a host's would: a
+    // menu closes itself while its application has none.
     editor->setVisible (true);
+    editor->toFront (true);
+    pump (200);
     clickName();
     ASSERT_NE (shownMenu(), nullptr);
     editor->presetBar.setVisible (false);

@@ -143,6 +143,7 @@ const StatusRow statusRows[] = {
     { 2, "Bass", "2 PRESETS AVAILABLE" },
     { 586, "", "586 PRESETS AVAILABLE" },
     { 0, "Favorites", "0 FAVORITES SAVED" },
+    { 1, "Favorites", "1 FAVORITE SAVED" },
     { 3, "Favorites", "3 FAVORITES SAVED" },
 };
 
@@ -232,7 +233,7 @@ TEST_F (PresetBrowserTest, UnstarringInFavoritesRemovesTheRowAtOnce)
 
     EXPECT_EQ (rowOf (first), -1);
     EXPECT_EQ (browser->getNumRows(), before - 1);
-    EXPECT_EQ (browser->statusLabel.getText(), juce::String (before - 1) + " FAVORITES SAVED");
+    EXPECT_EQ (browser->statusLabel.getText(), PresetBrowserRules::statusText (before - 1, "Favorites"));
     EXPECT_EQ (processor->getCurrentProgram(), program); // the star column loads nothing
 }
 

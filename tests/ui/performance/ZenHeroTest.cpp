@@ -197,6 +197,84 @@ TEST (FluidRender, TheToneCurveRisesAndStaysBelowFullScale)
     }
 }
 
+TEST (FluidRest, AFieldFadedBelowWhatShowsRestsAndRendersBlack)
+{
+    auto field = std::make_unique<FluidField>();
+    EXPECT_TRUE (field->isResting()); // nothing in it yet
+    field->splat (0.5f, 0.5f, 20.0f, 0.0f, juce::Colours::white, 0.03f);
+    EXPECT_FALSE (field->isResting());
+
+    int steps = 0;
+    while (! field->isResting() && steps < 2000)
+    {
+        field->step (0.016f);
+        ++steps;
+    }
+    ASSERT_TRUE (field->isResting());
+    EXPECT_GT (steps, 60); // a visible swirl first fades for a while
+
+    const auto& image = field->render();
+    for (auto p : { juce::Point<int> (320, 180), juce::Point<int> (300, 170), juce::Point<int> (0, 0) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y), juce::Colour (0xFF000000u)) << p.x << "," << p.y;
+
+    // At rest a step changes nothing.
+    const auto version = field->getVersion();
+    const auto u = field->u;
+    for (int i = 0; i < 50; ++i)
+        field->step (0.016f);
+    EXPECT_EQ (field->getVersion(), version);
+    EXPECT_EQ (field->u, u);
+}
+
+TEST (FluidRest, ColourArrivingWakesItWithTheMissedFadingApplied)
+{
+    auto field = std::make_unique<FluidField>();
+    field->splat (0.5f, 0.5f, 20.0f, 0.0f, juce::Colours::white, 0.03f);
+    while (! field->isResting())
+        field->step (0.016f);
+
+    const int cell = FluidField::index (80, 45);
+    const float velocity = field->u[(size_t) cell], dye = field->r[(size_t) cell];
+    ASSERT_NE (velocity, 0.0f);
+    constexpr int rested = 100;
+    for (int i = 0; i < rested; ++i)
+        field->step (0.016f);
+
+    // Colour far from the cell: the cell fades as a running field's would.
+    field->splat (0.1f, 0.1f, 0.0f, 0.0f, juce::Colours::red, 0.02f);
+    EXPECT_FALSE (field->isResting());
+    EXPECT_NEAR (field->u[(size_t) cell], velocity * std::pow (0.995f, (float) rested), std::abs (velocity) * 1.0e-4f);
+    EXPECT_NEAR (field->r[(size_t) cell], dye * std::pow (0.978f, (float) rested), 1.0e-6f);
+}
+
+TEST (FluidRender, RenderingIntoAnImageFourTimesTheGridIsTheFieldsOwnImage)
+{
+    auto field = std::make_unique<FluidField>();
+    field->splat (0.3f, 0.4f, 10.0f, 5.0f, juce::Colours::orange, 0.05f);
+    field->splat (0.7f, 0.6f, -10.0f, 5.0f, juce::Colours::cyan, 0.04f);
+    for (int i = 0; i < 10; ++i)
+        field->step (0.016f);
+
+    juce::Image copy (juce::Image::ARGB, FluidField::imageWidth, FluidField::imageHeight, true, juce::SoftwareImageType());
+    field->renderInto (copy, {});
+    const auto& own = field->render();
+    for (int y = 0; y < FluidField::imageHeight; y += 7)
+        for (int x = 0; x < FluidField::imageWidth; x += 7)
+            ASSERT_EQ (copy.getPixelAt (x, y), own.getPixelAt (x, y)) << x << "," << y;
+}
+
+TEST (FluidRender, AnEvenFieldStretchedToAnySizeStaysEven)
+{
+    auto field = std::make_unique<FluidField>();
+    for (auto* dye : { &field->r, &field->g, &field->b })
+        std::fill (dye->begin(), dye->end(), 0.5f);
+    juce::Image page (juce::Image::RGB, 1466, 444, true, juce::SoftwareImageType());
+    field->renderInto (page, {});
+    const auto level = (juce::uint8) std::floor (0.5f * FluidField::toneGain (0.5f) + 0.5f);
+    for (auto p : { juce::Point<int> (0, 0), juce::Point<int> (1465, 443), juce::Point<int> (733, 222), juce::Point<int> (5, 440) })
+        EXPECT_TRUE (tyvtest::colourNear (page.getPixelAt (p.x, p.y), juce::Colour (level, level, level), 1)) << p.x << "," << p.y;
+}
+
 //==============================================================================
 // The cover over a processor whose output ring holds what the test writes.
 class ZenTest : public tyvtest::UiTest
@@ -308,6 +386,43 @@ TEST_F (ZenTest, TheMouseStirsInColour)
     EXPECT_EQ (zen.colourStep, 4);
     const int column = (int) (350.0f / 1466.0f * FluidField::columns), row = (int) (100.0f / 444.0f * FluidField::rows);
     EXPECT_GT (at (zen.field.u, column, row), at (before, column, row) + 10.0f);
+}
+
+TEST_F (ZenTest, ThePageShowsTheFieldAtItsOwnPixelSizeWithTheVignetteOverIt)
+{
+    for (auto* dye : { &zen.field.r, &zen.field.g, &zen.field.b })
+        std::fill (dye->begin(), dye->end(), 0.5f);
+    const auto& own = zen.field.render();
+    const auto lit = own.getPixelAt (FluidField::imageWidth / 2, FluidField::imageHeight / 2);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = tyvtest::render (zen, scale);
+        ASSERT_EQ (image.getWidth(), juce::roundToInt (1466.0f * scale));
+        // Nothing darkens the centre; the vignette takes 0xC0 of 255 at the
+        // corners, towards 0xFF040508.
+        EXPECT_TRUE (tyvtest::colourNear (tyvtest::pixel (image, 733.0f * scale, 222.0f * scale), lit, 2)) << scale;
+        const float share = (float) 0xC0 / 255.0f;
+        const juce::Colour corner ((juce::uint8) juce::roundToInt (lit.getRed() * (1.0f - share) + 4.0f * share),
+                                   (juce::uint8) juce::roundToInt (lit.getGreen() * (1.0f - share) + 5.0f * share),
+                                   (juce::uint8) juce::roundToInt (lit.getBlue() * (1.0f - share) + 8.0f * share));
+        EXPECT_TRUE (tyvtest::colourNear (image.getPixelAt (2, 2), corner, 4)) << scale << " " << tyvtest::describe (image.getPixelAt (2, 2));
+    }
+}
+
+TEST_F (ZenTest, ALoudOutputLaysItsGlowAcrossTheMiddle)
+{
+    for (auto* dye : { &zen.field.r, &zen.field.g, &zen.field.b })
+        std::fill (dye->begin(), dye->end(), 0.0f);
+    zen.level = 0.5f; // glow at min (0.32 x 0.5, 0.22) x 0.85 of full strength
+    const float alpha = 0.16f * 0.85f;
+    const auto image = tyvtest::render (zen);
+    const auto middle = juce::Colour (0xFFFF8400u).interpolatedWith (juce::Colour (0xFFFFA600u), 0.5f);
+    const juce::Colour expected ((juce::uint8) juce::roundToInt (middle.getRed() * alpha),
+                                 (juce::uint8) juce::roundToInt (middle.getGreen() * alpha), (juce::uint8) juce::roundToInt (middle.getBlue() * alpha));
+    EXPECT_TRUE (tyvtest::colourNear (tyvtest::pixel (image, 733.0f, 222.0f), expected, 3));
+    // Beyond the middle third the gradient holds its end colours.
+    EXPECT_GT (tyvtest::pixel (image, 300.0f, 222.0f).getRed(), 20);
 }
 
 TEST_F (ZenTest, PaintsTheFluidUnderItsVignetteAndSwatches)
