@@ -289,7 +289,7 @@ void TyvAudioProcessor::offerRackSetup (FxRackSetup wanted, double rackRate)
     fxOversamplingIndex = wanted.oversampling;
 }
 
-void TyvAudioProcessor::reportRackLatency()
+void TyvAudioProcessor::reportRackLatency (bool asWanted)
 {
     // Reports follow each other whole, so a later one is never overwritten
     // by an earlier one's stale figure.
@@ -299,8 +299,10 @@ void TyvAudioProcessor::reportRackLatency()
     int latency = 0;
     {
         const std::lock_guard<std::mutex> lock (fxConfigLock);
+        const int oversampling = asWanted ? conv::nearestIntClamped (parameterCache.read ("OVERSAMPLING", 0.0f), 0, 3)
+                                          : fxOversamplingIndex;
         if (conv::flag (parameterCache.read ("FX_RACK_ON", 0.0f)))
-            if (auto* oversampler = rackOversampler (fxOversamplingIndex))
+            if (auto* oversampler = rackOversampler (oversampling))
                 latency = juce::roundToInt (oversampler->getLatencyInSamples());
     }
 
@@ -312,6 +314,8 @@ void TyvAudioProcessor::reportRackLatency()
 
 void TyvAudioProcessor::reportLatencyHeldBack()
 {
+    // The next prepare sets the rack up as the parameters now want it,
+    // whether or not the timers got round to it while the audio ran.
     if (! timersReachHost.load (std::memory_order_relaxed) && engineReady)
-        reportRackLatency();
+        reportRackLatency (true);
 }

@@ -452,9 +452,10 @@ private:
     void runEngineTimerWork (bool reportLatency);
     bool rackIsPreparedFor (const FxRackSetup& wanted, double rackRate) const noexcept;
     void offerRackSetup (FxRackSetup wanted, double rackRate);
-    // Tells the host the latency of the rack as prepared, when it changed.
-    // Only where the host may be called: its own thread.
-    void reportRackLatency();
+    // Tells the host the latency of the rack as prepared (or, asWanted, as
+    // the parameters will have it prepared next), when it changed. Only
+    // where the host may be called: its own thread.
+    void reportRackLatency (bool asWanted = false);
     // A host's call on its own thread while the timers cannot reach the host
     // reports what they held back.
     void reportLatencyHeldBack();

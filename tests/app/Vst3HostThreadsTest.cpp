@@ -171,8 +171,11 @@ TEST_F (Vst3HostThreadsTest, TheRacksLatencyReachesTheHost)
         << "the host's latency is " << plugin->getLatencySamples() << ", not " << expected;
 
     // As does a host that activates the plug-in again.
+    // The host hands the change to the plug-in with its next audio blocks; a
+    // busy machine may take longer than a fixed wait for that.
     oversampling->setValueNotifyingHost (0.0f);
-    runHost (400);
+    ASSERT_TRUE (runHostUntil ([this] { return savedValue ("OVERSAMPLING") == 0.0f; }))
+        << "the plug-in holds oversampling " << savedValue ("OVERSAMPLING");
     stopAudio();
     plugin->releaseResources();
     plugin->prepareToPlay (rate, block);

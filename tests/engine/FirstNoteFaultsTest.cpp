@@ -27,6 +27,11 @@ class FirstNoteFaults : public tyvtest::ProcessorFixture
 
 TEST_F (FirstNoteFaults, TheFirstChordOnANewAudioThreadMapsNothingIn)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer maps its shadow of each byte the first time it is touched:
+    // those faults are the sanitizer's, and nothing of ours can avoid them.
+    GTEST_SKIP() << "counts page faults, which a sanitizer's shadow memory adds";
+#endif
     constexpr int block = 128;
     tyvtest::prepareProcessor (*processor, 48000.0, block);
     processor->timerCallback();

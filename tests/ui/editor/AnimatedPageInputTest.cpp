@@ -72,6 +72,8 @@ struct PageButtonCase
     bool (*isOpen) (const TyvAudioProcessorEditor&);
 };
 
+void PrintTo (const PageButtonCase& row, std::ostream* os) { *os << row.name; }
+
 const PageButtonCase pageButtons[] = {
     { "Seq", [] (TyvAudioProcessorEditor& e) -> juce::Button& { return e.seqPageButton; },
       [] (const TyvAudioProcessorEditor& e) { return e.seqPageOpen; } },
@@ -145,6 +147,8 @@ struct ScreenCase
     const char* name;
     bool cover, sound;
 };
+
+void PrintTo (const ScreenCase& row, std::ostream* os) { *os << row.name; }
 
 class InputReadByAPaint : public EditorInputTest, public testing::WithParamInterface<ScreenCase>
 {
