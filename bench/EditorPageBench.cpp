@@ -1,6 +1,8 @@
 #include "Bench.h"
 
 #include "engine/TyvAudioProcessor.h"
+#include "tests/ui/HeadlessWindow.h"
+#include "tests/ui/ScopeChord.h"
 #include "ui/editor/TyvAudioProcessorEditor.h"
 
 #include <JuceHeader.h>
@@ -9,13 +11,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-
-namespace juce
-{
-// JUCE's dispatcher of one message; modal loops, which would offer a public
-// form, are off.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // What each page costs the message thread, frame by frame: the editor with
 // one page open, at 100 % and 200 % zoom, in a window of its own that needs
@@ -32,84 +27,6 @@ namespace
 constexpr int framesPerSecond = 60;
 constexpr int frames = 180, warmUpFrames = 6 * framesPerSecond;
 constexpr double sampleRate = 44100.0;
-
-// A window without a window system: it keeps its bounds and collects the
-// areas its component asks to repaint.
-class BenchPeer : public juce::ComponentPeer
-{
-public:
-    BenchPeer (juce::Component& c, int windowStyle) : juce::ComponentPeer (c, windowStyle) {}
-
-    using juce::ComponentPeer::globalToLocal;
-    using juce::ComponentPeer::localToGlobal;
-
-    void* getNativeHandle() const override { return nullptr; }
-    void setVisible (bool) override {}
-    void setTitle (const juce::String&) override {}
-    void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
-    juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
-    void setMinimised (bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop (bool) override { return false; }
-    void toFront (bool) override {}
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return false; }
-    void grabFocus() override {}
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-    void repaint (const juce::Rectangle<int>& area) override { dirty.add (area.getIntersection (bounds.withZeroOrigin())); }
-    void performAnyPendingRepaintsNow() override {}
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
-
-    // Paints the collected areas into `image`, as a window does at a frame;
-    // false when there was nothing to paint.
-    bool paintInto (juce::Image& image)
-    {
-        if (dirty.isEmpty())
-            return false;
-        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, dirty);
-        dirty.clear();
-        handlePaint (context);
-        return true;
-    }
-
-    juce::Rectangle<int> bounds;
-    juce::RectangleList<int> dirty;
-};
-
-// The editor's window: it holds the editor as a host's window does.
-class BenchWindow : public juce::Component
-{
-public:
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new BenchPeer (*this, styleFlags); }
-    BenchPeer& peer() { return *static_cast<BenchPeer*> (getPeer()); }
-};
-
-// Stands in for the audio thread: a chord restarting every half second.
-void writeSound (TyvAudioProcessor& processor, long long& t, int numSamples)
-{
-    int index = processor.scopeWriteIndex.load();
-    for (int i = 0; i < numSamples; ++i, ++t)
-    {
-        const double seconds = (double) t / sampleRate;
-        const double envelope = std::exp (-4.0 * std::fmod (seconds, 0.5));
-        double v = 0.0;
-        for (const double hz : { 55.0, 110.0, 440.0, 1320.0 })
-            v += std::sin (2.0 * juce::MathConstants<double>::pi * hz * seconds);
-        processor.scopeBuffer[0][index] = (float) (0.2 * envelope * v);
-        processor.scopeBuffer[1][index] = (float) (0.18 * envelope * v);
-        index = (index + 1) & (TyvAudioProcessor::scopeSize - 1);
-    }
-    processor.scopeWriteIndex = index;
-}
 
 struct Page
 {
@@ -150,11 +67,7 @@ Figures runPage (const Page& page, int zoom, bool withSound)
     const int width = 1560 * zoom / 100, height = 720 * zoom / 100;
     editor->setSize (width, height);
 
-    BenchWindow window;
-    window.setSize (width, height);
-    window.addAndMakeVisible (*editor);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    tyvtest::HeadlessWindow window (*editor);
     page.open (*editor);
 
     juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
@@ -175,7 +88,7 @@ Figures runPage (const Page& page, int zoom, bool withSound)
         const double soundStart = tyvbench::threadSeconds();
         if (withSound)
         {
-            writeSound (processor, t, samplesPerFrame);
+            tyvtest::writeScopeChord (processor, t, samplesPerFrame, sampleRate);
             sequencer.on = true;
             if (frame % framesPerStep == 0)
                 sequencer.activeStep = (sequencer.activeStep.load() + 1) % 16;

@@ -48,6 +48,18 @@ public:
     void setAlpha (float) override {}
     juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
 
+    // Paints the areas asked for into `image`, as a window does at a frame,
+    // and forgets them; false when none was asked for.
+    bool paintInto (juce::Image& image)
+    {
+        if (asked.isEmpty())
+            return false;
+        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, asked);
+        asked.clear();
+        handlePaint (context);
+        return true;
+    }
+
     juce::Rectangle<int> bounds;
     juce::RectangleList<int> asked;
     int requests = 0;
@@ -85,12 +97,6 @@ public:
     }
 
     // Runs the message loop (timers, posted messages) for `ms` milliseconds.
-    static void run (int ms)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
+    static void run (int ms) { runMessageLoop (ms); }
 };
 } // namespace tyvtest

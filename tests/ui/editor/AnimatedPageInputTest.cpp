@@ -1,4 +1,5 @@
 #include "app/X11Windows.h"
+#include "ui/ScopeChord.h"
 #include "ui/WindowSystemQueue.h"
 #include "ui/editor/EditorWindowSupport.h"
 #include "ui/performance/ZenHeroComponent.h"
@@ -39,22 +40,9 @@ private:
         const auto period = std::chrono::microseconds ((long long) (1.0e6 * block / rate));
         auto next = std::chrono::steady_clock::now();
         long long t = 0;
-        int index = 0;
         while (running)
         {
-            for (int i = 0; i < block; ++i, ++t)
-            {
-                const double seconds = (double) t / rate;
-                const double envelope = std::exp (-4.0 * std::fmod (seconds, 0.5));
-                double v = 0.0;
-                for (const double hz : { 55.0, 110.0, 440.0, 1320.0 })
-                    v += std::sin (2.0 * juce::MathConstants<double>::pi * hz * seconds);
-                processor.scopeBuffer[0][index] = (float) (0.2 * envelope * v);
-                processor.scopeBuffer[1][index] = (float) (0.18 * envelope * v);
-                index = (index + 1) & (TyvAudioProcessor::scopeSize - 1);
-            }
-            std::atomic_thread_fence (std::memory_order_release);
-            processor.scopeWriteIndex = index;
+            tyvtest::writeScopeChord (processor, t, block, rate);
             next += period;
             std::this_thread::sleep_until (next);
         }
