@@ -140,3 +140,49 @@ TEST (SaturatorGroup, GivesEachSaturatorItsOwnBits)
             }
         }
 }
+
+// One saturator handed a run of its consecutive samples at once must end up
+// where the same calls one by one leave it, with the same bits on the way:
+// for every fortune, for runs shorter than, as long as and longer than one
+// pack of lanes, starting unprimed (after a reset) and primed, in the
+// baseline build and in the AVX2 build.
+TEST (SaturatorGroup, ARunOfSamplesGivesWhatCallsOneByOneGive)
+{
+    std::vector<bool> builds { false };
+    if (lanes::wideKernelsAvailable())
+        builds.push_back (true);
+
+    for (const bool avx2 : builds)
+        for (int fortuneIndex = 0; fortuneIndex < 8; ++fortuneIndex)
+        {
+            AdaaTanh alone, together;
+            int n = 0;
+            // Run lengths in turn; a reset before every fifth run.
+            const int runs[] = { 1, 2, 3, 7, 8, 9, 5, 16, 4, 8, 13, 6, 8, 2, 11 };
+            for (int r = 0; r < 60; ++r)
+            {
+                const int length = runs[r % 15];
+                if (r % 5 == 0)
+                {
+                    alone.reset();
+                    together.reset();
+                }
+                float in[16], out[16];
+                for (int k = 0; k < length; ++k)
+                    in[k] = fortune (fortuneIndex, n + k);
+                saturatorgroup::processAcrossTime (together, in, out, length, avx2);
+                for (int k = 0; k < length; ++k)
+                {
+                    const float expected = alone.process (in[k]);
+                    ASSERT_EQ (std::memcmp (&out[k], &expected, sizeof expected), 0)
+                        << (avx2 ? "avx2" : "baseline") << ", fortune " << fortuneIndex << ", run " << r << " of "
+                        << length << ", sample " << k << ": " << out[k] << " against " << expected;
+                }
+                ASSERT_EQ (together.primed, alone.primed) << "run " << r;
+                ASSERT_EQ (std::memcmp (&together.lastInput, &alone.lastInput, sizeof (float)), 0) << "run " << r;
+                ASSERT_EQ (std::memcmp (&together.lastAntiderivative, &alone.lastAntiderivative, sizeof (float)), 0)
+                    << "run " << r;
+                n += length;
+            }
+        }
+}
