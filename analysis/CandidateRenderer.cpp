@@ -207,12 +207,6 @@ namespace
             s.sync = c.sync[j][0];
         }
 
-        // Any oscillator's pitch or width follows another's output.
-        bool crossModulates() const noexcept
-        {
-            return c.crossMod[0][0] > 0.001f || c.crossMod[1][0] > 0.001f || c.crossMod[2][0] > 0.001f;
-        }
-
         // Sample j refreshes a filter.
         bool refreshes (int j) const noexcept
         {
@@ -358,80 +352,6 @@ namespace
             synthWaiting = true;
             spanControl->oscillatorSample (j, synth->control);
             synth->analogSampleLikeLast (synthSettings, *synthPaths, synth->control);
-        }
-
-        // Whether the oscillators of a whole stretch can run before any of
-        // them is finished: nothing carries one sample's oscillator outputs
-        // into the next one's ticks (no cross-modulation; stretches have no
-        // filter FM).
-        bool oscillatorsRunAhead() const { return inSpan && ! spanControl->crossModulates(); }
-
-        // Samples j .. j + samples - 1 of a stretch (k from 0) up to the
-        // filters, their input kept in s: every oscillator ticks through
-        // the stretch, then each saturator takes its samples in one go, then
-        // the samples are finished in order. The saturators see the calls
-        // and resets sample by sample would give them, in the same order.
-        void oscillatorStretch (Stretch& s, int p, int j, int samples, bool avx2)
-        {
-            constexpr int most = Stretch::most;
-            SynthVoice::PendingOscillators& o = synth->pendingOscillators;
-            AdaaTanh before[4];
-            for (int n = 0; n < 4; ++n)
-                before[n] = synth->oscillator (n).saturator;
-
-            Oscillator::Rest rest[4][most];
-            float value[4][most], gain[most][3];
-            bool saturates[4] = {}, allSaturate[4] = { true, true, true, true };
-            for (int k = 0; k < samples; ++k)
-            {
-                if (k == 0)
-                    begin (j);
-                else
-                    beginLikeLast (j + k);
-                for (int n = 0; n < 3; ++n)
-                    gain[k][n] = synth->pending.gain[n];
-                for (int n = 0; n < 4; ++n)
-                {
-                    rest[n][k] = o.rest[n];
-                    value[n][k] = o.value[n];
-                    const bool saturated = o.rest[n] == Oscillator::Rest::saturate;
-                    saturates[n] = saturates[n] || saturated;
-                    allSaturate[n] = allSaturate[n] && saturated;
-                }
-            }
-
-            for (int n = 0; n < 4; ++n)
-            {
-                if (! saturates[n])
-                    continue; // the ticks did to it all that sample by sample would
-                AdaaTanh& saturator = synth->oscillator (n).saturator;
-                saturator = before[n];
-                if (allSaturate[n])
-                {
-                    saturatorgroup::processAcrossTime (saturator, value[n], value[n], samples, avx2);
-                    continue;
-                }
-                for (int k = 0; k < samples; ++k)
-                {
-                    if (rest[n][k] == Oscillator::Rest::saturate)
-                        value[n][k] = saturator.process (value[n][k]);
-                    else if (rest[n][k] == Oscillator::Rest::smooth)
-                        saturator.reset();
-                }
-            }
-
-            for (int k = 0; k < samples; ++k)
-            {
-                for (int n = 0; n < 4; ++n)
-                {
-                    o.rest[n] = rest[n][k];
-                    o.value[n] = value[n][k];
-                }
-                o.waiting = true;
-                for (int n = 0; n < 3; ++n)
-                    synth->pending.gain[n] = gain[k][n];
-                keepFilterInput (s, p, k);
-            }
         }
 
         // Once the oscillators' saturators ran: the sample up to the
@@ -630,33 +550,21 @@ namespace
     void playStretch (CandidatePlayer* players, int count, int start, int j, int samples,
                       std::vector<float>* const* outputs, Stretch& stretch, bool avx2)
     {
-        bool ahead = true;
-        for (int p = 0; p < count && ahead; ++p)
-            ahead = players[p].finished || players[p].oscillatorsRunAhead();
-        if (ahead)
+        for (int k = 0; k < samples; ++k)
         {
             for (int p = 0; p < count; ++p)
-                if (! players[p].finished)
-                    players[p].oscillatorStretch (stretch, p, j, samples, avx2);
-        }
-        else
-        {
-            for (int k = 0; k < samples; ++k)
             {
-                for (int p = 0; p < count; ++p)
-                {
-                    if (players[p].finished)
-                        continue;
-                    if (k == 0)
-                        players[p].begin (j);
-                    else
-                        players[p].beginLikeLast (j + k);
-                }
-                saturateOscillatorsTogether (players, count, avx2);
-                for (int p = 0; p < count; ++p)
-                    if (! players[p].finished)
-                        players[p].keepFilterInput (stretch, p, k);
+                if (players[p].finished)
+                    continue;
+                if (k == 0)
+                    players[p].begin (j);
+                else
+                    players[p].beginLikeLast (j + k);
             }
+            saturateOscillatorsTogether (players, count, avx2);
+            for (int p = 0; p < count; ++p)
+                if (! players[p].finished)
+                    players[p].keepFilterInput (stretch, p, k);
         }
 
         FilterJob jobs[maxCandidatesTogether * 4];

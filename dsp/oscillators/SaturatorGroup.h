@@ -17,8 +17,4 @@ constexpr int maxLanes = 16;
 // them, with the same bits. One or two saturators run on their own: lanes
 // would only wait as long for them.
 void process (AdaaTanh* const* saturators, int count, const float* in, float* out, bool avx2) noexcept;
-
-// One saturator over n consecutive samples, in[0] first: the very bits n
-// calls of its process() give, in that order.
-void processAcrossTime (AdaaTanh& saturator, const float* in, float* out, int n, bool avx2) noexcept;
 } // namespace saturatorgroup

@@ -18,7 +18,6 @@
 namespace saturatorgroup
 {
 void runWithAvx2 (AdaaTanh* const* saturators, int count, const float* in, float* out) noexcept;
-void acrossTimeWithAvx2 (AdaaTanh& saturator, const float* in, float* out, int n) noexcept;
 }
 
 #if TYVESSA_HAS_AVX2_KERNELS
@@ -38,11 +37,6 @@ void saturatorgroup::runWithAvx2 (AdaaTanh* const* saturators, int count, const 
     run (saturators, count, in, out);
 }
 
-void saturatorgroup::acrossTimeWithAvx2 (AdaaTanh& saturator, const float* in, float* out, int n) noexcept
-{
-    acrossTime (saturator, in, out, n);
-}
-
 #pragma GCC pop_options
 
 #else
@@ -52,11 +46,6 @@ void saturatorgroup::acrossTimeWithAvx2 (AdaaTanh& saturator, const float* in, f
 void saturatorgroup::runWithAvx2 (AdaaTanh* const* saturators, int count, const float* in, float* out) noexcept
 {
     run (saturators, count, in, out);
-}
-
-void saturatorgroup::acrossTimeWithAvx2 (AdaaTanh& saturator, const float* in, float* out, int n) noexcept
-{
-    acrossTime (saturator, in, out, n);
 }
 
 #endif
