@@ -288,8 +288,10 @@ bool SynthVoice::analogSampleLikeLast (const SynthSettings& settings, const synt
     }
 }
 
-void SynthVoice::tickOscillatorsToSaturators (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
-                                              const synthvoice::AnalogControl& c) noexcept
+// Inlined into its one caller: it runs for every sample of every voice.
+[[gnu::always_inline]] inline void SynthVoice::tickOscillatorsToSaturators (const SynthSettings& settings,
+                                                                            const synthvoice::AnalogSettings& paths,
+                                                                            const synthvoice::AnalogControl& c) noexcept
 {
     PendingOscillators& o = pendingOscillators;
     o.waiting = true;
@@ -354,7 +356,7 @@ void SynthVoice::finishOscillators() noexcept
     finishOscillatorSubSample (0);
 }
 
-void SynthVoice::finishOscillatorSubSample (int k) noexcept
+[[gnu::always_inline]] inline void SynthVoice::finishOscillatorSubSample (int k) noexcept
 {
     PendingOscillators& o = pendingOscillators;
     o.waiting = false;
