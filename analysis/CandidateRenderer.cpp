@@ -193,6 +193,20 @@ namespace
             s.driftOctaves = c.driftOctaves[j][0];
         }
 
+        // What sample j's oscillators and gains read of its control, for a
+        // sample that takes its filters' settings from the one before.
+        void oscillatorSample (int j, synthvoice::AnalogControl& s) const noexcept
+        {
+            for (int p = 0; p < 3; ++p)
+            {
+                s.hz[p] = c.hz[p][j][0];
+                s.crossMod[p] = c.crossMod[p][0];
+                s.runs[p] = c.runs[p][j][0];
+                s.gain[p] = c.gain[p][j][0];
+            }
+            s.sync = c.sync[j][0];
+        }
+
         // Sample j refreshes a filter.
         bool refreshes (int j) const noexcept
         {
@@ -327,6 +341,17 @@ namespace
                 spanControl->sample (j, synth->control);
                 synth->analogSampleAfterControl (synthSettings, *synthPaths, synth->control);
             }
+        }
+
+        // Sample j of a stretch after its first, up to the oscillators'
+        // saturators: it refreshes no filter and plays (stretchFrom saw to
+        // both), so its filters stay set as the sample before left them.
+        void beginLikeLast (int j)
+        {
+            synthReady = 0.0f;
+            synthWaiting = true;
+            spanControl->oscillatorSample (j, synth->control);
+            synth->analogSampleLikeLast (synthSettings, *synthPaths, synth->control);
         }
 
         // Once the oscillators' saturators ran: the sample up to the
@@ -528,8 +553,14 @@ namespace
         for (int k = 0; k < samples; ++k)
         {
             for (int p = 0; p < count; ++p)
-                if (! players[p].finished)
-                    players[p].begin (j + k);
+            {
+                if (players[p].finished)
+                    continue;
+                if (k == 0)
+                    players[p].begin (j);
+                else
+                    players[p].beginLikeLast (j + k);
+            }
             saturateOscillatorsTogether (players, count, avx2);
             for (int p = 0; p < count; ++p)
                 if (! players[p].finished)

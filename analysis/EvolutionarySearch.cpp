@@ -270,8 +270,11 @@ void refineByEvolution (const std::vector<float>& samples, double sampleRate, Sa
     s.initialDistance = initial;
     s.finalDistance = best.fitness;
     s.testCount = tests;
-    s.accuracyPercent = evaluator.comparer().accuracy (samples.data(), final.data(), lengths.full);
-    const float before = evaluator.comparer().accuracy (samples.data(), first.data(), lengths.full);
+    const float* const compared[2] = { final.data(), first.data() };
+    float figures[2];
+    evaluator.comparer().accuracies (samples.data(), compared, figures, 2, lengths.full);
+    s.accuracyPercent = figures[0];
+    const float before = figures[1];
     if (s.accuracyPercent > before)
         s.improvementPercent = improvementPercent (before, s.accuracyPercent);
     result = s;

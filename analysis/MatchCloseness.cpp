@@ -33,20 +33,46 @@ namespace
     }
 } // namespace
 
-double partialSimilarity (const float* a, const float* b, int n, double sampleRate)
+namespace
 {
-    int order = 10;
-    while ((1 << order) < nearestEvenInt (0.18 * sampleRate) && order < 16)
-        ++order;
-    MagnitudeSpectrum spectrum (order);
-    const double binHz = sampleRate / spectrum.getSize();
-    const int first = std::max (1, (int) (30.0 / binHz));
-    const int last = std::min (spectrum.getSize() / 2 - 1, (int) (std::min (5000.0, 0.45 * sampleRate) / binHz));
-    if (last <= first)
-        return 1.0;
+    // The partials of x from 30 Hz to 5 kHz (empty where the rate leaves no
+    // such range).
+    std::vector<double> partialsOf (const float* x, int n, double sampleRate)
+    {
+        int order = 10;
+        while ((1 << order) < nearestEvenInt (0.18 * sampleRate) && order < 16)
+            ++order;
+        MagnitudeSpectrum spectrum (order);
+        const double binHz = sampleRate / spectrum.getSize();
+        const int first = std::max (1, (int) (30.0 / binHz));
+        const int last = std::min (spectrum.getSize() / 2 - 1, (int) (std::min (5000.0, 0.45 * sampleRate) / binHz));
+        if (last <= first)
+            return {};
+        return partialProfile (spectrum, x, n, first, last);
+    }
 
-    const std::vector<double> pa = partialProfile (spectrum, a, n, first, last);
-    const std::vector<double> pb = partialProfile (spectrum, b, n, first, last);
+    double pitchOf (const float* x, int n, double sampleRate)
+    {
+        float confidence = 0.0f;
+        const float hz = detectPitchYin (x, n, sampleRate, confidence);
+        return hz > 25.0f && hz < 4000.0f && confidence > 0.35f ? (double) hz : 0.0;
+    }
+} // namespace
+
+ClosenessMeasures closenessMeasures (const float* x, int n, double sampleRate)
+{
+    ClosenessMeasures m;
+    m.partials = partialsOf (x, n, sampleRate);
+    m.pitchHz = pitchOf (x, n, sampleRate);
+    return m;
+}
+
+double partialSimilarity (const ClosenessMeasures& a, const ClosenessMeasures& b)
+{
+    const std::vector<double>& pa = a.partials;
+    const std::vector<double>& pb = b.partials;
+    if (pa.empty() || pa.size() != pb.size())
+        return 1.0;
     double dot = 0.0, qa = 0.0, qb = 0.0;
     for (size_t k = 0; k < pa.size(); ++k)
     {
@@ -61,18 +87,29 @@ double partialSimilarity (const float* a, const float* b, int n, double sampleRa
     return std::clamp (dot / std::sqrt (qa * qb), 0.0, 1.0);
 }
 
-double pitchAgreement (const float* a, const float* b, int n, double sampleRate)
+double pitchAgreement (const ClosenessMeasures& a, const ClosenessMeasures& b)
 {
-    auto pitchOf = [&] (const float* x) {
-        float confidence = 0.0f;
-        const float hz = detectPitchYin (x, n, sampleRate, confidence);
-        return hz > 25.0f && hz < 4000.0f && confidence > 0.35f ? (double) hz : 0.0;
-    };
-    const double pa = pitchOf (a), pb = pitchOf (b);
+    const double pa = a.pitchHz, pb = b.pitchHz;
     if (pa <= 0.0 || pb <= 0.0)
         return pa <= 0.0 && pb <= 0.0 ? 1.0 : 0.0;
     const double cents = std::abs (1200.0 * std::log2 (pa / pb));
     return 1.0 - std::min (cents / 100.0, 1.0);
+}
+
+double partialSimilarity (const float* a, const float* b, int n, double sampleRate)
+{
+    ClosenessMeasures ma, mb;
+    ma.partials = partialsOf (a, n, sampleRate);
+    mb.partials = partialsOf (b, n, sampleRate);
+    return partialSimilarity (ma, mb);
+}
+
+double pitchAgreement (const float* a, const float* b, int n, double sampleRate)
+{
+    ClosenessMeasures ma, mb;
+    ma.pitchHz = pitchOf (a, n, sampleRate);
+    mb.pitchHz = pitchOf (b, n, sampleRate);
+    return pitchAgreement (ma, mb);
 }
 
 float improvementPercent (float accuracyBefore, float accuracyAfter)

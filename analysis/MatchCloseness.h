@@ -1,7 +1,24 @@
 #pragma once
 
+#include <vector>
+
 namespace TyvDSP::analysis
 {
+// What partialSimilarity and pitchAgreement read of one sound, measured once
+// for a sound compared with several others.
+struct ClosenessMeasures
+{
+    std::vector<double> partials; // square-rooted magnitudes, summed over the windows
+    double pitchHz = 0.0;         // 0: no pitch heard
+};
+
+ClosenessMeasures closenessMeasures (const float* x, int n, double sampleRate);
+
+// partialSimilarity and pitchAgreement of two sounds' measures (of the same
+// length and rate).
+double partialSimilarity (const ClosenessMeasures& a, const ClosenessMeasures& b);
+double pitchAgreement (const ClosenessMeasures& a, const ClosenessMeasures& b);
+
 // Similarity, 0..1, of the partials of two sounds over their first n
 // samples: the cosine of their square-rooted magnitude spectra from 30 Hz to
 // 5 kHz, fine enough to separate a note from its octave, summed over up to

@@ -23,17 +23,42 @@ namespace
     FramePitch yinFrame (const float* x, int minLag, int maxLag, double sampleRate, std::vector<double>& c)
     {
         c.assign ((size_t) maxLag + 1, 1.0);
+        // The differences of several lags at once, each summed in the same
+        // order as alone: independent sums overlap instead of each waiting
+        // on its last addition.
+        constexpr int lagsAtOnce = 8;
         double running = 0.0;
-        for (int tau = 1; tau <= maxLag; ++tau)
+        for (int first = 1; first <= maxLag; first += lagsAtOnce)
         {
-            double d = 0.0;
-            for (int i = 0; i < maxLag; ++i)
+            const int lags = std::min (lagsAtOnce, maxLag - first + 1);
+            double d[lagsAtOnce] = {};
+            if (lags == lagsAtOnce)
             {
-                const double diff = (double) x[i] - (double) x[i + tau];
-                d += diff * diff;
+                for (int i = 0; i < maxLag; ++i)
+                {
+                    const double now = (double) x[i];
+                    for (int l = 0; l < lagsAtOnce; ++l)
+                    {
+                        const double diff = now - (double) x[i + first + l];
+                        d[l] += diff * diff;
+                    }
+                }
             }
-            running += d;
-            c[(size_t) tau] = running > 1.0e-7 ? d * tau / running : 1.0;
+            else
+            {
+                for (int l = 0; l < lags; ++l)
+                    for (int i = 0; i < maxLag; ++i)
+                    {
+                        const double diff = (double) x[i] - (double) x[i + first + l];
+                        d[l] += diff * diff;
+                    }
+            }
+            for (int l = 0; l < lags; ++l)
+            {
+                const int tau = first + l;
+                running += d[l];
+                c[(size_t) tau] = running > 1.0e-7 ? d[l] * tau / running : 1.0;
+            }
         }
 
         int tau = -1;

@@ -190,19 +190,36 @@ namespace analysis
 
     float SpectralComparer::accuracy (const float* target, const float* candidate, int n)
     {
+        float figure = 0.0f;
+        accuracies (target, &candidate, &figure, 1, n);
+        return figure;
+    }
+
+    void SpectralComparer::accuracies (const float* target, const float* const* candidates, float* out, int count,
+                                       int n)
+    {
         if (n < frameSize)
-            return 0.0f;
+        {
+            std::fill (out, out + std::max (0, count), 0.0f);
+            return;
+        }
 
         // The search's own distance, on a scale where a near copy keeps most
         // of the figure (0.05 gives 88 %) and a poor match little (0.7 gives
         // 17 %); then the partials at a resolution that tells a note from its
         // octave, and the pitch heard: a match at another pitch is no match,
         // however alike the colour, and keeps a quarter of its figure.
-        const float d = distance (distanceTarget (target, n), candidate);
-        const double partials = partialSimilarity (target, candidate, n, rate);
-        const double pitch = pitchAgreement (target, candidate, n, rate);
-        const double k = 0.7 * std::exp (-std::max (0.0f, d) / 0.4) + 0.3 * partials;
-        return (float) (100.0 * std::clamp (k, 0.0, 1.0) * (0.25 + 0.75 * pitch));
+        const DistanceTarget measured = distanceTarget (target, n);
+        const ClosenessMeasures heard = closenessMeasures (target, n, rate);
+        for (int i = 0; i < count; ++i)
+        {
+            const float d = distance (measured, candidates[i]);
+            const ClosenessMeasures other = closenessMeasures (candidates[i], n, rate);
+            const double partials = partialSimilarity (heard, other);
+            const double pitch = pitchAgreement (heard, other);
+            const double k = 0.7 * std::exp (-std::max (0.0f, d) / 0.4) + 0.3 * partials;
+            out[i] = (float) (100.0 * std::clamp (k, 0.0, 1.0) * (0.25 + 0.75 * pitch));
+        }
     }
 } // namespace analysis
 

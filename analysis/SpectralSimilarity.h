@@ -78,6 +78,10 @@ namespace analysis
         // computeMatchAccuracy (target, candidate) over `length` samples.
         float accuracy (const float* target, const float* candidate, int length);
 
+        // accuracy (target, candidates[i], length) into out[i], the target
+        // measured once for all of them.
+        void accuracies (const float* target, const float* const* candidates, float* out, int count, int length);
+
     private:
         void measureFrames (const float* x, int length, int hop, std::vector<FrameFeatures>& out);
 

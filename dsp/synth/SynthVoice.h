@@ -203,6 +203,13 @@ struct SynthVoice
     bool analogSampleAfterControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
                                    const synthvoice::AnalogControl& c) noexcept;
 
+    // analogSampleAfterControl for a sample that follows one it ran on
+    // (at the base rate) and refreshes no filter, without filter FM: its
+    // filter job stays the last sample's but for the gains, which c brings.
+    // Only c's frequencies, cross-modulation, runs, sync and gains are read.
+    bool analogSampleLikeLast (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                               const synthvoice::AnalogControl& c) noexcept;
+
     // The filter refreshes of analogSampleAfterControl alone: by c's
     // cadence, and under live filter FM.
     void refreshFilters (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
@@ -295,6 +302,10 @@ private:
     inline bool controlSample (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
                                float pitchFactor, float semitones, const float f[3], float a[3], bool idleAfterTick,
                                synthvoice::AnalogControl& c, bool resetWhenSilent) noexcept;
+    // Pulse widths, frequencies and the oscillators of a sample whose
+    // filter job is set.
+    void oscillatorsAfterControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                  const synthvoice::AnalogControl& c, int factor) noexcept;
     // The oscillator part of a sub-sample, in the three steps that let an
     // owner run the saturators in between.
     void tickOscillatorsToSaturators (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,

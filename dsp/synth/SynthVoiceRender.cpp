@@ -206,22 +206,6 @@ bool SynthVoice::analogSampleAfterControl (const SynthSettings& settings, const 
     //    filter FM, and on the first sample of a note or after a rate change.
     refreshFilters (settings, paths, c);
 
-    // Cross-modulation moves the widths sample by sample; without it they
-    // go back to the set ones.
-    vco1.pulseWidth = pulseWidth1;
-    if (c.runs[1])
-        vco2.pulseWidth = pulseWidth2;
-    if (c.runs[2])
-        vco3.pulseWidth = pulseWidth3;
-
-    const float x1 = c.crossMod[0], x2 = c.crossMod[1], x3 = c.crossMod[2];
-    if (x1 <= 0.001f)
-        vco1.setFrequency (c.hz[0]);
-    if (x2 <= 0.001f && c.runs[1])
-        vco2.setFrequency (c.hz[1]);
-    if (x3 <= 0.001f && c.runs[2])
-        vco3.setFrequency (c.hz[2]);
-
     // Per-sample constants of the oversampled loop.
     const int factor = 1 << oversamplingIndex;
 
@@ -240,6 +224,40 @@ bool SynthVoice::analogSampleAfterControl (const SynthSettings& settings, const 
     }
     job.level = oscNorm * velocity;
     job.strike = settings.hammerStrike > 0.001f;
+
+    oscillatorsAfterControl (settings, paths, c, factor);
+    return true;
+}
+
+bool SynthVoice::analogSampleLikeLast (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
+                                       const synthvoice::AnalogControl& c) noexcept
+{
+    for (int n = 0; n < 3; ++n)
+        pending.gain[n] = c.gain[n];
+    oscillatorsAfterControl (settings, paths, c, 1);
+    return true;
+}
+
+[[gnu::always_inline]] inline void SynthVoice::oscillatorsAfterControl (const SynthSettings& settings,
+                                                                        const synthvoice::AnalogSettings& paths,
+                                                                        const synthvoice::AnalogControl& c,
+                                                                        int factor) noexcept
+{
+    // Cross-modulation moves the widths sample by sample; without it they
+    // go back to the set ones.
+    vco1.pulseWidth = pulseWidth1;
+    if (c.runs[1])
+        vco2.pulseWidth = pulseWidth2;
+    if (c.runs[2])
+        vco3.pulseWidth = pulseWidth3;
+
+    const float x1 = c.crossMod[0], x2 = c.crossMod[1], x3 = c.crossMod[2];
+    if (x1 <= 0.001f)
+        vco1.setFrequency (c.hz[0]);
+    if (x2 <= 0.001f && c.runs[1])
+        vco2.setFrequency (c.hz[1]);
+    if (x3 <= 0.001f && c.runs[2])
+        vco3.setFrequency (c.hz[2]);
 
     for (int k = 0; k < factor; ++k)
     {
@@ -264,16 +282,16 @@ bool SynthVoice::analogSampleAfterControl (const SynthSettings& settings, const 
 
         tickOscillatorsToSaturators (settings, paths, c);
         if (ownerSaturatesOscillators && factor == 1)
-            return true; // the owner saturates them and calls finishOscillators
+            return; // the owner saturates them and calls finishOscillators
         saturateOscillatorsAlone();
         finishOscillatorSubSample (k);
     }
-
-    return true;
 }
 
-void SynthVoice::tickOscillatorsToSaturators (const SynthSettings& settings, const synthvoice::AnalogSettings& paths,
-                                              const synthvoice::AnalogControl& c) noexcept
+// Inlined into its one caller: it runs for every sample of every voice.
+[[gnu::always_inline]] inline void SynthVoice::tickOscillatorsToSaturators (const SynthSettings& settings,
+                                                                            const synthvoice::AnalogSettings& paths,
+                                                                            const synthvoice::AnalogControl& c) noexcept
 {
     PendingOscillators& o = pendingOscillators;
     o.waiting = true;
@@ -338,7 +356,7 @@ void SynthVoice::finishOscillators() noexcept
     finishOscillatorSubSample (0);
 }
 
-void SynthVoice::finishOscillatorSubSample (int k) noexcept
+[[gnu::always_inline]] inline void SynthVoice::finishOscillatorSubSample (int k) noexcept
 {
     PendingOscillators& o = pendingOscillators;
     o.waiting = false;
