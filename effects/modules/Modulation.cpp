@@ -12,6 +12,8 @@ using namespace TyvFx;
 
 namespace
 {
+constexpr double inverseTwoPi = 1.0 / twoPi;
+
 void prepareLines (FxDelayBuffer* lines, int count, int length)
 {
     for (int i = 0; i < count; ++i)
@@ -348,9 +350,13 @@ void DimensionChorusModule::process (float& left, float& right, const float* kno
     // Sine against cosine: the sides are a quarter turn apart even with no spread.
     const float samplesPerMs = (float) sampleRate / 1000.0f;
     const float depth = 1.0f + 6.0f * k2;
+    // Both in one double-precision call: rounded to float they are the
+    // library's sin and cos, without two library calls per frame.
+    double sides[4] { lfoPhase * inverseTwoPi, (lfoPhase + 2.0923009 * k4) * inverseTwoPi + 0.25, 0.0, 0.0 };
+    lanes::storeD (lanes::sinTwoPi (lanes::loadD (sides)), sides);
     const float taps[2] {
-        tapLinear (lines[0], (12.0f + (float) std::sin (lfoPhase) * depth) * samplesPerMs),
-        tapLinear (lines[1], (12.0f + (float) std::cos (lfoPhase + 2.0923009 * k4) * depth) * samplesPerMs)
+        tapLinear (lines[0], (12.0f + (float) sides[0] * depth) * samplesPerMs),
+        tapLinear (lines[1], (12.0f + (float) sides[1] * depth) * samplesPerMs)
     };
 
     if (watch.changed (k))

@@ -1,5 +1,6 @@
 #include "effects/modules/Saturation.h"
 
+#include "dsp/core/FastMath.h"
 #include "dsp/core/RationalTanh.h"
 #include "dsp/lanes/WideLanes.h"
 
@@ -66,7 +67,8 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
     const float flutterDepth = 0.0025f * k[3];
 
     advancePhase (flutterPhase, 7.0 * pi / sampleRate); // 3.5 Hz
-    const float modulation = 1.0f + (float) std::sin (flutterPhase) * flutterDepth;
+    // In double precision and rounded to float as the library's sine would be, without its call per frame.
+    const float modulation = 1.0f + (float) fastmath::sinTwoPi (flutterPhase * (1.0 / twoPi)) * flutterDepth;
     const float biasOffset = rationalTanh (1.15f * bias);
 
     float* const io[2] { &left, &right };
