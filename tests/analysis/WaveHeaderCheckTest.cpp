@@ -5,6 +5,7 @@
 #include "analysis/SampleFixtures.h"
 #include "support/TestNames.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -56,14 +57,25 @@ void putLittleEndian (juce::MemoryBlock& b, size_t at, juce::uint32 v)
         b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xff);
 }
 
+// Appends `count` copies of one chunk. The block grows once: growing it per
+// chunk copies the whole file each time, which some allocators really do.
+void append (juce::MemoryBlock& b, int count, const char* tag, juce::uint32 length, size_t bodyBytes = 0, char fill = 0)
+{
+    const size_t chunkBytes = 8 + bodyBytes;
+    size_t at = b.getSize();
+    b.setSize (at + chunkBytes * (size_t) count, true);
+    for (int i = 0; i < count; ++i, at += chunkBytes)
+    {
+        std::copy (tag, tag + 4, (char*) b.getData() + at);
+        putLittleEndian (b, at + 4, length);
+        if (fill != 0)
+            std::fill ((char*) b.getData() + at + 8, (char*) b.getData() + at + chunkBytes, fill);
+    }
+}
+
 void append (juce::MemoryBlock& b, const char* tag, juce::uint32 length, size_t bodyBytes = 0, char fill = 0)
 {
-    b.append (tag, 4);
-    const size_t at = b.getSize();
-    b.setSize (at + 4 + bodyBytes, true);
-    putLittleEndian (b, at, length);
-    if (fill != 0)
-        std::fill ((char*) b.getData() + at + 4, (char*) b.getData() + at + 4 + bodyBytes, fill);
+    append (b, 1, tag, length, bodyBytes, fill);
 }
 
 // A second of a tone, as a 16-bit wave file.
@@ -161,8 +173,7 @@ TEST (WaveHeaderCheck, ChunksBeyondAnyRealFileAreRefusedAfterABoundedWalk)
     // Empty chunks the reader knows do not end its walk, so it would take
     // them eight bytes at a time, a read each.
     auto b = bytesOf (oneSecondWav ("many.wav"));
-    for (int i = 0; i < 200000; ++i)
-        append (b, "LIST", 0);
+    append (b, 200000, "LIST", 0);
     coverWholeFile (b);
     const auto file = writeBytes ("many.wav", b);
 
@@ -174,8 +185,7 @@ TEST (WaveHeaderCheck, ChunksBeyondAnyRealFileAreRefusedAfterABoundedWalk)
 
     // A handful of them is an ordinary file.
     auto few = bytesOf (oneSecondWav ("few.wav"));
-    for (int i = 0; i < 20; ++i)
-        append (few, "LIST", 0);
+    append (few, 20, "LIST", 0);
     coverWholeFile (few);
     EXPECT_EQ (check (writeBytes ("few.wav", few)), WaveHeaderVerdict::readable);
 }
@@ -183,8 +193,7 @@ TEST (WaveHeaderCheck, ChunksBeyondAnyRealFileAreRefusedAfterABoundedWalk)
 TEST (WaveHeaderCheck, ACancelDuringTheWalkStopsItAtTheNextChunk)
 {
     auto b = bytesOf (oneSecondWav ("junk.wav"));
-    for (int i = 0; i < 3000; ++i)
-        append (b, "junk", 2, 2, 'j');
+    append (b, 3000, "junk", 2, 2, 'j');
     coverWholeFile (b);
     const auto file = writeBytes ("junk.wav", b);
 
