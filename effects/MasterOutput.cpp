@@ -1,6 +1,7 @@
 #include "effects/MasterOutput.h"
 
 #include "effects/modules/ModuleDsp.h"
+#include "dsp/lanes/LaneMath.h"
 
 #include <algorithm>
 
@@ -46,67 +47,146 @@ void ConsoleSaturator::reset() noexcept
     mix = 1.0f;
 }
 
+namespace
+{
+// The saturator's tanh, for both channels of a sample at once (lanes 0 and
+// 1); a single channel uses lane 0. The library's scalar tanh cost more than
+// the rest of the stage; this stays within a few units of the last place.
+inline lanes::F4 consoleTanh (float a, float b) noexcept
+{
+    return lanes::tanhLanes (lanes::make (a, b, 0.0f, 0.0f));
+}
+
+inline float lane (lanes::F4 v, int i) noexcept
+{
+    float out[4];
+    lanes::store (v, out);
+    return out[i];
+}
+
+// One channel's sample, in the three steps between its tanh evaluations.
+struct ConsoleStep
+{
+    const ConsoleSaturator& c;
+    ConsoleChannelState& s;
+    bool running = true; // false: the sample's result is already in output
+    float output = 0.0f;
+    float d = 0.0f, u = 0.0f;
+    bool direct = true; // the tanh of the mean, not the antiderivative
+
+    // Pre-emphasis and drive; afterwards d needs its tanh.
+    void begin (float x) noexcept
+    {
+        if (! std::isfinite (x))
+        {
+            running = false;
+            return;
+        }
+
+        // Silence costs nothing once every memory has decayed.
+        if (std::abs (x) < 0.00001f && std::abs (s.preY) < 0.00001f && std::abs (s.postY) < 0.00001f)
+        {
+            s = {};
+            running = false;
+            return;
+        }
+
+        const float y = c.preB0 * x + c.preB1 * s.preX - c.preA1 * s.preY;
+        s.preX = x;
+        s.preY = std::isfinite (y) ? y : 0.0f;
+        if (std::abs (s.preY) < 1.0e-12f)
+            s.preX = s.preY = 0.0f;
+
+        s.level += (std::abs (y) - s.level) * c.levelCoefficient;
+        if (s.level < 1.0e-6f || ! std::isfinite (s.level))
+            s.level = 0.0f;
+
+        d = (y + (std::min (s.level, 1.0f) * 0.016f + 0.022f) * std::abs (y) * y) * 0.94f;
+    }
+
+    // With tanh (d): the value whose tanh the direct branch needs.
+    float middle (float tanhOfD) noexcept
+    {
+        s.tanhSmooth += (tanhOfD - s.tanhSmooth) * c.tanhCoefficient;
+        if (! std::isfinite (s.tanhSmooth) || (std::abs (d) < 1.0e-6f && std::abs (s.tanhSmooth) < 0.00001f))
+            s.tanhSmooth = 0.0f;
+
+        u = (0.2f * s.tanhSmooth + 0.8f * d) * 1.04f;
+        direct = std::abs (u) < 0.08f || std::abs (u - s.lastDriven) < 0.03f;
+        return direct ? (u + s.lastDriven) * 0.5f : 0.0f;
+    }
+
+    // With the tanh of middle's value: anti-aliasing, de-emphasis, slew.
+    void end (float tanhOfMean) noexcept
+    {
+        float o;
+        double logCoshOfU = std::numeric_limits<double>::quiet_NaN();
+        if (direct)
+        {
+            o = tanhOfMean;
+        }
+        else
+        {
+            const double previous = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (s.lastDriven) : s.lastLogCosh;
+            logCoshOfU = logCoshAntiderivative (u);
+            o = (float) ((logCoshOfU - previous) / ((double) u - (double) s.lastDriven));
+        }
+        // A huge input can overflow the drive; the anti-aliasing memory must not
+        // keep that, or every later sample would come out as NaN.
+        const bool drivenFinite = std::isfinite (u);
+        s.lastDriven = drivenFinite ? u : 0.0f;
+        s.lastLogCosh = drivenFinite ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
+        if (! std::isfinite (o))
+            o = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
+
+        const float z = c.postB0 * o + c.postB1 * s.postX - c.postA1 * s.postY;
+        s.postX = o;
+        s.postY = std::isfinite (z) ? z : 0.0f;
+        if (std::abs (s.postY) < 1.0e-12f)
+            s.postX = s.postY = 0.0f;
+
+        if (std::isfinite (z))
+            s.output += std::clamp (z - s.output, -c.slewLimit, c.slewLimit);
+        if (! std::isfinite (s.output))
+            s.output = 0.0f;
+        output = s.output;
+    }
+};
+} // namespace
+
 float ConsoleSaturator::processSample (float x, ConsoleChannelState& s) const noexcept
 {
-    if (! std::isfinite (x))
+    ConsoleStep step { *this, s };
+    step.begin (x);
+    if (! step.running)
         return 0.0f;
+    const float mean = step.middle (lane (consoleTanh (step.d, 0.0f), 0));
+    step.end (lane (consoleTanh (mean, 0.0f), 0));
+    return step.output;
+}
 
-    // Silence costs nothing once every memory has decayed.
-    if (std::abs (x) < 0.00001f && std::abs (s.preY) < 0.00001f && std::abs (s.postY) < 0.00001f)
+void ConsoleSaturator::processPair (float& leftSample, float& rightSample) noexcept
+{
+    ConsoleStep l { *this, left }, r { *this, right };
+    l.begin (leftSample);
+    r.begin (rightSample);
+    if (! l.running && ! r.running)
     {
-        s = {};
-        return 0.0f;
+        leftSample = rightSample = 0.0f;
+        return;
     }
 
-    const float y = preB0 * x + preB1 * s.preX - preA1 * s.preY;
-    s.preX = x;
-    s.preY = std::isfinite (y) ? y : 0.0f;
-    if (std::abs (s.preY) < 1.0e-12f)
-        s.preX = s.preY = 0.0f;
-
-    s.level += (std::abs (y) - s.level) * levelCoefficient;
-    if (s.level < 1.0e-6f || ! std::isfinite (s.level))
-        s.level = 0.0f;
-
-    const float d = (y + (std::min (s.level, 1.0f) * 0.016f + 0.022f) * std::abs (y) * y) * 0.94f;
-
-    s.tanhSmooth += (std::tanh (d) - s.tanhSmooth) * tanhCoefficient;
-    if (! std::isfinite (s.tanhSmooth) || (std::abs (d) < 1.0e-6f && std::abs (s.tanhSmooth) < 0.00001f))
-        s.tanhSmooth = 0.0f;
-
-    const float u = (0.2f * s.tanhSmooth + 0.8f * d) * 1.04f;
-
-    float o;
-    double logCoshOfU = std::numeric_limits<double>::quiet_NaN();
-    if (std::abs (u) < 0.08f || std::abs (u - s.lastDriven) < 0.03f)
-    {
-        o = std::tanh ((u + s.lastDriven) * 0.5f);
-    }
-    else
-    {
-        const double previous = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (s.lastDriven) : s.lastLogCosh;
-        logCoshOfU = logCoshAntiderivative (u);
-        o = (float) ((logCoshOfU - previous) / ((double) u - (double) s.lastDriven));
-    }
-    // A huge input can overflow the drive; the anti-aliasing memory must not
-    // keep that, or every later sample would come out as NaN.
-    const bool drivenFinite = std::isfinite (u);
-    s.lastDriven = drivenFinite ? u : 0.0f;
-    s.lastLogCosh = drivenFinite ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
-    if (! std::isfinite (o))
-        o = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
-
-    const float z = postB0 * o + postB1 * s.postX - postA1 * s.postY;
-    s.postX = o;
-    s.postY = std::isfinite (z) ? z : 0.0f;
-    if (std::abs (s.postY) < 1.0e-12f)
-        s.postX = s.postY = 0.0f;
-
-    if (std::isfinite (z))
-        s.output += std::clamp (z - s.output, -slewLimit, slewLimit);
-    if (! std::isfinite (s.output))
-        s.output = 0.0f;
-    return s.output;
+    float t[4];
+    lanes::store (consoleTanh (l.d, r.d), t);
+    const float meanL = l.running ? l.middle (t[0]) : 0.0f;
+    const float meanR = r.running ? r.middle (t[1]) : 0.0f;
+    lanes::store (consoleTanh (meanL, meanR), t);
+    if (l.running)
+        l.end (t[0]);
+    if (r.running)
+        r.end (t[1]);
+    leftSample = l.output;
+    rightSample = r.output;
 }
 
 //==============================================================================
@@ -142,8 +222,8 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
 
         if (saturate)
         {
-            const float sl = console.processSample (l, console.left);
-            const float sr = console.processSample (r, console.right);
+            float sl = l, sr = r;
+            console.processPair (sl, sr);
             // The other channel leaks in at -72 dB, as through a console bus.
             l += (sl - 0.00025f * sr - l) * console.mix;
             r += (sr - 0.00025f * sl - r) * console.mix;

@@ -109,6 +109,10 @@ struct ConsoleSaturator
     // One channel's saturated sample; 0 for a non-finite input, which leaves
     // the state untouched.
     float processSample (float x, ConsoleChannelState& state) const noexcept;
+
+    // Both channels' saturated samples, each exactly what processSample
+    // gives for it; their tanh evaluations share one lane-wide call.
+    void processPair (float& leftSample, float& rightSample) noexcept;
 };
 
 // The last per-sample stage of the output, in place: smoothed gain, console

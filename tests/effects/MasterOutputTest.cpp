@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -237,4 +238,37 @@ TEST (MasterOutput, GainGlidesOverTwentyMilliseconds)
     for (size_t i = 860; i < 904; ++i)
         peakNear20ms = std::max (peakNear20ms, std::abs (tone[i]));
     EXPECT_NEAR (peakNear20ms, 0.5f * 0.632f, 0.02f);
+}
+
+// The stage runs both channels through one paired call; each channel must
+// come out exactly as the one-channel path makes it, through silence (the
+// state reset), both anti-aliasing branches, and a non-finite sample on one
+// side only.
+TEST (MasterOutput, PairedChannelsMatchTheSingleChannelPath)
+{
+    std::vector<float> left (6000), right (6000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const double t = (double) i / 48000.0;
+        const bool quiet = i >= 2000 && i < 3000;
+        left[i] = quiet ? 0.0f : (float) (2.5 * std::sin (2.0 * pi * 3100.0 * t));
+        right[i] = i < 2500 ? (float) (0.3 * std::sin (2.0 * pi * 90.0 * t)) : (float) ((i % 40) < 20 ? 1.7 : -1.7);
+    }
+    left[4321] = std::numeric_limits<float>::quiet_NaN();
+    right[100] = std::numeric_limits<float>::infinity();
+
+    ConsoleSaturator paired, single;
+    paired.prepare (48000.0);
+    single.prepare (48000.0);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        float l = left[i], r = right[i];
+        paired.processPair (l, r);
+        const float expectedL = single.processSample (left[i], single.left);
+        const float expectedR = single.processSample (right[i], single.right);
+        ASSERT_EQ (l, expectedL) << "left at " << i;
+        ASSERT_EQ (r, expectedR) << "right at " << i;
+    }
+    EXPECT_EQ (std::memcmp (&paired.left, &single.left, sizeof (ConsoleChannelState)), 0);
+    EXPECT_EQ (std::memcmp (&paired.right, &single.right, sizeof (ConsoleChannelState)), 0);
 }
