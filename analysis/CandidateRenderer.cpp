@@ -179,17 +179,13 @@ namespace
         // Sample j's control, as the voice's own control gives it.
         void sample (int j, synthvoice::AnalogControl& s) const noexcept
         {
+            oscillatorSample (j, s);
             for (int p = 0; p < 3; ++p)
             {
-                s.hz[p] = c.hz[p][j][0];
-                s.crossMod[p] = c.crossMod[p][0];
-                s.runs[p] = c.runs[p][j][0];
-                s.gain[p] = c.gain[p][j][0];
                 s.refreshDue[p] = c.refreshDue[p][j][0];
                 s.octaves[p] = c.octaves[p][j][0];
                 s.resonance[p] = c.resonance[p][j][0];
             }
-            s.sync = c.sync[j][0];
             s.driftOctaves = c.driftOctaves[j][0];
         }
 
