@@ -96,22 +96,6 @@ double pitchAgreement (const ClosenessMeasures& a, const ClosenessMeasures& b)
     return 1.0 - std::min (cents / 100.0, 1.0);
 }
 
-double partialSimilarity (const float* a, const float* b, int n, double sampleRate)
-{
-    ClosenessMeasures ma, mb;
-    ma.partials = partialsOf (a, n, sampleRate);
-    mb.partials = partialsOf (b, n, sampleRate);
-    return partialSimilarity (ma, mb);
-}
-
-double pitchAgreement (const float* a, const float* b, int n, double sampleRate)
-{
-    ClosenessMeasures ma, mb;
-    ma.pitchHz = pitchOf (a, n, sampleRate);
-    mb.pitchHz = pitchOf (b, n, sampleRate);
-    return pitchAgreement (ma, mb);
-}
-
 float improvementPercent (float accuracyBefore, float accuracyAfter)
 {
     if (! (accuracyAfter > accuracyBefore) || accuracyBefore >= 100.0f)
