@@ -11,6 +11,7 @@
 #include "dsp/core/Limit.h"
 #include "dsp/synth/SynthVoiceModulation.h"
 #include "dsp/lanes/EnvelopeLanes.h"
+#include "dsp/lanes/Exp2Lanes.h"
 #include "dsp/lanes/LfoLanes.h"
 #include "dsp/lanes/WideLanes.h"
 #include "dsp/lanes/OneLane.h"
@@ -770,18 +771,11 @@ protected:
         using namespace lanes;
         float exponent[(std::size_t) W], ratio[(std::size_t) W];
         L::store (L::load (x.pitch) * source, exponent);
-        if (x.all)
-        {
-            for (int i = 0; i < W; ++i)
-                ratio[i] = std::exp2 (exponent[i]);
-        }
-        else
-        {
-            for (int i = 0; i < W; ++i)
-                ratio[i] = x.apply[i] ? std::exp2 (exponent[i]) : 0.0f;
-        }
-        double hz[(std::size_t) W];
+        lanes::exp2Floats (exponent, ratio, W);
         const auto applies = L::mask (x.apply);
+        if (! x.all)
+            L::store (select (applies, L::load (ratio), L::splat (0.0f)), ratio);
+        double hz[(std::size_t) W];
         L::storeD (L::loadD (baseHz) * toDouble (L::load (ratio)), hz);
         if (baseWidth != nullptr)
         {
