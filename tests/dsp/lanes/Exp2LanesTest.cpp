@@ -94,3 +94,15 @@ TEST (Exp2Floats, WorksInPlace)
     for (size_t i = 0; i < x.size(); ++i)
         EXPECT_EQ (bitsOf (x[i]), bitsOf (std::exp2 (before[i]))) << before[i];
 }
+
+#if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+// The GNU library runs exp2f with fused multiply-adds on such a processor:
+// there the lanes must take its method, not fall back to a call per lane
+// (which would give the right floats at the old cost).
+TEST (Exp2Floats, RunsSideBySideWhereTheLibraryFusesItsSteps)
+{
+    if (! (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma")))
+        GTEST_SKIP() << "this processor lacks AVX2 or FMA";
+    EXPECT_TRUE (lanes::exp2FloatsSideBySide());
+}
+#endif
