@@ -925,6 +925,9 @@ protected:
                 anyDue = anyDue || c.refreshDue[p][j][i];
             bool wants[(std::size_t) W] {}, refresh = false;
             float cutoff[(std::size_t) W] {}, resonance[(std::size_t) W] {};
+            // Each refreshing lane's SynthVoice::filterCutoff, its powers of
+            // two taken together.
+            float sweep[(std::size_t) W] {};
             for (int i = 0; i < (anyDue ? count : 0); ++i)
             {
                 if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
@@ -934,8 +937,22 @@ protected:
                 if (! (fmLive || c.refreshDue[p][j][i]))
                     continue;
                 wants[i] = refresh = true;
-                cutoff[i] = voices[i]->filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
+                sweep[i] = synthvoice::cutoffOctaves (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
                 resonance[i] = c.resonance[p][j][i];
+            }
+            if (refresh)
+            {
+                float power[(std::size_t) W];
+                lanes::exp2Floats (sweep, power, W);
+                for (int i = 0; i < count; ++i)
+                {
+                    if (! wants[i])
+                        continue;
+                    const SynthVoice& v = *voices[i];
+                    const float base = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
+                    cutoff[i] = synthvoice::sweptCutoff (base, synthvoice::sweepMovesCutoff (sweep[i]) ? power[i] : 1.0f,
+                                                         v.cutoffScale, settings);
+                }
             }
             if (refresh && setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))
                 setter.into (path);

@@ -77,19 +77,13 @@ void synthlanes::render (SynthVoice* const* voices, int count, const SynthSettin
         return;
     n = std::min (n, maxSpan);
     const Kernels kernels = lanes::kernelsInUse();
-    // A lone voice fills the lanes with its own consecutive samples. So do
-    // two: side by side they would leave half of a group of four empty and
-    // still pay its per-sample chains in full, which costs more than each
-    // voice alone (a note struck while the last one releases).
-    if (count <= 2)
+    // A lone voice fills the lanes with its own consecutive samples.
+    if (count == 1)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            if (kernels != Kernels::baseline)
-                renderAloneWithAvx2 (voices + i, settings, pitchFactor, semitones, n, out[i], stoppedAt[i]);
-            else
-                LoneVoice<lanes::F4> (voices + i, settings).render (pitchFactor, semitones, n, out[i], stoppedAt[i]);
-        }
+        if (kernels != Kernels::baseline)
+            renderAloneWithAvx2 (voices, settings, pitchFactor, semitones, n, out[0], stoppedAt[0]);
+        else
+            LoneVoice<lanes::F4> (voices, settings).render (pitchFactor, semitones, n, out[0], stoppedAt[0]);
     }
     else if (kernels == Kernels::avx512)
     {
