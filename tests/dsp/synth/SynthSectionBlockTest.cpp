@@ -339,7 +339,7 @@ namespace
 {
 // Nine to sixteen voices sound at once, so they share a group wider than
 // eight lanes (or, on kernels where that does not pay, two groups); or two,
-// which render one by one, each filling the lanes with its own samples.
+// which leave half of a group of four empty.
 struct CrowdCase
 {
     int notes;
