@@ -743,6 +743,21 @@ protected:
 
     static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }
 
+    // std::exp2 of every lane, to the bit; a group of a voice or two calls
+    // it straight.
+    static void exp2OfLanes (const float* x, float* out) noexcept
+    {
+        if constexpr (W < 4)
+        {
+            for (int i = 0; i < W; ++i)
+                out[i] = std::exp2 (x[i]);
+        }
+        else
+        {
+            lanes::exp2Floats (x, out, W);
+        }
+    }
+
     // A path's cross-modulation depths as they stand for the span, each
     // already scaled as its frequency and pulse-width terms take it.
     struct CrossModulation
@@ -771,7 +786,7 @@ protected:
         using namespace lanes;
         float exponent[(std::size_t) W], ratio[(std::size_t) W];
         L::store (L::load (x.pitch) * source, exponent);
-        lanes::exp2Floats (exponent, ratio, W);
+        exp2OfLanes (exponent, ratio);
         const auto applies = L::mask (x.apply);
         if (! x.all)
             L::store (select (applies, L::load (ratio), L::splat (0.0f)), ratio);
@@ -943,7 +958,7 @@ protected:
             if (refresh)
             {
                 float power[(std::size_t) W];
-                lanes::exp2Floats (sweep, power, W);
+                exp2OfLanes (sweep, power);
                 for (int i = 0; i < count; ++i)
                 {
                     if (! wants[i])
