@@ -940,9 +940,11 @@ protected:
                 anyDue = anyDue || c.refreshDue[p][j][i];
             bool wants[(std::size_t) W] {}, refresh = false;
             float cutoff[(std::size_t) W] {}, resonance[(std::size_t) W] {};
-            // Each refreshing lane's SynthVoice::filterCutoff, its powers of
-            // two taken together.
+            // Each refreshing lane's SynthVoice::filterCutoff, the powers of
+            // two taken together where enough lanes refresh at once (under
+            // filter FM, every lane at every sample).
             float sweep[(std::size_t) W] {};
+            int refreshing = 0;
             for (int i = 0; i < (anyDue ? count : 0); ++i)
             {
                 if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
@@ -952,21 +954,24 @@ protected:
                 if (! (fmLive || c.refreshDue[p][j][i]))
                     continue;
                 wants[i] = refresh = true;
+                ++refreshing;
                 sweep[i] = synthvoice::cutoffOctaves (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
                 resonance[i] = c.resonance[p][j][i];
             }
             if (refresh)
             {
+                const bool together = refreshing >= 4;
                 float power[(std::size_t) W];
-                exp2OfLanes (sweep, power);
+                if (together)
+                    exp2OfLanes (sweep, power);
                 for (int i = 0; i < count; ++i)
                 {
                     if (! wants[i])
                         continue;
                     const SynthVoice& v = *voices[i];
                     const float base = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
-                    cutoff[i] = synthvoice::sweptCutoff (base, synthvoice::sweepMovesCutoff (sweep[i]) ? power[i] : 1.0f,
-                                                         v.cutoffScale, settings);
+                    const float factor = synthvoice::sweepMovesCutoff (sweep[i]) ? (together ? power[i] : std::exp2 (sweep[i])) : 1.0f;
+                    cutoff[i] = synthvoice::sweptCutoff (base, factor, v.cutoffScale, settings);
                 }
             }
             if (refresh && setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))
