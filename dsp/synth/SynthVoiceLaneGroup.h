@@ -11,6 +11,7 @@
 #include "dsp/core/Limit.h"
 #include "dsp/synth/SynthVoiceModulation.h"
 #include "dsp/lanes/EnvelopeLanes.h"
+#include "dsp/lanes/Exp2Lanes.h"
 #include "dsp/lanes/LfoLanes.h"
 #include "dsp/lanes/WideLanes.h"
 #include "dsp/lanes/OneLane.h"
@@ -742,6 +743,21 @@ protected:
 
     static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }
 
+    // std::exp2 of every lane, to the bit; a group of a voice or two calls
+    // it straight.
+    static void exp2OfLanes (const float* x, float* out) noexcept
+    {
+        if constexpr (W < 4)
+        {
+            for (int i = 0; i < W; ++i)
+                out[i] = std::exp2 (x[i]);
+        }
+        else
+        {
+            lanes::exp2Floats (x, out, W);
+        }
+    }
+
     // A path's cross-modulation depths as they stand for the span, each
     // already scaled as its frequency and pulse-width terms take it.
     struct CrossModulation
@@ -770,18 +786,11 @@ protected:
         using namespace lanes;
         float exponent[(std::size_t) W], ratio[(std::size_t) W];
         L::store (L::load (x.pitch) * source, exponent);
-        if (x.all)
-        {
-            for (int i = 0; i < W; ++i)
-                ratio[i] = std::exp2 (exponent[i]);
-        }
-        else
-        {
-            for (int i = 0; i < W; ++i)
-                ratio[i] = x.apply[i] ? std::exp2 (exponent[i]) : 0.0f;
-        }
-        double hz[(std::size_t) W];
+        exp2OfLanes (exponent, ratio);
         const auto applies = L::mask (x.apply);
+        if (! x.all)
+            L::store (select (applies, L::load (ratio), L::splat (0.0f)), ratio);
+        double hz[(std::size_t) W];
         L::storeD (L::loadD (baseHz) * toDouble (L::load (ratio)), hz);
         if (baseWidth != nullptr)
         {
@@ -931,6 +940,11 @@ protected:
                 anyDue = anyDue || c.refreshDue[p][j][i];
             bool wants[(std::size_t) W] {}, refresh = false;
             float cutoff[(std::size_t) W] {}, resonance[(std::size_t) W] {};
+            // Each refreshing lane's SynthVoice::filterCutoff, the powers of
+            // two taken together where enough lanes refresh at once (under
+            // filter FM, every lane at every sample).
+            float sweep[(std::size_t) W] {};
+            int refreshing = 0;
             for (int i = 0; i < (anyDue ? count : 0); ++i)
             {
                 if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
@@ -940,8 +954,25 @@ protected:
                 if (! (fmLive || c.refreshDue[p][j][i]))
                     continue;
                 wants[i] = refresh = true;
-                cutoff[i] = voices[i]->filterCutoff (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
+                ++refreshing;
+                sweep[i] = synthvoice::cutoffOctaves (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
                 resonance[i] = c.resonance[p][j][i];
+            }
+            if (refresh)
+            {
+                const bool together = refreshing >= 4;
+                float power[(std::size_t) W];
+                if (together)
+                    exp2OfLanes (sweep, power);
+                for (int i = 0; i < count; ++i)
+                {
+                    if (! wants[i])
+                        continue;
+                    const SynthVoice& v = *voices[i];
+                    const float base = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
+                    const float factor = synthvoice::sweepMovesCutoff (sweep[i]) ? (together ? power[i] : std::exp2 (sweep[i])) : 1.0f;
+                    cutoff[i] = synthvoice::sweptCutoff (base, factor, v.cutoffScale, settings);
+                }
             }
             if (refresh && setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))
                 setter.into (path);

@@ -49,4 +49,32 @@ inline void pathFrequencies (double base, float bend, const float lfoPitch[3], c
     for (int n = 0; n < 3; ++n)
         hz[n] *= ratio[n];
 }
+
+// A filter's cutoff sweep in octaves: its modulated cutoff, filter FM while
+// it is live and the drift. The cutoff is the base times 2^sweep where the
+// sweep moves it at all (else the factor is exactly 1), times the scale and
+// the sag, in that order.
+inline float cutoffOctaves (int n, const SynthSettings& settings, float octaves, float driftOctaves, bool fmLive,
+                            float modulator) noexcept
+{
+    float e = octaves;
+    if (fmLive)
+    {
+        const float fm = n == 0 ? settings.filterFm : (n == 1 ? settings.vco2FilterFm : settings.vco3FilterFm);
+        e += fm / 10.0f * 3.5f * modulator;
+    }
+    if (settings.analogDrift / 10.0f > 0.001f)
+        e += driftOctaves;
+    return e;
+}
+
+inline bool sweepMovesCutoff (float octaves) noexcept
+{
+    return std::abs (octaves) > 0.0001f;
+}
+
+inline float sweptCutoff (float base, float sweep, float scale, const SynthSettings& settings) noexcept
+{
+    return base * sweep * scale * settings.sagCutoffFactor;
+}
 } // namespace synthvoice

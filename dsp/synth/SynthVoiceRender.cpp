@@ -553,18 +553,10 @@ bool SynthVoice::analogControl (const SynthSettings& settings, const synthvoice:
 float SynthVoice::filterCutoff (int n, const SynthSettings& settings, float octaves, float driftOctaves, bool fmLive,
                                 float modulator) const noexcept
 {
-    float e = octaves;
-    if (fmLive)
-    {
-        const float fm = n == 0 ? settings.filterFm : (n == 1 ? settings.vco2FilterFm : settings.vco3FilterFm);
-        e += fm / 10.0f * 3.5f * modulator;
-    }
-    if (settings.analogDrift / 10.0f > 0.001f)
-        e += driftOctaves;
-
-    const float sweep = std::abs (e) > 0.0001f ? std::exp2 (e) : 1.0f;
+    const float e = synthvoice::cutoffOctaves (n, settings, octaves, driftOctaves, fmLive, modulator);
+    const float sweep = synthvoice::sweepMovesCutoff (e) ? std::exp2 (e) : 1.0f;
     const float base = n == 0 ? baseCutoff1 : (n == 1 ? baseCutoff2 : baseCutoff3);
-    return base * sweep * cutoffScale * settings.sagCutoffFactor;
+    return synthvoice::sweptCutoff (base, sweep, cutoffScale, settings);
 }
 
 void SynthVoice::recoverFromBrokenOutput() noexcept

@@ -338,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P (Patches, SideBySide, testing::Combine (testing::Values
 namespace
 {
 // Nine to sixteen voices sound at once, so they share a group wider than
-// eight lanes (or, on kernels where that does not pay, two groups).
+// eight lanes (or, on kernels where that does not pay, two groups); or two,
+// which leave half of a group of four empty.
 struct CrowdCase
 {
     int notes;
@@ -361,8 +362,10 @@ const Patch& patchNamed (const char* name)
 std::vector<CrowdCase> crowdCases()
 {
     std::vector<CrowdCase> cases;
-    for (const int notes : { 9, 12 })
+    for (const int notes : { 2, 9, 12 })
         cases.push_back ({ notes, patchNamed ("default 2x") });
+    for (const char* name : { "cross modulation", "phase distortion in a cross-modulation ring" })
+        cases.push_back ({ 2, patchNamed (name) });
     for (const char* name : { "default 2x", "default 1x", "default 4x", "resonant sweep", "pulse and pwm", "noise", "wavetables",
                               "hard sync", "cross modulation", "filter fm everywhere", "own filters and high-passes",
                               "fold warp and sub", "phase distortion warp", "asymmetric warp at 4x",
