@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace TyvFx;
 
@@ -76,6 +77,7 @@ void RmsCompressorModule::prepare (double rackRate)
 void RmsCompressorModule::reset() noexcept
 {
     power = 0.0f;
+    gainValid = false;
     smoothedReduction = 0.0f;
     gainReductionDisplay = 0.0f;
 }
@@ -112,25 +114,41 @@ void RmsCompressorModule::process (float& left, float& right, const float* knobs
         const float r = clampf (k[3] / 10.0f, 0.001f, 1.0f);
         attackCoeff = timeCoefficient (std::max (0.0001f, 0.5f * a * a), sampleRate);
         releaseCoeff = timeCoefficient (std::max (0.01f, 2.0f * r * r), sampleRate);
+        // A power this far under the knee's foot is under it whatever the
+        // rounding of the level in decibels below: the margin (0.004 dB) is
+        // hundreds of times that rounding.
+        quietBelow = (float) (std::pow (10.0, ((double) (4.0f * k[0] - 40.0f) - 2.0) / 10.0) * 0.999);
     }
 
     const float thresholdDb = 4.0f * k[0] - 40.0f;
     power += ((left * left + right * right) / 2.0f - power) * powerCoeff;
     flushNonFinite (power);
 
-    const float over = 10.0f * std::log10 (std::max (power, 1.0e-12f)) - thresholdDb;
+    // Most of the time the level sits under the knee, where the reduction
+    // is none and the logarithm would only confirm it.
     float reduction = 0.0f;
-    if (over >= 2.0f)
-        reduction = slope * over;
-    else if (over > -2.0f)
-        reduction = slope * (over + 2.0f) * (over + 2.0f) / 8.0f;
-    reduction = std::max (reduction, 0.0f);
+    if (! (power < quietBelow))
+    {
+        const float over = 10.0f * std::log10 (std::max (power, 1.0e-12f)) - thresholdDb;
+        if (over >= 2.0f)
+            reduction = slope * over;
+        else if (over > -2.0f)
+            reduction = slope * (over + 2.0f) * (over + 2.0f) / 8.0f;
+        reduction = std::max (reduction, 0.0f);
+    }
 
     smoothedReduction += (reduction - smoothedReduction) * (reduction > smoothedReduction ? attackCoeff : releaseCoeff);
     flushNonFinite (smoothedReduction);
 
-    // Gain with 60 % of the reduction given back as make-up.
-    const float gain = std::pow (10.0f, -smoothedReduction / 20.0f) * std::pow (10.0f, 0.6f * smoothedReduction / 20.0f);
+    // Gain with 60 % of the reduction given back as make-up; the same
+    // reduction as the frame before gives the same gain.
+    if (! gainValid || std::memcmp (&gainReduction, &smoothedReduction, sizeof (float)) != 0)
+    {
+        gainReduction = smoothedReduction;
+        reducedGain = std::pow (10.0f, -smoothedReduction / 20.0f) * std::pow (10.0f, 0.6f * smoothedReduction / 20.0f);
+        gainValid = true;
+    }
+    const float gain = reducedGain;
     left = mixWet (left, softSaturate (left * gain), mix);
     right = mixWet (right, softSaturate (right * gain), mix);
     gainReductionDisplay = smoothedReduction;
@@ -156,6 +174,11 @@ void GlueCompressorModule::reset() noexcept
 
 void GlueCompressorModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void GlueCompressorModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     const Knobs k (knobs);
     const double mix = k[4] / 10.0;
     if (mix < 0.001)
@@ -174,6 +197,13 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
         followRate = 0.012 * comp / ((1.0 - speed) * 200.0 + 60.0);
         highPassCoeff = 1.0f / ((k[2] / 10.0f * 280.0f + 20.0f) * twoPiF / (float) sampleRate + 1.0f);
     }
+    // The meter is read once a run: only the run's last frame sets it.
+    for (int i = 0; i < numFrames; ++i)
+        frame (left[i], right[i], k, mix, i == numFrames - 1);
+}
+
+void GlueCompressorModule::frame (float& left, float& right, const TyvFx::Knobs& k, double mix, bool meter) noexcept
+{
     const double scale = sampleRate / 44100.0;
 
     float* const io[2] { &left, &right };
@@ -239,6 +269,8 @@ void GlueCompressorModule::process (float& left, float& right, const float* knob
         *io[ch] = (float) (x * (1.0 - mix) + mix * out);
     }
 
+    if (! meter)
+        return;
     const double g = (sum[0] + sum[1]) / 2.0;
     gainReductionDisplay = g > 0.0001
                                ? (float) std::max (0.0, -20.0 * std::log10 (std::clamp (g / normaliser, 0.005, 1.0)))

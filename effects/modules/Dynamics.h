@@ -39,6 +39,9 @@ struct RmsCompressorModule
 private:
     TyvFx::KnobWatch watch;
     float powerCoeff = 0.0f, attackCoeff = 0.0f, releaseCoeff = 0.0f, slope = 0.0f;
+    float quietBelow = 0.0f; // a power under the knee by a safe margin
+    float gainReduction = 0.0f, reducedGain = 1.0f; // the last gain and the reduction it came from
+    bool gainValid = false;
 };
 
 // Glue compressor built from cascaded envelope followers whose control
@@ -62,8 +65,12 @@ struct GlueCompressorModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    // One frame; with `meter` set it also sets the gain reduction shown.
+    void frame (float& left, float& right, const TyvFx::Knobs& k, double mix, bool meter) noexcept;
+
     TyvFx::KnobWatch watch;
     double inputGain = 1.0, outputGain = 1.0, normaliser = 1.0, followRate = 0.0;
     float highPassCoeff = 0.0f;

@@ -620,60 +620,66 @@ void FormantGrainsModule::reset() noexcept
 
 void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexcept
 {
+    processFrames (&l, &r, 1, knobs);
+}
+
+void FormantGrainsModule::processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept
+{
     if (left.empty() || right.empty())
         return;
     const float w = clamp01 (knobs[4] / 10.0f);
     if (w < 0.0005f)
         return;
 
-    left.push (l);
-    right.push (r);
-
-    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
-
     if (watch.changed (knobs))
-    {
-        // Vowel formant pairs, blended between neighbours and shifted together.
-        static constexpr float firstFormant[5] = { 800.0f, 500.0f, 300.0f, 500.0f, 350.0f };
-        static constexpr float secondFormant[5] = { 1250.0f, 1850.0f, 2300.0f, 1000.0f, 800.0f };
-        const float x = 4.0f * clamp01 (k1);
-        const int i = std::min ((int) x, 3);
-        const float shift = 0.5f + 1.5f * k2;
-        const float f1 = shift * (firstFormant[i] + (x - (float) i) * (firstFormant[i + 1] - firstFormant[i]));
-        const float f2 = shift * (secondFormant[i] + (x - (float) i) * (secondFormant[i + 1] - secondFormant[i]));
-        const auto gainFor = [this] (float f) {
-            return fxtools::svfGain (clampd ((double) f, 40.0, 0.45 * sampleRate), sampleRate);
-        };
-        const float q = 2.0f + 14.0f * k3;
-        formantGain1 = gainFor (f1);
-        formantGain2 = gainFor (f2);
-        damping1 = 1.0f / std::max (q, 0.2f);
-        damping2 = 1.0f / std::max (1.2f * q, 0.2f);
-    }
+        takeKnobs (knobs);
+    fxtools::playInStretches (
+        l, r, numFrames, [&] (float* sl, float* sr, int n) { playStretch (sl, sr, n, w); },
+        [&] (float& fl, float& fr) { processFrame (fl, fr, w); });
+}
 
-    const double base = (30.0 + 210.0 * (double) k4) * sampleRate * 0.001;
-    const int interval = std::max ((int) (base / 3.5), (int) TyvFx::samplesAt (48.0, sampleRate));
-    if (++triggerCounter >= interval)
-    {
-        triggerCounter = 0;
-        const int j = fxtools::firstFreeGrain (grains);
-        if (j >= 0)
-        {
-            auto& g = grains[j];
-            const float d1 = draw (random), d2 = draw (random);
-            g.age = 0.0;
-            g.length = (0.85 + 0.3 * (double) d1) * base;
-            g.speed = 1.0 + 0.03 * ((double) d1 - 0.5);
-            const double backOff = (double) (int) (TyvFx::samplesAt (250.0 * (double) d2, sampleRate) + 1.1 * base);
-            g.startDelay = startDelayBehindHead (backOff - 1.0, g.length, g.speed);
-            g.setPan ((0.1 + 0.8 * (double) d2) * fxtools::halfPi);
-            g.active = true;
-        }
-    }
+void FormantGrainsModule::takeKnobs (const float* knobs) noexcept
+{
+    const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f, k4 = knobs[3] / 10.0f;
+    // Vowel formant pairs, blended between neighbours and shifted together.
+    static constexpr float firstFormant[5] = { 800.0f, 500.0f, 300.0f, 500.0f, 350.0f };
+    static constexpr float secondFormant[5] = { 1250.0f, 1850.0f, 2300.0f, 1000.0f, 800.0f };
+    const float x = 4.0f * clamp01 (k1);
+    const int i = std::min ((int) x, 3);
+    const float shift = 0.5f + 1.5f * k2;
+    const float f1 = shift * (firstFormant[i] + (x - (float) i) * (firstFormant[i + 1] - firstFormant[i]));
+    const float f2 = shift * (secondFormant[i] + (x - (float) i) * (secondFormant[i + 1] - secondFormant[i]));
+    const auto gainFor = [this] (float f) {
+        return fxtools::svfGain (clampd ((double) f, 40.0, 0.45 * sampleRate), sampleRate);
+    };
+    const float q = 2.0f + 14.0f * k3;
+    formantGain1 = gainFor (f1);
+    formantGain2 = gainFor (f2);
+    damping1 = 1.0f / std::max (q, 0.2f);
+    damping2 = 1.0f / std::max (1.2f * q, 0.2f);
+    grainBase = (30.0 + 210.0 * (double) k4) * sampleRate * 0.001;
+    triggerInterval = std::max ((int) (grainBase / 3.5), (int) TyvFx::samplesAt (48.0, sampleRate));
+}
 
-    float sumL = 0.0f, sumR = 0.0f;
-    fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
+void FormantGrainsModule::startGrain() noexcept
+{
+    const int j = fxtools::firstFreeGrain (grains);
+    if (j < 0)
+        return;
+    const double base = grainBase;
+    auto& g = grains[j];
+    const float d1 = draw (random), d2 = draw (random);
+    g.age = 0.0;
+    g.length = (0.85 + 0.3 * (double) d1) * base;
+    g.speed = 1.0 + 0.03 * ((double) d1 - 0.5);
+    const double backOff = (double) (int) (TyvFx::samplesAt (250.0 * (double) d2, sampleRate) + 1.1 * base);
+    g.startDelay = startDelayBehindHead (backOff - 1.0, g.length, g.speed);
+    g.setPan ((0.1 + 0.8 * (double) d2) * fxtools::halfPi);
+    g.active = true;
+}
 
+void FormantGrainsModule::voice (float& l, float& r, float sumL, float sumR, float w) noexcept
+{
     const float aL = formant1Left.process (sumL, formantGain1, damping1).band;
     const float aR = formant1Right.process (sumR, formantGain1, damping1).band;
     const float bL = formant2Left.process (sumL, formantGain2, damping2).band;
@@ -681,4 +687,37 @@ void FormantGrainsModule::process (float& l, float& r, const float* knobs) noexc
 
     l = mixWet (l, rationalTanh (1.2f * (1.3f * aL + bL)), w);
     r = mixWet (r, rationalTanh (1.2f * (1.3f * aR + bR)), w);
+}
+
+void FormantGrainsModule::processFrame (float& l, float& r, float w) noexcept
+{
+    left.push (l);
+    right.push (r);
+    if (fxtools::grainClockTicks (triggerCounter, triggerInterval))
+        startGrain();
+
+    float sumL = 0.0f, sumR = 0.0f;
+    fxtools::sumStereoGrains (grains, left, right, sumL, sumR);
+    voice (l, r, sumL, sumR, w);
+}
+
+void FormantGrainsModule::playStretch (float* l, float* r, int numFrames, float w) noexcept
+{
+    bool starts[fxtools::grainStretch];
+    for (int i = 0; i < numFrames; ++i)
+        starts[i] = fxtools::grainClockTicks (triggerCounter, triggerInterval);
+
+    float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
+    fxtools::recordedStereoPieces (
+        grains, starts, numFrames, left, right, l, r, [this] { startGrain(); }, sumL, sumR,
+        [] (const fxtools::Grain& g, double age, int count, const float* windows, const fxtools::GrainTape& tapeL,
+            const fxtools::GrainTape& tapeR, float* pieceL, float* pieceR) {
+            float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
+            fxtools::cubicPairReads (tapeL, tapeR, g.startDelay, age, g.delayStep(), windows, count, valuesL, valuesR);
+            fxtools::addToSums (valuesL, g.gainLeft, count, pieceL);
+            fxtools::addToSums (valuesR, g.gainRight, count, pieceR);
+        });
+
+    for (int i = 0; i < numFrames; ++i)
+        voice (l[i], r[i], sumL[i], sumR[i], w);
 }

@@ -142,10 +142,22 @@ struct FormantGrainsModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
 
 private:
+    void takeKnobs (const float* knobs) noexcept;
+    void startGrain() noexcept;
+    void processFrame (float& l, float& r, float w) noexcept;
+    // Frames recorded in pieces before their grains read them, each grain's
+    // reads over a piece worked out at once.
+    void playStretch (float* l, float* r, int numFrames, float w) noexcept;
+    // The grains' sums through the formants, blended into the frame with w.
+    void voice (float& l, float& r, float sumL, float sumR, float w) noexcept;
+
     TyvFx::KnobWatch watch;
     float formantGain1 = 0.0f, formantGain2 = 0.0f, damping1 = 1.0f, damping2 = 1.0f;
+    double grainBase = 0.0; // a grain's length before its random stretch, in samples
+    int triggerInterval = 1; // frames between grain starts
 };
 
 template <> struct FxModuleOf<7> { using type = GrainCloudModule; };

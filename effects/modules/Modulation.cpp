@@ -338,42 +338,61 @@ void DimensionChorusModule::reset() noexcept
 
 void DimensionChorusModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void DimensionChorusModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     const Knobs k (knobs);
     const float k2 = k[1] / 10.0f, k3 = k[2] / 10.0f, k4 = k[3] / 10.0f, k5 = k[4] / 10.0f;
     if (k5 < 0.001f || lines[0].empty())
         return;
 
-    advancePhase (lfoPhase, twoPi * (0.2 + 4.5 * k[0] / 10.0) / sampleRate);
+    if (watch.changed (k))
+    {
+        lfoStep = twoPi * (0.2 + 4.5 * k[0] / 10.0) / sampleRate;
+        toneStep = stepAt (clampf (twoPiF * (2800.0f + 11500.0f * k3) / (float) referenceRate, 0.05f, 0.96f), sampleRate);
+    }
+    const Settings settings { (float) sampleRate / 1000.0f, 1.0f + 6.0f * k2, 1.0f + 0.35f * k3, 0.25f * k4, 0.5f * k5 };
+
+    // Sine against cosine: the sides are a quarter turn apart even with no
+    // spread. Two frames' sines in one double-precision call: rounded to
+    // float they are the library's sin and cos, without two library calls
+    // per frame. The sweep does not hear the audio, so it runs a frame ahead.
+    for (int i = 0; i < numFrames; i += 2)
+    {
+        advancePhase (lfoPhase, lfoStep);
+        const double first = lfoPhase;
+        const bool pair = i + 1 < numFrames;
+        if (pair)
+            advancePhase (lfoPhase, lfoStep);
+        const double second = lfoPhase;
+        double sides[4] { first * inverseTwoPi, (first + 2.0923009 * k4) * inverseTwoPi + 0.25, second * inverseTwoPi,
+                          (second + 2.0923009 * k4) * inverseTwoPi + 0.25 };
+        lanes::storeD (lanes::sinTwoPi (lanes::loadD (sides)), sides);
+        frame (left[i], right[i], (float) sides[0], (float) sides[1], settings);
+        if (pair)
+            frame (left[i + 1], right[i + 1], (float) sides[2], (float) sides[3], settings);
+    }
+}
+
+void DimensionChorusModule::frame (float& left, float& right, float sineL, float sineR, const Settings& s) noexcept
+{
     lines[0].push (std::isfinite (left) ? left : 0.0f);
     lines[1].push (std::isfinite (right) ? right : 0.0f);
+    const float taps[2] { tapLinear (lines[0], (12.0f + sineL * s.depth) * s.samplesPerMs),
+                          tapLinear (lines[1], (12.0f + sineR * s.depth) * s.samplesPerMs) };
 
-    // Sine against cosine: the sides are a quarter turn apart even with no spread.
-    const float samplesPerMs = (float) sampleRate / 1000.0f;
-    const float depth = 1.0f + 6.0f * k2;
-    // Both in one double-precision call: rounded to float they are the
-    // library's sin and cos, without two library calls per frame.
-    double sides[4] { lfoPhase * inverseTwoPi, (lfoPhase + 2.0923009 * k4) * inverseTwoPi + 0.25, 0.0, 0.0 };
-    lanes::storeD (lanes::sinTwoPi (lanes::loadD (sides)), sides);
-    const float taps[2] {
-        tapLinear (lines[0], (12.0f + (float) sides[0] * depth) * samplesPerMs),
-        tapLinear (lines[1], (12.0f + (float) sides[1] * depth) * samplesPerMs)
-    };
-
-    if (watch.changed (k))
-        toneStep = stepAt (clampf (twoPiF * (2800.0f + 11500.0f * k3) / (float) referenceRate, 0.05f, 0.96f), sampleRate);
     const float g = toneStep;
-    const float drive = 1.0f + 0.35f * k3;
     float v[2];
     for (int ch = 0; ch < 2; ++ch)
     {
         tone[ch] += g * (taps[ch] - tone[ch]);
-        v[ch] = rationalTanh (tone[ch] * drive);
+        v[ch] = rationalTanh (tone[ch] * s.drive);
     }
 
-    const float crossFeed = 0.25f * k4;
-    const float w = 0.5f * k5;
-    left = mixWet (left, v[0] - crossFeed * v[1], w);
-    right = mixWet (right, v[1] - crossFeed * v[0], w);
+    left = mixWet (left, v[0] - s.crossFeed * v[1], s.wet);
+    right = mixWet (right, v[1] - s.crossFeed * v[0], s.wet);
 }
 
 //==============================================================================
@@ -382,6 +401,7 @@ void OrganicEnsembleModule::prepare (double rackRate)
     sampleRate = fxRateAbove1000OrDefault (rackRate);
     // The longest sweep reaches 13 ms behind; the line holds it at any rate.
     prepareLines (lines, 2, std::max (4096, (int) (0.0135 * sampleRate) + 4));
+    watch.invalidate();
     reset();
 }
 
@@ -406,13 +426,18 @@ void OrganicEnsembleModule::process (float& left, float& right, const float* kno
     const float sr = (float) sampleRate;
     const float base = 0.008f * sr; // 8 ms
     const float depth = 0.00125f * sr * k[2] / 10.0f;
-    const double rate = 0.05 + 3.95 * k[0] / 10.0;
-    const double spread = 0.5 + k[1] / 10.0;
+    if (watch.changed (k))
+    {
+        const double rate = 0.05 + 3.95 * k[0] / 10.0;
+        const double spread = 0.5 + k[1] / 10.0;
+        for (int i = 0; i < 8; ++i)
+            lfoSteps[i] = (float) (twoPi * rate * (1.0 + spread * rateFactors[i]) / sampleRate);
+    }
 
     float sines[8];
     for (int i = 0; i < 8; ++i)
     {
-        lfoPhases[i] += (float) (twoPi * rate * (1.0 + spread * rateFactors[i]) / sampleRate);
+        lfoPhases[i] += lfoSteps[i];
         if (lfoPhases[i] > twoPiF)
             lfoPhases[i] -= twoPiF;
         sines[i] = std::sin (lfoPhases[i]);

@@ -81,9 +81,19 @@ struct DimensionChorusModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    // What a run's knobs give, for each of its frames.
+    struct Settings
+    {
+        float samplesPerMs, depth, drive, crossFeed, wet;
+    };
+    // One frame, with the sweep's sines for its two sides.
+    void frame (float& left, float& right, float sineL, float sineR, const Settings& s) noexcept;
+
     TyvFx::KnobWatch watch;
+    double lfoStep = 0.0;
     float toneStep = 0.96f;
 };
 
@@ -97,6 +107,10 @@ struct OrganicEnsembleModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+
+private:
+    TyvFx::KnobWatch watch;
+    float lfoSteps[8] {}; // each sweep's phase step, kept while the knobs rest
 };
 
 // Single-sideband frequency shifter (type 14): two all-pass networks whose

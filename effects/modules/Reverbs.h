@@ -104,12 +104,21 @@ private:
     {
         float swing, cluster, expand;
     };
+    // The frames. The members taking a Build are built for each target of
+    // the lanes (CosmicHarmonicsFrames.h); the AVX2 build runs where the
+    // processor has it.
+    template <typename Build>
+    void runFrames (float* l, float* r, int numFrames, const float* knobs) noexcept;
+    void runWithAvx2 (float* l, float* r, int numFrames, const float* knobs) noexcept;
     // One frame; `knobsMoved` when the knobs may differ from the last frame's.
+    template <typename Build>
     void frame (float& l, float& r, const float* knobs, bool knobsMoved) noexcept;
     // The voices' filter coefficients at `phase`, worked out in full; with
     // `knot` set it also takes them as the next knot.
+    template <typename Build>
     void tuneVoices (double phase, const Tuning& tuning, bool knot) noexcept;
     // The same from the last knot, where that holds (false where not).
+    template <typename Build>
     bool tuneFromKnot (const Tuning& tuning) noexcept;
 
     // The drift moves the voices by a few semitones a second at most. Every

@@ -29,6 +29,7 @@ void TapeHysteresisModule::prepare (double rackRate)
 {
     sampleRate = fxRateOrDefault (rackRate);
     meterStep = stepAt (0.08, sampleRate);
+    flutterStep = 7.0 * pi / sampleRate; // 3.5 Hz
     watch.invalidate();
     reset();
 }
@@ -36,6 +37,7 @@ void TapeHysteresisModule::prepare (double rackRate)
 void TapeHysteresisModule::reset() noexcept
 {
     flutterPhase = 0.0;
+    flutterUsed = flutterAhead;
     tone[0] = tone[1] = 0.0f;
     meter = 0.0f;
     meterDisplay = 0.0f;
@@ -63,13 +65,12 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
     const float drive = 1.0f + 0.65f * k[0];
     const float bias = 0.015f * k[1];
     if (watch.changed (k))
+    {
         toneCoeff = stepAt (clampf (0.085f * k[2] + 0.12f, 0.05f, 0.98f), sampleRate);
+        biasOffset = rationalTanh (1.15f * bias);
+    }
     const float flutterDepth = 0.0025f * k[3];
-
-    advancePhase (flutterPhase, 7.0 * pi / sampleRate); // 3.5 Hz
-    // In double precision and rounded to float as the library's sine would be, without its call per frame.
-    const float modulation = 1.0f + (float) fastmath::sinTwoPi (flutterPhase * (1.0 / twoPi)) * flutterDepth;
-    const float biasOffset = rationalTanh (1.15f * bias);
+    const float modulation = 1.0f + nextFlutter() * flutterDepth;
 
     float* const io[2] { &left, &right };
     float peak = 0.0f;
@@ -88,6 +89,25 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
     meter += (peak - meter) * meterStep;
     flushNonFinite (meter);
     meterDisplay = meter;
+}
+
+float TapeHysteresisModule::nextFlutter() noexcept
+{
+    // The flutter does not hear the audio, so its next few sines are worked
+    // out side by side, in double precision and rounded to float as the
+    // library's sine would be, and handed out one a sounding frame.
+    if (flutterUsed >= flutterAhead)
+    {
+        double turns[flutterAhead];
+        for (double& t : turns)
+        {
+            advancePhase (flutterPhase, flutterStep);
+            t = flutterPhase * (1.0 / twoPi);
+        }
+        lanes::storeD (lanes::sinTwoPi (lanes::loadD (turns)), flutterSines);
+        flutterUsed = 0;
+    }
+    return (float) flutterSines[flutterUsed++];
 }
 
 //==============================================================================

@@ -11,7 +11,7 @@
 struct TapeHysteresisModule
 {
     double sampleRate = 44100.0;
-    double flutterPhase = 0.0;
+    double flutterPhase = 0.0; // where the last of the flutter's sines worked out ahead stands
     float tone[2] {};
     float meter = 0.0f;
     float meterDisplay = 0.0f; // read by the rack editor
@@ -21,8 +21,15 @@ struct TapeHysteresisModule
     void process (float& left, float& right, const float* knobs) noexcept;
 
 private:
+    // The flutter's sine at the next sounding frame, its phase moved on.
+    float nextFlutter() noexcept;
+
+    static constexpr int flutterAhead = 4;
     TyvFx::KnobWatch watch;
-    float toneCoeff = 0.545f, meterStep = 0.08f;
+    float toneCoeff = 0.545f, meterStep = 0.08f, biasOffset = 0.0f;
+    double flutterStep = 7.0 * TyvFx::pi / 44100.0;
+    double flutterSines[flutterAhead] {};
+    int flutterUsed = flutterAhead;
 };
 
 // Cassette wear: wow, flutter, dropouts and a dull tone (type 32).

@@ -92,16 +92,26 @@ private:
     struct Stretch;
     // What the knobs set, kept while they rest.
     void takeKnobs (const float* knobs) noexcept;
+    // The frames, blended with w, in stretches. The members taking a Build
+    // are built for each target of the lanes (ChordEngineFrames.h); the
+    // AVX2 build runs where the processor has it.
+    template <typename Build>
+    void runStretches (float* l, float* r, int numFrames, float w) noexcept;
+    void runWithAvx2 (float* l, float* r, int numFrames, float w) noexcept;
     // The vibrato moved on by each of a run of frames, and its values there.
+    template <typename Build>
     void vibratoRun (float* values, int numFrames) noexcept;
     // A stretch's strums, phases, cosines and resonator terms at the
     // vibrato's values, moving the voices on.
+    template <typename Build>
     void plan (Stretch& s, const float* vibrato, int numFrames) noexcept;
     // Frame i of the stretch, blended with w.
+    template <typename Build>
     void play (float& l, float& r, float w, const Stretch& s, int i) noexcept;
     // A voice's ratio changed: what follows from it alone.
     void takeRatio (int voice, float octaves) noexcept;
     // The voices' shifted reads at frame i of the stretch, each voice's left and right.
+    template <typename Build>
     void shiftedReads (const Stretch& s, int i, float* readL, float* readR) const noexcept;
 
     float strumStepSmoothing = 0.005f, tapOffset = 32.0f;

@@ -629,3 +629,20 @@ TEST (FxModuleSlowPathBaseline, ModalModesOnTheBaselineBuild)
         if (row.type == 42)
             compare<ModalSynthesizerModule, slowrefs::ModalReference> (row);
 }
+
+// So have the chord engine's frames and the AH GALAXY voices'.
+TEST (FxModuleSlowPathBaseline, ChordEngineAndGalaxyOnTheBaselineBuild)
+{
+    struct BaselineKernels
+    {
+        BaselineKernels() { lanes::limitKernels (lanes::Kernels::baseline); }
+        ~BaselineKernels() { lanes::limitKernels (lanes::Kernels::avx512); }
+    } baseline;
+    for (const Row& row : rows)
+    {
+        if (row.type == 35)
+            compare<ChordEngineModule, ChordReference> (row);
+        if (row.type == 28)
+            compare<CosmicHarmonicsModule, GalaxyReference> (row);
+    }
+}
