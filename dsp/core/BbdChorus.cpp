@@ -5,6 +5,7 @@
 #include "dsp/settings/SettingsConversions.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -244,4 +245,218 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
         right = 0.0f;
 
     writeIndex = writeIndex + 1 >= lineLength ? 0 : writeIndex + 1;
+}
+
+//==============================================================================
+namespace
+{
+// The longest run worked out at once. Its inputs enter the lines before any
+// of its reads, so a read must lie clear of the run's later writes.
+constexpr int runLength = 64;
+
+// Where one read of a line starts and how far between its samples it lies.
+struct ReadPoint
+{
+    int before, at, next, after;
+    float t;
+};
+
+// catmullRomRead's position arithmetic, for a line of four or more samples
+// and a delay it has checked to lie inside the line.
+inline ReadPoint readPoint (int length, int writeIndex, double delaySamples) noexcept
+{
+    double pos = (double) writeIndex - delaySamples;
+    if (pos < 0.0)
+        pos += length;
+    if (! (pos >= 0.0 && pos < (double) length))
+        pos = 0.0;
+    const int i = (int) pos;
+    ReadPoint p;
+    p.at = i;
+    p.t = (float) (pos - (double) i);
+    p.before = i == 0 ? length - 1 : i - 1;
+    p.next = i + 1 >= length ? i + 1 - length : i + 1;
+    p.after = i + 2 >= length ? i + 2 - length : i + 2;
+    return p;
+}
+} // namespace
+
+void BbdChorus::processBlock (float* left, float* right, int numSamples, int mode) noexcept
+{
+    if (left == nullptr || right == nullptr || numSamples <= 0)
+        return;
+
+    const bool prepared = lineLength >= 4 && (int32_t) lineL.size() >= lineLength && (int32_t) lineR.size() >= lineLength;
+
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int n = std::min (runLength, numSamples - start);
+        float* inL = left + start;
+        float* inR = right + start;
+
+        if (! prepared)
+        {
+            for (int k = 0; k < n; ++k)
+                process (inL[k], inR[k], mode);
+            continue;
+        }
+
+        // The sweep, the glides and the write positions, sample by sample as
+        // process() steps them. A sweep that reaches too near the run's own
+        // writes (or is not a number) takes the run back and goes sample by
+        // sample instead.
+        const double savedPhase1 = phase1, savedPhase2 = phase2;
+        const double savedRate = rate, savedDepth = depth, savedRate2 = rate2, savedDepth2 = depth2;
+        const float savedWet = wet, savedGain = gain;
+
+        const ModeTargets& target = modeTargets[std::clamp (mode, 0, 3)];
+        const float wetTarget = mode > 0 ? 1.0f : 0.0f;
+        const double msToSamples = 0.001 * sampleRate;
+        const double nearest = 2.0;
+        const double farthest = (double) (lineLength - n - 2);
+
+        double delayL[runLength], delayR[runLength];
+        float wets[runLength], gains[runLength];
+        int32_t writeAt[runLength];
+        bool wetRun[runLength];
+        bool anyWet = false, safe = true;
+        int32_t w = writeIndex;
+
+        for (int k = 0; k < n; ++k)
+        {
+            wet += (wetTarget - wet) * glideCoeff;
+            writeAt[k] = w;
+            w = w + 1 >= lineLength ? 0 : w + 1;
+
+            if (wet < 0.0005f && wetTarget < 0.0005f)
+            {
+                wet = 0.0f;
+                wetRun[k] = false;
+                continue;
+            }
+
+            if (! target.keepSweep)
+            {
+                rate += (target.rate - rate) * glideCoeff;
+                depth += (target.depth - depth) * glideCoeff;
+            }
+            advancePhase (phase1, rate / sampleRate);
+            rate2 += (target.rate2 - rate2) * glideCoeff;
+            depth2 += (target.depth2 - depth2) * glideCoeff;
+            gain += (target.gain - gain) * glideCoeff;
+            if (rate2 > 0.0)
+                advancePhase (phase2, rate2 / sampleRate);
+
+            const double lfo1 = lfoValue (phase1);
+            const double lfo2 = rate2 > 0.0 ? lfoValue (phase2) : 0.0;
+            const double mod = depth2 * lfo2 + depth * lfo1;
+
+            delayL[k] = (centreDelayMs + mod) * msToSamples;
+            delayR[k] = (centreDelayMs - mod) * msToSamples;
+            safe = safe && delayL[k] >= nearest && delayL[k] <= farthest && delayR[k] >= nearest && delayR[k] <= farthest;
+            wets[k] = wet;
+            gains[k] = gain;
+            wetRun[k] = true;
+            anyWet = true;
+        }
+
+        if (! safe)
+        {
+            phase1 = savedPhase1;
+            phase2 = savedPhase2;
+            rate = savedRate;
+            depth = savedDepth;
+            rate2 = savedRate2;
+            depth2 = savedDepth2;
+            wet = savedWet;
+            gain = savedGain;
+            for (int k = 0; k < n; ++k)
+                process (inL[k], inR[k], mode);
+            continue;
+        }
+
+        // The run's inputs into the lines.
+        for (int k = 0; k < n; ++k)
+        {
+            if (! std::isfinite (inL[k]))
+                inL[k] = 0.0f;
+            if (! std::isfinite (inR[k]))
+                inR[k] = 0.0f;
+            const float mono = (inL[k] + inR[k]) * 0.5f * 0.25f;
+            const float lineInL = 0.75f * inL[k] + mono;
+            const float lineInR = 0.75f * inR[k] + mono;
+            lineL[(size_t) writeAt[k]] = std::isfinite (lineInL) ? lineInL : 0.0f;
+            lineR[(size_t) writeAt[k]] = std::isfinite (lineInR) ? lineInR : 0.0f;
+        }
+        writeIndex = w;
+
+        if (! anyWet)
+            continue;
+
+        // Both channels' reads and overload curve over the whole run, side by
+        // side (entry 2k is sample k's left, 2k + 1 its right), in loops the
+        // compiler takes several entries at a time.
+        float curved[2 * runLength];
+        {
+            const float* lines[2] = { lineL.data(), lineR.data() };
+            float ym1[2 * runLength], y0[2 * runLength], y1[2 * runLength], y2[2 * runLength], ts[2 * runLength];
+            for (int k = 0; k < n; ++k)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const int j = 2 * k + ch;
+                    if (! wetRun[k])
+                    {
+                        ym1[j] = y0[j] = y1[j] = y2[j] = ts[j] = 0.0f;
+                        continue;
+                    }
+                    const ReadPoint p = readPoint (lineLength, writeAt[k], ch == 0 ? delayL[k] : delayR[k]);
+                    const float* line = lines[ch];
+                    ym1[j] = line[p.before];
+                    y0[j] = line[p.at];
+                    y1[j] = line[p.next];
+                    y2[j] = line[p.after];
+                    ts[j] = p.t;
+                }
+            }
+
+            const int count = 2 * n;
+            for (int j = 0; j < count; ++j)
+            {
+                // catmullRom's arithmetic, term for term.
+                const float c1 = 0.5f * (y1[j] - ym1[j]);
+                const float c2 = ym1[j] - 2.5f * y0[j] + 2.0f * y1[j] - 0.5f * y2[j];
+                const float c3 = 1.5f * (y0[j] - y1[j]) + 0.5f * (y2[j] - ym1[j]);
+                const float t = ts[j];
+                const float read = ((c3 * t + c2) * t + c1) * t + y0[j];
+                // A read that is not finite counts as silence.
+                const float tap = std::abs (read) <= FLT_MAX ? read : 0.0f;
+                const float x = 1.08f * tap;
+                const float x2 = x * x;
+                curved[j] = x * (27.0f + x2) / (27.0f + 9.0f * x2);
+            }
+        }
+
+        // The filters run along each channel; the mix follows.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* io = ch == 0 ? inL : inR;
+            for (int k = 0; k < n; ++k)
+            {
+                if (! wetRun[k])
+                    continue;
+                float y = runBiquad (peak, peakState[ch], curved[2 * k + ch]);
+                y = runBiquad (lowPass, lowPassState[ch], y);
+
+                dcState[ch] += (y - dcState[ch]) * dcCoeff;
+                if (! std::isfinite (dcState[ch]))
+                    dcState[ch] = 0.0f;
+                const float wetSignal = y - dcState[ch];
+
+                const float d = io[k];
+                const float out = (0.85f * wetSignal + d) * gains[k] * wets[k] + (1.0f - wets[k]) * d;
+                io[k] = std::isfinite (out) ? out : 0.0f;
+            }
+        }
+    }
 }
