@@ -375,12 +375,16 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         if (event != lastEvent)
             end = std::min (end, (*event).samplePosition);
 
+        // The arpeggiator runs every sample, even while off, to release
+        // what it still sounds. Its events start a span of their own. Off
+        // and silent it has nothing to do for the span (no event in it
+        // changes its keys or settings).
+        const bool arpIdle = ! arpAhead && arpeggiator.takeSettingsIfIdle (arpSettings);
+
         int n = 0;
         for (int k = i; k < end; ++k, ++n)
         {
-            // The arpeggiator runs every sample, even while off, to release
-            // what it still sounds. Its events start a span of their own.
-            if (! (k == i && arpAhead))
+            if (! arpIdle && ! (k == i && arpAhead))
             {
                 arpEvents.clear();
                 arpeggiator.process (arpSettings, v.bpm, v.ppq, v.playing, arpEvents);
