@@ -73,6 +73,7 @@ struct ConsoleStep
     float output = 0.0f;
     float d = 0.0f, u = 0.0f;
     bool direct = true; // the tanh of the mean, not the antiderivative
+    float previous = 0.0f; // the driven sample before this one
 
     // Pre-emphasis and drive; afterwards d needs its tanh.
     void begin (float x) noexcept
@@ -112,8 +113,13 @@ struct ConsoleStep
             s.tanhSmooth = 0.0f;
 
         u = (0.2f * s.tanhSmooth + 0.8f * d) * 1.04f;
-        direct = std::abs (u) < 0.08f || std::abs (u - s.lastDriven) < 0.03f;
-        return direct ? (u + s.lastDriven) * 0.5f : 0.0f;
+        previous = s.lastDriven;
+        // A huge input can overflow the drive; the anti-aliasing memory must not
+        // keep that, or every later sample would come out as NaN. The next
+        // sample's middle step needs it before this one's end.
+        s.lastDriven = std::isfinite (u) ? u : 0.0f;
+        direct = std::abs (u) < 0.08f || std::abs (u - previous) < 0.03f;
+        return direct ? (u + previous) * 0.5f : 0.0f;
     }
 
     // With the tanh of middle's value: anti-aliasing, de-emphasis, slew.
@@ -127,14 +133,11 @@ struct ConsoleStep
         }
         else
         {
-            const double previous = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (s.lastDriven) : s.lastLogCosh;
+            const double previousLogCosh = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (previous) : s.lastLogCosh;
             logCoshOfU = logCoshAntiderivative (u);
-            o = (float) ((logCoshOfU - previous) / ((double) u - (double) s.lastDriven));
+            o = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) previous));
         }
-        // A huge input can overflow the drive; the anti-aliasing memory must not
-        // keep that, or every later sample would come out as NaN.
         const bool drivenFinite = std::isfinite (u);
-        s.lastDriven = drivenFinite ? u : 0.0f;
         s.lastLogCosh = drivenFinite ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
         if (! std::isfinite (o))
             o = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
@@ -189,6 +192,67 @@ void ConsoleSaturator::processPair (float& leftSample, float& rightSample) noexc
     rightSample = r.output;
 }
 
+void ConsoleSaturator::processTwoPairs (float* leftSamples, float* rightSamples) noexcept
+{
+    ConsoleStep l0 { *this, left }, r0 { *this, right };
+    l0.begin (leftSamples[0]);
+    r0.begin (rightSamples[0]);
+
+    // The second sample may start at once unless its input and the first
+    // one's emphasis are both near silence: then the silence test needs the
+    // first sample's de-emphasis, and the two go one after the other.
+    const auto mayFallSilent = [] (float x, const ConsoleChannelState& s) {
+        return std::abs (x) < 0.00001f && std::abs (s.preY) < 0.00001f;
+    };
+    if (! l0.running || ! r0.running || mayFallSilent (leftSamples[1], left) || mayFallSilent (rightSamples[1], right))
+    {
+        if (! l0.running && ! r0.running)
+        {
+            leftSamples[0] = rightSamples[0] = 0.0f;
+        }
+        else
+        {
+            float t[4];
+            lanes::store (consoleTanh (l0.d, r0.d), t);
+            const float meanL = l0.running ? l0.middle (t[0]) : 0.0f;
+            const float meanR = r0.running ? r0.middle (t[1]) : 0.0f;
+            lanes::store (consoleTanh (meanL, meanR), t);
+            if (l0.running)
+                l0.end (t[0]);
+            if (r0.running)
+                r0.end (t[1]);
+            leftSamples[0] = l0.output;
+            rightSamples[0] = r0.output;
+        }
+        processPair (leftSamples[1], rightSamples[1]);
+        return;
+    }
+
+    ConsoleStep l1 { *this, left }, r1 { *this, right };
+    l1.begin (leftSamples[1]);
+    r1.begin (rightSamples[1]);
+
+    // Lanes: first sample left, right; second sample left, right. A lane
+    // whose sample does not run takes 0, as processPair gives it.
+    float t[4];
+    lanes::store (lanes::tanhLanes (lanes::make (l0.d, r0.d, l1.running ? l1.d : 0.0f, r1.running ? r1.d : 0.0f)), t);
+    const float mean0L = l0.middle (t[0]);
+    const float mean0R = r0.middle (t[1]);
+    const float mean1L = l1.running ? l1.middle (t[2]) : 0.0f;
+    const float mean1R = r1.running ? r1.middle (t[3]) : 0.0f;
+    lanes::store (lanes::tanhLanes (lanes::make (mean0L, mean0R, mean1L, mean1R)), t);
+    l0.end (t[0]);
+    r0.end (t[1]);
+    leftSamples[0] = l0.output;
+    rightSamples[0] = r0.output;
+    if (l1.running)
+        l1.end (t[2]);
+    if (r1.running)
+        r1.end (t[3]);
+    leftSamples[1] = l1.output;
+    rightSamples[1] = r1.output;
+}
+
 //==============================================================================
 void processMasterStage (float* left, float* right, int numSamples, bool consoleOn,
                          OnePoleSmoother& gain, ConsoleSaturator& console,
@@ -197,43 +261,81 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
     if (left == nullptr)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs of samples: the gain and the mix glide first, then the saturator
+    // takes the run two samples at a time, then the blend and the high-pass.
+    // Each of the four keeps its own state, so the order between them
+    // within the run changes nothing.
+    constexpr int run = 64;
+    for (int start = 0; start < numSamples; start += run)
     {
-        const float g = gain.step();
-        float l = left[i] * g;
-        float r = right != nullptr ? right[i] * g : l;
+        const int n = std::min (run, numSamples - start);
+        float inL[run], inR[run], satL[run], satR[run], mixes[run];
+        bool saturated[run];
 
-        bool saturate = true;
-        if (consoleOn)
+        for (int k = 0; k < n; ++k)
         {
-            if (console.mix > 0.999f)
-                console.mix = 1.0f;
+            const int i = start + k;
+            const float g = gain.step();
+            inL[k] = left[i] * g;
+            inR[k] = right != nullptr ? right[i] * g : inL[k];
+
+            bool saturate = true;
+            if (consoleOn)
+            {
+                if (console.mix > 0.999f)
+                    console.mix = 1.0f;
+                else
+                    console.mix += (1.0f - console.mix) * console.mixCoefficient;
+            }
+            else if (console.mix < 0.001f)
+            {
+                saturate = false; // faded out: the saturator keeps its state
+            }
             else
-                console.mix += (1.0f - console.mix) * console.mixCoefficient;
-        }
-        else if (console.mix < 0.001f)
-        {
-            saturate = false; // faded out: the saturator keeps its state
-        }
-        else
-        {
-            console.mix += (0.0f - console.mix) * console.mixCoefficient;
+            {
+                console.mix += (0.0f - console.mix) * console.mixCoefficient;
+            }
+            saturated[k] = saturate;
+            mixes[k] = console.mix;
+            satL[k] = inL[k];
+            satR[k] = inR[k];
         }
 
-        if (saturate)
+        for (int k = 0; k < n;)
         {
-            float sl = l, sr = r;
-            console.processPair (sl, sr);
-            // The other channel leaks in at -72 dB, as through a console bus.
-            l += (sl - 0.00025f * sr - l) * console.mix;
-            r += (sr - 0.00025f * sl - r) * console.mix;
+            if (! saturated[k])
+            {
+                ++k;
+                continue;
+            }
+            if (k + 1 < n && saturated[k + 1])
+            {
+                console.processTwoPairs (satL + k, satR + k);
+                k += 2;
+                continue;
+            }
+            console.processPair (satL[k], satR[k]);
+            ++k;
         }
 
-        const float yl = highPass.process (l, 0);
-        const float yr = highPass.process (r, 1);
+        for (int k = 0; k < n; ++k)
+        {
+            const int i = start + k;
+            float l = inL[k], r = inR[k];
+            if (saturated[k])
+            {
+                const float sl = satL[k], sr = satR[k], mix = mixes[k];
+                // The other channel leaks in at -72 dB, as through a console bus.
+                l += (sl - 0.00025f * sr - l) * mix;
+                r += (sr - 0.00025f * sl - r) * mix;
+            }
 
-        left[i] = std::isfinite (yl) ? std::clamp (yl, -2.0f, 2.0f) : 0.0f;
-        if (right != nullptr)
-            right[i] = std::isfinite (yr) ? std::clamp (yr, -2.0f, 2.0f) : 0.0f;
+            const float yl = highPass.process (l, 0);
+            const float yr = highPass.process (r, 1);
+
+            left[i] = std::isfinite (yl) ? std::clamp (yl, -2.0f, 2.0f) : 0.0f;
+            if (right != nullptr)
+                right[i] = std::isfinite (yr) ? std::clamp (yr, -2.0f, 2.0f) : 0.0f;
+        }
     }
 }
