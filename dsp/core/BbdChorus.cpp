@@ -4,6 +4,11 @@
 #include "dsp/core/SectionHelpers.h"
 #include "dsp/settings/SettingsConversions.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #define TYVESSA_CHORUS_SSE2 1
+ #include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -279,6 +284,143 @@ inline ReadPoint readPoint (int length, int writeIndex, double delaySamples) noe
     p.after = i + 2 >= length ? i + 2 - length : i + 2;
     return p;
 }
+
+// One entry of the reads' Catmull-Rom curve (catmullRom's arithmetic, term
+// for term) and the bucket-brigade's soft overload, without a hard limit. A
+// read that is not finite counts as silence.
+inline float curveRead (float ym1, float y0, float y1, float y2, float t) noexcept
+{
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
+    const float read = ((c3 * t + c2) * t + c1) * t + y0;
+    const float tap = std::abs (read) <= FLT_MAX ? read : 0.0f;
+    const float x = 1.08f * tap;
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// curveRead over count entries, four at a time where the target has SSE2:
+// each lane does exactly the scalar arithmetic (no fused multiply-add).
+void curveReads (const float* ym1, const float* y0, const float* y1, const float* y2, const float* ts,
+                 float* curved, int count) noexcept
+{
+    int j = 0;
+#if TYVESSA_CHORUS_SSE2
+    const __m128 half = _mm_set1_ps (0.5f), twoAndHalf = _mm_set1_ps (2.5f), two = _mm_set1_ps (2.0f);
+    const __m128 oneAndHalf = _mm_set1_ps (1.5f), largest = _mm_set1_ps (FLT_MAX), signBit = _mm_set1_ps (-0.0f);
+    const __m128 drive = _mm_set1_ps (1.08f), c27 = _mm_set1_ps (27.0f), c9 = _mm_set1_ps (9.0f);
+    for (; j + 4 <= count; j += 4)
+    {
+        const __m128 a = _mm_loadu_ps (ym1 + j), b = _mm_loadu_ps (y0 + j), c = _mm_loadu_ps (y1 + j);
+        const __m128 d = _mm_loadu_ps (y2 + j), t = _mm_loadu_ps (ts + j);
+        const __m128 c1 = _mm_mul_ps (half, _mm_sub_ps (c, a));
+        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (twoAndHalf, b)), _mm_mul_ps (two, c)),
+                                      _mm_mul_ps (half, d));
+        const __m128 c3 = _mm_add_ps (_mm_mul_ps (oneAndHalf, _mm_sub_ps (b, c)), _mm_mul_ps (half, _mm_sub_ps (d, a)));
+        const __m128 read = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), b);
+        const __m128 finite = _mm_cmple_ps (_mm_andnot_ps (signBit, read), largest);
+        const __m128 x = _mm_mul_ps (drive, _mm_and_ps (finite, read));
+        const __m128 x2 = _mm_mul_ps (x, x);
+        _mm_storeu_ps (curved + j, _mm_div_ps (_mm_mul_ps (x, _mm_add_ps (c27, x2)), _mm_add_ps (c27, _mm_mul_ps (c9, x2))));
+    }
+#endif
+    for (; j < count; ++j)
+        curved[j] = curveRead (ym1[j], y0[j], y1[j], y2[j], ts[j]);
+}
+} // namespace
+
+namespace
+{
+// The run's filters and mix, in place: the peak, the low-pass and the DC
+// blocker of each channel, and the blend with the dry signal.
+void runFilters (BbdChorus& c, const float* curved, const bool* wetRun, const float* gains, const float* wets,
+                            float* inL, float* inR, int n) noexcept
+{
+#if TYVESSA_CHORUS_SSE2
+    // Both channels side by side in lanes 0 and 1: each lane does exactly
+    // runBiquad's arithmetic, its clearing of a state that is no longer
+    // finite, and the DC blocker and the mix, as the scalar code below.
+    const auto finite = [] (__m128 v) { return _mm_cmple_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), v), _mm_set1_ps (FLT_MAX)); };
+    const auto pair = [] (float l, float r) { return _mm_setr_ps (l, r, 0.0f, 0.0f); };
+    struct Coefficients
+    {
+        __m128 b0, b1, b2, a1, a2;
+    };
+    const auto coefficients = [] (const BbdChorus::Biquad& q) {
+        return Coefficients { _mm_set1_ps (q.b0), _mm_set1_ps (q.b1), _mm_set1_ps (q.b2), _mm_set1_ps (q.a1), _mm_set1_ps (q.a2) };
+    };
+    const auto biquad = [&finite] (const Coefficients& q, __m128& s1, __m128& s2, __m128 x) {
+        const __m128 y = _mm_add_ps (_mm_mul_ps (q.b0, x), s1);
+        const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (q.b1, x), _mm_mul_ps (q.a1, y)), s2);
+        const __m128 n2 = _mm_sub_ps (_mm_mul_ps (q.b2, x), _mm_mul_ps (q.a2, y));
+        const __m128 keep = _mm_and_ps (finite (n1), finite (n2));
+        s1 = _mm_and_ps (keep, n1);
+        s2 = _mm_and_ps (keep, n2);
+        return _mm_and_ps (finite (y), y);
+    };
+
+    const Coefficients pk = coefficients (c.peak), lp = coefficients (c.lowPass);
+    __m128 pk1 = pair (c.peakState[0][0], c.peakState[1][0]), pk2 = pair (c.peakState[0][1], c.peakState[1][1]);
+    __m128 lp1 = pair (c.lowPassState[0][0], c.lowPassState[1][0]), lp2 = pair (c.lowPassState[0][1], c.lowPassState[1][1]);
+    __m128 dc = pair (c.dcState[0], c.dcState[1]);
+    const __m128 dcStep = _mm_set1_ps (c.dcCoeff), wetShare = _mm_set1_ps (0.85f), one = _mm_set1_ps (1.0f);
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (! wetRun[k])
+            continue;
+        __m128 y = biquad (pk, pk1, pk2, pair (curved[2 * k], curved[2 * k + 1]));
+        y = biquad (lp, lp1, lp2, y);
+
+        dc = _mm_add_ps (dc, _mm_mul_ps (_mm_sub_ps (y, dc), dcStep));
+        dc = _mm_and_ps (finite (dc), dc);
+        const __m128 wetSignal = _mm_sub_ps (y, dc);
+
+        const __m128 d = pair (inL[k], inR[k]);
+        const __m128 wetNow = _mm_set1_ps (wets[k]);
+        const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (wetShare, wetSignal), d), _mm_set1_ps (gains[k])), wetNow),
+                                       _mm_mul_ps (_mm_sub_ps (one, wetNow), d));
+        float outs[4];
+        _mm_storeu_ps (outs, _mm_and_ps (finite (out), out));
+        inL[k] = outs[0];
+        inR[k] = outs[1];
+    }
+
+    float l[4];
+    const auto unpack = [&l] (__m128 v, float& left, float& right) {
+        _mm_storeu_ps (l, v);
+        left = l[0];
+        right = l[1];
+    };
+    unpack (pk1, c.peakState[0][0], c.peakState[1][0]);
+    unpack (pk2, c.peakState[0][1], c.peakState[1][1]);
+    unpack (lp1, c.lowPassState[0][0], c.lowPassState[1][0]);
+    unpack (lp2, c.lowPassState[0][1], c.lowPassState[1][1]);
+    unpack (dc, c.dcState[0], c.dcState[1]);
+#else
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* io = ch == 0 ? inL : inR;
+        for (int k = 0; k < n; ++k)
+        {
+            if (! wetRun[k])
+                continue;
+            float y = runBiquad (c.peak, c.peakState[ch], curved[2 * k + ch]);
+            y = runBiquad (c.lowPass, c.lowPassState[ch], y);
+
+            c.dcState[ch] += (y - c.dcState[ch]) * c.dcCoeff;
+            if (! std::isfinite (c.dcState[ch]))
+                c.dcState[ch] = 0.0f;
+            const float wetSignal = y - c.dcState[ch];
+
+            const float d = io[k];
+            const float out = (0.85f * wetSignal + d) * gains[k] * wets[k] + (1.0f - wets[k]) * d;
+            io[k] = std::isfinite (out) ? out : 0.0f;
+        }
+    }
+#endif
+}
 } // namespace
 
 void BbdChorus::processBlock (float* left, float* right, int numSamples, int mode) noexcept
@@ -394,8 +536,8 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
             continue;
 
         // Both channels' reads and overload curve over the whole run, side by
-        // side (entry 2k is sample k's left, 2k + 1 its right), in loops the
-        // compiler takes several entries at a time.
+        // side (entry 2k is sample k's left, 2k + 1 its right); the curves go
+        // several entries at a time.
         float curved[2 * runLength];
         {
             const float* lines[2] = { lineL.data(), lineR.data() };
@@ -420,43 +562,9 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
                 }
             }
 
-            const int count = 2 * n;
-            for (int j = 0; j < count; ++j)
-            {
-                // catmullRom's arithmetic, term for term.
-                const float c1 = 0.5f * (y1[j] - ym1[j]);
-                const float c2 = ym1[j] - 2.5f * y0[j] + 2.0f * y1[j] - 0.5f * y2[j];
-                const float c3 = 1.5f * (y0[j] - y1[j]) + 0.5f * (y2[j] - ym1[j]);
-                const float t = ts[j];
-                const float read = ((c3 * t + c2) * t + c1) * t + y0[j];
-                // A read that is not finite counts as silence.
-                const float tap = std::abs (read) <= FLT_MAX ? read : 0.0f;
-                const float x = 1.08f * tap;
-                const float x2 = x * x;
-                curved[j] = x * (27.0f + x2) / (27.0f + 9.0f * x2);
-            }
+            curveReads (ym1, y0, y1, y2, ts, curved, 2 * n);
         }
 
-        // The filters run along each channel; the mix follows.
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            float* io = ch == 0 ? inL : inR;
-            for (int k = 0; k < n; ++k)
-            {
-                if (! wetRun[k])
-                    continue;
-                float y = runBiquad (peak, peakState[ch], curved[2 * k + ch]);
-                y = runBiquad (lowPass, lowPassState[ch], y);
-
-                dcState[ch] += (y - dcState[ch]) * dcCoeff;
-                if (! std::isfinite (dcState[ch]))
-                    dcState[ch] = 0.0f;
-                const float wetSignal = y - dcState[ch];
-
-                const float d = io[k];
-                const float out = (0.85f * wetSignal + d) * gains[k] * wets[k] + (1.0f - wets[k]) * d;
-                io[k] = std::isfinite (out) ? out : 0.0f;
-            }
-        }
+        runFilters (*this, curved, wetRun, gains, wets, inL, inR, n);
     }
 }
