@@ -491,9 +491,11 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 spanR[k] = outR;
             }
 
-            // The reverb depends on nothing above but its input, so it takes
-            // the span in one run.
-            plateReverb.processBlock (spanL, spanR, n);
+            // The reverb depends on nothing above but its input (its settings
+            // hold for the block), so with both channels at hand it takes the
+            // whole block at the end, otherwise each span in one run.
+            if (right == nullptr)
+                plateReverb.processBlock (spanL, spanR, n);
             std::copy (spanL, spanL + n, left + i);
             if (right != nullptr)
                 std::copy (spanR, spanR + n, right + i);
@@ -504,6 +506,9 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             routeArpNotes();
         i += n;
     }
+
+    if (right != nullptr)
+        plateReverb.processBlock (left, right, numSamples);
 
     // The settings leave the block at the values their smoothing reached.
     for (size_t f = 0; f < fields.size(); ++f)
