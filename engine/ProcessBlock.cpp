@@ -348,8 +348,8 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     // event, every arpeggiator event and every 16th sample (where the supply
     // sag moves). Within a span the per-sample modulation is worked out
     // first, then the sections render the span, then the mix, the
-    // sequencer's gate and the delay run sample by sample and the reverb
-    // takes the span as a whole.
+    // sequencer's gate and the delay run sample by sample; the reverb takes
+    // the whole block at the end (in mono each span as a whole).
     constexpr int spanLength = 16;
     float pitchFactor[spanLength], semitoneOffset[spanLength];
     float volumes[3][spanLength]; // the synth, brass and strings volumes as they glide
