@@ -4,6 +4,12 @@
 #include "dsp/lanes/LaneMath.h"
 
 #include <algorithm>
+#include <cfloat>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #define TYVESSA_MASTER_SSE2 1
+ #include <emmintrin.h>
+#endif
 
 double logCoshAntiderivative (double x) noexcept
 {
@@ -73,6 +79,7 @@ struct ConsoleStep
     float output = 0.0f;
     float d = 0.0f, u = 0.0f;
     bool direct = true; // the tanh of the mean, not the antiderivative
+    float previous = 0.0f; // the driven sample before this one
 
     // Pre-emphasis and drive; afterwards d needs its tanh.
     void begin (float x) noexcept
@@ -112,8 +119,13 @@ struct ConsoleStep
             s.tanhSmooth = 0.0f;
 
         u = (0.2f * s.tanhSmooth + 0.8f * d) * 1.04f;
-        direct = std::abs (u) < 0.08f || std::abs (u - s.lastDriven) < 0.03f;
-        return direct ? (u + s.lastDriven) * 0.5f : 0.0f;
+        previous = s.lastDriven;
+        // A huge input can overflow the drive; the anti-aliasing memory must not
+        // keep that, or every later sample would come out as NaN. The next
+        // sample's middle step needs it before this one's end.
+        s.lastDriven = std::isfinite (u) ? u : 0.0f;
+        direct = std::abs (u) < 0.08f || std::abs (u - previous) < 0.03f;
+        return direct ? (u + previous) * 0.5f : 0.0f;
     }
 
     // With the tanh of middle's value: anti-aliasing, de-emphasis, slew.
@@ -127,14 +139,11 @@ struct ConsoleStep
         }
         else
         {
-            const double previous = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (s.lastDriven) : s.lastLogCosh;
+            const double previousLogCosh = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (previous) : s.lastLogCosh;
             logCoshOfU = logCoshAntiderivative (u);
-            o = (float) ((logCoshOfU - previous) / ((double) u - (double) s.lastDriven));
+            o = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) previous));
         }
-        // A huge input can overflow the drive; the anti-aliasing memory must not
-        // keep that, or every later sample would come out as NaN.
         const bool drivenFinite = std::isfinite (u);
-        s.lastDriven = drivenFinite ? u : 0.0f;
         s.lastLogCosh = drivenFinite ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
         if (! std::isfinite (o))
             o = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
@@ -189,7 +198,289 @@ void ConsoleSaturator::processPair (float& leftSample, float& rightSample) noexc
     rightSample = r.output;
 }
 
+#if TYVESSA_MASTER_SSE2
 //==============================================================================
+// Both channels' saturator steps side by side: lane 0 left, lane 1 right
+// (lanes 2 and 3 follow along unused). Each lane does exactly ConsoleStep's
+// arithmetic for a sample that runs.
+namespace
+{
+inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
+inline __m128 absOf (__m128 v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
+inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
+inline __m128 zeroWhere (__m128 mask, __m128 v) noexcept { return _mm_andnot_ps (mask, v); }
+inline __m128 laneTanh (__m128 v) noexcept { return lanes::tanhLanes (lanes::F4 { v }).v; }
+
+struct PairLanes
+{
+    __m128 preX, preY, tanhSmooth, level, lastDriven, postX, postY, output;
+
+    static __m128 pair (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); }
+
+    PairLanes (const ConsoleChannelState& l, const ConsoleChannelState& r) noexcept
+        : preX (pair (l.preX, r.preX)), preY (pair (l.preY, r.preY)), tanhSmooth (pair (l.tanhSmooth, r.tanhSmooth)),
+          level (pair (l.level, r.level)), lastDriven (pair (l.lastDriven, r.lastDriven)), postX (pair (l.postX, r.postX)),
+          postY (pair (l.postY, r.postY)), output (pair (l.output, r.output))
+    {
+    }
+
+    void storeTo (ConsoleChannelState& l, ConsoleChannelState& r) const noexcept
+    {
+        float v[4];
+        const auto put = [&] (__m128 lanesOf, float& left, float& right) {
+            _mm_storeu_ps (v, lanesOf);
+            left = v[0];
+            right = v[1];
+        };
+        put (preX, l.preX, r.preX);
+        put (preY, l.preY, r.preY);
+        put (tanhSmooth, l.tanhSmooth, r.tanhSmooth);
+        put (level, l.level, r.level);
+        put (lastDriven, l.lastDriven, r.lastDriven);
+        put (postX, l.postX, r.postX);
+        put (postY, l.postY, r.postY);
+        put (output, l.output, r.output);
+    }
+};
+
+// One sample's values between its steps.
+struct PairStep
+{
+    __m128 d, u, previous, direct;
+};
+
+// ConsoleStep::begin for inputs that are finite and not silent: d.
+__m128 beginPair (const ConsoleSaturator& c, PairLanes& s, __m128 x) noexcept
+{
+    const __m128 y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (splat (c.preB0), x), _mm_mul_ps (splat (c.preB1), s.preX)),
+                                 _mm_mul_ps (splat (c.preA1), s.preY));
+    s.preX = x;
+    s.preY = keepWhere (finiteMask (y), y);
+    const __m128 tiny = _mm_cmplt_ps (absOf (s.preY), splat (1.0e-12f));
+    s.preX = zeroWhere (tiny, s.preX);
+    s.preY = zeroWhere (tiny, s.preY);
+
+    s.level = _mm_add_ps (s.level, _mm_mul_ps (_mm_sub_ps (absOf (y), s.level), splat (c.levelCoefficient)));
+    s.level = keepWhere (_mm_andnot_ps (_mm_cmplt_ps (s.level, splat (1.0e-6f)), finiteMask (s.level)), s.level);
+
+    // std::min (level, 1) of a finite level.
+    const __m128 capped = _mm_min_ps (s.level, splat (1.0f));
+    const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), absOf (y)), y);
+    return _mm_mul_ps (_mm_add_ps (y, bend), splat (0.94f));
+}
+
+// ConsoleStep::middle: the mean whose tanh the end step needs.
+__m128 middlePair (const ConsoleSaturator& c, PairLanes& s, PairStep& step, __m128 tanhOfD) noexcept
+{
+    s.tanhSmooth = _mm_add_ps (s.tanhSmooth, _mm_mul_ps (_mm_sub_ps (tanhOfD, s.tanhSmooth), splat (c.tanhCoefficient)));
+    const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (step.d), splat (1.0e-6f)),
+                                       _mm_cmplt_ps (absOf (s.tanhSmooth), splat (0.00001f)));
+    s.tanhSmooth = keepWhere (_mm_andnot_ps (settled, finiteMask (s.tanhSmooth)), s.tanhSmooth);
+
+    step.u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), s.tanhSmooth), _mm_mul_ps (splat (0.8f), step.d)), splat (1.04f));
+    step.previous = s.lastDriven;
+    s.lastDriven = keepWhere (finiteMask (step.u), step.u);
+    step.direct = _mm_or_ps (_mm_cmplt_ps (absOf (step.u), splat (0.08f)),
+                             _mm_cmplt_ps (absOf (_mm_sub_ps (step.u, step.previous)), splat (0.03f)));
+    return keepWhere (step.direct, _mm_mul_ps (_mm_add_ps (step.u, step.previous), splat (0.5f)));
+}
+
+// ConsoleStep::end with the tanh of the mean: the outputs, lanes 0 and 1.
+__m128 endPair (const ConsoleSaturator& c, PairLanes& s, ConsoleChannelState* (&states)[2], const PairStep& step,
+                __m128 tanhOfMean) noexcept
+{
+    __m128 o = tanhOfMean;
+    const int direct = _mm_movemask_ps (step.direct);
+    if ((direct & 3) == 3)
+    {
+        states[0]->lastLogCosh = states[1]->lastLogCosh = std::numeric_limits<double>::quiet_NaN();
+    }
+    else
+    {
+        float os[4], us[4], previous[4];
+        _mm_storeu_ps (os, o);
+        _mm_storeu_ps (us, step.u);
+        _mm_storeu_ps (previous, step.previous);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ConsoleChannelState& st = *states[ch];
+            if ((direct >> ch) & 1)
+            {
+                st.lastLogCosh = std::numeric_limits<double>::quiet_NaN();
+                continue;
+            }
+            const float u = us[ch], before = previous[ch];
+            const double previousLogCosh = std::isnan (st.lastLogCosh) ? logCoshAntiderivative (before) : st.lastLogCosh;
+            const double logCoshOfU = logCoshAntiderivative (u);
+            float value = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) before));
+            st.lastLogCosh = std::isfinite (u) ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
+            if (! std::isfinite (value))
+                value = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
+            os[ch] = value;
+        }
+        o = _mm_loadu_ps (os);
+    }
+
+    const __m128 z = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (splat (c.postB0), o), _mm_mul_ps (splat (c.postB1), s.postX)),
+                                 _mm_mul_ps (splat (c.postA1), s.postY));
+    const __m128 zFinite = finiteMask (z);
+    s.postX = o;
+    s.postY = keepWhere (zFinite, z);
+    const __m128 tiny = _mm_cmplt_ps (absOf (s.postY), splat (1.0e-12f));
+    s.postX = zeroWhere (tiny, s.postX);
+    s.postY = zeroWhere (tiny, s.postY);
+
+    // std::clamp of a difference that is never NaN.
+    const __m128 change = _mm_min_ps (_mm_max_ps (_mm_sub_ps (z, s.output), splat (-c.slewLimit)), splat (c.slewLimit));
+    const __m128 moved = _mm_add_ps (s.output, change);
+    s.output = _mm_or_ps (_mm_and_ps (zFinite, moved), _mm_andnot_ps (zFinite, s.output));
+    s.output = keepWhere (finiteMask (s.output), s.output);
+    return s.output;
+}
+
+bool quietAt (float x, const ConsoleChannelState& s) noexcept
+{
+    return std::abs (x) < 0.00001f && std::abs (s.preY) < 0.00001f && std::abs (s.postY) < 0.00001f;
+}
+} // namespace
+
+namespace
+{
+bool processTwoPairsInLanes (ConsoleSaturator& c, float* l, float* r) noexcept
+{
+    // Only samples that run in both channels: finite, and not the silence
+    // that resets a channel.
+    for (int k = 0; k < 2; ++k)
+        if (! std::isfinite (l[k]) || ! std::isfinite (r[k]))
+            return false;
+    if (quietAt (l[0], c.left) || quietAt (r[0], c.right))
+        return false;
+
+    PairLanes s (c.left, c.right);
+    PairStep first, second;
+    first.d = beginPair (c, s, PairLanes::pair (l[0], r[0]));
+
+    // The second sample's silence test would need the first one's end.
+    float preY[4];
+    _mm_storeu_ps (preY, s.preY);
+    if ((std::abs (l[1]) < 0.00001f && std::abs (preY[0]) < 0.00001f) || (std::abs (r[1]) < 0.00001f && std::abs (preY[1]) < 0.00001f))
+        return false;
+    second.d = beginPair (c, s, PairLanes::pair (l[1], r[1]));
+
+    const __m128 tanhOfD = laneTanh (_mm_movelh_ps (first.d, second.d));
+    const __m128 meanFirst = middlePair (c, s, first, tanhOfD);
+    const __m128 meanSecond = middlePair (c, s, second, _mm_movehl_ps (tanhOfD, tanhOfD));
+    const __m128 tanhOfMean = laneTanh (_mm_movelh_ps (meanFirst, meanSecond));
+
+    ConsoleChannelState* states[2] = { &c.left, &c.right };
+    float out[4];
+    _mm_storeu_ps (out, endPair (c, s, states, first, tanhOfMean));
+    l[0] = out[0];
+    r[0] = out[1];
+    _mm_storeu_ps (out, endPair (c, s, states, second, _mm_movehl_ps (tanhOfMean, tanhOfMean)));
+    l[1] = out[0];
+    r[1] = out[1];
+    s.storeTo (c.left, c.right);
+    return true;
+}
+} // namespace
+#endif
+
+void ConsoleSaturator::processTwoPairs (float* leftSamples, float* rightSamples) noexcept
+{
+#if TYVESSA_MASTER_SSE2
+    if (processTwoPairsInLanes (*this, leftSamples, rightSamples))
+        return;
+#endif
+    ConsoleStep l0 { *this, left }, r0 { *this, right };
+    l0.begin (leftSamples[0]);
+    r0.begin (rightSamples[0]);
+
+    // The second sample may start at once unless its input and the first
+    // one's emphasis are both near silence: then the silence test needs the
+    // first sample's de-emphasis, and the two go one after the other.
+    const auto mayFallSilent = [] (float x, const ConsoleChannelState& s) {
+        return std::abs (x) < 0.00001f && std::abs (s.preY) < 0.00001f;
+    };
+    if (! l0.running || ! r0.running || mayFallSilent (leftSamples[1], left) || mayFallSilent (rightSamples[1], right))
+    {
+        if (! l0.running && ! r0.running)
+        {
+            leftSamples[0] = rightSamples[0] = 0.0f;
+        }
+        else
+        {
+            float t[4];
+            lanes::store (consoleTanh (l0.d, r0.d), t);
+            const float meanL = l0.running ? l0.middle (t[0]) : 0.0f;
+            const float meanR = r0.running ? r0.middle (t[1]) : 0.0f;
+            lanes::store (consoleTanh (meanL, meanR), t);
+            if (l0.running)
+                l0.end (t[0]);
+            if (r0.running)
+                r0.end (t[1]);
+            leftSamples[0] = l0.output;
+            rightSamples[0] = r0.output;
+        }
+        processPair (leftSamples[1], rightSamples[1]);
+        return;
+    }
+
+    ConsoleStep l1 { *this, left }, r1 { *this, right };
+    l1.begin (leftSamples[1]);
+    r1.begin (rightSamples[1]);
+
+    // Lanes: first sample left, right; second sample left, right. A lane
+    // whose sample does not run takes 0, as processPair gives it.
+    float t[4];
+    lanes::store (lanes::tanhLanes (lanes::make (l0.d, r0.d, l1.running ? l1.d : 0.0f, r1.running ? r1.d : 0.0f)), t);
+    const float mean0L = l0.middle (t[0]);
+    const float mean0R = r0.middle (t[1]);
+    const float mean1L = l1.running ? l1.middle (t[2]) : 0.0f;
+    const float mean1R = r1.running ? r1.middle (t[3]) : 0.0f;
+    lanes::store (lanes::tanhLanes (lanes::make (mean0L, mean0R, mean1L, mean1R)), t);
+    l0.end (t[0]);
+    r0.end (t[1]);
+    leftSamples[0] = l0.output;
+    rightSamples[0] = r0.output;
+    if (l1.running)
+        l1.end (t[2]);
+    if (r1.running)
+        r1.end (t[3]);
+    leftSamples[1] = l1.output;
+    rightSamples[1] = r1.output;
+}
+
+//==============================================================================
+namespace
+{
+// Both channels of the output high-pass, each exactly OutputHighPass::process
+// (two double lanes where the target has SSE2).
+inline void highPassPair (OutputHighPass& h, float l, float r, float& yl, float& yr) noexcept
+{
+#if TYVESSA_MASTER_SSE2
+    const __m128d x = _mm_setr_pd ((double) l, (double) r);
+    const __m128d s1 = _mm_loadu_pd (h.z1), s2 = _mm_loadu_pd (h.z2);
+    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (h.b0), x), s1);
+    const __m128d n1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (h.b1), x), _mm_mul_pd (_mm_set1_pd (h.a1), y)), s2);
+    const __m128d n2 = _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (h.b2), x), _mm_mul_pd (_mm_set1_pd (h.a2), y));
+    const __m128d largest = _mm_set1_pd (DBL_MAX), signBit = _mm_set1_pd (-0.0);
+    const __m128d keep = _mm_and_pd (_mm_cmple_pd (_mm_andnot_pd (signBit, n1), largest),
+                                     _mm_cmple_pd (_mm_andnot_pd (signBit, n2), largest));
+    _mm_storeu_pd (h.z1, _mm_and_pd (keep, n1));
+    _mm_storeu_pd (h.z2, _mm_and_pd (keep, n2));
+    double out[2];
+    _mm_storeu_pd (out, y);
+    yl = (float) out[0];
+    yr = (float) out[1];
+#else
+    yl = h.process (l, 0);
+    yr = h.process (r, 1);
+#endif
+}
+} // namespace
+
 void processMasterStage (float* left, float* right, int numSamples, bool consoleOn,
                          OnePoleSmoother& gain, ConsoleSaturator& console,
                          OutputHighPass& highPass) noexcept
@@ -197,43 +488,81 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
     if (left == nullptr)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs of samples: the gain and the mix glide first, then the saturator
+    // takes the run two samples at a time, then the blend and the high-pass.
+    // Each of the four keeps its own state, so the order between them
+    // within the run changes nothing.
+    constexpr int run = 64;
+    for (int start = 0; start < numSamples; start += run)
     {
-        const float g = gain.step();
-        float l = left[i] * g;
-        float r = right != nullptr ? right[i] * g : l;
+        const int n = std::min (run, numSamples - start);
+        float inL[run], inR[run], satL[run], satR[run], mixes[run];
+        bool saturated[run];
 
-        bool saturate = true;
-        if (consoleOn)
+        for (int k = 0; k < n; ++k)
         {
-            if (console.mix > 0.999f)
-                console.mix = 1.0f;
+            const int i = start + k;
+            const float g = gain.step();
+            inL[k] = left[i] * g;
+            inR[k] = right != nullptr ? right[i] * g : inL[k];
+
+            bool saturate = true;
+            if (consoleOn)
+            {
+                if (console.mix > 0.999f)
+                    console.mix = 1.0f;
+                else
+                    console.mix += (1.0f - console.mix) * console.mixCoefficient;
+            }
+            else if (console.mix < 0.001f)
+            {
+                saturate = false; // faded out: the saturator keeps its state
+            }
             else
-                console.mix += (1.0f - console.mix) * console.mixCoefficient;
-        }
-        else if (console.mix < 0.001f)
-        {
-            saturate = false; // faded out: the saturator keeps its state
-        }
-        else
-        {
-            console.mix += (0.0f - console.mix) * console.mixCoefficient;
+            {
+                console.mix += (0.0f - console.mix) * console.mixCoefficient;
+            }
+            saturated[k] = saturate;
+            mixes[k] = console.mix;
+            satL[k] = inL[k];
+            satR[k] = inR[k];
         }
 
-        if (saturate)
+        for (int k = 0; k < n;)
         {
-            float sl = l, sr = r;
-            console.processPair (sl, sr);
-            // The other channel leaks in at -72 dB, as through a console bus.
-            l += (sl - 0.00025f * sr - l) * console.mix;
-            r += (sr - 0.00025f * sl - r) * console.mix;
+            if (! saturated[k])
+            {
+                ++k;
+                continue;
+            }
+            if (k + 1 < n && saturated[k + 1])
+            {
+                console.processTwoPairs (satL + k, satR + k);
+                k += 2;
+                continue;
+            }
+            console.processPair (satL[k], satR[k]);
+            ++k;
         }
 
-        const float yl = highPass.process (l, 0);
-        const float yr = highPass.process (r, 1);
+        for (int k = 0; k < n; ++k)
+        {
+            const int i = start + k;
+            float l = inL[k], r = inR[k];
+            if (saturated[k])
+            {
+                const float sl = satL[k], sr = satR[k], mix = mixes[k];
+                // The other channel leaks in at -72 dB, as through a console bus.
+                l += (sl - 0.00025f * sr - l) * mix;
+                r += (sr - 0.00025f * sl - r) * mix;
+            }
 
-        left[i] = std::isfinite (yl) ? std::clamp (yl, -2.0f, 2.0f) : 0.0f;
-        if (right != nullptr)
-            right[i] = std::isfinite (yr) ? std::clamp (yr, -2.0f, 2.0f) : 0.0f;
+            float yl, yr;
+            highPassPair (highPass, l, r, yl, yr);
+
+            left[i] = std::isfinite (yl) ? std::clamp (yl, -2.0f, 2.0f) : 0.0f;
+            if (right != nullptr)
+                right[i] = std::isfinite (yr) ? std::clamp (yr, -2.0f, 2.0f) : 0.0f;
+        }
     }
 }

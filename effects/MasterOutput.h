@@ -113,6 +113,11 @@ struct ConsoleSaturator
     // Both channels' saturated samples, each exactly what processSample
     // gives for it; their tanh evaluations share one lane-wide call.
     void processPair (float& leftSample, float& rightSample) noexcept;
+
+    // Two samples of both channels in place (index 0, then 1): exactly what
+    // processPair gives on each in turn, with the four tanh evaluations of
+    // each step in one lane-wide call.
+    void processTwoPairs (float* leftSamples, float* rightSamples) noexcept;
 };
 
 // The last per-sample stage of the output, in place: smoothed gain, console

@@ -2,6 +2,7 @@
 
 #include "dsp/core/CubicRead.h"
 #include "dsp/core/FastMath.h"
+#include "dsp/lanes/FloatLanes.h"
 #include "effects/modules/ModuleDsp.h"
 
 #include <algorithm>
@@ -261,6 +262,267 @@ bool tapsInLines (const PlateReverb& r, int (&offsets)[8]) noexcept
     }
     return true;
 }
+
+// A run of samples taken stage by stage: every read of a line in a run of n
+// samples lands on what the line held before the run (each line is read at
+// least n samples behind its writing, and never so far back that it comes
+// round to the run's writes), so each stage runs over the whole run before
+// the next, and the lines take the run's writes at the end. The
+// one-pole memories run sample by sample. Returns false, having changed
+// nothing, where a line is too short for that, a read lies too near the
+// run's own writes, or a sample would empty the tank: those runs go sample
+// by sample.
+constexpr int stagedRun = 32;
+
+struct LineView
+{
+    float* data;
+    int size;
+    int position;
+
+    explicit LineView (PlateReverb::Line& line) noexcept
+        : data (line.data.data()), size (line.size()), position (line.position)
+    {
+        if (position < 0 || position >= size)
+            position = 0;
+    }
+
+    // n samples from index start (0 .. size - 1) on, around the end.
+    void read (int start, int n, float* out) const noexcept
+    {
+        const int first = std::min (n, size - start);
+        std::copy (data + start, data + start + first, out);
+        std::copy (data, data + (n - first), out + first);
+    }
+
+    int wrapped (int index) const noexcept { return index >= size ? index - size : (index < 0 ? index + size : index); }
+
+    // catmullRomRead's four samples and position between them, for a line
+    // of four or more and a delay that lies inside it.
+    void gatherRead (int writeIndex, float delaySamples, float& ym1, float& y0, float& y1, float& y2, float& t) const noexcept
+    {
+        double pos = (double) writeIndex - (double) delaySamples;
+        if (pos < 0.0)
+            pos += size;
+        if (! (pos >= 0.0 && pos < (double) size))
+            pos = 0.0;
+        const int i = (int) pos;
+        t = (float) (pos - (double) i);
+        ym1 = data[i == 0 ? size - 1 : i - 1];
+        y0 = data[i];
+        y1 = data[i + 1 >= size ? i + 1 - size : i + 1];
+        y2 = data[i + 2 >= size ? i + 2 - size : i + 2];
+    }
+
+    // The oldest sample and the n - 1 after it: what the run's steps find
+    // at the write position before they write.
+    void oldest (int n, float* out) const noexcept { read (position, n, out); }
+
+    // The samples tap back from the write position after each step's write.
+    void tap (int offset, int n, float* out) const noexcept { read (wrapped (position + 1 - offset), n, out); }
+
+    void write (const float* values, int n) noexcept
+    {
+        const int first = std::min (n, size - position);
+        std::copy (values, values + first, data + position);
+        std::copy (values + first, values + n, data);
+        position = wrapped (position + n);
+    }
+};
+
+// Catmull-Rom curves through gathered samples (catmullRom's arithmetic,
+// term for term, each lane exactly as the scalar code), a result that is
+// not finite read as 0.
+void curveReads (const float* ym1, const float* y0, const float* y1, const float* y2, const float* ts, float* out,
+                 int count) noexcept
+{
+    using lanes::F4;
+    const auto at = [] (const float* p) { return lanes::make (p[0], p[1], p[2], p[3]); };
+    const F4 half = lanes::splat (0.5f), twoAndHalf = lanes::splat (2.5f), two = lanes::splat (2.0f);
+    const F4 oneAndHalf = lanes::splat (1.5f), zero = lanes::splat (0.0f);
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const F4 a = at (ym1 + j), b = at (y0 + j), c = at (y1 + j), d = at (y2 + j), t = at (ts + j);
+        const F4 c1 = half * (c - a);
+        const F4 c2 = a - twoAndHalf * b + two * c - half * d;
+        const F4 c3 = oneAndHalf * (b - c) + half * (d - a);
+        const F4 read = ((c3 * t + c2) * t + c1) * t + b;
+        lanes::store (lanes::select (lanes::isFinite (read), read, zero), out + j);
+    }
+    for (; j < count; ++j)
+    {
+        const float read = catmullRom (ym1[j], y0[j], y1[j], y2[j], ts[j]);
+        out[j] = std::isfinite (read) ? read : 0.0f;
+    }
+}
+
+// The allpass diffuser over a run: v in, out back (they may be one array).
+void diffuseRun (const float* oldest, float* written, const float* v, float* out, float g, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float d = oldest[k];
+        const float w = v[k] - g * d;
+        written[k] = w;
+        out[k] = g * w + d;
+    }
+}
+
+bool runStaged (PlateReverb& r, float* left, float* right, const float* sweepA, const float* sweepB,
+                const int (&taps)[8], int n) noexcept
+{
+    LineView l1 (r.inputL1), l2 (r.inputL2), r1 (r.inputR1), r2 (r.inputR2);
+    LineView mA (r.modDelayA), apA (r.allpassA), dlA (r.delayA), mB (r.modDelayB), apB (r.allpassB), dlB (r.delayB);
+
+    for (const LineView* line : { &l1, &l2, &r1, &r2, &mA, &apA, &dlA, &mB, &apB, &dlB })
+        if (line->size < n + 1)
+            return false;
+    const LineView* tapLines[8] = { &mA, &apA, &dlA, &mB, &mB, &apB, &dlB, &mA };
+    for (int i = 0; i < 8; ++i)
+        if (taps[i] < n + 1)
+            return false;
+
+    // The modulated reads, where catmullRomRead would find them.
+    float delayA[stagedRun], delayB[stagedRun];
+    for (int k = 0; k < n; ++k)
+    {
+        delayA[k] = sweepA[k] * r.depth + r.modCentreA;
+        delayB[k] = sweepB[k] * r.depth + r.modCentreB;
+        // Behind every write of the run so far, and not so far back that the
+        // read comes round to them.
+        const bool clear = delayA[k] >= (float) (n + 2) && delayA[k] <= (float) (mA.size - 2)
+                           && delayB[k] >= (float) (n + 2) && delayB[k] <= (float) (mB.size - 2);
+        if (! clear)
+            return false;
+    }
+
+    // The mix and the input band limit, sample by sample.
+    float mixes[stagedRun], stateL[stagedRun], stateR[stagedRun];
+    float smoothedMix = r.smoothedMix, inputStateL = r.inputStateL, inputStateR = r.inputStateR;
+    for (int k = 0; k < n; ++k)
+    {
+        smoothedMix += (r.mix - smoothedMix) * r.mixSmoothCoeff;
+        mixes[k] = smoothedMix;
+        inputStateL += ((std::isfinite (left[k]) ? left[k] : 0.0f) - inputStateL) * r.bandwidthCoeff;
+        inputStateR += ((std::isfinite (right[k]) ? right[k] : 0.0f) - inputStateR) * r.bandwidthCoeff;
+        stateL[k] = inputStateL;
+        stateR[k] = inputStateR;
+    }
+
+    // The input diffusers.
+    float oldest[stagedRun], wL1[stagedRun], wL2[stagedRun], wR1[stagedRun], wR2[stagedRun];
+    float a[stagedRun], b[stagedRun];
+    l1.oldest (n, oldest);
+    diffuseRun (oldest, wL1, stateL, a, 0.75f, n);
+    l2.oldest (n, oldest);
+    diffuseRun (oldest, wL2, a, a, 0.625f, n);
+    r1.oldest (n, oldest);
+    diffuseRun (oldest, wR1, stateR, b, 0.75f, n);
+    r2.oldest (n, oldest);
+    diffuseRun (oldest, wR2, b, b, 0.625f, n);
+
+    // The tank's cross-feed: each half's oldest sample but one.
+    float t[stagedRun], o[stagedRun];
+    dlB.read (dlB.wrapped (dlB.position + 1), n, t);
+    dlA.read (dlA.wrapped (dlA.position + 1), n, o);
+
+    float feedA[stagedRun], feedB[stagedRun], rA[stagedRun], rB[stagedRun];
+    {
+        // The modulated reads: entry 2k is half A's at sample k, 2k + 1 half
+        // B's. Their curves go four at a time.
+        float ym1[2 * stagedRun], y0[2 * stagedRun], y1[2 * stagedRun], y2[2 * stagedRun], ts[2 * stagedRun];
+        float reads[2 * stagedRun];
+        for (int k = 0; k < n; ++k)
+        {
+            mA.gatherRead (mA.wrapped (mA.position + k), delayA[k], ym1[2 * k], y0[2 * k], y1[2 * k], y2[2 * k], ts[2 * k]);
+            mB.gatherRead (mB.wrapped (mB.position + k), delayB[k], ym1[2 * k + 1], y0[2 * k + 1], y1[2 * k + 1],
+                           y2[2 * k + 1], ts[2 * k + 1]);
+        }
+        curveReads (ym1, y0, y1, y2, ts, reads, 2 * n);
+        for (int k = 0; k < n; ++k)
+        {
+            rA[k] = reads[2 * k];
+            rB[k] = reads[2 * k + 1];
+        }
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        feedA[k] = 0.70710677f * r.size * (t[k] - o[k]) + a[k];
+        feedB[k] = 0.70710677f * r.size * (o[k] + t[k]) + b[k];
+    }
+
+    float dampA[stagedRun], dampB[stagedRun];
+    float dampStateA = r.dampStateA, dampStateB = r.dampStateB;
+    for (int k = 0; k < n; ++k)
+    {
+        dampStateA += (rA[k] - dampStateA) * r.damping;
+        dampStateB += (rB[k] - dampStateB) * r.damping;
+        dampA[k] = dampStateA;
+        dampB[k] = dampStateB;
+    }
+
+    float dA[stagedRun], dB[stagedRun], wA[stagedRun], wB[stagedRun], kA[stagedRun], kB[stagedRun];
+    apA.oldest (n, dA);
+    apB.oldest (n, dB);
+    for (int k = 0; k < n; ++k)
+    {
+        wA[k] = dA[k] * 0.7f + dampA[k] * r.size;
+        kA[k] = dA[k] - 0.7f * wA[k];
+        wB[k] = dB[k] * 0.7f + dampB[k] * r.size;
+        kB[k] = dB[k] - 0.7f * wB[k];
+    }
+
+    // Whatever goes into the tank circulates for ever: a sample that is not
+    // finite empties the reverb, which the sample-by-sample way handles.
+    bool finite = true;
+    for (int k = 0; k < n; ++k)
+    {
+        const float guard = feedA[k] + feedB[k] + wA[k] + wB[k] + kA[k] + kB[k] + stateL[k] + stateR[k];
+        finite = finite && std::isfinite (guard);
+    }
+    if (! finite)
+        return false;
+
+    // The output taps read what the lines held before the run.
+    float tapped[8][stagedRun];
+    for (int i = 0; i < 8; ++i)
+        tapLines[i]->tap (taps[i], n, tapped[i]);
+    for (int k = 0; k < n; ++k)
+    {
+        const float outL = (tapped[1][k] + tapped[0][k] - tapped[2][k] + tapped[3][k]) * 0.4f;
+        const float outR = (tapped[5][k] + tapped[4][k] - tapped[6][k] + tapped[7][k]) * 0.4f;
+        left[k] = outL * 1.25f * mixes[k] + (1.0f - 0.35f * mixes[k]) * left[k];
+        right[k] = outR * 1.25f * mixes[k] + (1.0f - 0.35f * mixes[k]) * right[k];
+    }
+
+    l1.write (wL1, n);
+    l2.write (wL2, n);
+    r1.write (wR1, n);
+    r2.write (wR2, n);
+    mA.write (feedA, n);
+    apA.write (wA, n);
+    dlA.write (kA, n);
+    mB.write (feedB, n);
+    apB.write (wB, n);
+    dlB.write (kB, n);
+    r.inputL1.position = l1.position;
+    r.inputL2.position = l2.position;
+    r.inputR1.position = r1.position;
+    r.inputR2.position = r2.position;
+    r.modDelayA.position = mA.position;
+    r.allpassA.position = apA.position;
+    r.delayA.position = dlA.position;
+    r.modDelayB.position = mB.position;
+    r.allpassB.position = apB.position;
+    r.delayB.position = dlB.position;
+    r.smoothedMix = smoothedMix;
+    r.inputStateL = inputStateL;
+    r.inputStateR = inputStateR;
+    r.dampStateA = dampStateA;
+    r.dampStateB = dampStateB;
+    return true;
+}
 } // namespace
 
 void PlateReverb::processBlock (float* left, float* right, int numSamples) noexcept
@@ -306,10 +568,26 @@ void PlateReverb::processBlock (float* left, float* right, int numSamples) noexc
             sweepB[k] = (float) fastmath::sinTwoPi (phasesB[k]); // the cosine
         }
 
+        // Stage by stage where the lines allow; whatever is left of the
+        // chunk goes sample by sample.
+        int staged = 0;
+        while (staged < n)
+        {
+            const int m = std::min (stagedRun, n - staged);
+            if (! runStaged (*this, left + i + staged, right + i + staged, sweepA + staged, sweepB + staged, taps, m))
+                break;
+            staged += m;
+        }
+        if (staged == n)
+        {
+            i += n;
+            continue;
+        }
+
         RunLine l1 (inputL1), l2 (inputL2), r1 (inputR1), r2 (inputR2);
         RunLine mA (modDelayA), apA (allpassA), dlA (delayA), mB (modDelayB), apB (allpassB), dlB (delayB);
         bool cleared = false;
-        int k = 0;
+        int k = staged;
         for (; k < n; ++k)
         {
             float& inL = left[i + k];

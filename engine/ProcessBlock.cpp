@@ -348,8 +348,8 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     // event, every arpeggiator event and every 16th sample (where the supply
     // sag moves). Within a span the per-sample modulation is worked out
     // first, then the sections render the span, then the mix, the
-    // sequencer's gate and the delay run sample by sample and the reverb
-    // takes the span as a whole.
+    // sequencer's gate and the delay run sample by sample; the reverb takes
+    // the whole block at the end (in mono each span as a whole).
     constexpr int spanLength = 16;
     float pitchFactor[spanLength], semitoneOffset[spanLength];
     float volumes[3][spanLength]; // the synth, brass and strings volumes as they glide
@@ -375,12 +375,16 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         if (event != lastEvent)
             end = std::min (end, (*event).samplePosition);
 
+        // The arpeggiator runs every sample, even while off, to release
+        // what it still sounds. Its events start a span of their own. Off
+        // and silent it has nothing to do for the span (no event in it
+        // changes its keys or settings).
+        const bool arpIdle = ! arpAhead && arpeggiator.takeSettingsIfIdle (arpSettings);
+
         int n = 0;
         for (int k = i; k < end; ++k, ++n)
         {
-            // The arpeggiator runs every sample, even while off, to release
-            // what it still sounds. Its events start a span of their own.
-            if (! (k == i && arpAhead))
+            if (! arpIdle && ! (k == i && arpAhead))
             {
                 arpEvents.clear();
                 arpeggiator.process (arpSettings, v.bpm, v.ppq, v.playing, arpEvents);
@@ -487,9 +491,11 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 spanR[k] = outR;
             }
 
-            // The reverb depends on nothing above but its input, so it takes
-            // the span in one run.
-            plateReverb.processBlock (spanL, spanR, n);
+            // The reverb depends on nothing above but its input (its settings
+            // hold for the block), so with both channels at hand it takes the
+            // whole block at the end, otherwise each span in one run.
+            if (right == nullptr)
+                plateReverb.processBlock (spanL, spanR, n);
             std::copy (spanL, spanL + n, left + i);
             if (right != nullptr)
                 std::copy (spanR, spanR + n, right + i);
@@ -500,6 +506,9 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             routeArpNotes();
         i += n;
     }
+
+    if (right != nullptr)
+        plateReverb.processBlock (left, right, numSamples);
 
     // The settings leave the block at the values their smoothing reached.
     for (size_t f = 0; f < fields.size(); ++f)

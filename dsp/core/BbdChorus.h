@@ -50,6 +50,11 @@ struct BbdChorus
     // the output is always finite.
     void process (float& left, float& right, int mode) noexcept;
 
+    // numSamples stereo samples in place: the same samples as process() on
+    // each in turn. The sweep runs ahead for a run of samples, then the line
+    // reads, the overload curve and the filters go over the run as a whole.
+    void processBlock (float* left, float* right, int numSamples, int mode) noexcept;
+
     // The line read delaySamples behind the sample written this call.
     float readDelay (const std::vector<float>& line, double delaySamples) const noexcept;
 

@@ -209,6 +209,18 @@ void Arpeggiator::rebuildNoteOrder()
         stepIndex = 0;
 }
 
+bool Arpeggiator::takeSettingsIfIdle (const ArpSettings& next) noexcept
+{
+    // Each condition is one of process()'s ways to act: a latch change, a
+    // reorder, playing while on, or releasing what sounds.
+    const bool idle = ! next.on && ! notesSounding && next.latch == settings.latch
+                      && clampMode (next.mode) == clampMode (settings.mode)
+                      && clampOctaves (next.octaves) == clampOctaves (settings.octaves);
+    if (idle)
+        settings = next;
+    return idle;
+}
+
 void Arpeggiator::process (const ArpSettings& newSettings, double bpm, double /*ppqPosition*/, bool /*hostPlaying*/,
                            std::vector<ArpNoteEvent>& events)
 {

@@ -64,6 +64,13 @@ public:
     void process (const ArpSettings& newSettings, double bpm, double ppqPosition, bool hostPlaying,
                   std::vector<ArpNoteEvent>& events);
 
+    // When process (next, ...) would only take next as its settings and do
+    // nothing else (the arpeggiator is off, stays off, sounds nothing and
+    // next changes nothing it orders by), takes next and returns true; then
+    // further calls with next do nothing until keys or settings change.
+    // Otherwise changes nothing and returns false.
+    bool takeSettingsIfIdle (const ArpSettings& next) noexcept;
+
     // Key press and release, for every key whether the arpeggiator is on or not.
     void addNote (int note, float velocity);
     void removeNote (int note);

@@ -333,7 +333,9 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
         }
     }
 
-    // The stereo sum in voice order, the volume and the chorus, per sample.
+    // The stereo sum in voice order and the volume, per sample; the chorus
+    // takes each run of samples that some voice sounds in.
+    int chorusFrom = 0;
     for (int j = 0; j < n; ++j)
     {
         float left = 0.0f, right = 0.0f, sideSum = 0.0f;
@@ -352,11 +354,15 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
 
         // Without a voice the chorus stands still and keeps its lines.
         if (! any)
+        {
+            chorus.processBlock (outL + chorusFrom, outR + chorusFrom, j - chorusFrom, settings.chorusMode);
+            chorusFrom = j + 1;
             continue;
+        }
 
         const float level = (volume != nullptr ? volume[j] : settings.volume) / 10.0f * 0.35f;
         outL[j] = (left + sideSum) * level;
         outR[j] = (right - sideSum) * level;
-        chorus.process (outL[j], outR[j], settings.chorusMode);
     }
+    chorus.processBlock (outL + chorusFrom, outR + chorusFrom, n - chorusFrom, settings.chorusMode);
 }

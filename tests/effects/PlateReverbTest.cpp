@@ -226,6 +226,10 @@ struct BlockCase
     int badSample;    // badValue goes in at this sample, or -1
     float badValue;   // NaN passes by the tank; a huge value overflows it
     double rate;
+    float size = 0.8f;
+    float damping = 0.3f;
+    int total = 12000;
+    float depthOfCentre = 0.0f; // > 0: the sweep's depth as this share of its centre
 };
 
 void PrintTo (const BlockCase& c, std::ostream* os)
@@ -251,9 +255,13 @@ TEST_P (PlateReverbBlock, SameSamplesAsOneByOne)
     const auto& c = GetParam();
     auto bySample = preparedReverb (c.mix, c.rate);
     auto byBlock = preparedReverb (c.mix, c.rate);
+    bySample.size = byBlock.size = c.size;
+    bySample.damping = byBlock.damping = c.damping;
+    if (c.depthOfCentre > 0.0f)
+        bySample.depth = byBlock.depth = c.depthOfCentre * bySample.modCentreA;
 
-    constexpr int total = 12000;
-    std::vector<float> l (total), r (total);
+    const int total = c.total;
+    std::vector<float> l ((size_t) total), r ((size_t) total);
     for (int i = 0; i < total; ++i)
     {
         l[(size_t) i] = input (i, 0);
@@ -303,5 +311,18 @@ INSTANTIATE_TEST_SUITE_P (
                        BlockCase { "MixSwitchedOn", 0.0f, 0.7f, 64, -1, 0.0f, 44100.0 },
                        BlockCase { "NaNMidRun", 0.6f, 0.6f, 256, 1000, NAN, 48000.0 },
                        BlockCase { "OverflowMidRun", 0.6f, 0.6f, 256, 1000, 3.0e38f, 48000.0 },
-                       BlockCase { "OverflowLastInRun", 0.6f, 0.6f, 64, 127, 3.0e38f, 44100.0 }),
+                       BlockCase { "OverflowLastInRun", 0.6f, 0.6f, 64, 127, 3.0e38f, 44100.0 },
+                       // Long enough for every line to come round several times.
+                       BlockCase { "ManyRounds", 0.5f, 0.5f, 256, -1, 0.0f, 48000.0, 0.95f, 0.05f, 60000 },
+                       BlockCase { "ManyRoundsOddRuns", 0.5f, 0.5f, 61, -1, 0.0f, 44100.0, 0.7f, 0.9f, 40000 },
+                       // Lines too short for a whole run at once: part or all sample by sample.
+                       BlockCase { "LowRate", 0.6f, 0.6f, 256, -1, 0.0f, 16000.0 },
+                       BlockCase { "VeryLowRate", 0.6f, 0.6f, 256, -1, 0.0f, 1000.0 },
+                       BlockCase { "RateWithShortInputLines", 0.6f, 0.6f, 256, -1, 0.0f, 4000.0 },
+                       // A sweep reaching past both ends of its line.
+                       BlockCase { "SweepBeyondTheLines", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0, 0.8f, 0.3f, 200000, 1.0f },
+                       BlockCase { "SweepNearTheWrites", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0, 0.8f, 0.3f, 200000, 0.97f },
+                       BlockCase { "HighRate", 0.6f, 0.6f, 512, -1, 0.0f, 192000.0 },
+                       // A tank that grows until it overflows and empties itself.
+                       BlockCase { "GrowingTank", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0, 1.6f, 0.0f, 60000 }),
     [] (const ::testing::TestParamInfo<BlockCase>& p) { return std::string (p.param.name); });

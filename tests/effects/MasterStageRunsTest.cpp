@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "effects/MasterOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The master stage works in runs and saturates two samples at a time; it
+// must give, bit for bit, what a sample-by-sample pass through processPair
+// gives: the stage as it reads sample by sample, written out here.
+void stageBySample (float* left, float* right, int n, bool consoleOn, OnePoleSmoother& gain,
+                    ConsoleSaturator& console, OutputHighPass& highPass)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = gain.step();
+        float l = left[i] * g;
+        float r = right != nullptr ? right[i] * g : l;
+        bool saturate = true;
+        if (consoleOn)
+            console.mix = console.mix > 0.999f ? 1.0f : console.mix + (1.0f - console.mix) * console.mixCoefficient;
+        else if (console.mix < 0.001f)
+            saturate = false;
+        else
+            console.mix += (0.0f - console.mix) * console.mixCoefficient;
+        if (saturate)
+        {
+            float sl = l, sr = r;
+            console.processPair (sl, sr);
+            l += (sl - 0.00025f * sr - l) * console.mix;
+            r += (sr - 0.00025f * sl - r) * console.mix;
+        }
+        const float yl = highPass.process (l, 0);
+        const float yr = highPass.process (r, 1);
+        left[i] = std::isfinite (yl) ? std::clamp (yl, -2.0f, 2.0f) : 0.0f;
+        if (right != nullptr)
+            right[i] = std::isfinite (yr) ? std::clamp (yr, -2.0f, 2.0f) : 0.0f;
+    }
+}
+
+enum class Signal
+{
+    music,      // loud and quiet tones, both anti-aliasing branches
+    fadeToZero, // decays into exact silence and starts again, one side earlier
+    nearSilence, // hovers around the saturator's silence threshold
+    badSamples  // NaN and infinities, on one side or both
+};
+
+struct RunCase
+{
+    std::string name;
+    Signal signal;
+    bool mono;
+    int consoleOffAt, consoleOnAgainAt; // sample positions; -1: never
+    std::vector<int> blockLengths;      // cycled
+    float gainTarget = 1.0f;
+};
+
+void fill (const RunCase& c, std::vector<float>& left, std::vector<float>& right)
+{
+    const int n = (int) left.size();
+    std::mt19937 rng (99);
+    std::uniform_real_distribution<float> jitter (-1.0f, 1.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / 48000.0;
+        float l = 0.0f, r = 0.0f;
+        switch (c.signal)
+        {
+            case Signal::music:
+                l = (float) (1.8 * std::sin (6.2831853 * 3100.0 * t) + 0.2 * jitter (rng));
+                r = (float) (0.4 * std::sin (6.2831853 * 110.0 * t) * ((i / 900) % 3));
+                break;
+            case Signal::fadeToZero:
+            {
+                const int phase = i % 3000;
+                const float env = phase < 800 ? 1.0f : (phase < 1400 ? std::pow (0.98f, (float) (phase - 800)) : 0.0f);
+                l = env * 0.7f * (float) std::sin (6.2831853 * 440.0 * t);
+                r = (phase < 1100 ? env : 0.0f) * 0.5f * jitter (rng);
+                if (env < 1.0e-9f)
+                    l = 0.0f;
+                break;
+            }
+            case Signal::nearSilence:
+                l = 1.2e-5f * jitter (rng);
+                r = (i % 7 == 0) ? 2.0e-5f : 0.0f;
+                if ((i / 500) % 2 == 1)
+                    l *= 40.0f;
+                break;
+            case Signal::badSamples:
+                l = 0.8f * (float) std::sin (6.2831853 * 700.0 * t);
+                r = 0.6f * jitter (rng);
+                if (i % 997 == 5)
+                    l = std::numeric_limits<float>::quiet_NaN();
+                if (i % 1201 == 6)
+                    r = std::numeric_limits<float>::infinity();
+                if (i % 1500 == 7)
+                    l = r = -std::numeric_limits<float>::infinity();
+                break;
+        }
+        left[(size_t) i] = l;
+        right[(size_t) i] = r;
+    }
+}
+
+struct Rig
+{
+    OnePoleSmoother gain;
+    ConsoleSaturator console;
+    OutputHighPass highPass;
+
+    explicit Rig (float target)
+    {
+        gain.current = 0.3f;
+        gain.target = target;
+        gain.coefficient = 0.002f;
+        console.prepare (48000.0);
+        highPass.prepare (48000.0);
+    }
+};
+
+bool consoleOnAt (const RunCase& c, int i)
+{
+    return ! ((c.consoleOffAt >= 0 && i >= c.consoleOffAt) && ! (c.consoleOnAgainAt >= 0 && i >= c.consoleOnAgainAt));
+}
+
+class MasterStageRuns : public ::testing::TestWithParam<RunCase>
+{
+};
+
+TEST_P (MasterStageRuns, GiveTheSamplesOfTheSampleBySamplePass)
+{
+    const RunCase& c = GetParam();
+    constexpr int total = 12000;
+    std::vector<float> expectedL (total), expectedR (total);
+    fill (c, expectedL, expectedR);
+    std::vector<float> gotL = expectedL, gotR = expectedR;
+
+    Rig reference (c.gainTarget), runs (c.gainTarget);
+    size_t which = 0;
+    for (int i = 0; i < total;)
+    {
+        int n = std::min (c.blockLengths[which++ % c.blockLengths.size()], total - i);
+        // The console switch is one per block: blocks end where it changes.
+        for (int k = 1; k < n; ++k)
+            if (consoleOnAt (c, i + k) != consoleOnAt (c, i))
+            {
+                n = k;
+                break;
+            }
+        const bool on = consoleOnAt (c, i);
+        stageBySample (expectedL.data() + i, c.mono ? nullptr : expectedR.data() + i, n, on, reference.gain,
+                       reference.console, reference.highPass);
+        processMasterStage (gotL.data() + i, c.mono ? nullptr : gotR.data() + i, n, on, runs.gain, runs.console,
+                            runs.highPass);
+        i += n;
+    }
+
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_EQ (std::memcmp (&expectedL[(size_t) i], &gotL[(size_t) i], sizeof (float)), 0)
+            << "left at " << i << ": " << expectedL[(size_t) i] << " vs " << gotL[(size_t) i];
+        ASSERT_EQ (std::memcmp (&expectedR[(size_t) i], &gotR[(size_t) i], sizeof (float)), 0)
+            << "right at " << i << ": " << expectedR[(size_t) i] << " vs " << gotR[(size_t) i];
+    }
+    EXPECT_EQ (std::memcmp (&reference.console.left, &runs.console.left, sizeof (ConsoleChannelState)), 0);
+    EXPECT_EQ (std::memcmp (&reference.console.right, &runs.console.right, sizeof (ConsoleChannelState)), 0);
+    EXPECT_EQ (reference.console.mix, runs.console.mix);
+    EXPECT_EQ (reference.gain.current, runs.gain.current);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, MasterStageRuns,
+    ::testing::Values (RunCase { "Music_256", Signal::music, false, -1, -1, { 256 } },
+                       RunCase { "Music_OddBlocks", Signal::music, false, -1, -1, { 1, 3, 64, 65, 127, 2 } },
+                       RunCase { "MusicLoud", Signal::music, false, -1, -1, { 128 }, 3.0f },
+                       RunCase { "FadeToZero", Signal::fadeToZero, false, -1, -1, { 256, 31 } },
+                       RunCase { "NearSilence", Signal::nearSilence, false, -1, -1, { 256, 5 } },
+                       RunCase { "BadSamples", Signal::badSamples, false, -1, -1, { 256, 77 } },
+                       RunCase { "Mono", Signal::music, true, -1, -1, { 256, 9 } },
+                       RunCase { "MonoFadeToZero", Signal::fadeToZero, true, -1, -1, { 64 } },
+                       RunCase { "ConsoleOffThenOn", Signal::music, false, 3000, 8000, { 256, 13 } },
+                       RunCase { "ConsoleOffDuringFade", Signal::fadeToZero, false, 700, 7100, { 100 } }),
+    [] (const ::testing::TestParamInfo<RunCase>& c) { return c.param.name; });
+} // namespace
