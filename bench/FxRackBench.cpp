@@ -4,6 +4,9 @@
 #include "engine/TyvAudioProcessor.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
 #include <cmath>
 #include <string>
 
@@ -141,4 +144,30 @@ TYV_BENCH ("fxrack/8x-hand-overs")
     tyvbench::report (name, "worst block time", worstPlain * 1.0e6, "us");
     tyvbench::report (name, "worst block time in a hand-over", worstCrossfade * 1.0e6, "us");
     tyvbench::report (name, "worst engine-timer tick", worstTick * 1.0e6, "us");
+}
+
+// One rack slot's cost at 8x, as the dearest-rack case ranks the types, for
+// the types named in BENCH_FX_TYPES (or all of them): a quick look at a few
+// types, and with BENCH_FX_TYPES holding one type, a profile of that one.
+TYV_BENCH ("fxrack/8x-slot-cost")
+{
+    std::vector<int> types;
+    if (const char* named = std::getenv ("BENCH_FX_TYPES"))
+    {
+        std::istringstream in (named);
+        for (int type; in >> type;)
+            if (type >= 0 && type < numFxTypes && type != fxTypeEmpty)
+                types.push_back (type);
+    }
+    if (types.empty())
+        for (int type = 0; type < numFxTypes; ++type)
+            if (type != fxTypeEmpty)
+                types.push_back (type);
+
+    const double chain = tyvbench::rackSlotCost (-1, 0.05);
+    for (int type : types)
+    {
+        const std::string label = "slot " + std::to_string (type) + " " + fxTypeName (type);
+        tyvbench::report ("fxrack/8x-slot-cost", label.c_str(), (tyvbench::rackSlotCost (type, 0.05) - chain) * 100.0, "% of a core at 8x");
+    }
 }

@@ -105,3 +105,10 @@ TYV_BENCH ("fx-runs/8x/8") { benchRuns<8> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/22") { benchRuns<22> (Input::chord); }
 TYV_BENCH ("fx-runs/8x/37") { benchRuns<37> (Input::noise); }
 TYV_BENCH ("fx-runs/8x/40") { benchRuns<40> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/4") { benchRuns<4> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/11") { benchRuns<11> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/17") { benchRuns<17> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/8") { benchRuns<8> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/18") { benchRuns<18> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/1") { benchRuns<1> (Input::chord); }
+TYV_BENCH ("fx-runs/8x/31") { benchRuns<31> (Input::chord); }

@@ -310,27 +310,116 @@ void SpringReverbModule::reset() noexcept
 
 void SpringReverbModule::process (float& l, float& r, const float* knobs) noexcept
 {
+    Run run;
+    if (startRun (knobs, run))
+        processFrame (l, r, run);
+}
+
+void SpringReverbModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
+    Run run;
+    if (! startRun (knobs, run))
+        return;
+    for (int i = 0; i < numFrames;)
+    {
+        const int n = stretchLength (run, numFrames - i);
+        if (n > 0)
+        {
+            processStretch (left + i, right + i, n, run);
+            i += n;
+        }
+        else
+        {
+            processFrame (left[i], right[i], run);
+            ++i;
+        }
+    }
+}
+
+bool SpringReverbModule::startRun (const float* knobs, Run& run) noexcept
+{
     const float k1 = knobs[0] / 10.0f, k2 = knobs[1] / 10.0f, k3 = knobs[2] / 10.0f;
     const float k4 = knobs[3] / 10.0f, k5 = knobs[4] / 10.0f;
     if (k5 < 0.001f || lines[0].empty())
-        return;
+        return false;
 
     if ((watch.changes (knobs) & (1u << 2)) != 0)
         toneStep = stepAt (TyvFx::clampd (2.0 * pi * (600.0 + 6900.0 * (double) k3) / referenceRate, 0.02, 0.92), sampleRate);
-    const float t = toneStep;
-    const float drive = 1.0f + 3.5f * k1;
-    const float a = rationalTanh (drive * l);
-    const float b = rationalTanh (drive * r);
+    run.tone = toneStep;
+    run.drive = 1.0f + 3.5f * k1;
+    run.g = 0.4f + 0.54f * k4;
+    run.wet = k5;
 
     static constexpr double lineSeconds[4] = { 0.027, 0.038, 0.051, 0.069 };
     const double size = 0.55 + 0.9 * (double) k2;
-    const float g = 0.4f + 0.54f * k4;
+    for (int i = 0; i < 4; ++i)
+        run.delays[i] = std::max (shortestLine, std::min ((int) (sampleRate * lineSeconds[i] * size), lines[i].size() - 1));
+    return true;
+}
+
+int SpringReverbModule::stretchLength (const Run& run, int framesLeft) const noexcept
+{
+    int n = std::min (framesLeft, stretchFrames);
+    for (int i = 0; i < 4; ++i)
+    {
+        // A resting delay: following the same length leaves it where it is.
+        const auto& delay = lineDelays[i];
+        const int d = run.delays[i];
+        if (! delay.primed || delay.fadeLeft != 0 || delay.current != (double) d || d < 1 || d > lines[i].size() - 1)
+            return 0;
+        n = std::min (n, d);
+    }
+    return n;
+}
+
+void SpringReverbModule::processStretch (float* left, float* right, int numFrames, const Run& run) noexcept
+{
+    float reads[4][stretchFrames], writes[4][stretchFrames];
+    for (int i = 0; i < 4; ++i)
+        lines[i].tapAhead (run.delays[i] - 1, reads[i], numFrames);
+
+    const float c = allPassCoeff, t = run.tone, g = run.g;
+    float ap[4], low[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        ap[i] = allPassState[i];
+        low[i] = lowState[i];
+    }
+    for (int f = 0; f < numFrames; ++f)
+    {
+        const float a = rationalTanh (run.drive * left[f]);
+        const float b = rationalTanh (run.drive * right[f]);
+        float y[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const float read = reads[i][f];
+            y[i] = ap[i] - c * read;
+            ap[i] = c * y[i] + read;
+            low[i] += t * (y[i] - low[i]);
+            writes[i][f] = g * low[i] + ((i % 2) == 0 ? a : b);
+        }
+        left[f] = mixWet (left[f], rationalTanh (0.65f * (y[0] + y[2])), run.wet);
+        right[f] = mixWet (right[f], rationalTanh (0.65f * (y[1] + y[3])), run.wet);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        allPassState[i] = ap[i];
+        lowState[i] = low[i];
+        lines[i].pushRun (writes[i], numFrames);
+    }
+}
+
+void SpringReverbModule::processFrame (float& l, float& r, const Run& run) noexcept
+{
+    const float t = run.tone;
+    const float a = rationalTanh (run.drive * l);
+    const float b = rationalTanh (run.drive * r);
+    const float g = run.g;
 
     float y[4];
     for (int i = 0; i < 4; ++i)
     {
-        const int delay = std::max (shortestLine, std::min ((int) (sampleRate * lineSeconds[i] * size), lines[i].size() - 1));
-        lineDelays[i].follow (delay);
+        lineDelays[i].follow (run.delays[i]);
         const auto& line = lines[i];
         const float read = lineDelays[i].read ([&line] (double d) { return readBack (line, (int) d); });
         y[i] = allPassState[i] - allPassCoeff * read;
@@ -339,8 +428,8 @@ void SpringReverbModule::process (float& l, float& r, const float* knobs) noexce
         lines[i].push (g * lowState[i] + ((i % 2) == 0 ? a : b));
     }
 
-    l = mixWet (l, rationalTanh (0.65f * (y[0] + y[2])), k5);
-    r = mixWet (r, rationalTanh (0.65f * (y[1] + y[3])), k5);
+    l = mixWet (l, rationalTanh (0.65f * (y[0] + y[2])), run.wet);
+    r = mixWet (r, rationalTanh (0.65f * (y[1] + y[3])), run.wet);
 }
 
 //==============================================================================

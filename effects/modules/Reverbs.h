@@ -75,8 +75,25 @@ struct SpringReverbModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& l, float& r, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    // What the knobs give every frame of a run.
+    struct Run
+    {
+        float drive = 1.0f, g = 0.0f, tone = 0.0f, wet = 0.0f;
+        int delays[4] {};
+    };
+    // False when the module passes the run through untouched.
+    bool startRun (const float* knobs, Run& run) noexcept;
+    // While every line's delay rests, its reads for the next frames lie in
+    // what it holds already (up to the shortest delay), so a stretch reads
+    // them first and writes the lines after it. 0: frame by frame.
+    static constexpr int stretchFrames = 64;
+    int stretchLength (const Run& run, int framesLeft) const noexcept;
+    void processStretch (float* left, float* right, int numFrames, const Run& run) noexcept;
+    void processFrame (float& l, float& r, const Run& run) noexcept;
+
     TyvFx::KnobWatch watch;
     float toneStep = 0.92f, allPassCoeff = 0.6f;
     int shortestLine = 16;
