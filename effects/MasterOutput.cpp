@@ -174,11 +174,12 @@ float ConsoleSaturator::processSample (float x, ConsoleChannelState& s) const no
     return step.output;
 }
 
-void ConsoleSaturator::processPair (float& leftSample, float& rightSample) noexcept
+namespace
 {
-    ConsoleStep l { *this, left }, r { *this, right };
-    l.begin (leftSample);
-    r.begin (rightSample);
+// The rest of one sample of both channels once each has begun: both tanh
+// evaluations of a step in one lane-wide call.
+void finishPair (ConsoleStep& l, ConsoleStep& r, float& leftSample, float& rightSample) noexcept
+{
     if (! l.running && ! r.running)
     {
         leftSample = rightSample = 0.0f;
@@ -196,6 +197,15 @@ void ConsoleSaturator::processPair (float& leftSample, float& rightSample) noexc
         r.end (t[1]);
     leftSample = l.output;
     rightSample = r.output;
+}
+} // namespace
+
+void ConsoleSaturator::processPair (float& leftSample, float& rightSample) noexcept
+{
+    ConsoleStep l { *this, left }, r { *this, right };
+    l.begin (leftSample);
+    r.begin (rightSample);
+    finishPair (l, r, leftSample, rightSample);
 }
 
 #if TYVESSA_MASTER_SSE2
@@ -405,24 +415,7 @@ void ConsoleSaturator::processTwoPairs (float* leftSamples, float* rightSamples)
     };
     if (! l0.running || ! r0.running || mayFallSilent (leftSamples[1], left) || mayFallSilent (rightSamples[1], right))
     {
-        if (! l0.running && ! r0.running)
-        {
-            leftSamples[0] = rightSamples[0] = 0.0f;
-        }
-        else
-        {
-            float t[4];
-            lanes::store (consoleTanh (l0.d, r0.d), t);
-            const float meanL = l0.running ? l0.middle (t[0]) : 0.0f;
-            const float meanR = r0.running ? r0.middle (t[1]) : 0.0f;
-            lanes::store (consoleTanh (meanL, meanR), t);
-            if (l0.running)
-                l0.end (t[0]);
-            if (r0.running)
-                r0.end (t[1]);
-            leftSamples[0] = l0.output;
-            rightSamples[0] = r0.output;
-        }
+        finishPair (l0, r0, leftSamples[0], rightSamples[0]);
         processPair (leftSamples[1], rightSamples[1]);
         return;
     }

@@ -203,15 +203,16 @@ void PlateReverb::process (float& left, float& right) noexcept
 //==============================================================================
 namespace
 {
-// One line's storage and write position, held in registers over a run. The
-// lines only ever hold their position inside them, so a step wraps it.
-struct RunLine
+// One line's storage and write position, held in registers over a run, a
+// sample or a stretch at a time. The lines only ever hold their position
+// inside them, so a step wraps it.
+struct LineView
 {
     float* data;
     int size;
     int position;
 
-    explicit RunLine (PlateReverb::Line& line) noexcept
+    explicit LineView (PlateReverb::Line& line) noexcept
         : data (line.data.data()), size (line.size()), position (line.position)
     {
         if (position < 0 || position >= size)
@@ -239,52 +240,6 @@ struct RunLine
         const float w = v - g * d;
         write (w);
         return g * w + d;
-    }
-};
-
-// The output taps as offsets inside the lines they read (a tap longer than
-// its line reads it around again, as Line::back does); false when a line is
-// empty or a tap negative, which the run below does not handle.
-bool tapsInLines (const PlateReverb& r, int (&offsets)[8]) noexcept
-{
-    for (const auto* line : { &r.inputL1, &r.inputL2, &r.inputR1, &r.inputR2, &r.modDelayA, &r.allpassA,
-                              &r.delayA, &r.modDelayB, &r.allpassB, &r.delayB })
-        if (line->size() < 1)
-            return false;
-
-    const PlateReverb::Line* lines[8] = { &r.modDelayA, &r.allpassA, &r.delayA, &r.modDelayB,
-                                          &r.modDelayB, &r.allpassB, &r.delayB, &r.modDelayA };
-    for (int i = 0; i < 8; ++i)
-    {
-        if (r.tapOffsets[i] < 0)
-            return false;
-        offsets[i] = r.tapOffsets[i] % lines[i]->size();
-    }
-    return true;
-}
-
-// A run of samples taken stage by stage: every read of a line in a run of n
-// samples lands on what the line held before the run (each line is read at
-// least n samples behind its writing, and never so far back that it comes
-// round to the run's writes), so each stage runs over the whole run before
-// the next, and the lines take the run's writes at the end. The
-// one-pole memories run sample by sample. Returns false, having changed
-// nothing, where a line is too short for that, a read lies too near the
-// run's own writes, or a sample would empty the tank: those runs go sample
-// by sample.
-constexpr int stagedRun = 32;
-
-struct LineView
-{
-    float* data;
-    int size;
-    int position;
-
-    explicit LineView (PlateReverb::Line& line) noexcept
-        : data (line.data.data()), size (line.size()), position (line.position)
-    {
-        if (position < 0 || position >= size)
-            position = 0;
     }
 
     // n samples from index start (0 .. size - 1) on, around the end.
@@ -329,6 +284,38 @@ struct LineView
         position = wrapped (position + n);
     }
 };
+
+// The output taps as offsets inside the lines they read (a tap longer than
+// its line reads it around again, as Line::back does); false when a line is
+// empty or a tap negative, which the run below does not handle.
+bool tapsInLines (const PlateReverb& r, int (&offsets)[8]) noexcept
+{
+    for (const auto* line : { &r.inputL1, &r.inputL2, &r.inputR1, &r.inputR2, &r.modDelayA, &r.allpassA,
+                              &r.delayA, &r.modDelayB, &r.allpassB, &r.delayB })
+        if (line->size() < 1)
+            return false;
+
+    const PlateReverb::Line* lines[8] = { &r.modDelayA, &r.allpassA, &r.delayA, &r.modDelayB,
+                                          &r.modDelayB, &r.allpassB, &r.delayB, &r.modDelayA };
+    for (int i = 0; i < 8; ++i)
+    {
+        if (r.tapOffsets[i] < 0)
+            return false;
+        offsets[i] = r.tapOffsets[i] % lines[i]->size();
+    }
+    return true;
+}
+
+// A run of samples taken stage by stage: every read of a line in a run of n
+// samples lands on what the line held before the run (each line is read at
+// least n samples behind its writing, and never so far back that it comes
+// round to the run's writes), so each stage runs over the whole run before
+// the next, and the lines take the run's writes at the end. The
+// one-pole memories run sample by sample. Returns false, having changed
+// nothing, where a line is too short for that, a read lies too near the
+// run's own writes, or a sample would empty the tank: those runs go sample
+// by sample.
+constexpr int stagedRun = 32;
 
 // Catmull-Rom curves through gathered samples (catmullRom's arithmetic,
 // term for term, each lane exactly as the scalar code), a result that is
@@ -584,8 +571,8 @@ void PlateReverb::processBlock (float* left, float* right, int numSamples) noexc
             continue;
         }
 
-        RunLine l1 (inputL1), l2 (inputL2), r1 (inputR1), r2 (inputR2);
-        RunLine mA (modDelayA), apA (allpassA), dlA (delayA), mB (modDelayB), apB (allpassB), dlB (delayB);
+        LineView l1 (inputL1), l2 (inputL2), r1 (inputR1), r2 (inputR2);
+        LineView mA (modDelayA), apA (allpassA), dlA (delayA), mB (modDelayB), apB (allpassB), dlB (delayB);
         bool cleared = false;
         int k = staged;
         for (; k < n; ++k)

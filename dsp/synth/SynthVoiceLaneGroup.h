@@ -970,8 +970,8 @@ protected:
                         continue;
                     const SynthVoice& v = *voices[i];
                     const float base = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
-                    const float factor = synthvoice::sweepMovesCutoff (sweep[i]) ? (together ? power[i] : std::exp2 (sweep[i])) : 1.0f;
-                    cutoff[i] = synthvoice::sweptCutoff (base, factor, v.cutoffScale, settings);
+                    const float swept = synthvoice::sweepMovesCutoff (sweep[i]) ? (together ? power[i] : std::exp2 (sweep[i])) : 1.0f;
+                    cutoff[i] = synthvoice::sweptCutoff (base, swept, v.cutoffScale, settings);
                 }
             }
             if (refresh && setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))

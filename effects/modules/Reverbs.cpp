@@ -88,32 +88,49 @@ void PlateauReverbModule::reset() noexcept
     shimmerReturnLeft = shimmerReturnRight = 0.0f;
 }
 
+// Both reverbs take a call's knob work once, then stretches where their
+// lines let a stretch go stage by stage and single frames where they do not.
+struct ReverbRuns
+{
+    template <typename Module>
+    static void frame (Module& module, float& l, float& r, const float* knobs) noexcept
+    {
+        typename Module::Run run;
+        if (module.startRun (knobs, run))
+            module.processFrame (l, r, run);
+    }
+
+    template <typename Module>
+    static void frames (Module& module, float* left, float* right, int numFrames, const float* knobs) noexcept
+    {
+        typename Module::Run run;
+        if (! module.startRun (knobs, run))
+            return;
+        for (int i = 0; i < numFrames;)
+        {
+            const int n = module.stretchLength (run, numFrames - i);
+            if (n > 0)
+            {
+                module.processStretch (left + i, right + i, n, run);
+                i += n;
+            }
+            else
+            {
+                module.processFrame (left[i], right[i], run);
+                ++i;
+            }
+        }
+    }
+};
+
 void PlateauReverbModule::process (float& l, float& r, const float* knobs) noexcept
 {
-    Run run;
-    if (startRun (knobs, run))
-        processFrame (l, r, run);
+    ReverbRuns::frame (*this, l, r, knobs);
 }
 
 void PlateauReverbModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
 {
-    Run run;
-    if (! startRun (knobs, run))
-        return;
-    for (int i = 0; i < numFrames;)
-    {
-        const int n = stretchLength (run, numFrames - i);
-        if (n > 0)
-        {
-            processStretch (left + i, right + i, n, run);
-            i += n;
-        }
-        else
-        {
-            processFrame (left[i], right[i], run);
-            ++i;
-        }
-    }
+    ReverbRuns::frames (*this, left, right, numFrames, knobs);
 }
 
 bool PlateauReverbModule::startRun (const float* knobs, Run& run) noexcept
@@ -310,30 +327,12 @@ void SpringReverbModule::reset() noexcept
 
 void SpringReverbModule::process (float& l, float& r, const float* knobs) noexcept
 {
-    Run run;
-    if (startRun (knobs, run))
-        processFrame (l, r, run);
+    ReverbRuns::frame (*this, l, r, knobs);
 }
 
 void SpringReverbModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
 {
-    Run run;
-    if (! startRun (knobs, run))
-        return;
-    for (int i = 0; i < numFrames;)
-    {
-        const int n = stretchLength (run, numFrames - i);
-        if (n > 0)
-        {
-            processStretch (left + i, right + i, n, run);
-            i += n;
-        }
-        else
-        {
-            processFrame (left[i], right[i], run);
-            ++i;
-        }
-    }
+    ReverbRuns::frames (*this, left, right, numFrames, knobs);
 }
 
 bool SpringReverbModule::startRun (const float* knobs, Run& run) noexcept

@@ -8,6 +8,8 @@
 // Reverb and resonator modules: feedback networks and tuned resonators that
 // let the input ring on.
 
+struct ReverbRuns;
+
 // Type 8, "PLATEAU REVERB": comb and all-pass plate with a held-grain shimmer return.
 struct PlateauReverbModule
 {
@@ -27,6 +29,8 @@ struct PlateauReverbModule
     void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    friend struct ReverbRuns; // takes a call's frames in stretches
+
     // What the knobs give every frame of a run.
     struct Run
     {
@@ -78,6 +82,8 @@ struct SpringReverbModule
     void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    friend struct ReverbRuns; // takes a call's frames in stretches
+
     // What the knobs give every frame of a run.
     struct Run
     {
