@@ -608,13 +608,7 @@ void ReverseWarpModule::playStretch (float* l, float* r, int numFrames, const Ru
     const auto newGrain = [&] { startGrain (run); };
     fxtools::recordedStereoPieces (
         grains, starts, numFrames, left, right, l, r, newGrain, sumL, sumR,
-        [] (const fxtools::Grain& g, double age, int count, const float* windows, const fxtools::GrainTape& tapeL,
-            const fxtools::GrainTape& tapeR, float* pieceL, float* pieceR) {
-            float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
-            fxtools::cubicPairReads (tapeL, tapeR, g.startDelay, age, g.delayStep(), windows, count, valuesL, valuesR);
-            fxtools::addToSums (valuesL, g.gainLeft, count, pieceL);
-            fxtools::addToSums (valuesR, g.gainRight, count, pieceR);
-        });
+        fxtools::CubicStereoReads {});
 
     fxtools::saturate (sumL, 0.6f, sumL, numFrames);
     fxtools::saturate (sumR, 0.6f, sumR, numFrames);

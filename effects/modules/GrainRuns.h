@@ -707,4 +707,17 @@ void recordedStereoPieces (Grain (&grains)[N], const bool* starts, int numFrames
         });
     });
 }
+// The add step of a stereo cloud whose grains read both tapes through the
+// cubic curve at their own rate, each side at its own gain.
+struct CubicStereoReads
+{
+    void operator() (const Grain& g, double age, int count, const float* windows, const GrainTape& tapeL,
+                     const GrainTape& tapeR, float* pieceL, float* pieceR) const noexcept
+    {
+        float valuesL[grainStretch], valuesR[grainStretch];
+        cubicPairReads (tapeL, tapeR, g.startDelay, age, g.delayStep(), windows, count, valuesL, valuesR);
+        addToSums (valuesL, g.gainLeft, count, pieceL);
+        addToSums (valuesR, g.gainRight, count, pieceR);
+    }
+};
 } // namespace fxtools

@@ -710,13 +710,7 @@ void FormantGrainsModule::playStretch (float* l, float* r, int numFrames, float 
     float sumL[fxtools::grainStretch] {}, sumR[fxtools::grainStretch] {};
     fxtools::recordedStereoPieces (
         grains, starts, numFrames, left, right, l, r, [this] { startGrain(); }, sumL, sumR,
-        [] (const fxtools::Grain& g, double age, int count, const float* windows, const fxtools::GrainTape& tapeL,
-            const fxtools::GrainTape& tapeR, float* pieceL, float* pieceR) {
-            float valuesL[fxtools::grainStretch], valuesR[fxtools::grainStretch];
-            fxtools::cubicPairReads (tapeL, tapeR, g.startDelay, age, g.delayStep(), windows, count, valuesL, valuesR);
-            fxtools::addToSums (valuesL, g.gainLeft, count, pieceL);
-            fxtools::addToSums (valuesR, g.gainRight, count, pieceR);
-        });
+        fxtools::CubicStereoReads {});
 
     for (int i = 0; i < numFrames; ++i)
         voice (l[i], r[i], sumL[i], sumR[i], w);
