@@ -48,6 +48,28 @@ float runBiquad (const BbdChorus::Biquad& c, float (&s)[2], float x) noexcept
     return std::isfinite (y) ? y : 0.0f;
 }
 
+// One sample's glides and sweep while the chorus is wet. Returns the
+// offset in ms by which the left line reads behind the centre delay (the
+// right one reads as far ahead of it).
+double stepSweep (BbdChorus& c, const ModeTargets& target) noexcept
+{
+    if (! target.keepSweep)
+    {
+        c.rate += (target.rate - c.rate) * c.glideCoeff;
+        c.depth += (target.depth - c.depth) * c.glideCoeff;
+    }
+    advancePhase (c.phase1, c.rate / c.sampleRate);
+    c.rate2 += (target.rate2 - c.rate2) * c.glideCoeff;
+    c.depth2 += (target.depth2 - c.depth2) * c.glideCoeff;
+    c.gain += (target.gain - c.gain) * c.glideCoeff;
+    if (c.rate2 > 0.0)
+        advancePhase (c.phase2, c.rate2 / c.sampleRate);
+
+    const double lfo1 = c.lfoValue (c.phase1);
+    const double lfo2 = c.rate2 > 0.0 ? c.lfoValue (c.phase2) : 0.0;
+    return c.depth2 * lfo2 + c.depth * lfo1;
+}
+
 // One cycle of the LFO, built once for every chorus.
 const double* sharedLfoTable() noexcept
 {
@@ -197,23 +219,7 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
     }
     else
     {
-        if (! target.keepSweep)
-        {
-            rate += (target.rate - rate) * glideCoeff;
-            depth += (target.depth - depth) * glideCoeff;
-        }
-        advancePhase (phase1, rate / sampleRate);
-        rate2 += (target.rate2 - rate2) * glideCoeff;
-        depth2 += (target.depth2 - depth2) * glideCoeff;
-        gain += (target.gain - gain) * glideCoeff;
-        if (rate2 > 0.0)
-        {
-            advancePhase (phase2, rate2 / sampleRate);
-        }
-
-        const double lfo1 = lfoValue (phase1);
-        const double lfo2 = rate2 > 0.0 ? lfoValue (phase2) : 0.0;
-        const double mod = depth2 * lfo2 + depth * lfo1; // ms
+        const double mod = stepSweep (*this, target);
 
         const double msToSamples = 0.001 * sampleRate;
         const float taps[2] = { readDelay (lineL, (centreDelayMs + mod) * msToSamples),
@@ -477,21 +483,7 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
                 continue;
             }
 
-            if (! target.keepSweep)
-            {
-                rate += (target.rate - rate) * glideCoeff;
-                depth += (target.depth - depth) * glideCoeff;
-            }
-            advancePhase (phase1, rate / sampleRate);
-            rate2 += (target.rate2 - rate2) * glideCoeff;
-            depth2 += (target.depth2 - depth2) * glideCoeff;
-            gain += (target.gain - gain) * glideCoeff;
-            if (rate2 > 0.0)
-                advancePhase (phase2, rate2 / sampleRate);
-
-            const double lfo1 = lfoValue (phase1);
-            const double lfo2 = rate2 > 0.0 ? lfoValue (phase2) : 0.0;
-            const double mod = depth2 * lfo2 + depth * lfo1;
+            const double mod = stepSweep (*this, target);
 
             delayL[k] = (centreDelayMs + mod) * msToSamples;
             delayR[k] = (centreDelayMs - mod) * msToSamples;
