@@ -334,14 +334,21 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
     }
 
     // The stereo sum in voice order and the volume, per sample; the chorus
-    // takes each run of samples that some voice sounds in.
+    // takes each run of samples that some voice sounds in. Only the voices
+    // that sounded in the span take part, usually a few of the pool.
+    int played[numVoices], playedCount = 0;
+    for (int i = 0; i < numVoices; ++i)
+        if (lastPlayed[i] >= 0)
+            played[playedCount++] = i;
+
     int chorusFrom = 0;
     for (int j = 0; j < n; ++j)
     {
         float left = 0.0f, right = 0.0f, sideSum = 0.0f;
         bool any = false;
-        for (int i = 0; i < numVoices; ++i)
+        for (int k = 0; k < playedCount; ++k)
         {
+            const int i = played[k];
             if (j > lastPlayed[i])
                 continue;
             const SynthVoice& v = voices[i];
