@@ -8,7 +8,9 @@
 // and its saturator) runs T sub-samples at a time, and only the true chains
 // (phases and drift, the filter state, the one-poles, the decimators, the
 // de-click) go sample by sample. Every step repeats the scalar voice's
-// arithmetic, so the samples are the same to a last-bit rounding.
+// arithmetic, so the samples are the same to a last-bit rounding. Two voices
+// render so as well, each alone but for their filters, which step side by
+// side in one register.
 
 #include "dsp/synth/SynthVoiceLaneGroup.h"
 #include "dsp/lanes/DecimatorAcrossTime.h"
@@ -64,6 +66,47 @@ public:
 
     void render (const float* pitchFactor, const float* semitones, int n, float* out, int& stoppedAt) noexcept
     {
+        runUpToFilters (pitchFactor, semitones, n);
+        for (int p = 0; p < 3; ++p)
+            if (filtersRun[p])
+                runFilterAlone (p);
+        finish (out, stoppedAt);
+    }
+
+    // Two voices, each on its own as render() takes it but for the filters
+    // of the paths both run, which step side by side: one voice's ladder is
+    // a chain of dependent steps, and two such chains in one register take
+    // hardly longer than one.
+    static void renderPair (LoneVoice& a, LoneVoice& b, const float* pitchFactor, const float* semitones, int n,
+                            float* const* out, int* stoppedAt) noexcept
+    {
+        a.runUpToFilters (pitchFactor, semitones, n);
+        b.runUpToFilters (pitchFactor, semitones, n);
+        for (int p = 0; p < 3; ++p)
+        {
+            if (a.filtersRun[p] && b.filtersRun[p])
+                runFiltersSideBySide (a, b, p);
+            else if (a.filtersRun[p])
+                a.runFilterAlone (p);
+            else if (b.filtersRun[p])
+                b.runFilterAlone (p);
+        }
+        a.finish (out[0], stoppedAt[0]);
+        b.finish (out[1], stoppedAt[1]);
+    }
+
+private:
+    static constexpr int T = lanes::Wide<VT>::width;
+    // Sub-samples with room for a last, partial pack.
+    static constexpr auto room = (std::size_t) (maxSub + T);
+    using L = lanes::Wide<VT>;
+    SynthVoice* self;
+    int live = 0, subSamples = 0;
+    bool filtersRun[3] {};
+
+    // The controls and the oscillators, up to each running filter's input.
+    void runUpToFilters (const float* pitchFactor, const float* semitones, int n) noexcept
+    {
         span = n;
         self->sideOut = 0.0f;
 
@@ -92,26 +135,18 @@ public:
         else
             runOscillators();
 
-        bool runs[3];
-        filterPathsThatRun (runs);
-        for (int p = 0; p < 3; ++p)
-            if (runs[p])
-                runFilterAlone (p);
+        filterPathsThatRun (filtersRun);
+    }
 
-        runOutputAlone (runs, out);
+    // From the filters' outputs on.
+    void finish (float* out, int& stoppedAt) noexcept
+    {
+        runOutputAlone (filtersRun, out);
 
         stoppedAt = live;
         if (! self->active)
             self->reset();
     }
-
-private:
-    static constexpr int T = lanes::Wide<VT>::width;
-    // Sub-samples with room for a last, partial pack.
-    static constexpr auto room = (std::size_t) (maxSub + T);
-    using L = lanes::Wide<VT>;
-    SynthVoice* self;
-    int live = 0, subSamples = 0;
 
     Oscillator& vco (int p) const noexcept { return p == 0 ? self->vco1 : (p == 1 ? self->vco2 : self->vco3); }
 
@@ -352,53 +387,103 @@ private:
         return q >= 1.0 ? 0.0 : q;
     }
 
+    int modeOf (int p) const noexcept { return p == 0 ? settings.vcfMode : paths.paths[p].vcfMode; }
+
     // Path p's filter: its input stage and output limit across time, its
     // state sample by sample.
     void runFilterAlone (int p) noexcept
     {
-        using namespace lanes;
+        runInputStage (p);
+        VoiceFilter* filter = &self->filter (p);
+        const filterlanes::Group<lanes::F1> group { &filter, 1 };
+        const int mode = modeOf (p);
+        filterlanes::withPath (group, mode, paths.thermal, [&] (auto& path, auto beforeSet) {
+            if constexpr (std::is_same_v<std::decay_t<decltype (path)>, filterlanes::Ladder<lanes::F1>>)
+            {
+                stepLadder (p, path, group, mode, beforeSet);
+            }
+            else
+            {
+                LoneVoice* const voice[] = { this };
+                stepSideBySide (voice, p, path, group, mode, beforeSet);
+            }
+            path.store (group);
+        });
+        runOutputLimit (p);
+    }
+
+    // Path p's filter of two voices, voice i in lane i, sample by sample.
+    static void runFiltersSideBySide (LoneVoice& a, LoneVoice& b, int p) noexcept
+    {
+        a.runInputStage (p);
+        b.runInputStage (p);
+        VoiceFilter* const filters[] = { &a.self->filter (p), &b.self->filter (p) };
+        const filterlanes::Group<lanes::F4> group { filters, 2 };
+        LoneVoice* const voices[] = { &a, &b };
+        const int mode = a.modeOf (p);
+        filterlanes::withPath (group, mode, a.paths.thermal, [&] (auto& path, auto beforeSet) {
+            stepSideBySide (voices, p, path, group, mode, beforeSet);
+            path.store (group);
+        });
+        a.runOutputLimit (p);
+        b.runOutputLimit (p);
+    }
+
+    void runInputStage (int p) noexcept
+    {
         float* const in = &input[p][0][0];
-        float* const result = &filtered[p][0][0];
         for (int s = 0; s < subSamples; s += T)
             L::store (filterlanes::inputStage (L::load (in + s)), in + s);
+    }
 
-        VoiceFilter* filter = &self->filter (p);
-        const filterlanes::Group<F1> group { &filter, 1 };
-        const int mode = p == 0 ? settings.vcfMode : paths.paths[p].vcfMode;
-        filterlanes::withPath (group, mode, paths.thermal, [&] (auto& path, auto beforeSet) {
-            stepFilter (p, path, group, mode, beforeSet);
-        });
-
+    void runOutputLimit (int p) noexcept
+    {
+        float* const result = &filtered[p][0][0];
         for (int s = 0; s < subSamples; s += T)
             L::store (filterlanes::softLimit (L::load (result + s)), result + s);
     }
 
-    template <typename Path, typename BeforeSet>
-    void stepFilter (int p, Path& path, const filterlanes::Group<lanes::F1>& group, int mode, BeforeSet&& beforeSet) noexcept
+    // Path p's filter of each voice in a lane of its own, sample by sample:
+    // at each sample each voice's refreshes, then the steps. A voice that
+    // stopped sooner than the other steps on in silence, its refreshes
+    // (whose controls it no longer has) and outputs left out: it resets as
+    // its span ends.
+    template <std::size_t count, typename V, typename Path, typename BeforeSet>
+    static void stepSideBySide (LoneVoice* const (&voices)[count], int p, Path& path, const filterlanes::Group<V>& group,
+                                int mode, BeforeSet&& beforeSet) noexcept
     {
-        if constexpr (std::is_same_v<Path, filterlanes::Ladder<lanes::F1>>)
+        using Pack = lanes::Pack<V>;
+        const int factor = voices[0]->factor;
+        int longest = 0;
+        for (const LoneVoice* v : voices)
+            longest = std::max (longest, v->live);
+        for (int j = 0; j < longest; ++j)
         {
-            stepLadder (p, path, group, mode, beforeSet);
-        }
-        else
-        {
-            for (int j = 0; j < live; ++j)
+            bool plays[count];
+            for (std::size_t i = 0; i < count; ++i)
             {
-                refreshFilter (p, j, path, group, beforeSet);
-                for (int k = 0; k < factor; ++k)
-                {
-                    const int s = j * factor + k;
-                    filtered[p][s][0] = path.step (lanes::F1 { input[p][s][0] }, mode).v;
-                }
+                plays[i] = j < voices[i]->live;
+                if (plays[i])
+                    voices[i]->refreshFilter (p, j, path, group, beforeSet);
+            }
+            for (int k = 0; k < factor; ++k)
+            {
+                const int s = j * factor + k;
+                float in[(std::size_t) Pack::width] {}, out[(std::size_t) Pack::width];
+                for (std::size_t i = 0; i < count; ++i)
+                    in[i] = plays[i] ? voices[i]->input[p][s][0] : 0.0f;
+                Pack::store (path.step (Pack::make (in), mode), out);
+                for (std::size_t i = 0; i < count; ++i)
+                    if (plays[i])
+                        voices[i]->filtered[p][s][0] = out[i];
             }
         }
-        path.store (group);
     }
 
     // Refreshes by the cadence, at a note start, and under live filter FM.
     // Gives whether the filter was set.
-    template <typename Path, typename BeforeSet>
-    bool refreshFilter (int p, int j, Path& path, const filterlanes::Group<lanes::F1>& group, BeforeSet&& beforeSet) noexcept
+    template <typename Path, typename Filters, typename BeforeSet>
+    bool refreshFilter (int p, int j, Path& path, const Filters& group, BeforeSet&& beforeSet) noexcept
     {
         const float source = paths.fmOn[p] ? modulator[p][j][0] : 0.0f;
         const bool fmLive = synthvoice::filterFmLive (paths, p, source);
@@ -633,4 +718,18 @@ private:
         }
     }
 };
+
+// One voice or two (count), each rendered as a voice alone.
+template <typename VT>
+void renderApart (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
+                  const float* semitones, int n, float* const* out, int* stoppedAt) noexcept
+{
+    if (count == 1)
+    {
+        LoneVoice<VT> (voices, settings).render (pitchFactor, semitones, n, out[0], stoppedAt[0]);
+        return;
+    }
+    LoneVoice<VT> a (voices, settings), b (voices + 1, settings);
+    LoneVoice<VT>::renderPair (a, b, pitchFactor, semitones, n, out, stoppedAt);
+}
 } // namespace

@@ -31,10 +31,11 @@ void synthlanes::renderWithAvx2 (SynthVoice* const* voices, int count, const Syn
     renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
 
-void synthlanes::renderAloneWithAvx2 (SynthVoice* const* voice, const SynthSettings& settings, const float* pitchFactor,
-                                      const float* semitones, int n, float* out, int& stoppedAt) noexcept
+void synthlanes::renderApartWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& settings,
+                                      const float* pitchFactor, const float* semitones, int n, float* const* out,
+                                      int* stoppedAt) noexcept
 {
-    LoneVoice<lanes::F4> (voice, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    renderApart<lanes::F4> (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
 #endif
 
@@ -77,13 +78,15 @@ void synthlanes::render (SynthVoice* const* voices, int count, const SynthSettin
         return;
     n = std::min (n, maxSpan);
     const Kernels kernels = lanes::kernelsInUse();
-    // A lone voice fills the lanes with its own consecutive samples.
-    if (count == 1)
+    // A lone voice fills the lanes with its own consecutive samples; so does
+    // each of two, whose filters then step side by side. Their half-empty
+    // group would cost more.
+    if (count <= 2)
     {
         if (kernels != Kernels::baseline)
-            renderAloneWithAvx2 (voices, settings, pitchFactor, semitones, n, out[0], stoppedAt[0]);
+            renderApartWithAvx2 (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
         else
-            LoneVoice<lanes::F4> (voices, settings).render (pitchFactor, semitones, n, out[0], stoppedAt[0]);
+            renderApart<lanes::F4> (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
     }
     else if (kernels == Kernels::avx512)
     {

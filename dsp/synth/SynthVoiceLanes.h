@@ -44,8 +44,8 @@ void renderWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& 
 void renderWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
                        const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
 
-// render of one voice alone on the AVX2 kernels; only where
-// lanes::wideKernelsAvailable().
-void renderAloneWithAvx2 (SynthVoice* const* voice, const SynthSettings& settings, const float* pitchFactor,
-                          const float* semitones, int n, float* out, int& stoppedAt) noexcept;
+// render of one or two voices (count), each as a voice alone, on the AVX2
+// kernels; only where lanes::wideKernelsAvailable().
+void renderApartWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
+                          const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
 } // namespace synthlanes

@@ -42,10 +42,11 @@ void synthlanes::renderWithAvx2 (SynthVoice* const* voices, int count, const Syn
     renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
 
-void synthlanes::renderAloneWithAvx2 (SynthVoice* const* voice, const SynthSettings& settings, const float* pitchFactor,
-                                      const float* semitones, int n, float* out, int& stoppedAt) noexcept
+void synthlanes::renderApartWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& settings,
+                                      const float* pitchFactor, const float* semitones, int n, float* const* out,
+                                      int* stoppedAt) noexcept
 {
-    LoneVoice<lanes::F8> (voice, settings).render (pitchFactor, semitones, n, out, stoppedAt);
+    renderApart<lanes::F8> (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
 
 #pragma GCC pop_options

@@ -143,13 +143,15 @@ struct Performance
 };
 
 // More voices than a group of eight holds: a chord of `notes` keys struck a
-// few samples apart, released one by one (with a short release, so the
-// voices stop at scattered samples, mostly inside a span), then a second
-// chord on other keys. Pressure and a per-note bend move on one channel.
+// few samples apart, released one by one, `releaseGap` samples apart (with a
+// short release, so the voices stop at scattered samples, mostly inside a
+// span), then a second chord on other keys. Pressure and a per-note bend
+// move on one channel.
 struct Crowd
 {
     SynthSettings settings;
     int notes = 16;
+    int releaseGap = 41;
 
     static int key (int chord, int k) { return 36 + chord * 3 + k * 3 + (k % 2); }
 
@@ -160,8 +162,8 @@ struct Crowd
             const int at = i - chord * 6000;
             if (at >= 0 && at % 5 == 0 && at / 5 < notes)
                 section.noteOn (key (chord, at / 5), 0.4f + 0.03f * (float) (at / 5), settings, 1 + (at / 5) % 3);
-            if (at >= 3000 && (at - 3000) % 41 == 0 && (at - 3000) / 41 < notes)
-                section.noteOff (key (chord, (at - 3000) / 41), settings, -1);
+            if (at >= 3000 && (at - 3000) % releaseGap == 0 && (at - 3000) / releaseGap < notes)
+                section.noteOff (key (chord, (at - 3000) / releaseGap), settings, -1);
         }
         if (i % 1000 == 500)
             for (auto& v : section.voices)
@@ -179,7 +181,8 @@ struct Crowd
         for (int chord = 0; chord < 2; ++chord)
         {
             const int at = i - chord * 6000;
-            if ((at >= 0 && at % 5 == 0 && at / 5 < notes) || (at >= 3000 && (at - 3000) % 41 == 0 && (at - 3000) / 41 < notes))
+            if ((at >= 0 && at % 5 == 0 && at / 5 < notes)
+                || (at >= 3000 && (at - 3000) % releaseGap == 0 && (at - 3000) / releaseGap < notes))
                 return true;
         }
         return i % 1000 == 500 || i % 64 == 0;
@@ -339,16 +342,19 @@ namespace
 {
 // Nine to sixteen voices sound at once, so they share a group wider than
 // eight lanes (or, on kernels where that does not pay, two groups); or two,
-// which leave half of a group of four empty.
+// each rendered on its own but for their filters, which step side by side.
 struct CrowdCase
 {
     int notes;
     Patch patch;
+    // The keys let go far apart, with a release quick enough on every path
+    // that each voice stops while the next still holds its note.
+    bool apart = false;
 };
 
 void PrintTo (const CrowdCase& c, std::ostream* os)
 {
-    *os << c.notes << " notes, " << c.patch.name;
+    *os << c.notes << " notes" << (c.apart ? " let go apart, " : ", ") << c.patch.name;
 }
 
 const Patch& patchNamed (const char* name)
@@ -366,6 +372,12 @@ std::vector<CrowdCase> crowdCases()
         cases.push_back ({ notes, patchNamed ("default 2x") });
     for (const char* name : { "cross modulation", "phase distortion in a cross-modulation ring" })
         cases.push_back ({ 2, patchNamed (name) });
+    // Two voices' filters step side by side, each path in its own mode. One
+    // voice stops inside a span while the other still sounds at full level,
+    // under filter FM refreshing its filters at every sample: the rest of
+    // its span must take them all.
+    for (const char* name : { "filter fm everywhere", "own filters and high-passes" })
+        cases.push_back ({ 2, patchNamed (name), true });
     for (const char* name : { "default 2x", "default 1x", "default 4x", "resonant sweep", "pulse and pwm", "noise", "wavetables",
                               "hard sync", "cross modulation", "filter fm everywhere", "own filters and high-passes",
                               "fold warp and sub", "phase distortion warp", "asymmetric warp at 4x",
@@ -392,6 +404,12 @@ TEST_P (ManyVoicesSideBySide, BlockRenderGivesTheReferenceSound)
     p.settings = settingsOf (c.patch);
     p.settings.egRelease = 0.02f;
     p.settings.resolveInheritedVoiceSettings();
+    if (c.apart)
+    {
+        p.releaseGap = 2000;
+        // VCO2 and VCO3 took the main release when the patch was resolved.
+        p.settings.egRelease = p.settings.vco2EgRelease = p.settings.vco3EgRelease = 0.005f;
+    }
 
     // All the keys of a chord sound together, with the voices to spare.
     auto section = makeSection();
@@ -410,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P (Crowds, ManyVoicesSideBySide,
                           [] (const testing::TestParamInfo<KernelsAndCrowd>& param) {
                               const CrowdCase& c = std::get<1> (param.param);
                               return std::string (std::get<0> (param.param).name) + "_" + std::to_string (c.notes)
-                                     + "Notes_" + identifierWords (c.patch.name, false);
+                                     + (c.apart ? "NotesLetGoApart_" : "Notes_") + identifierWords (c.patch.name, false);
                           });
 
 namespace
