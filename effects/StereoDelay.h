@@ -39,6 +39,11 @@ struct StereoDelay
     // One stereo sample, in place.
     void process (float& left, float& right) noexcept;
 
+    // Faded out, its lines emptied, and its mix still off: process() would
+    // leave every sample and all of its state as they are, so an owner may
+    // skip it.
+    bool resting() const noexcept { return cleared && smoothedMix == 0.0f && mix < 0.001f; }
+
     // Cubic read `delay` samples back from the next write, so a delay of 1
     // reads the sample written last; 0 for an empty line or a delay outside it.
     float readTap (const FxDelayBuffer& line, float delay) const noexcept;

@@ -443,7 +443,9 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 }
             }
 
-            stepSequencer.tick (v.bpm, v.ppq + (double) k / v.samplesPerBeat, v.playing);
+            // Off and faded out, the sequencer's clock stands still.
+            if (! stepSequencer.resting())
+                stepSequencer.tick (v.bpm, v.ppq + (double) k / v.samplesPerBeat, v.playing);
             semitoneOffset[n] = stepSequencer.pitchOffset + v.masterPitch;
             sequencerValue[n] = stepSequencer.currentValue;
             sequencerGain[n] = stepSequencer.gain;
@@ -485,8 +487,10 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 const float mixLevel = std::abs (outL) + std::abs (outR);
                 lastMixLevel = std::isfinite (mixLevel) ? mixLevel : 0.0f;
 
-                stepSequencer.process (outL, outR, sequencerValue[k], sequencerGain[k]);
-                stereoDelay.process (outL, outR);
+                if (stepSequencer.shapesSamples (sequencerGain[k]))
+                    stepSequencer.process (outL, outR, sequencerValue[k], sequencerGain[k]);
+                if (! stereoDelay.resting())
+                    stereoDelay.process (outL, outR);
                 spanL[k] = outL;
                 spanR[k] = outR;
             }

@@ -195,7 +195,7 @@ void StepSequencer::process (float& left, float& right)
 
 void StepSequencer::process (float& left, float& right, float value, float fadeGain)
 {
-    if (fadeGain < 0.0001f && ! on)
+    if (! shapesSamples (fadeGain))
         return;
 
     if (triggerMode == TriggerMode::noteRetrig && ! keysActive && ! holdActive)

@@ -46,6 +46,18 @@ public:
     // One sample of the clock: updates activeStep, currentValue and pitchOffset.
     void tick (double bpm, double ppqPosition, bool hostPlaying);
 
+    // Switched off and faded out, with the neutral values that leaves: tick()
+    // would change nothing, so an owner may skip it. The fade comes to rest
+    // at the smallest gain its step can still lower, not at 0.
+    bool resting() const noexcept
+    {
+        return ! on && gain < 0.0001f && gain + (0.0f - gain) * fadeCoeff == gain && currentValue == 1.0f
+               && pitchOffset == 0.0f && pitchSmoothed == 0.0f;
+    }
+
+    // Whether process() with this fade gain would touch the samples at all.
+    bool shapesSamples (float fadeGain) const noexcept { return ! (fadeGain < 0.0001f && ! on); }
+
     // One sample of modulation applied to the section mix.
     void process (float& left, float& right);
 

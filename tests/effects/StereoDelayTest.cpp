@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -209,3 +213,92 @@ TEST (StereoDelay, NonFiniteValueInsideTheLoopIsCleared)
     const auto out = renderImpulse (d, 1.0f, 1.0f, 3000);
     EXPECT_NEAR (peakIndex (out.right, 1, 3000), 2205, 1) << "the cleared loop echoes again";
 }
+
+namespace
+{
+// The processor skips process() while the delay says it rests. It may say so
+// only where process() would change neither the samples nor the delay, so
+// that a delay skipped then goes on exactly as one that ran.
+struct RestCase
+{
+    const char* name;
+    void (*before) (StereoDelay&); // played after prepare, with the mix off
+    bool resting;
+};
+
+void PrintTo (const RestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+float restNoise (int i)
+{
+    return (float) ((i * 7919) % 2001 - 1000) / 2000.0f;
+}
+
+void playFrom (StereoDelay& d, int from, int samples, std::vector<float>* out = nullptr, bool skipWhileResting = false)
+{
+    for (int i = from; i < from + samples; ++i)
+    {
+        float l = restNoise (i), r = restNoise (i + 17);
+        if (! (skipWhileResting && d.resting()))
+            d.process (l, r);
+        if (out != nullptr)
+        {
+            out->push_back (l);
+            out->push_back (r);
+        }
+    }
+}
+
+const RestCase restCases[] = {
+    { "FadedOutAndEmptied", [] (StereoDelay& d) {
+         d.mix = 0.6f;
+         playFrom (d, 0, 20000);
+         d.mix = 0.0f;
+         playFrom (d, 20000, 20000);
+     }, true },
+    { "StillFadingOut", [] (StereoDelay& d) {
+         d.mix = 0.6f;
+         playFrom (d, 0, 20000);
+         d.mix = 0.0f;
+         playFrom (d, 20000, 100);
+     }, false },
+    { "MixJustRaised", [] (StereoDelay& d) {
+         playFrom (d, 0, 100);
+         d.mix = 0.002f;
+     }, false },
+    { "MixNotANumber", [] (StereoDelay& d) {
+         playFrom (d, 0, 100);
+         d.mix = std::numeric_limits<float>::quiet_NaN();
+     }, false },
+};
+
+class StereoDelayRest : public ::testing::TestWithParam<RestCase>
+{
+};
+} // namespace
+
+TEST_P (StereoDelayRest, SkippedWhileRestingGoesOnAsIfItHadRun)
+{
+    StereoDelay ran;
+    ran.prepare (48000.0);
+    ran.time = 0.05f;
+    ran.feedback = 0.6f;
+    GetParam().before (ran);
+    EXPECT_EQ (ran.resting(), GetParam().resting);
+
+    StereoDelay skipped = ran;
+    std::vector<float> a, b;
+    playFrom (ran, 50000, 500, &a);
+    playFrom (skipped, 50000, 500, &b, true);
+    ran.mix = skipped.mix = 0.7f;
+    playFrom (ran, 50500, 20000, &a);
+    playFrom (skipped, 50500, 20000, &b, true);
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (std::memcmp (&a[i], &b[i], sizeof (float)), 0) << "at " << i / 2;
+}
+
+INSTANTIATE_TEST_SUITE_P (States, StereoDelayRest, ::testing::ValuesIn (restCases),
+                          [] (const ::testing::TestParamInfo<RestCase>& row) { return std::string (row.param.name); });

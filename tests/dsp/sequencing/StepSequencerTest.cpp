@@ -5,7 +5,10 @@
 #include "StepSequencerRig.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using TyvDSP::TriggerMode;
@@ -345,3 +348,100 @@ TEST_F (StepSequencerProcessorTest, RefreshConvertsTheSequencerParameters)
     EXPECT_FALSE (seq.on);
     EXPECT_EQ ((TriggerMode) seq.triggerMode, TriggerMode::noteRetrig);
 }
+
+namespace
+{
+// The processor skips tick() while the sequencer says it rests, and
+// process() where it would not shape the samples. Either may be skipped only
+// where running it would change nothing, so that a sequencer skipped then
+// goes on exactly as one that ran. The audio thread flushes denormals, and
+// so do these renders.
+struct SeqRestCase
+{
+    const char* name;
+    void (*before) (seqtest::SeqRig&);
+    bool resting;
+};
+
+void PrintTo (const SeqRestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void playSequencer (StepSequencer& seq, long samples, std::vector<float>* out = nullptr, bool skipWhereIdle = false)
+{
+    for (long n = 0; n < samples; ++n)
+    {
+        if (! (skipWhereIdle && seq.resting()))
+            seq.tick (120.0, 0.0, false);
+        float l = 0.25f, r = -0.25f;
+        if (! skipWhereIdle || seq.shapesSamples (seq.gain))
+            seq.process (l, r, seq.currentValue, seq.gain);
+        if (out != nullptr)
+        {
+            out->push_back (l);
+            out->push_back (r);
+            out->push_back (seq.pitchOffset);
+        }
+    }
+}
+
+const SeqRestCase seqRestCases[] = {
+    { "NeverSwitchedOn", [] (seqtest::SeqRig& rig) {
+         rig.seq.on = false;
+         rig.seq.reset();
+     }, true },
+    { "SwitchedOffAndFadedOut", [] (seqtest::SeqRig& rig) {
+         playSequencer (rig.seq, 5000);
+         rig.seq.on = false;
+         playSequencer (rig.seq, 150000);
+     }, true },
+    { "StillFadingOut", [] (seqtest::SeqRig& rig) {
+         playSequencer (rig.seq, 5000);
+         rig.seq.on = false;
+         playSequencer (rig.seq, 200);
+     }, false },
+    // Below the level where process() leaves the samples alone, yet still
+    // fading: the gain it comes back from later depends on every tick.
+    { "FadedBelowHearingStillMoving", [] (seqtest::SeqRig& rig) {
+         playSequencer (rig.seq, 5000);
+         rig.seq.on = false;
+         playSequencer (rig.seq, 7000);
+     }, false },
+    { "Playing", [] (seqtest::SeqRig& rig) { playSequencer (rig.seq, 5000); }, false },
+};
+
+class StepSequencerRest : public ::testing::TestWithParam<SeqRestCase>
+{
+};
+} // namespace
+
+TEST_P (StepSequencerRest, SkippedWhileRestingGoesOnAsIfItHadRun)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    seqtest::SeqRig rigs[2];
+    for (seqtest::SeqRig& rig : rigs)
+    {
+        rig.seq.pitchDepth = 7.0f;
+        rig.seq.volDepth = 0.8f;
+        rig.setAllSteps (0.3f, TyvDSP::stepFlat, true);
+        rig.seq.levels[2] = 0.9f;
+        GetParam().before (rig);
+    }
+    EXPECT_EQ (rigs[0].seq.resting(), GetParam().resting);
+
+    StepSequencer& ran = rigs[0].seq;
+    StepSequencer& skipped = rigs[1].seq;
+    std::vector<float> a, b;
+    playSequencer (ran, 500, &a);
+    playSequencer (skipped, 500, &b, true);
+    ran.on = skipped.on = true;
+    playSequencer (ran, 20000, &a);
+    playSequencer (skipped, 20000, &b, true);
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (std::memcmp (&a[i], &b[i], sizeof (float)), 0) << "at " << i / 3;
+}
+
+INSTANTIATE_TEST_SUITE_P (States, StepSequencerRest, ::testing::ValuesIn (seqRestCases),
+                          [] (const ::testing::TestParamInfo<SeqRestCase>& row) { return std::string (row.param.name); });
