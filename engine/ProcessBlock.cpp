@@ -381,6 +381,20 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         // changes its keys or settings).
         const bool arpIdle = ! arpAhead && arpeggiator.takeSettingsIfIdle (arpSettings);
 
+        // Settings at rest need no stepping through the span: the fields
+        // and the volumes hold their values.
+        bool settled = true;
+        for (size_t f = 0; f < fields.size() && settled; ++f)
+            settled = smoothers[f].atRest();
+        if (settled)
+        {
+            for (size_t f = 0; f < fields.size(); ++f)
+                *fields[f] = smoothers[f].current;
+            std::fill (volumes[0], volumes[0] + (end - i), smoothers[synthVolume].current);
+            std::fill (volumes[1], volumes[1] + (end - i), smoothers[brassVolume].current);
+            std::fill (volumes[2], volumes[2] + (end - i), smoothers[stringsVolume].current);
+        }
+
         int n = 0;
         for (int k = i; k < end; ++k, ++n)
         {
@@ -400,7 +414,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             }
             arpAhead = false;
 
-            for (size_t f = 0; f < fields.size(); ++f)
+            for (size_t f = 0; f < (settled ? 0 : fields.size()); ++f)
             {
                 const float value = smoothers[f].step();
                 if (k == i)

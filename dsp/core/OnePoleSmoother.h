@@ -14,4 +14,8 @@ struct OnePoleSmoother
     }
 
     void snap() noexcept { current = target; }
+
+    // Whether step() would leave current as it is (a glide comes to rest
+    // where its step rounds away, not always on the target).
+    bool atRest() const noexcept { return current + (target - current) * coefficient == current; }
 };
