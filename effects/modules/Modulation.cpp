@@ -415,6 +415,11 @@ void OrganicEnsembleModule::reset() noexcept
 
 void OrganicEnsembleModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void OrganicEnsembleModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     if (lines[0].empty())
         return;
 
@@ -434,28 +439,52 @@ void OrganicEnsembleModule::process (float& left, float& right, const float* kno
             lfoSteps[i] = (float) (twoPi * rate * (1.0 + spread * rateFactors[i]) / sampleRate);
     }
 
-    float sines[8];
-    for (int i = 0; i < 8; ++i)
+    // The sweeps do not hear the audio, so a stretch of them goes first.
+    for (int done = 0; done < numFrames;)
     {
-        lfoPhases[i] += lfoSteps[i];
-        if (lfoPhases[i] > twoPiF)
-            lfoPhases[i] -= twoPiF;
-        sines[i] = std::sin (lfoPhases[i]);
+        const int n = std::min (sweepFrames, numFrames - done);
+        float sums[2][sweepFrames];
+        sweep (n, sums[0], sums[1]);
+        for (int i = 0; i < n; ++i)
+        {
+            float* const io[2] { left + done + i, right + done + i };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = *io[ch];
+                // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
+                const float read = tapLinear (lines[ch], base + depth * sums[ch][i] - 1.0);
+                const float toWrite = clampf (g * read + x, -2.0f, 2.0f);
+                lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
+                *io[ch] = mixWet (x, read, w);
+            }
+        }
+        done += n;
     }
+}
 
-    const float delays[2] { base + depth * (sines[0] + sines[2] + sines[4] + sines[6]),
-                            base + depth * (sines[1] + sines[3] + sines[5] + sines[7]) };
-
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+void OrganicEnsembleModule::sweep (int numFrames, float* sumsL, float* sumsR) noexcept
+{
+    using namespace lanes;
+    const F4 turn = splat (twoPiF);
+    const F4 steps[2] { load (lfoSteps), load (lfoSteps + 4) };
+    F4 phases[2] { load (lfoPhases), load (lfoPhases + 4) };
+    for (int i = 0; i < numFrames; ++i)
     {
-        const float x = *io[ch];
-        // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
-        const float read = tapLinear (lines[ch], delays[ch] - 1.0);
-        const float toWrite = clampf (g * read + x, -2.0f, 2.0f);
-        lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
-        *io[ch] = mixWet (x, read, w);
+        float p[8];
+        for (int h = 0; h < 2; ++h)
+        {
+            const F4 moved = phases[h] + steps[h];
+            phases[h] = select (moved > turn, moved - turn, moved);
+            store (phases[h], p + 4 * h);
+        }
+        float sines[8];
+        for (int j = 0; j < 8; ++j)
+            sines[j] = std::sin (p[j]);
+        sumsL[i] = sines[0] + sines[2] + sines[4] + sines[6];
+        sumsR[i] = sines[1] + sines[3] + sines[5] + sines[7];
     }
+    store (phases[0], lfoPhases);
+    store (phases[1], lfoPhases + 4);
 }
 
 //==============================================================================

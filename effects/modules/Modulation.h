@@ -107,8 +107,14 @@ struct OrganicEnsembleModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    static constexpr int sweepFrames = 32;
+    // The sweeps moved on by `numFrames` (up to sweepFrames) frames: for each
+    // frame, the sum of the even sweeps' sines (left) and of the odd ones (right).
+    void sweep (int numFrames, float* sumsL, float* sumsR) noexcept;
+
     TyvFx::KnobWatch watch;
     float lfoSteps[8] {}; // each sweep's phase step, kept while the knobs rest
 };
