@@ -628,64 +628,88 @@ void RotarySpeakerModule::reset() noexcept
 
 void RotarySpeakerModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void RotarySpeakerModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     if (hornLines[0].empty())
         return;
 
     const Knobs k (knobs);
     const float sr = (float) sampleRate;
-
     // The horn is lighter than the drum and reaches a new speed sooner.
     const float target = 0.8f + 6.0f * k[0] / 10.0f;
-    hornSpeed += (1.15f * target - hornSpeed) * hornGlide;
-    drumSpeed += (0.85f * target - drumSpeed) * drumGlide;
-
     const float drive = 1.0f + 3.5f * k[2] / 10.0f;
-    const float in[2] { rationalTanh (drive * left), rationalTanh (drive * right) };
     const float g = crossoverStep;
+    const float m = k[3] / 10.0f;
+    const float hornDepth = 0.0022f * sr * m, drumDepth = 0.0015f * sr * m;
+    const float hornSwing = 0.3f * m, drumSwing = 0.25f * m;
+    const float balance = clampf (k[1] / 10.0f, 0.0f, 1.0f);
+    const float hornGain = 0.4f + 0.8f * balance;
+    const float drumGain = 1.0f - 0.6f * balance;
+    const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
+    // The rotors do not hear the audio, so a stretch of them goes first.
+    RotorSines sines;
+    for (int done = 0; done < numFrames;)
+    {
+        const int n = std::min (rotorFrames, numFrames - done);
+        turnRotors (n, target, sines);
+        for (int i = 0; i < n; ++i)
+        {
+            float* const io[2] { left + done + i, right + done + i };
+            const float in[2] { rationalTanh (drive * *io[0]), rationalTanh (drive * *io[1]) };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                crossover[ch] += g * (in[ch] - crossover[ch]);
+                flushNonFinite (crossover[ch]);
+                const float horn = in[ch] - crossover[ch];
+                hornLines[ch].push (std::isfinite (horn) ? horn : 0.0f);
+                drumLines[ch].push (crossover[ch]);
+            }
+
+            // The horn's sides sweep their delays a quarter turn apart.
+            const float hornSweep[2] { sines.horn[i], sines.hornQuarter[i] };
+            const float hornSine[2] { sines.horn[i], sines.hornOffset[i] };
+            const float drumSine[2] { sines.drum[i], sines.drumOffset[i] };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float horn = tapLinear (hornLines[ch], 0.008f * sr + hornDepth * hornSweep[ch])
+                                   * (0.7f + hornSwing * hornSine[ch]);
+                const float drum = tapLinear (drumLines[ch], 0.01f * sr + drumDepth * drumSine[ch])
+                                   * (0.75f + drumSwing * drumSine[ch]);
+                *io[ch] = mixWet (*io[ch], hornGain * horn + drumGain * drum, w);
+            }
+        }
+        done += n;
+    }
+}
+
+void RotarySpeakerModule::turnRotors (int numFrames, float target, RotorSines& sines) noexcept
+{
     auto advance = [] (double& p, PhaseRotor& rotor, double increment) {
         p += increment;
         if (p >= twoPi)
             p -= twoPi;
         rotor.follow (p, increment);
     };
-    advance (hornPhase, hornRotor, twoPi * hornSpeed / sampleRate);
-    advance (drumPhase, drumRotor, twoPi * drumSpeed / sampleRate);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        crossover[ch] += g * (in[ch] - crossover[ch]);
-        flushNonFinite (crossover[ch]);
-        const float horn = in[ch] - crossover[ch];
-        hornLines[ch].push (std::isfinite (horn) ? horn : 0.0f);
-        drumLines[ch].push (crossover[ch]);
-    }
-
-    const float m = k[3] / 10.0f;
     // The rotors' sines from their phasors: a quarter turn on is the cosine,
     // the offset of almost half a turn a fixed rotation.
     const auto offset = [this] (const PhaseRotor& rotor) {
         return (float) (rotor.sine * offsetCosine + rotor.cosine * offsetSine);
     };
-    const float sinH = (float) hornRotor.sine;
-    const float sinD = (float) drumRotor.sine;
-    const float offsetD = offset (drumRotor);
-    const float hornDelay[2] { 0.008f * sr + 0.0022f * sr * m * sinH, 0.008f * sr + 0.0022f * sr * m * (float) hornRotor.cosine };
-    const float drumDelay[2] { 0.01f * sr + 0.0015f * sr * m * sinD, 0.01f * sr + 0.0015f * sr * m * offsetD };
-    const float hornAm[2] { 0.7f + 0.3f * m * sinH, 0.7f + 0.3f * m * offset (hornRotor) };
-    const float drumAm[2] { 0.75f + 0.25f * m * sinD, 0.75f + 0.25f * m * offsetD };
-
-    const float balance = clampf (k[1] / 10.0f, 0.0f, 1.0f);
-    const float hornGain = 0.4f + 0.8f * balance;
-    const float drumGain = 1.0f - 0.6f * balance;
-    const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);
-
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < numFrames; ++i)
     {
-        const float horn = tapLinear (hornLines[ch], hornDelay[ch]) * hornAm[ch];
-        const float drum = tapLinear (drumLines[ch], drumDelay[ch]) * drumAm[ch];
-        *io[ch] = mixWet (*io[ch], hornGain * horn + drumGain * drum, w);
+        hornSpeed += (1.15f * target - hornSpeed) * hornGlide;
+        drumSpeed += (0.85f * target - drumSpeed) * drumGlide;
+        advance (hornPhase, hornRotor, twoPi * hornSpeed / sampleRate);
+        advance (drumPhase, drumRotor, twoPi * drumSpeed / sampleRate);
+        sines.horn[i] = (float) hornRotor.sine;
+        sines.hornQuarter[i] = (float) hornRotor.cosine;
+        sines.hornOffset[i] = offset (hornRotor);
+        sines.drum[i] = (float) drumRotor.sine;
+        sines.drumOffset[i] = offset (drumRotor);
     }
 }
 

@@ -170,8 +170,20 @@ struct RotarySpeakerModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    static constexpr int rotorFrames = 32;
+    // The rotors moved on by a frame each, up to rotorFrames of them, towards
+    // the speed `target` asks for: for each frame, each rotor's sine, the
+    // horn's a quarter turn on, and each rotor's almost half a turn on.
+    struct RotorSines
+    {
+        float horn[rotorFrames], hornQuarter[rotorFrames], hornOffset[rotorFrames];
+        float drum[rotorFrames], drumOffset[rotorFrames];
+    };
+    void turnRotors (int numFrames, float target, RotorSines& sines) noexcept;
+
     float hornGlide = 0.00035f, drumGlide = 0.00018f, crossoverStep = 0.11398f;
     TyvFx::PhaseRotor hornRotor, drumRotor;
     double offsetCosine = -1.0, offsetSine = 0.0; // of the half-turn offset 3.1415901
