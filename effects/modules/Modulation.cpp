@@ -292,30 +292,50 @@ void StereoFlangerModule::reset() noexcept
 
 void StereoFlangerModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void StereoFlangerModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     const Knobs k (knobs);
     const float k5 = k[4] / 10.0f;
     if (k5 < 0.001f || lines[0].empty())
         return;
 
-    advancePhase (lfoPhase, twoPi * (0.05 + 4.5 * k[0] / 10.0) / sampleRate);
+    const double step = twoPi * (0.05 + 4.5 * k[0] / 10.0) / sampleRate;
     const float width = 0.2f + 4.8f * k[1] / 10.0f;
     const float base = 0.5f + 8.0f * k[2] / 10.0f;
     const float g = 0.92f * k[3] / 10.0f;
     const float samplesPerMs = (float) sampleRate / 1000.0f;
+    const float wet = 0.5f * k5;
 
-    // The right side runs 108 degrees behind the left.
-    const float delays[2] { (base + width * ((float) std::sin (lfoPhase) + 1.0f) / 2.0f) * samplesPerMs,
-                            (base + width * ((float) std::sin (lfoPhase + 1.8849558) + 1.0f) / 2.0f) * samplesPerMs };
-
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+    // The sweep does not hear the audio, so a stretch of it goes first.
+    for (int done = 0; done < numFrames;)
     {
-        const float x = *io[ch];
-        // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
-        const float y = tapLinear (lines[ch], delays[ch] - 1.0);
-        const float toWrite = g * y + x;
-        lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
-        *io[ch] = mixWet (x, y, 0.5f * k5);
+        const int n = std::min (sweepFrames, numFrames - done);
+        float delays[2][sweepFrames];
+        for (int i = 0; i < n; ++i)
+        {
+            advancePhase (lfoPhase, step);
+            // The right side runs 108 degrees behind the left.
+            delays[0][i] = (base + width * ((float) std::sin (lfoPhase) + 1.0f) / 2.0f) * samplesPerMs;
+            delays[1][i] = (base + width * ((float) std::sin (lfoPhase + 1.8849558) + 1.0f) / 2.0f) * samplesPerMs;
+        }
+
+        float* const io[2] { left + done, right + done };
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = io[ch][i];
+                // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
+                const float y = tapLinear (lines[ch], delays[ch][i] - 1.0);
+                const float toWrite = g * y + x;
+                lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
+                io[ch][i] = mixWet (x, y, wet);
+            }
+        }
+        done += n;
     }
 }
 

@@ -68,6 +68,10 @@ struct StereoFlangerModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
+
+private:
+    static constexpr int sweepFrames = 32;
 };
 
 // Bucket-brigade style dimension chorus with tone, drive and cross-feed (type 5).
