@@ -540,13 +540,11 @@ float reflectFold (float v) noexcept
 
 void AnalogWavefolderModule::process (float& left, float& right, const float* knobs) noexcept
 {
-    if (nearSilent (left, right, feedback[0], feedback[1], 1.0e-6f))
-    {
-        reset();
-        left = right = 0.0f;
-        return;
-    }
+    processFrames (&left, &right, 1, knobs);
+}
 
+void AnalogWavefolderModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     const Knobs k (knobs);
     const float drive = 1.0f + 1.1f * k[0];
     const float foldAmount = 0.45f * k[1];
@@ -556,23 +554,33 @@ void AnalogWavefolderModule::process (float& left, float& right, const float* kn
     const int wholeFolds = (int) foldAmount;
     const float partialFold = foldAmount - (float) wholeFolds;
 
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < numFrames; ++i)
     {
-        const float x = *io[ch];
-        float v = (feedbackAmount * feedback[ch] + x) * drive + offset;
-        for (int i = 0; i < wholeFolds; ++i)
-            v = reflectFold (1.35f * v);
-        if (partialFold > 0.001f)
-            v = partialFold * reflectFold (1.35f * v) + (1.0f - partialFold) * v;
+        if (nearSilent (left[i], right[i], feedback[0], feedback[1], 1.0e-6f))
+        {
+            reset();
+            left[i] = right[i] = 0.0f;
+            continue;
+        }
 
-        float e = rationalTanh (0.85f * v);
-        if (! std::isfinite (e))
-            e = 0.0f;
-        feedback[ch] = e;
-        const float y = e - dcInput[ch] + dcPole * dcOutput[ch];
-        dcInput[ch] = e;
-        dcOutput[ch] = y;
-        *io[ch] = mixWet (x, y, mix);
+        float* const io[2] { left + i, right + i };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = *io[ch];
+            float v = (feedbackAmount * feedback[ch] + x) * drive + offset;
+            for (int f = 0; f < wholeFolds; ++f)
+                v = reflectFold (1.35f * v);
+            if (partialFold > 0.001f)
+                v = partialFold * reflectFold (1.35f * v) + (1.0f - partialFold) * v;
+
+            float e = rationalTanh (0.85f * v);
+            if (! std::isfinite (e))
+                e = 0.0f;
+            feedback[ch] = e;
+            const float y = e - dcInput[ch] + dcPole * dcOutput[ch];
+            dcInput[ch] = e;
+            dcOutput[ch] = y;
+            *io[ch] = mixWet (x, y, mix);
+        }
     }
 }

@@ -166,6 +166,7 @@ struct AnalogWavefolderModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
     float dcPole = 0.995f;
