@@ -26,6 +26,11 @@ void OpticalCompressorModule::reset() noexcept
 
 void OpticalCompressorModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void OpticalCompressorModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     const Knobs k (knobs);
     const float mix = k[4] / 10.0f;
     if (mix < 0.001f)
@@ -46,22 +51,40 @@ void OpticalCompressorModule::process (float& left, float& right, const float* k
         makeupGain = std::pow (10.0f, 1.8f * k[3] / 20.0f);
     }
 
-    const float level = std::max (std::abs (left), std::abs (right));
-    envelope += (level - envelope) * (level > envelope ? attackCoeff : releaseCoeff);
-    flushNonFinite (envelope);
-
-    float gain = 1.0f;
-    if (envelope > thresholdLinear && thresholdLinear > 0.0001f)
+    for (int done = 0; done < numFrames;)
     {
-        const float e = 20.0f * std::log10 (std::max (envelope, 0.00001f));
-        gain = std::pow (10.0f, ((e - thresholdDb) / ratio + thresholdDb - e) / 20.0f);
+        const int n = std::min (stretchFrames, numFrames - done);
+        float* const l = left + done;
+        float* const r = right + done;
+
+        // The envelope hears the input alone: a stretch of it first, so that
+        // the frames' gains (logarithms and powers) do not wait on each other.
+        float envelopes[stretchFrames];
+        for (int i = 0; i < n; ++i)
+        {
+            const float level = std::max (std::abs (l[i]), std::abs (r[i]));
+            envelope += (level - envelope) * (level > envelope ? attackCoeff : releaseCoeff);
+            flushNonFinite (envelope);
+            envelopes[i] = envelope;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            float gain = 1.0f;
+            if (envelopes[i] > thresholdLinear && thresholdLinear > 0.0001f)
+            {
+                const float e = 20.0f * std::log10 (std::max (envelopes[i], 0.00001f));
+                gain = std::pow (10.0f, ((e - thresholdDb) / ratio + thresholdDb - e) / 20.0f);
+            }
+
+            l[i] = mixWet (l[i], l[i] * gain * makeupGain, mix);
+            r[i] = mixWet (r[i], r[i] * gain * makeupGain, mix);
+
+            const float reduction = gain < 0.999f ? -20.0f * std::log10 (std::max (gain, 0.0001f)) : 0.0f;
+            smoothedReduction += (reduction - smoothedReduction) * displayStep;
+        }
+        done += n;
     }
-
-    left = mixWet (left, left * gain * makeupGain, mix);
-    right = mixWet (right, right * gain * makeupGain, mix);
-
-    const float reduction = gain < 0.999f ? -20.0f * std::log10 (std::max (gain, 0.0001f)) : 0.0f;
-    smoothedReduction += (reduction - smoothedReduction) * displayStep;
     gainReductionDisplay = smoothedReduction;
 }
 

@@ -17,8 +17,10 @@ struct OpticalCompressorModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    static constexpr int stretchFrames = 32;
     TyvFx::KnobWatch watch;
     float attackCoeff = 0.0f, releaseCoeff = 0.0f, thresholdLinear = 0.0f, makeupGain = 1.0f;
     float displayStep = 0.12f;

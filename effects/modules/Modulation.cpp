@@ -292,30 +292,50 @@ void StereoFlangerModule::reset() noexcept
 
 void StereoFlangerModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void StereoFlangerModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     const Knobs k (knobs);
     const float k5 = k[4] / 10.0f;
     if (k5 < 0.001f || lines[0].empty())
         return;
 
-    advancePhase (lfoPhase, twoPi * (0.05 + 4.5 * k[0] / 10.0) / sampleRate);
+    const double step = twoPi * (0.05 + 4.5 * k[0] / 10.0) / sampleRate;
     const float width = 0.2f + 4.8f * k[1] / 10.0f;
     const float base = 0.5f + 8.0f * k[2] / 10.0f;
     const float g = 0.92f * k[3] / 10.0f;
     const float samplesPerMs = (float) sampleRate / 1000.0f;
+    const float wet = 0.5f * k5;
 
-    // The right side runs 108 degrees behind the left.
-    const float delays[2] { (base + width * ((float) std::sin (lfoPhase) + 1.0f) / 2.0f) * samplesPerMs,
-                            (base + width * ((float) std::sin (lfoPhase + 1.8849558) + 1.0f) / 2.0f) * samplesPerMs };
-
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+    // The sweep does not hear the audio, so a stretch of it goes first.
+    for (int done = 0; done < numFrames;)
     {
-        const float x = *io[ch];
-        // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
-        const float y = tapLinear (lines[ch], delays[ch] - 1.0);
-        const float toWrite = g * y + x;
-        lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
-        *io[ch] = mixWet (x, y, 0.5f * k5);
+        const int n = std::min (sweepFrames, numFrames - done);
+        float delays[2][sweepFrames];
+        for (int i = 0; i < n; ++i)
+        {
+            advancePhase (lfoPhase, step);
+            // The right side runs 108 degrees behind the left.
+            delays[0][i] = (base + width * ((float) std::sin (lfoPhase) + 1.0f) / 2.0f) * samplesPerMs;
+            delays[1][i] = (base + width * ((float) std::sin (lfoPhase + 1.8849558) + 1.0f) / 2.0f) * samplesPerMs;
+        }
+
+        float* const io[2] { left + done, right + done };
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = io[ch][i];
+                // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
+                const float y = tapLinear (lines[ch], delays[ch][i] - 1.0);
+                const float toWrite = g * y + x;
+                lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
+                io[ch][i] = mixWet (x, y, wet);
+            }
+        }
+        done += n;
     }
 }
 
@@ -415,6 +435,11 @@ void OrganicEnsembleModule::reset() noexcept
 
 void OrganicEnsembleModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void OrganicEnsembleModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     if (lines[0].empty())
         return;
 
@@ -434,28 +459,52 @@ void OrganicEnsembleModule::process (float& left, float& right, const float* kno
             lfoSteps[i] = (float) (twoPi * rate * (1.0 + spread * rateFactors[i]) / sampleRate);
     }
 
-    float sines[8];
-    for (int i = 0; i < 8; ++i)
+    // The sweeps do not hear the audio, so a stretch of them goes first.
+    for (int done = 0; done < numFrames;)
     {
-        lfoPhases[i] += lfoSteps[i];
-        if (lfoPhases[i] > twoPiF)
-            lfoPhases[i] -= twoPiF;
-        sines[i] = std::sin (lfoPhases[i]);
+        const int n = std::min (sweepFrames, numFrames - done);
+        float sums[2][sweepFrames];
+        sweep (n, sums[0], sums[1]);
+        for (int i = 0; i < n; ++i)
+        {
+            float* const io[2] { left + done + i, right + done + i };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = *io[ch];
+                // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
+                const float read = tapLinear (lines[ch], base + depth * sums[ch][i] - 1.0);
+                const float toWrite = clampf (g * read + x, -2.0f, 2.0f);
+                lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
+                *io[ch] = mixWet (x, read, w);
+            }
+        }
+        done += n;
     }
+}
 
-    const float delays[2] { base + depth * (sines[0] + sines[2] + sines[4] + sines[6]),
-                            base + depth * (sines[1] + sines[3] + sines[5] + sines[7]) };
-
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+void OrganicEnsembleModule::sweep (int numFrames, float* sumsL, float* sumsR) noexcept
+{
+    using namespace lanes;
+    const F4 turn = splat (twoPiF);
+    const F4 steps[2] { load (lfoSteps), load (lfoSteps + 4) };
+    F4 phases[2] { load (lfoPhases), load (lfoPhases + 4) };
+    for (int i = 0; i < numFrames; ++i)
     {
-        const float x = *io[ch];
-        // Read before this frame's write: a delay of d reaches d - 1 behind the latest sample.
-        const float read = tapLinear (lines[ch], delays[ch] - 1.0);
-        const float toWrite = clampf (g * read + x, -2.0f, 2.0f);
-        lines[ch].push (std::isfinite (toWrite) ? toWrite : 0.0f);
-        *io[ch] = mixWet (x, read, w);
+        float p[8];
+        for (int h = 0; h < 2; ++h)
+        {
+            const F4 moved = phases[h] + steps[h];
+            phases[h] = select (moved > turn, moved - turn, moved);
+            store (phases[h], p + 4 * h);
+        }
+        float sines[8];
+        for (int j = 0; j < 8; ++j)
+            sines[j] = std::sin (p[j]);
+        sumsL[i] = sines[0] + sines[2] + sines[4] + sines[6];
+        sumsR[i] = sines[1] + sines[3] + sines[5] + sines[7];
     }
+    store (phases[0], lfoPhases);
+    store (phases[1], lfoPhases + 4);
 }
 
 //==============================================================================
@@ -599,64 +648,88 @@ void RotarySpeakerModule::reset() noexcept
 
 void RotarySpeakerModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void RotarySpeakerModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     if (hornLines[0].empty())
         return;
 
     const Knobs k (knobs);
     const float sr = (float) sampleRate;
-
     // The horn is lighter than the drum and reaches a new speed sooner.
     const float target = 0.8f + 6.0f * k[0] / 10.0f;
-    hornSpeed += (1.15f * target - hornSpeed) * hornGlide;
-    drumSpeed += (0.85f * target - drumSpeed) * drumGlide;
-
     const float drive = 1.0f + 3.5f * k[2] / 10.0f;
-    const float in[2] { rationalTanh (drive * left), rationalTanh (drive * right) };
     const float g = crossoverStep;
+    const float m = k[3] / 10.0f;
+    const float hornDepth = 0.0022f * sr * m, drumDepth = 0.0015f * sr * m;
+    const float hornSwing = 0.3f * m, drumSwing = 0.25f * m;
+    const float balance = clampf (k[1] / 10.0f, 0.0f, 1.0f);
+    const float hornGain = 0.4f + 0.8f * balance;
+    const float drumGain = 1.0f - 0.6f * balance;
+    const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);
 
+    // The rotors do not hear the audio, so a stretch of them goes first.
+    RotorSines sines;
+    for (int done = 0; done < numFrames;)
+    {
+        const int n = std::min (rotorFrames, numFrames - done);
+        turnRotors (n, target, sines);
+        for (int i = 0; i < n; ++i)
+        {
+            float* const io[2] { left + done + i, right + done + i };
+            const float in[2] { rationalTanh (drive * *io[0]), rationalTanh (drive * *io[1]) };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                crossover[ch] += g * (in[ch] - crossover[ch]);
+                flushNonFinite (crossover[ch]);
+                const float horn = in[ch] - crossover[ch];
+                hornLines[ch].push (std::isfinite (horn) ? horn : 0.0f);
+                drumLines[ch].push (crossover[ch]);
+            }
+
+            // The horn's sides sweep their delays a quarter turn apart.
+            const float hornSweep[2] { sines.horn[i], sines.hornQuarter[i] };
+            const float hornSine[2] { sines.horn[i], sines.hornOffset[i] };
+            const float drumSine[2] { sines.drum[i], sines.drumOffset[i] };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float horn = tapLinear (hornLines[ch], 0.008f * sr + hornDepth * hornSweep[ch])
+                                   * (0.7f + hornSwing * hornSine[ch]);
+                const float drum = tapLinear (drumLines[ch], 0.01f * sr + drumDepth * drumSine[ch])
+                                   * (0.75f + drumSwing * drumSine[ch]);
+                *io[ch] = mixWet (*io[ch], hornGain * horn + drumGain * drum, w);
+            }
+        }
+        done += n;
+    }
+}
+
+void RotarySpeakerModule::turnRotors (int numFrames, float target, RotorSines& sines) noexcept
+{
     auto advance = [] (double& p, PhaseRotor& rotor, double increment) {
         p += increment;
         if (p >= twoPi)
             p -= twoPi;
         rotor.follow (p, increment);
     };
-    advance (hornPhase, hornRotor, twoPi * hornSpeed / sampleRate);
-    advance (drumPhase, drumRotor, twoPi * drumSpeed / sampleRate);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        crossover[ch] += g * (in[ch] - crossover[ch]);
-        flushNonFinite (crossover[ch]);
-        const float horn = in[ch] - crossover[ch];
-        hornLines[ch].push (std::isfinite (horn) ? horn : 0.0f);
-        drumLines[ch].push (crossover[ch]);
-    }
-
-    const float m = k[3] / 10.0f;
     // The rotors' sines from their phasors: a quarter turn on is the cosine,
     // the offset of almost half a turn a fixed rotation.
     const auto offset = [this] (const PhaseRotor& rotor) {
         return (float) (rotor.sine * offsetCosine + rotor.cosine * offsetSine);
     };
-    const float sinH = (float) hornRotor.sine;
-    const float sinD = (float) drumRotor.sine;
-    const float offsetD = offset (drumRotor);
-    const float hornDelay[2] { 0.008f * sr + 0.0022f * sr * m * sinH, 0.008f * sr + 0.0022f * sr * m * (float) hornRotor.cosine };
-    const float drumDelay[2] { 0.01f * sr + 0.0015f * sr * m * sinD, 0.01f * sr + 0.0015f * sr * m * offsetD };
-    const float hornAm[2] { 0.7f + 0.3f * m * sinH, 0.7f + 0.3f * m * offset (hornRotor) };
-    const float drumAm[2] { 0.75f + 0.25f * m * sinD, 0.75f + 0.25f * m * offsetD };
-
-    const float balance = clampf (k[1] / 10.0f, 0.0f, 1.0f);
-    const float hornGain = 0.4f + 0.8f * balance;
-    const float drumGain = 1.0f - 0.6f * balance;
-    const float w = clampf (k[4] / 10.0f, 0.0f, 1.0f);
-
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < numFrames; ++i)
     {
-        const float horn = tapLinear (hornLines[ch], hornDelay[ch]) * hornAm[ch];
-        const float drum = tapLinear (drumLines[ch], drumDelay[ch]) * drumAm[ch];
-        *io[ch] = mixWet (*io[ch], hornGain * horn + drumGain * drum, w);
+        hornSpeed += (1.15f * target - hornSpeed) * hornGlide;
+        drumSpeed += (0.85f * target - drumSpeed) * drumGlide;
+        advance (hornPhase, hornRotor, twoPi * hornSpeed / sampleRate);
+        advance (drumPhase, drumRotor, twoPi * drumSpeed / sampleRate);
+        sines.horn[i] = (float) hornRotor.sine;
+        sines.hornQuarter[i] = (float) hornRotor.cosine;
+        sines.hornOffset[i] = offset (hornRotor);
+        sines.drum[i] = (float) drumRotor.sine;
+        sines.drumOffset[i] = offset (drumRotor);
     }
 }
 

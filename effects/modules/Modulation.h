@@ -68,6 +68,10 @@ struct StereoFlangerModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
+
+private:
+    static constexpr int sweepFrames = 32;
 };
 
 // Bucket-brigade style dimension chorus with tone, drive and cross-feed (type 5).
@@ -107,8 +111,14 @@ struct OrganicEnsembleModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    static constexpr int sweepFrames = 32;
+    // The sweeps moved on by `numFrames` (up to sweepFrames) frames: for each
+    // frame, the sum of the even sweeps' sines (left) and of the odd ones (right).
+    void sweep (int numFrames, float* sumsL, float* sumsR) noexcept;
+
     TyvFx::KnobWatch watch;
     float lfoSteps[8] {}; // each sweep's phase step, kept while the knobs rest
 };
@@ -164,8 +174,20 @@ struct RotarySpeakerModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    static constexpr int rotorFrames = 32;
+    // The rotors moved on by a frame each, up to rotorFrames of them, towards
+    // the speed `target` asks for: for each frame, each rotor's sine, the
+    // horn's a quarter turn on, and each rotor's almost half a turn on.
+    struct RotorSines
+    {
+        float horn[rotorFrames], hornQuarter[rotorFrames], hornOffset[rotorFrames];
+        float drum[rotorFrames], drumOffset[rotorFrames];
+    };
+    void turnRotors (int numFrames, float target, RotorSines& sines) noexcept;
+
     float hornGlide = 0.00035f, drumGlide = 0.00018f, crossoverStep = 0.11398f;
     TyvFx::PhaseRotor hornRotor, drumRotor;
     double offsetCosine = -1.0, offsetSine = 0.0; // of the half-turn offset 3.1415901

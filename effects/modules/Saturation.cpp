@@ -45,6 +45,11 @@ void TapeHysteresisModule::reset() noexcept
 
 void TapeHysteresisModule::process (float& left, float& right, const float* knobs) noexcept
 {
+    processFrames (&left, &right, 1, knobs);
+}
+
+void TapeHysteresisModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     const Knobs k (knobs);
     const float mix = k[4] / 10.0f;
     if (mix < 0.001f)
@@ -53,42 +58,47 @@ void TapeHysteresisModule::process (float& left, float& right, const float* knob
         return;
     }
 
-    // Silence stays silent: the bias must not leave a tail running on.
-    if (nearSilent (left, right, tone[0], tone[1], 1.0e-6f))
-    {
-        tone[0] = tone[1] = 0.0f;
-        meter = meterDisplay = 0.0f;
-        left = right = 0.0f;
-        return;
-    }
-
     const float drive = 1.0f + 0.65f * k[0];
     const float bias = 0.015f * k[1];
-    if (watch.changed (k))
-    {
-        toneCoeff = stepAt (clampf (0.085f * k[2] + 0.12f, 0.05f, 0.98f), sampleRate);
-        biasOffset = rationalTanh (1.15f * bias);
-    }
     const float flutterDepth = 0.0025f * k[3];
-    const float modulation = 1.0f + nextFlutter() * flutterDepth;
-
-    float* const io[2] { &left, &right };
-    float peak = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
+    bool tuned = false;
+    for (int i = 0; i < numFrames; ++i)
     {
-        const float x = *io[ch];
-        const float v = x * drive * modulation;
-        const float y = std::abs (v) < 1.0e-9f ? 0.0f
-                                               : rationalTanh (1.15f * clampf (v + bias, -1.25f, 1.25f)) - biasOffset;
-        tone[ch] += (y - tone[ch]) * toneCoeff;
-        flushNonFinite (tone[ch]);
-        *io[ch] = mixWet (x, tone[ch], mix);
-        peak = std::max (peak, std::abs (y));
-    }
+        // Silence stays silent: the bias must not leave a tail running on.
+        if (nearSilent (left[i], right[i], tone[0], tone[1], 1.0e-6f))
+        {
+            tone[0] = tone[1] = 0.0f;
+            meter = meterDisplay = 0.0f;
+            left[i] = right[i] = 0.0f;
+            continue;
+        }
 
-    meter += (peak - meter) * meterStep;
-    flushNonFinite (meter);
-    meterDisplay = meter;
+        if (! tuned && watch.changed (k))
+        {
+            toneCoeff = stepAt (clampf (0.085f * k[2] + 0.12f, 0.05f, 0.98f), sampleRate);
+            biasOffset = rationalTanh (1.15f * bias);
+        }
+        tuned = true;
+        const float modulation = 1.0f + nextFlutter() * flutterDepth;
+
+        float* const io[2] { left + i, right + i };
+        float peak = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = *io[ch];
+            const float v = x * drive * modulation;
+            const float y = std::abs (v) < 1.0e-9f ? 0.0f
+                                                   : rationalTanh (1.15f * clampf (v + bias, -1.25f, 1.25f)) - biasOffset;
+            tone[ch] += (y - tone[ch]) * toneCoeff;
+            flushNonFinite (tone[ch]);
+            *io[ch] = mixWet (x, tone[ch], mix);
+            peak = std::max (peak, std::abs (y));
+        }
+
+        meter += (peak - meter) * meterStep;
+        flushNonFinite (meter);
+        meterDisplay = meter;
+    }
 }
 
 float TapeHysteresisModule::nextFlutter() noexcept
@@ -540,13 +550,11 @@ float reflectFold (float v) noexcept
 
 void AnalogWavefolderModule::process (float& left, float& right, const float* knobs) noexcept
 {
-    if (nearSilent (left, right, feedback[0], feedback[1], 1.0e-6f))
-    {
-        reset();
-        left = right = 0.0f;
-        return;
-    }
+    processFrames (&left, &right, 1, knobs);
+}
 
+void AnalogWavefolderModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
+{
     const Knobs k (knobs);
     const float drive = 1.0f + 1.1f * k[0];
     const float foldAmount = 0.45f * k[1];
@@ -556,23 +564,33 @@ void AnalogWavefolderModule::process (float& left, float& right, const float* kn
     const int wholeFolds = (int) foldAmount;
     const float partialFold = foldAmount - (float) wholeFolds;
 
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < numFrames; ++i)
     {
-        const float x = *io[ch];
-        float v = (feedbackAmount * feedback[ch] + x) * drive + offset;
-        for (int i = 0; i < wholeFolds; ++i)
-            v = reflectFold (1.35f * v);
-        if (partialFold > 0.001f)
-            v = partialFold * reflectFold (1.35f * v) + (1.0f - partialFold) * v;
+        if (nearSilent (left[i], right[i], feedback[0], feedback[1], 1.0e-6f))
+        {
+            reset();
+            left[i] = right[i] = 0.0f;
+            continue;
+        }
 
-        float e = rationalTanh (0.85f * v);
-        if (! std::isfinite (e))
-            e = 0.0f;
-        feedback[ch] = e;
-        const float y = e - dcInput[ch] + dcPole * dcOutput[ch];
-        dcInput[ch] = e;
-        dcOutput[ch] = y;
-        *io[ch] = mixWet (x, y, mix);
+        float* const io[2] { left + i, right + i };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = *io[ch];
+            float v = (feedbackAmount * feedback[ch] + x) * drive + offset;
+            for (int f = 0; f < wholeFolds; ++f)
+                v = reflectFold (1.35f * v);
+            if (partialFold > 0.001f)
+                v = partialFold * reflectFold (1.35f * v) + (1.0f - partialFold) * v;
+
+            float e = rationalTanh (0.85f * v);
+            if (! std::isfinite (e))
+                e = 0.0f;
+            feedback[ch] = e;
+            const float y = e - dcInput[ch] + dcPole * dcOutput[ch];
+            dcInput[ch] = e;
+            dcOutput[ch] = y;
+            *io[ch] = mixWet (x, y, mix);
+        }
     }
 }

@@ -19,6 +19,7 @@ struct TapeHysteresisModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
     // The flutter's sine at the next sounding frame, its phase moved on.
@@ -166,6 +167,7 @@ struct AnalogWavefolderModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
     float dcPole = 0.995f;
