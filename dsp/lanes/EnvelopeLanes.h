@@ -29,6 +29,11 @@ struct EnvelopeLanes
     // takes that group's results instead of ticking. copyOf[g] is g itself
     // for a group that ticks.
     int copyOf[(std::size_t) N / 4];
+    // The groups that tick, then those that take a copy each tick; a group
+    // whose readers read its original instead (see readFrom) is in neither
+    // and gets its state back as it is stored.
+    int ticking[(std::size_t) N / 4], copying[(std::size_t) N / 4];
+    int tickingCount = 0, copyingCount = 0;
 
     // at (i) gives lane i's envelope, or null for a lane that only pads the
     // set (it stays idle and is never stored).
@@ -52,18 +57,40 @@ struct EnvelopeLanes
         }
         for (auto& s : steady)
             s = false;
+        tickingCount = copyingCount = 0;
         for (int g = 0; g < N / 4; ++g)
         {
             copyOf[g] = g;
-            for (int earlier = 0; earlier < g; ++earlier)
+            for (int t = 0; t < tickingCount; ++t)
             {
-                if (copyOf[earlier] == earlier && sameGroup (earlier, g))
+                if (sameGroup (ticking[t], g))
                 {
-                    copyOf[g] = earlier;
+                    copyOf[g] = ticking[t];
                     break;
                 }
             }
+            if (copyOf[g] == g)
+                ticking[tickingCount++] = g;
+            else
+                copying[copyingCount++] = g;
         }
+    }
+
+    // Whether the groups from `first` on, `groups` of them, are copies of
+    // those from `from` on, group by group (through the same originals). If
+    // so they take no copies as they tick: their readers read the lanes
+    // from `from` on instead.
+    bool readFrom (int first, int from, int groups) noexcept
+    {
+        for (int q = 0; q < groups; ++q)
+            if (copyOf[first + q] == first + q || copyOf[first + q] != copyOf[from + q])
+                return false;
+        int kept = 0;
+        for (int n = 0; n < copyingCount; ++n)
+            if (copying[n] < first || copying[n] >= first + groups)
+                copying[kept++] = copying[n];
+        copyingCount = kept;
+        return true;
     }
 
     template <typename Get>
@@ -73,8 +100,10 @@ struct EnvelopeLanes
         {
             if (Adsr* e = at (i))
             {
-                e->level = level[i];
-                e->stage = stage[i];
+                // A copy's state is its original's.
+                const int from = 4 * copyOf[i / 4] + i % 4;
+                e->level = level[from];
+                e->stage = stage[from];
             }
         }
     }
@@ -102,16 +131,9 @@ struct EnvelopeLanes
         using namespace lanes;
         using L = Wide<F4>;
 
-        for (int i = 0; i < N; i += 4)
+        for (int t = 0; t < tickingCount; ++t)
         {
-            if (const int from = copyOf[i / 4]; from != i / 4)
-            {
-                // An earlier group, already ticked: the same state again.
-                std::memcpy (level + i, level + 4 * from, sizeof (float) * 4);
-                std::memcpy (stage + i, stage + 4 * from, sizeof (int32_t) * 4);
-                std::memcpy (out + i, out + 4 * from, sizeof (float) * 4);
-                continue;
-            }
+            const int i = 4 * ticking[t];
             const F4 l = L::load (level + i);
             const F4 one = splat (1.0f), zero = splat (0.0f);
             if (steady[i / 4])
@@ -167,6 +189,14 @@ struct EnvelopeLanes
             L::store (next, level + i);
             L::storeI (nextStage, stage + i);
             L::store (select (next < zero, zero, select (one < next, one, next)), out + i);
+        }
+        // Copies of groups already ticked: the same state again.
+        for (int n = 0; n < copyingCount; ++n)
+        {
+            const int i = 4 * copying[n], from = 4 * copyOf[copying[n]];
+            std::memcpy (level + i, level + from, sizeof (float) * 4);
+            std::memcpy (stage + i, stage + from, sizeof (int32_t) * 4);
+            std::memcpy (out + i, out + from, sizeof (float) * 4);
         }
     }
 };
