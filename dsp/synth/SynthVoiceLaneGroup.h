@@ -126,7 +126,10 @@ public:
           mixed (! shared && sharingCount (v, voiceCount) > 0)
     {
         for (int i = 0; i < W; ++i)
+        {
             sharing[i] = voice (i).sharedFilter;
+            voiceLanes[i] = i < count;
+        }
         bool own[3];
         synthvoice::filterPathsThatRun (settings, paths.subOn, false, own);
         for (int p = 0; p < 3; ++p)
@@ -173,6 +176,7 @@ protected:
     const bool shared;
     const bool mixed;
     bool sharing[(std::size_t) W];
+    bool voiceLanes[(std::size_t) W]; // the lanes that hold a voice
     // The lanes that run each path's filter and high-pass; in a mixed group
     // the others' stay as they were.
     bool filterLanes[3][(std::size_t) W];
@@ -451,10 +455,7 @@ protected:
         // Lanes the voice's own control takes keep their values for it.
         const M ownLanes = refresh | stopping | L::mask (fast.pending) | L::mask (fast.vibrato);
         L::storeMask (ownLanes, own);
-        bool real[(std::size_t) W];
-        for (int i = 0; i < W; ++i)
-            real[i] = i < count;
-        const bool anyOwn = any (ownLanes & L::mask (real));
+        const bool anyOwn = any (ownLanes & L::mask (voiceLanes));
 
         const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
         L::storeI (select (ownLanes, counter, next), fast.counter);
