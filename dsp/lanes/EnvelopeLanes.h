@@ -96,26 +96,33 @@ struct EnvelopeLanes
     template <typename Get>
     void store (Get&& at) const noexcept
     {
-        for (int i = 0; i < N; ++i)
+        for (int g = 0; g < N / 4; ++g)
         {
-            if (Adsr* e = at (i))
+            // A copy's state is its original's.
+            const int from = 4 * copyOf[g];
+            for (int k = 0; k < 4; ++k)
             {
-                // A copy's state is its original's.
-                const int from = 4 * copyOf[i / 4] + i % 4;
-                e->level = level[from];
-                e->stage = stage[from];
+                if (Adsr* e = at (4 * g + k))
+                {
+                    e->level = level[from + k];
+                    e->stage = stage[from + k];
+                }
             }
         }
     }
 
+    // Bit for bit, every field of the four lanes at once.
     bool sameGroup (int a, int b) const noexcept
     {
-        const auto same = [a, b] (const auto& field) {
-            return std::memcmp (field + 4 * a, field + 4 * b, 4 * sizeof (field[0])) == 0;
+        using namespace lanes;
+        using L = Wide<F4>;
+        const auto same = [a, b] (const float* field) {
+            return equal (floatAsBits (L::load (field + 4 * a)), floatAsBits (L::load (field + 4 * b)));
         };
-        return same (level) && same (sustain) && same (attack) && same (decay) && same (attackCoefficient)
-               && same (decayCoefficient) && same (releaseCoefficient) && same (gateCoefficient) && same (stage)
-               && same (gateMode);
+        const M4 all4 = same (level) & same (sustain) & same (attack) & same (decay) & same (attackCoefficient)
+                        & same (decayCoefficient) & same (releaseCoefficient) & same (gateCoefficient)
+                        & equal (L::loadI (stage + 4 * a), L::loadI (stage + 4 * b));
+        return all (all4) && std::memcmp (gateMode + 4 * a, gateMode + 4 * b, 4 * sizeof (gateMode[0])) == 0;
     }
 
     static const Adsr& padding() noexcept

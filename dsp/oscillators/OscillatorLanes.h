@@ -199,9 +199,11 @@ struct OscillatorLanes
         levelHigh[i] = level < top ? limit * scale[level + 1] : unbounded;
     }
 
-    // Oscillator::setFrequency on the lanes where applies is set.
+    // Oscillator::setFrequency on the lanes where applies is set. Inlined:
+    // it runs at every sample, mostly to find that nothing moves, and a call
+    // would hand the mask over through memory.
     template <typename Mask>
-    void setFrequency (const double* hz, Mask applies) noexcept
+    [[gnu::always_inline]] void setFrequency (const double* hz, Mask applies) noexcept
     {
         using namespace lanes;
         // A NaN moves nothing (it would spread into the phase).

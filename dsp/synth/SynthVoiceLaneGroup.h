@@ -257,6 +257,7 @@ protected:
         // refreshes, note starts, aftertouch vibrato, the end of a note) take
         // the voice's own control.
         loadFastControl();
+        const SpanLanes spanLanes { ! L::mask (fast.gate), L::mask (fast.vibrato), L::mask (voiceLanes) };
         if (lfosOn)
         {
             const auto tempoOf = [this] (int i) { return voices[i]->tempo; };
@@ -281,7 +282,7 @@ protected:
             envelopes.tick (levels);
 
             bool own[(std::size_t) W];
-            const bool anyOwn = fastControl (j, pitchFactor[j], level, stage, own);
+            const bool anyOwn = fastControl (j, pitchFactor[j], level, stage, spanLanes, own);
 
             for (int i = 0; i < (anyOwn ? count : 0); ++i)
             {
@@ -429,9 +430,16 @@ protected:
     // control would give it when no LFO runs; own[i] tells the lanes whose
     // sample needs the voice's own control instead.
     // Gives whether some lane needs its own control.
+    // The lanes by what stays as it is over the span.
+    struct SpanLanes
+    {
+        typename L::M released, vibrato, voices;
+    };
+
     // levels[e] and stages[e] hold envelope e's lanes (the filter
     // envelopes, then the amplifier's).
-    bool fastControl (int j, float pitchFactor, const float* const* levels, const int32_t* const* stages, bool* own) noexcept
+    bool fastControl (int j, float pitchFactor, const float* const* levels, const int32_t* const* stages,
+                      const SpanLanes& spanLanes, bool* own) noexcept
     {
         using namespace lanes;
         using D = typename L::D;
@@ -451,11 +459,11 @@ protected:
 
         const U counter = L::loadI (fast.counter);
         const M refresh = equal (counter & L::splatU (31u), L::splatU (0u));
-        const M stopping = ((! L::mask (fast.gate)) & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
+        const M stopping = (spanLanes.released & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
         // Lanes the voice's own control takes keep their values for it.
-        const M ownLanes = refresh | stopping | L::mask (fast.pending) | L::mask (fast.vibrato);
+        const M ownLanes = refresh | stopping | L::mask (fast.pending) | spanLanes.vibrato;
         L::storeMask (ownLanes, own);
-        const bool anyOwn = any (ownLanes & L::mask (voiceLanes));
+        const bool anyOwn = any (ownLanes & spanLanes.voices);
 
         const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
         L::storeI (select (ownLanes, counter, next), fast.counter);
