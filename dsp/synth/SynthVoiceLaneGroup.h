@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -222,9 +223,16 @@ protected:
 
     void runControls (const float* pitchFactor, const float* semitones) noexcept
     {
-        // Six envelopes a voice, padded to whole groups of four.
-        constexpr int envelopeLanes = (6 * W + 3) / 4 * 4;
-        EnvelopeLanes<envelopeLanes> envelopes;
+        // Six envelopes a voice, padded to whole groups: of eight where a
+        // register holds them and an envelope's lanes fill whole groups.
+#if defined(TYVESSA_LANES_AVX2)
+        using EnvelopeGroup = std::conditional_t<W % 8 == 0, lanes::F8, lanes::F4>;
+#else
+        using EnvelopeGroup = lanes::F4;
+#endif
+        constexpr int group = lanes::Wide<EnvelopeGroup>::width;
+        constexpr int envelopeLanes = (6 * W + group - 1) / group * group;
+        EnvelopeLanes<envelopeLanes, EnvelopeGroup> envelopes;
         const auto envelopeAt = [this] (int k) -> Adsr* {
             const int lane = k % W;
             return lane < count && k < 6 * W ? envelopeOf (*voices[lane], k / W) : nullptr;
@@ -236,9 +244,9 @@ protected:
         for (int e = 0; e < 6; ++e)
         {
             row[e] = e * W;
-            for (int from = 0; from < e && W % 4 == 0; ++from)
+            for (int from = 0; from < e && W % group == 0; ++from)
             {
-                if (row[from] == from * W && envelopes.readFrom (e * W / 4, from * W / 4, W / 4))
+                if (row[from] == from * W && envelopes.readFrom (e * W / group, from * W / group, W / group))
                 {
                     row[e] = from * W;
                     break;
