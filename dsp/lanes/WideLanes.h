@@ -124,12 +124,24 @@ inline F4 neg (F4 a) noexcept { return { _mm_xor_ps (_mm_set1_ps (-0.0f), a.v) }
 inline M4 operator| (M4 a, M4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
 inline M4 operator! (M4 a) noexcept { return { _mm_xor_ps (a.v, _mm_castsi128_ps (_mm_set1_epi32 (-1))) }; }
 inline M4 operator== (F4 a, F4 b) noexcept { return { _mm_cmpeq_ps (a.v, b.v) }; }
-inline M4 maskOf (const bool* b) noexcept { return laneMask (b[0], b[1], b[2], b[3]); }
+// Masks to and from four bools at once, byte lanes widened or narrowed in
+// the register: the lanes' own shifts and stores cost three times as much,
+// and masks come and go at every sample.
+inline M4 maskOf (const bool* b) noexcept
+{
+    int32_t bytes;
+    std::memcpy (&bytes, b, sizeof bytes);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (bytes), zero), zero);
+    return { _mm_castsi128_ps (_mm_cmpgt_epi32 (words, zero)) };
+}
 inline void storeMask (M4 m, bool* out) noexcept
 {
-    const int bits = _mm_movemask_ps (m.v);
-    for (int i = 0; i < 4; ++i)
-        out[i] = ((bits >> i) & 1) != 0;
+    // The sign bit decides, as for any and all.
+    const __m128i set = _mm_srai_epi32 (_mm_castps_si128 (m.v), 31);
+    const __m128i narrow = _mm_packs_epi16 (_mm_packs_epi32 (set, set), set);
+    const int32_t bytes = _mm_cvtsi128_si32 (_mm_and_si128 (narrow, _mm_set1_epi8 (1)));
+    std::memcpy (out, &bytes, sizeof bytes);
 }
 
 inline U4 splatU (uint32_t x) noexcept { return { _mm_set1_epi32 ((int) x) }; }

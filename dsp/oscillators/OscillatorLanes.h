@@ -47,9 +47,11 @@ D blampLanes (D t, D dt) noexcept
     return select (dt <= zero, zero, select ((t < dt) | (t > one - dt), r, zero));
 }
 
-// Whether a residual can be other than 0 at t in some lane.
+// Whether a residual can be other than 0 at t in some lane. Asked at every
+// tick: inlined, since handing the wide lanes over to a call costs more than
+// the comparisons.
 template <typename D>
-bool anyNearWrap (D t, D dt) noexcept
+[[gnu::always_inline]] inline bool anyNearWrap (D t, D dt) noexcept
 {
     return lanes::any ((t < dt) | (t > lanes::splatLike (t, 1.0) - dt));
 }
@@ -197,9 +199,11 @@ struct OscillatorLanes
         levelHigh[i] = level < top ? limit * scale[level + 1] : unbounded;
     }
 
-    // Oscillator::setFrequency on the lanes where applies is set.
+    // Oscillator::setFrequency on the lanes where applies is set. Inlined:
+    // it runs at every sample, mostly to find that nothing moves, and a call
+    // would hand the mask over through memory.
     template <typename Mask>
-    void setFrequency (const double* hz, Mask applies) noexcept
+    [[gnu::always_inline]] void setFrequency (const double* hz, Mask applies) noexcept
     {
         using namespace lanes;
         // A NaN moves nothing (it would spread into the phase).
@@ -477,12 +481,11 @@ private:
         const D s = L::splatD (2.0) * p - L::splatD (1.0);
         const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
         const V plain = toFloat (s - curve);
+        // The residuals are 0 away from a wrap, where the sum below,
+        // s - 0 - curve + 0.64 x 0, is s - curve to the bit: s - curve is
+        // never -0 (the curve is not 0 where s is).
         if (! anyNearWrap (p, dt))
-        {
-            // The residuals are 0 here, and these are the same sums.
-            const D zero = L::splatD (0.0);
-            return select (synced, plain, toFloat (s - zero - curve + L::splatD (0.64) * zero));
-        }
+            return plain;
         const D blep = toDouble (toFloat (blepLanes (p, dt)));
         const D blamp = toDouble (toFloat (blampLanes (p, dt)));
         return select (synced, plain, toFloat (s - blep - curve + L::splatD (0.64) * blamp));

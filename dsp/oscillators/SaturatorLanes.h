@@ -114,8 +114,10 @@ struct AdaaLanes
     // products with the reciprocals and shorter logarithm stay within a few
     // units of the last place of the scalar form, far below what the float
     // it is kept in, or the quotient over the step, can tell apart.
+    // Inlined: the wide lanes it takes and gives would otherwise go through
+    // memory at every call.
     template <bool ShortForm = Short, typename D>
-    static D antiderivative (D xd) noexcept
+    [[gnu::always_inline]] static D antiderivative (D xd) noexcept
     {
         using namespace lanes;
         const D a = absD (xd);
@@ -197,9 +199,11 @@ private:
     {
         using namespace lanes;
         using L = Wide<V>;
+        // Every lane looked at, without an early way out, so that the
+        // lanes are looked at together.
         bool allPrimed = true;
         for (int i = 0; i < W; ++i)
-            allPrimed = allPrimed && primed[i];
+            allPrimed &= primed[i];
         if (! allPrimed)
         {
             y = select (L::mask (primed), y, rationalTanh (x));

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -33,10 +34,16 @@ using synthvoice::AnalogSettings;
 constexpr int maxSpan = synthlanes::maxSpan;
 constexpr int maxSub = maxSpan * 4;
 
-const Adsr* envelopeOf (const SynthVoice& v, int e) noexcept
+// Taken for every lane as a span starts and ends: a member pointer, not a
+// table of the voice's addresses built at each call.
+constexpr Adsr SynthVoice::*envelopeMembers[6] = { &SynthVoice::filterEnv1, &SynthVoice::filterEnv2, &SynthVoice::filterEnv3,
+                                                    &SynthVoice::ampEnv1,     &SynthVoice::ampEnv2,     &SynthVoice::ampEnv3 };
+
+// Const for a const voice.
+template <typename Voice>
+auto* envelopeOf (Voice& v, int e) noexcept
 {
-    const Adsr* const all[6] = { &v.filterEnv1, &v.filterEnv2, &v.filterEnv3, &v.ampEnv1, &v.ampEnv2, &v.ampEnv3 };
-    return all[e];
+    return &(v.*envelopeMembers[e]);
 }
 
 // HighPassBiquad, lane by lane.
@@ -120,7 +127,10 @@ public:
           mixed (! shared && sharingCount (v, voiceCount) > 0)
     {
         for (int i = 0; i < W; ++i)
+        {
             sharing[i] = voice (i).sharedFilter;
+            voiceLanes[i] = i < count;
+        }
         bool own[3];
         synthvoice::filterPathsThatRun (settings, paths.subOn, false, own);
         for (int p = 0; p < 3; ++p)
@@ -167,6 +177,7 @@ protected:
     const bool shared;
     const bool mixed;
     bool sharing[(std::size_t) W];
+    bool voiceLanes[(std::size_t) W]; // the lanes that hold a voice
     // The lanes that run each path's filter and high-pass; in a mixed group
     // the others' stay as they were.
     bool filterLanes[3][(std::size_t) W];
@@ -212,14 +223,36 @@ protected:
 
     void runControls (const float* pitchFactor, const float* semitones) noexcept
     {
-        // Six envelopes a voice, padded to whole groups of four.
-        constexpr int envelopeLanes = (6 * W + 3) / 4 * 4;
-        EnvelopeLanes<envelopeLanes> envelopes;
+        // Six envelopes a voice, padded to whole groups: of eight where a
+        // register holds them and an envelope's lanes fill whole groups.
+#if defined(TYVESSA_LANES_AVX2)
+        using EnvelopeGroup = std::conditional_t<W % 8 == 0, lanes::F8, lanes::F4>;
+#else
+        using EnvelopeGroup = lanes::F4;
+#endif
+        constexpr int group = lanes::Wide<EnvelopeGroup>::width;
+        constexpr int envelopeLanes = (6 * W + group - 1) / group * group;
+        EnvelopeLanes<envelopeLanes, EnvelopeGroup> envelopes;
         const auto envelopeAt = [this] (int k) -> Adsr* {
             const int lane = k % W;
-            return lane < count && k < 6 * W ? const_cast<Adsr*> (envelopeOf (*voices[lane], k / W)) : nullptr;
+            return lane < count && k < 6 * W ? envelopeOf (*voices[lane], k / W) : nullptr;
         };
         envelopes.load (envelopeAt);
+        // The first lane of each envelope's levels and stages: an envelope
+        // whose lanes all tick as another's does reads that one's.
+        int row[6];
+        for (int e = 0; e < 6; ++e)
+        {
+            row[e] = e * W;
+            for (int from = 0; from < e && W % group == 0; ++from)
+            {
+                if (row[from] == from * W && envelopes.readFrom (e * W / group, from * W / group, W / group))
+                {
+                    row[e] = from * W;
+                    break;
+                }
+            }
+        }
 
         for (int i = 0; i < W; ++i)
         {
@@ -232,6 +265,7 @@ protected:
         // refreshes, note starts, aftertouch vibrato, the end of a note) take
         // the voice's own control.
         loadFastControl();
+        const SpanLanes spanLanes { ! L::mask (fast.gate), L::mask (fast.vibrato), L::mask (voiceLanes) };
         if (lfosOn)
         {
             const auto tempoOf = [this] (int i) { return voices[i]->tempo; };
@@ -240,12 +274,23 @@ protected:
         }
 
         float levels[(std::size_t) envelopeLanes];
+        const float* level[6];
+        const int32_t* stage[6];
+        for (int e = 0; e < 6; ++e)
+        {
+            level[e] = levels + row[e];
+            stage[e] = envelopes.stage + row[e];
+        }
+        // The first sample some lane no longer plays at (padded lanes never do).
+        int firstStop = span;
+        for (int i = 0; i < W; ++i)
+            firstStop = std::min (firstStop, c.stopAt[i]);
         for (int j = 0; j < span; ++j)
         {
             envelopes.tick (levels);
 
             bool own[(std::size_t) W];
-            const bool anyOwn = fastControl (j, pitchFactor[j], levels, envelopes.stage, own);
+            const bool anyOwn = fastControl (j, pitchFactor[j], level, stage, spanLanes, own);
 
             for (int i = 0; i < (anyOwn ? count : 0); ++i)
             {
@@ -256,11 +301,11 @@ protected:
                 v.sampleCounter = fast.counter[i];
                 v.glideFrequency = fast.glide[i];
 
-                const float f[3] = { levels[i], levels[W + i], levels[2 * W + i] };
-                float a[3] = { levels[3 * W + i], levels[4 * W + i], levels[5 * W + i] };
+                const float f[3] = { level[0][i], level[1][i], level[2][i] };
+                float a[3] = { level[3][i], level[4][i], level[5][i] };
                 bool idle = true;
                 for (int e = 0; e < 6; ++e)
-                    idle = idle && envelopes.stage[e * W + i] == Adsr::idle;
+                    idle = idle && stage[e][i] == Adsr::idle;
 
                 if (lfosOn)
                 {
@@ -277,6 +322,7 @@ protected:
                 if (! plays)
                 {
                     c.stopAt[i] = j;
+                    firstStop = std::min (firstStop, j);
                     continue;
                 }
                 for (int p = 0; p < 3; ++p)
@@ -295,7 +341,7 @@ protected:
                 reloadFastLane (i);
             }
             // Lanes that do not play this sample keep quiet defaults.
-            for (int i = 0; i < W; ++i)
+            for (int i = 0; i < (j < firstStop ? 0 : W); ++i)
             {
                 if (alive (i, j))
                     continue;
@@ -392,7 +438,16 @@ protected:
     // control would give it when no LFO runs; own[i] tells the lanes whose
     // sample needs the voice's own control instead.
     // Gives whether some lane needs its own control.
-    bool fastControl (int j, float pitchFactor, const float* levels, const int32_t* stages, bool* own) noexcept
+    // The lanes by what stays as it is over the span.
+    struct SpanLanes
+    {
+        typename L::M released, vibrato, voices;
+    };
+
+    // levels[e] and stages[e] hold envelope e's lanes (the filter
+    // envelopes, then the amplifier's).
+    bool fastControl (int j, float pitchFactor, const float* const* levels, const int32_t* const* stages,
+                      const SpanLanes& spanLanes, bool* own) noexcept
     {
         using namespace lanes;
         using D = typename L::D;
@@ -402,24 +457,21 @@ protected:
         V f[3], a[3];
         for (int n = 0; n < 3; ++n)
         {
-            f[n] = L::load (levels + n * W);
-            a[n] = L::load (levels + (3 + n) * W);
+            f[n] = L::load (levels[n]);
+            a[n] = L::load (levels[3 + n]);
         }
         V peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
         U idle = L::splatU (0u);
         for (int e = 0; e < 6; ++e)
-            idle = idle | L::loadI (stages + e * W);
+            idle = idle | L::loadI (stages[e]);
 
         const U counter = L::loadI (fast.counter);
         const M refresh = equal (counter & L::splatU (31u), L::splatU (0u));
-        const M stopping = ((! L::mask (fast.gate)) & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
+        const M stopping = (spanLanes.released & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
         // Lanes the voice's own control takes keep their values for it.
-        const M ownLanes = refresh | stopping | L::mask (fast.pending) | L::mask (fast.vibrato);
+        const M ownLanes = refresh | stopping | L::mask (fast.pending) | spanLanes.vibrato;
         L::storeMask (ownLanes, own);
-        bool real[(std::size_t) W];
-        for (int i = 0; i < W; ++i)
-            real[i] = i < count;
-        const bool anyOwn = any (ownLanes & L::mask (real));
+        const bool anyOwn = any (ownLanes & spanLanes.voices);
 
         const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
         L::storeI (select (ownLanes, counter, next), fast.counter);
@@ -546,16 +598,40 @@ protected:
         OscillatorLanes<W> vco[3], sub;
         float last[3][(std::size_t) W];
         int32_t subCycle[(std::size_t) W];
+        bool moves[4]; // VCO1 .. VCO3 and the sub are loaded (some lane may move them)
     };
 
     void runOscillators() noexcept
     {
         OscillatorState now;
         OscillatorLanes<W>* const vco = now.vco;
-        vco[0].load ([this] (int i) -> Oscillator& { return voice (i).vco1; }, count);
-        vco[1].load ([this] (int i) -> Oscillator& { return voice (i).vco2; }, count);
-        vco[2].load ([this] (int i) -> Oscillator& { return voice (i).vco3; }, count);
-        now.sub.load ([this] (int i) -> Oscillator& { return voice (i).subOsc; }, count);
+        // VCO2 and VCO3 where no lane runs them in the span (and no
+        // cross-modulation moves them), and the sub while it is off, keep
+        // their state as it is: they are neither loaded nor stored.
+        bool crossModulated[3] = { false, false, false };
+        for (int p = 0; p < 3; ++p)
+            for (int i = 0; i < W; ++i)
+                crossModulated[p] = crossModulated[p] || c.crossMod[p][i] > 0.001f;
+        now.moves[0] = true;
+        for (int p = 1; p < 3; ++p)
+        {
+            now.moves[p] = crossModulated[p];
+            for (int j = 0; j < span && ! now.moves[p]; ++j)
+                for (int i = 0; i < W; ++i)
+                    now.moves[p] = now.moves[p] || c.runs[p][j][i];
+        }
+        now.moves[3] = paths.subOn;
+        const auto oscillatorOf = [this] (int p) {
+            return [this, p] (int i) -> Oscillator& {
+                SynthVoice& v = voice (i);
+                return p == 0 ? v.vco1 : (p == 1 ? v.vco2 : (p == 2 ? v.vco3 : v.subOsc));
+            };
+        };
+        for (int p = 0; p < 3; ++p)
+            if (now.moves[p])
+                vco[p].load (oscillatorOf (p), count);
+        if (now.moves[3])
+            now.sub.load (oscillatorOf (3), count);
         WarpLanes<W> warp;
         if (paths.warp)
             warp.load ([this] (int i) -> WarpState& { return voice (i).warpState; }, count);
@@ -578,15 +654,10 @@ protected:
         }
         const bool pulseShape[3] = { isPulse (paths.paths[0].wave), isPulse (paths.paths[1].wave),
                                      isPulse (paths.paths[2].wave) };
-        bool crossModulated[3] = { false, false, false };
         int crossed[3], crossedCount = 0; // the cross-modulated paths
         for (int p = 0; p < 3; ++p)
-        {
-            for (int i = 0; i < W; ++i)
-                crossModulated[p] = crossModulated[p] || c.crossMod[p][i] > 0.001f;
             if (crossModulated[p])
                 crossed[crossedCount++] = p;
-        }
         CrossModulation crossing[3];
         for (int n = 0; n < crossedCount; ++n)
             crossing[n].load (c.crossMod[crossed[n]]);
@@ -625,10 +696,12 @@ protected:
             // Widths and frequencies for this sample.
             std::copy (pulseWidth[0], pulseWidth[0] + W, vco[0].pulseWidth);
             for (int p = 1; p < 3; ++p)
-                L::store (lanes::select (L::mask (c.runs[p][j]), L::load (pulseWidth[p]), L::load (vco[p].pulseWidth)),
-                          vco[p].pulseWidth);
+                if (now.moves[p])
+                    L::store (lanes::select (L::mask (c.runs[p][j]), L::load (pulseWidth[p]), L::load (vco[p].pulseWidth)),
+                              vco[p].pulseWidth);
             for (int p = 0; p < 3; ++p)
-                vco[p].setFrequency (c.hz[p][j], p == 0 ? uncrossed[0] : uncrossed[p] & L::mask (c.runs[p][j]));
+                if (now.moves[p])
+                    vco[p].setFrequency (c.hz[p][j], p == 0 ? uncrossed[0] : uncrossed[p] & L::mask (c.runs[p][j]));
 
             for (int k = 0; k < factor; ++k)
             {
@@ -726,10 +799,11 @@ protected:
                         restoreLane (now, before, i);
         }
 
-        vco[0].store ([this] (int i) -> Oscillator& { return voice (i).vco1; }, count);
-        vco[1].store ([this] (int i) -> Oscillator& { return voice (i).vco2; }, count);
-        vco[2].store ([this] (int i) -> Oscillator& { return voice (i).vco3; }, count);
-        now.sub.store ([this] (int i) -> Oscillator& { return voice (i).subOsc; }, count);
+        for (int p = 0; p < 3; ++p)
+            if (now.moves[p])
+                vco[p].store (oscillatorOf (p), count);
+        if (now.moves[3])
+            now.sub.store (oscillatorOf (3), count);
         if (paths.warp)
             warp.store ([this] (int i) -> WarpState& { return voice (i).warpState; }, count);
         for (int i = 0; i < count; ++i)
@@ -834,10 +908,12 @@ protected:
     {
         for (int p = 0; p < 3; ++p)
         {
-            now.vco[p].copyLane (before.vco[p], i);
+            if (now.moves[p])
+                now.vco[p].copyLane (before.vco[p], i);
             now.last[p][i] = before.last[p][i];
         }
-        now.sub.copyLane (before.sub, i);
+        if (now.moves[3])
+            now.sub.copyLane (before.sub, i);
         now.subCycle[i] = before.subCycle[i];
     }
 
