@@ -143,10 +143,11 @@ struct Performance
 };
 
 // More voices than a group of eight holds: a chord of `notes` keys struck a
-// few samples apart, released one by one, `releaseGap` samples apart (with a
-// short release, so the voices stop at scattered samples, mostly inside a
-// span), then a second chord on other keys. Pressure and a per-note bend
-// move on one channel.
+// few samples apart, released one by one, `releaseGap` samples apart, then a
+// second chord on other keys, which may take over voices still ringing out.
+// Pressure and a per-note bend move on one channel. Voices that stop inside
+// a span come from the rows whose keys are let go far apart with a quick
+// release.
 struct Crowd
 {
     SynthSettings settings;
