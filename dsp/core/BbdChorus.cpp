@@ -70,6 +70,65 @@ double stepSweep (BbdChorus& c, const ModeTargets& target) noexcept
     return c.depth2 * lfo2 + c.depth * lfo1;
 }
 
+// What the sweep and the glides of a run move, kept to take the run back.
+struct SweepState
+{
+    double phase1, phase2, rate, depth, rate2, depth2;
+    float wet, gain;
+
+    static SweepState of (const BbdChorus& c) noexcept
+    {
+        return { c.phase1, c.phase2, c.rate, c.depth, c.rate2, c.depth2, c.wet, c.gain };
+    }
+
+    void into (BbdChorus& c) const noexcept
+    {
+        c.phase1 = phase1;
+        c.phase2 = phase2;
+        c.rate = rate;
+        c.depth = depth;
+        c.rate2 = rate2;
+        c.depth2 = depth2;
+        c.wet = wet;
+        c.gain = gain;
+    }
+};
+
+// One stereo sample into the lines at `at`. The line input keeps a quarter
+// of the mono sum in both channels. Only inputs near the float limit can
+// overflow here; one such sample enters as silence rather than as an
+// infinity.
+void enterLines (BbdChorus& c, int32_t at, float left, float right) noexcept
+{
+    const float mono = (left + right) * 0.5f * 0.25f;
+    const float inL = 0.75f * left + mono;
+    const float inR = 0.75f * right + mono;
+    c.lineL[(size_t) at] = std::isfinite (inL) ? inL : 0.0f;
+    c.lineR[(size_t) at] = std::isfinite (inR) ? inR : 0.0f;
+}
+
+// The bucket-brigade's soft overload, without a hard limit.
+inline float overload (float tap) noexcept
+{
+    const float x = 1.08f * tap;
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// One channel's wet path after the overload (the presence peak, the
+// low-pass and the DC blocker) and its blend with the dry sample.
+float finishChannel (BbdChorus& c, int ch, float curved, float dry, float gain, float wet) noexcept
+{
+    float y = runBiquad (c.peak, c.peakState[ch], curved);
+    y = runBiquad (c.lowPass, c.lowPassState[ch], y);
+
+    c.dcState[ch] += (y - c.dcState[ch]) * c.dcCoeff;
+    if (! std::isfinite (c.dcState[ch]))
+        c.dcState[ch] = 0.0f;
+    const float w = y - c.dcState[ch];
+    return (0.85f * w + dry) * gain * wet + (1.0f - wet) * dry;
+}
+
 // One cycle of the LFO, built once for every chorus.
 const double* sharedLfoTable() noexcept
 {
@@ -202,15 +261,7 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
 
     const float dryL = left;
     const float dryR = right;
-
-    // The line input keeps a quarter of the mono sum in both channels.
-    const float mono = (dryL + dryR) * 0.5f * 0.25f;
-    // Only inputs near the float limit can overflow here; one such sample
-    // enters as silence rather than as an infinity.
-    const float inL = 0.75f * dryL + mono;
-    const float inR = 0.75f * dryR + mono;
-    lineL[(size_t) writeIndex] = std::isfinite (inL) ? inL : 0.0f;
-    lineR[(size_t) writeIndex] = std::isfinite (inR) ? inR : 0.0f;
+    enterLines (*this, writeIndex, dryL, dryR);
 
     if (wet < 0.0005f && wetTarget < 0.0005f)
     {
@@ -224,30 +275,8 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
         const double msToSamples = 0.001 * sampleRate;
         const float taps[2] = { readDelay (lineL, (centreDelayMs + mod) * msToSamples),
                                 readDelay (lineR, (centreDelayMs - mod) * msToSamples) };
-        const float dry[2] = { dryL, dryR };
-        float out[2];
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            // The bucket-brigade's soft overload, without a hard limit.
-            const float x = 1.08f * taps[ch];
-            const float x2 = x * x;
-            float y = x * (27.0f + x2) / (27.0f + 9.0f * x2);
-
-            y = runBiquad (peak, peakState[ch], y);
-            y = runBiquad (lowPass, lowPassState[ch], y);
-
-            dcState[ch] += (y - dcState[ch]) * dcCoeff;
-            if (! std::isfinite (dcState[ch]))
-                dcState[ch] = 0.0f;
-            const float w = y - dcState[ch];
-
-            const float d = dry[ch];
-            out[ch] = (0.85f * w + d) * gain * wet + (1.0f - wet) * d;
-        }
-
-        left = out[0];
-        right = out[1];
+        left = finishChannel (*this, 0, overload (taps[0]), dryL, gain, wet);
+        right = finishChannel (*this, 1, overload (taps[1]), dryR, gain, wet);
     }
 
     if (! std::isfinite (left))
@@ -300,10 +329,7 @@ inline float curveRead (float ym1, float y0, float y1, float y2, float t) noexce
     const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
     const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
     const float read = ((c3 * t + c2) * t + c1) * t + y0;
-    const float tap = std::abs (read) <= FLT_MAX ? read : 0.0f;
-    const float x = 1.08f * tap;
-    const float x2 = x * x;
-    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+    return overload (std::abs (read) <= FLT_MAX ? read : 0.0f);
 }
 
 // curveRead over count entries, four at a time where the target has SSE2:
@@ -334,14 +360,11 @@ void curveReads (const float* ym1, const float* y0, const float* y1, const float
     for (; j < count; ++j)
         curved[j] = curveRead (ym1[j], y0[j], y1[j], y2[j], ts[j]);
 }
-} // namespace
 
-namespace
-{
 // The run's filters and mix, in place: the peak, the low-pass and the DC
 // blocker of each channel, and the blend with the dry signal.
 void runFilters (BbdChorus& c, const float* curved, const bool* wetRun, const float* gains, const float* wets,
-                            float* inL, float* inR, int n) noexcept
+                 float* inL, float* inR, int n) noexcept
 {
 #if TYVESSA_CHORUS_SSE2
     // Both channels side by side in lanes 0 and 1: each lane does exactly
@@ -412,16 +435,7 @@ void runFilters (BbdChorus& c, const float* curved, const bool* wetRun, const fl
         {
             if (! wetRun[k])
                 continue;
-            float y = runBiquad (c.peak, c.peakState[ch], curved[2 * k + ch]);
-            y = runBiquad (c.lowPass, c.lowPassState[ch], y);
-
-            c.dcState[ch] += (y - c.dcState[ch]) * c.dcCoeff;
-            if (! std::isfinite (c.dcState[ch]))
-                c.dcState[ch] = 0.0f;
-            const float wetSignal = y - c.dcState[ch];
-
-            const float d = io[k];
-            const float out = (0.85f * wetSignal + d) * gains[k] * wets[k] + (1.0f - wets[k]) * d;
+            const float out = finishChannel (c, ch, curved[2 * k + ch], io[k], gains[k], wets[k]);
             io[k] = std::isfinite (out) ? out : 0.0f;
         }
     }
@@ -453,9 +467,7 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
         // process() steps them. A sweep that reaches too near the run's own
         // writes (or is not a number) takes the run back and goes sample by
         // sample instead.
-        const double savedPhase1 = phase1, savedPhase2 = phase2;
-        const double savedRate = rate, savedDepth = depth, savedRate2 = rate2, savedDepth2 = depth2;
-        const float savedWet = wet, savedGain = gain;
+        const SweepState saved = SweepState::of (*this);
 
         const ModeTargets& target = modeTargets[std::clamp (mode, 0, 3)];
         const float wetTarget = mode > 0 ? 1.0f : 0.0f;
@@ -496,14 +508,7 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
 
         if (! safe)
         {
-            phase1 = savedPhase1;
-            phase2 = savedPhase2;
-            rate = savedRate;
-            depth = savedDepth;
-            rate2 = savedRate2;
-            depth2 = savedDepth2;
-            wet = savedWet;
-            gain = savedGain;
+            saved.into (*this);
             for (int k = 0; k < n; ++k)
                 process (inL[k], inR[k], mode);
             continue;
@@ -516,11 +521,7 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
                 inL[k] = 0.0f;
             if (! std::isfinite (inR[k]))
                 inR[k] = 0.0f;
-            const float mono = (inL[k] + inR[k]) * 0.5f * 0.25f;
-            const float lineInL = 0.75f * inL[k] + mono;
-            const float lineInR = 0.75f * inR[k] + mono;
-            lineL[(size_t) writeAt[k]] = std::isfinite (lineInL) ? lineInL : 0.0f;
-            lineR[(size_t) writeAt[k]] = std::isfinite (lineInR) ? lineInR : 0.0f;
+            enterLines (*this, writeAt[k], inL[k], inR[k]);
         }
         writeIndex = w;
 
