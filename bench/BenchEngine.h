@@ -33,6 +33,21 @@ inline void setParameter (TyvAudioProcessor& processor, const std::string& id, f
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
+// The rack module types named in BENCH_FX_TYPES (numbers apart by spaces),
+// leaving out the empty slot and numbers that name no type.
+inline std::vector<int> namedFxTypes()
+{
+    std::vector<int> types;
+    if (const char* named = std::getenv ("BENCH_FX_TYPES"))
+    {
+        std::istringstream in (named);
+        for (int type; in >> type;)
+            if (type >= 0 && type < numFxTypes && type != fxTypeEmpty)
+                types.push_back (type);
+    }
+    return types;
+}
+
 // "FX_SLOT_<slot>_<name>"; slots count from 0.
 inline std::string fxSlotParameterId (int slot, const char* name)
 {
@@ -148,15 +163,10 @@ inline std::vector<int> dearestFxTypes (int count, const char* caseName = nullpt
 {
     // BENCH_FX_TYPES="35 8 3 ..." names the types instead, so that two builds
     // can be compared on the same rack whatever each one would rank dearest.
-    if (const char* named = std::getenv ("BENCH_FX_TYPES"))
+    if (std::vector<int> named = namedFxTypes(); ! named.empty())
     {
-        std::vector<int> types;
-        std::istringstream in (named);
-        for (int type; (int) types.size() < count && in >> type;)
-            if (type >= 0 && type < numFxTypes && type != fxTypeEmpty)
-                types.push_back (type);
-        if (! types.empty())
-            return types;
+        named.resize (std::min (named.size(), (size_t) std::max (count, 0)));
+        return named;
     }
 
     const auto costs = rankFxTypes (0.05);

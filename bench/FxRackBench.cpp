@@ -151,14 +151,7 @@ TYV_BENCH ("fxrack/8x-hand-overs")
 // types, and with BENCH_FX_TYPES holding one type, a profile of that one.
 TYV_BENCH ("fxrack/8x-slot-cost")
 {
-    std::vector<int> types;
-    if (const char* named = std::getenv ("BENCH_FX_TYPES"))
-    {
-        std::istringstream in (named);
-        for (int type; in >> type;)
-            if (type >= 0 && type < numFxTypes && type != fxTypeEmpty)
-                types.push_back (type);
-    }
+    std::vector<int> types = tyvbench::namedFxTypes();
     if (types.empty())
         for (int type = 0; type < numFxTypes; ++type)
             if (type != fxTypeEmpty)

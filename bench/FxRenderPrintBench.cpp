@@ -80,14 +80,7 @@ uint64_t renderPrint (double rate)
 
 TYV_BENCH ("fx-render-print")
 {
-    std::vector<int> types;
-    if (const char* named = std::getenv ("BENCH_FX_TYPES"))
-    {
-        std::istringstream in (named);
-        for (int type; in >> type;)
-            if (type >= 0 && type < numFxTypes && type != fxTypeEmpty)
-                types.push_back (type);
-    }
+    std::vector<int> types = tyvbench::namedFxTypes();
     for (int type : types)
         for (double rate : { 44100.0, 44100.0 * 8.0 })
             tyvbench::forFxType (type, [rate, type] (auto t) {
