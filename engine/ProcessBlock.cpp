@@ -414,17 +414,20 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             }
             arpAhead = false;
 
-            for (size_t f = 0; f < (settled ? 0 : fields.size()); ++f)
+            if (! settled)
             {
-                const float value = smoothers[f].step();
-                if (k == i)
-                    *fields[f] = value;
-                if (f == synthVolume)
-                    volumes[0][n] = value;
-                else if (f == brassVolume)
-                    volumes[1][n] = value;
-                else if (f == stringsVolume)
-                    volumes[2][n] = value;
+                for (size_t f = 0; f < fields.size(); ++f)
+                {
+                    const float value = smoothers[f].step();
+                    if (k == i)
+                        *fields[f] = value;
+                    if (f == synthVolume)
+                        volumes[0][n] = value;
+                    else if (f == brassVolume)
+                        volumes[1][n] = value;
+                    else if (f == stringsVolume)
+                        volumes[2][n] = value;
+                }
             }
 
             joystickPhase += v.joystickSpeed / rate;
