@@ -9,7 +9,7 @@ constexpr double slotFadeSeconds = 0.01;
 constexpr double rackCrossfadeSeconds = 0.02;
 } // namespace
 
-juce::dsp::Oversampling<float>* TyvAudioProcessor::rackOversampler (int oversampling) const noexcept
+RackOversampler* TyvAudioProcessor::rackOversampler (int oversampling) const noexcept
 {
     return oversampling >= 1 && oversampling <= 3 ? fxOversamplers[oversampling - 1].get() : nullptr;
 }
@@ -116,17 +116,13 @@ void TyvAudioProcessor::runRackView (FxChainView& view, float* left, float* righ
     }
 
     float* channels[2] { left, right };
-    juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
-
-    auto up = oversampler->processSamplesUp (block);
-    if (up.getNumChannels() < (size_t) numChannels || up.getNumSamples() == 0)
+    const int upSamples = oversampler->processSamplesUp (channels, numChannels, numSamples);
+    if (upSamples == 0)
         return;
 
-    // A mono block still comes back with the oversampler's two channels;
-    // only the first carries our signal.
-    fxRack.processSamplesIn (view, up.getChannelPointer (0), numChannels > 1 ? up.getChannelPointer (1) : nullptr,
-                             (int) up.getNumSamples());
-    oversampler->processSamplesDown (block);
+    fxRack.processSamplesIn (view, oversampler->upSamples (0), numChannels > 1 ? oversampler->upSamples (1) : nullptr,
+                             upSamples);
+    oversampler->processSamplesDown (channels, numChannels, numSamples);
 }
 
 void TyvAudioProcessor::runRackViews (float* left, float* right, int numChannels, int numSamples) noexcept

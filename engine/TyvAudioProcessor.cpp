@@ -125,15 +125,12 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
         fxRack.crossfadeRemaining = 0;
         fxHandOver.clear();
 
+        fxChunkSize = (double) juce::jmax (64, samplesPerBlock);
         for (int i = 0; i < 3; ++i)
         {
-            fxOversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
-                2, (size_t) (i + 1), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+            fxOversamplers[i] = std::make_unique<RackOversampler>();
+            fxOversamplers[i]->prepare (i + 1, (int) fxChunkSize);
         }
-
-        fxChunkSize = (double) juce::jmax (64, samplesPerBlock);
-        for (auto& os : fxOversamplers)
-            os->initProcessing ((size_t) fxChunkSize);
         fxScratch.assign ((size_t) (2 * (int) fxChunkSize), 0.0f);
 
         fxOversamplingIndex = -1;

@@ -17,6 +17,7 @@
 #include "effects/MasterEqualizer.h"
 #include "effects/MasterOutput.h"
 #include "effects/PlateReverb.h"
+#include "effects/RackOversampler.h"
 #include "effects/StereoDelay.h"
 #include "engine/EngineTypes.h"
 #include "engine/HostThread.h"
@@ -261,7 +262,7 @@ public:
     SupplySag supplySag;
     ConsoleSaturator consoleSaturator;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> fxOversamplers[3];
+    std::unique_ptr<RackOversampler> fxOversamplers[3];
 
     SynthSettings synthSettings;
     BrassSettings brassSettings;
@@ -461,7 +462,7 @@ private:
     void reportLatencyHeldBack();
 
     // The rack pass's parts (audio thread).
-    juce::dsp::Oversampling<float>* rackOversampler (int oversampling) const noexcept;
+    RackOversampler* rackOversampler (int oversampling) const noexcept;
     void adoptRackSetup (const FxRackSetup& setup) noexcept;
     void restartRack() noexcept;
     void runRackView (FxChainView& view, float* left, float* right, int numChannels, int numSamples) noexcept;
