@@ -1,6 +1,7 @@
 #include "effects/modules/EqFilters.h"
 
 #include "dsp/core/RationalTanh.h"
+#include "dsp/lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,12 +163,68 @@ void OtaFilterModule::prepare (double rackRate)
 
 void OtaFilterModule::reset() noexcept
 {
-    for (auto& channel : integrators)
-        for (auto& s : channel)
+    for (auto& stage : integrators)
+        for (auto& s : stage)
             s = 0.0f;
 }
 
+namespace
+{
+using lanes::F4;
+
+// rationalTanh of each lane, for the filter's own signals, which seldom
+// pass +-3: the curve alone, and its flat ends put in only when some lane is
+// out there. The test is a branch the processor predicts, so neither a clamp
+// ahead of the division nor a blend after it lengthens the feedback path
+// that sets this filter's pace. A NaN lane fails the test and stays NaN.
+inline F4 saturateState (F4 x) noexcept
+{
+    const F4 x2 = x * x;
+    const F4 curve = x * (lanes::splat (27.0f) + x2) / (lanes::splat (27.0f) + lanes::splat (9.0f) * x2);
+    const lanes::M4 beyond = lanes::abs (x) > lanes::splat (3.0f);
+    if (lanes::any (beyond))
+        return lanes::select (beyond, lanes::withSignOf (x, lanes::splat (1.0f)), curve);
+    return curve;
+}
+
+// The input saturator of n frames of one channel, four frames at a time;
+// `u` has room for n rounded up to four. A short end is gathered in
+// registers: put together in a small array, its wide load would wait for
+// the narrow stores to land, longer than a one-frame run takes to play.
+void saturateInput (const float* x, int n, float drive, float* u) noexcept
+{
+    const F4 d = lanes::splat (drive);
+    for (int i = 0; i < n; i += 4)
+    {
+        const int count = n - i;
+        const F4 in = count >= 4 ? lanes::Pack<F4>::make (x + i)
+                                 : lanes::make (x[i], count > 1 ? x[i + 1] : 0.0f, count > 2 ? x[i + 2] : 0.0f, 0.0f);
+        lanes::store (lanes::rationalTanh (in * d), u + i);
+    }
+}
+
+// One trapezoidal integrator driven towards `in`: returns its output and
+// moves its state on.
+inline F4 integrate (F4 in, F4& state, F4 g) noexcept
+{
+    const F4 e = (in - state) * g;
+    const F4 y = state + e;
+    state = y + e;
+    return y;
+}
+
+inline F4 zeroUnlessFinite (F4 v) noexcept { return lanes::select (lanes::isFinite (v), v, lanes::splat (0.0f)); }
+} // namespace
+
 void OtaFilterModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    processFrames (&left, &right, 1, knobs);
+}
+
+// Left and right step side by side in the first two lanes of one register,
+// so that one chain of saturators serves both; the input saturator, which
+// no state feeds, runs ahead across time.
+void OtaFilterModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
 {
     const Knobs k (knobs);
     if (watch.changed (k))
@@ -176,37 +233,56 @@ void OtaFilterModule::process (float& left, float& right, const float* knobs) no
         const float t = std::tan (piF * clampf (fc / (float) sampleRate, (float) lowestCutoffRatio (sampleRate), 0.45f));
         g = t / (1.0f + t);
     }
-    const float feedback = clampf (0.42f * k[1], 0.0f, 4.2f);
+    const F4 feedback = lanes::splat (clampf (0.42f * k[1], 0.0f, 4.2f));
     const bool fourPole = k[2] >= 5.0f;
     const float drive = 1.0f + 0.35f * k[3];
     const float mix = clampf (k[4] / 10.0f, 0.0f, 1.0f);
+    const F4 wet = lanes::splat (mix), dry = lanes::splat (1.0f - mix), gain = lanes::splat (g);
 
-    float* const io[2] { &left, &right };
-    for (int ch = 0; ch < 2; ++ch)
+    using Lanes = lanes::Pack<F4>;
+    F4 s0 = Lanes::make (integrators[0]), s1 = Lanes::make (integrators[1]);
+    F4 s2 = Lanes::make (integrators[2]), s3 = Lanes::make (integrators[3]);
+
+    constexpr int ahead = 64;
+    float uL[ahead], uR[ahead];
+    for (int start = 0; start < numFrames; start += ahead)
     {
-        float* s = integrators[ch];
-        const float x = *io[ch];
-        const float u = rationalTanh (x * drive);
-        const float fb = rationalTanh (s[3]);
+        const int n = std::min (ahead, numFrames - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        saturateInput (l, n, drive, uL);
+        saturateInput (r, n, drive, uR);
 
-        const float e1 = (u - feedback * fb - s[0]) * g;
-        const float y1 = s[0] + e1;
-        s[0] = y1 + e1;
-        const float e2 = (rationalTanh (y1) - s[1]) * g;
-        const float y2 = s[1] + e2;
-        s[1] = y2 + e2;
-        const float e3 = (rationalTanh (y2) - s[2]) * g;
-        const float y3 = s[2] + e3;
-        s[2] = y3 + e3;
-        const float e4 = (rationalTanh (y3) - s[3]) * g;
-        const float y4 = s[3] + e4;
-        s[3] = y4 + e4;
-        for (int i = 0; i < 4; ++i)
-            flushNonFinite (s[i]);
+        for (int i = 0; i < n; ++i)
+        {
+            const F4 y1 = integrate (lanes::make (uL[i], uR[i], 0.0f, 0.0f) - feedback * saturateState (s3), s0, gain);
+            const F4 y2 = integrate (saturateState (y1), s1, gain);
+            const F4 y3 = integrate (saturateState (y2), s2, gain);
+            const F4 y4 = integrate (saturateState (y3), s3, gain);
 
-        const float out = fourPole ? rationalTanh (y4) : s[1];
-        *io[ch] = mixWet (x, out, mix);
+            // A non-finite state restarts from silence. Any non-finite state
+            // makes the sum non-finite; a finite sum that overflows only
+            // costs the exact test.
+            if (! lanes::all (lanes::isFinite ((s0 + s1) + (s2 + s3))))
+            {
+                s0 = zeroUnlessFinite (s0);
+                s1 = zeroUnlessFinite (s1);
+                s2 = zeroUnlessFinite (s2);
+                s3 = zeroUnlessFinite (s3);
+            }
+
+            const F4 out = fourPole ? lanes::rationalTanh (y4) : s1;
+            float mixed[4];
+            lanes::store (out * wet + lanes::make (l[i], r[i], 0.0f, 0.0f) * dry, mixed);
+            l[i] = mixed[0];
+            r[i] = mixed[1];
+        }
     }
+
+    lanes::store (s0, integrators[0]);
+    lanes::store (s1, integrators[1]);
+    lanes::store (s2, integrators[2]);
+    lanes::store (s3, integrators[3]);
 }
 
 //==============================================================================

@@ -45,11 +45,14 @@ struct OtaFilterModule
 {
     static constexpr unsigned switchKnobs = 1u << 2; // SLOPE
     double sampleRate = 44100.0;
-    float integrators[2][4] {};
+    // Stage by stage, laid out as the lanes that step them: left and right
+    // in the first two of four, the other two always zero.
+    float integrators[4][4] {};
 
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
     TyvFx::KnobWatch watch;

@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleFrameRuns,
                                            RunsCase { 44, 1 }, RunsCase { 44, 8 }, RunsCase { 41, 1 }, RunsCase { 41, 8 },
                                            RunsCase { 11, 1 }, RunsCase { 11, 8 }, RunsCase { 31, 1 }, RunsCase { 31, 8 },
                                            RunsCase { 4, 1 }, RunsCase { 4, 8 }, RunsCase { 1, 1 }, RunsCase { 1, 8 },
-                                           RunsCase { 29, 1 }, RunsCase { 29, 8 }, RunsCase { 0, 1 }, RunsCase { 0, 8 }),
+                                           RunsCase { 29, 1 }, RunsCase { 29, 8 }, RunsCase { 0, 1 }, RunsCase { 0, 8 },
+                                           RunsCase { 17, 1 }, RunsCase { 17, 8 }),
                           [] (const testing::TestParamInfo<RunsCase>& param) {
                               const auto& c = param.param;
                               return tyvtest::fxTypeTestName (c.type) + "_x" + std::to_string (c.factor)
@@ -203,7 +204,52 @@ INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleHostileRuns,
                                            RunsCase { 7, 8 }, RunsCase { 36, 1 }, RunsCase { 36, 8 }, RunsCase { 37, 1 },
                                            RunsCase { 37, 8 }, RunsCase { 5, 8 }, RunsCase { 41, 8 }, RunsCase { 11, 1 },
                                            RunsCase { 11, 8 }, RunsCase { 26, 8 }, RunsCase { 31, 8 }, RunsCase { 4, 8 },
-                                           RunsCase { 1, 8 }, RunsCase { 29, 8 }, RunsCase { 0, 8 }),
+                                           RunsCase { 1, 8 }, RunsCase { 29, 8 }, RunsCase { 0, 8 }, RunsCase { 17, 1 },
+                                           RunsCase { 17, 8 }),
                           [] (const testing::TestParamInfo<RunsCase>& param) {
                               return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string (param.param.factor);
                           });
+
+// The OTA filter steps left and right side by side. A frame that is not a
+// number clears the filter of its own channel alone, which then plays on as
+// a fresh one would; the other channel never hears it. Both slopes.
+TEST (OtaFilterRuns, ANonFiniteFrameClearsItsOwnChannelAlone)
+{
+    constexpr double rate = 44100.0 * 8.0;
+    constexpr int frames = 4096, bad = 1000;
+    const auto play = [] (std::vector<float> left, std::vector<float> right, const Knobs& knobs) {
+        auto module = std::make_unique<OtaFilterModule>();
+        module->prepare (rate);
+        for (size_t i = 0; i < left.size(); i += 256)
+        {
+            const int n = (int) std::min<size_t> (256, left.size() - i);
+            module->processFrames (left.data() + i, right.data() + i, n, knobs.data());
+        }
+        return Stereo { left, right };
+    };
+
+    std::vector<float> left (frames), right (frames);
+    FxRandom noise { 4242u };
+    for (size_t i = 0; i < (size_t) frames; ++i)
+    {
+        const float a = (float) (noise.next() >> 8) / 16777216.0f - 0.5f;
+        left[i] = 0.8f * a + 0.5f * (float) std::sin (0.01 * (double) i);
+        right[i] = -0.6f * a + 0.5f * (float) std::sin (0.013 * (double) i);
+    }
+    std::vector<float> hitLeft = left;
+    hitLeft[(size_t) bad] = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> leftAfter (left.begin() + bad + 1, left.end());
+    const std::vector<float> rightAfter (right.begin() + bad + 1, right.end());
+
+    for (const Knobs& knobs : { Knobs { 6, 9, 8, 8, 10 }, Knobs { 4, 7, 2, 6, 8 } })
+    {
+        SCOPED_TRACE (knobs[2] >= 5.0f ? "four poles" : "two poles");
+        const Stereo clean = play (left, right, knobs);
+        const Stereo hit = play (hitLeft, right, knobs);
+        const Stereo fresh = play (leftAfter, rightAfter, knobs);
+
+        EXPECT_EQ (firstDifference (clean.right, hit.right), clean.right.size());
+        const std::vector<float> hitAfter (hit.left.begin() + bad + 1, hit.left.end());
+        EXPECT_EQ (firstDifference (fresh.left, hitAfter), fresh.left.size());
+    }
+}
