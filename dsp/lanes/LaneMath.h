@@ -196,6 +196,25 @@ inline V sinTurnsLanes (V t) noexcept
     return select (abs (t) < L::splat (wholeLimit), s, t * L::splat (0.0f));
 }
 
+// sin x for an angle x from 0 to a little over 2 pi radians, as phase
+// accumulators keep it. The nearest zero of the sine comes off in two parts
+// (pi's float and the rest), the first exactly, so the result is as
+// accurate near the zeros as anywhere: within a few units of the last place
+// of the library's sinf.
+template <typename V>
+inline V sinOneTurnLanes (V x) noexcept
+{
+    using L = Wide<V>;
+    const V piHigh = L::splat (3.14159274f), piLow = L::splat (-8.74227766e-8f);
+    const V fromHalf = (piHigh - x) + piLow; // sin x = sin (pi - x)
+    const V fromWhole = (x - (piHigh + piHigh)) - (piLow + piLow); // sin x = sin (x - 2 pi)
+    const V r = select (x <= L::splat (1.57079637f), x, select (x <= L::splat (4.71238899f), fromHalf, fromWhole));
+    // sin r = r + r^3 Q (r^2), the quarter-turn fit in radians; r itself is
+    // exact, so only the small correction rounds.
+    const V z = r * r;
+    return r + r * (z * lanemath::horner (z, -1.66666579e-1f, 8.33305017e-3f, -1.98090174e-4f, 2.60510764e-6f));
+}
+
 // tanh x: an odd polynomial near 0, 1 - 2 / (e^2|x| + 1) beyond.
 template <typename V>
 inline V tanhLanes (V x) noexcept

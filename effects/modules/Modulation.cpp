@@ -2,6 +2,7 @@
 
 #include "dsp/core/RationalTanh.h"
 #include "effects/modules/AllPassChains.h"
+#include "dsp/lanes/LaneMath.h"
 #include "effects/modules/ModuleLanes.h"
 
 #include <algorithm>
@@ -490,16 +491,13 @@ void OrganicEnsembleModule::sweep (int numFrames, float* sumsL, float* sumsR) no
     F4 phases[2] { load (lfoPhases), load (lfoPhases + 4) };
     for (int i = 0; i < numFrames; ++i)
     {
-        float p[8];
+        float sines[8];
         for (int h = 0; h < 2; ++h)
         {
             const F4 moved = phases[h] + steps[h];
             phases[h] = select (moved > turn, moved - turn, moved);
-            store (phases[h], p + 4 * h);
+            store (sinOneTurnLanes (phases[h]), sines + 4 * h);
         }
-        float sines[8];
-        for (int j = 0; j < 8; ++j)
-            sines[j] = std::sin (p[j]);
         sumsL[i] = sines[0] + sines[2] + sines[4] + sines[6];
         sumsR[i] = sines[1] + sines[3] + sines[5] + sines[7];
     }

@@ -18,6 +18,11 @@
 // that may be heard: every module type renders a fixed input, with its knobs
 // moved half-way through, and must come out within -120 dB of what it gave
 // before, sample by sample and in the level of every stretch, at 1x and 8x.
+// The ORGANIC ENSEMBLE rows were recorded again when its sweeps took a
+// lane-wide sine for the library's sinf: on this white noise at the rack's
+// rate a last-place change in a swept delay time is heard at -75 dB.
+// OrganicEnsembleSines (FxModuleSlowPathTest.cpp) holds it within -100 dB
+// of the library's sines on a bright tone.
 
 namespace
 {

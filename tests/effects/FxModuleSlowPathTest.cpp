@@ -2,6 +2,7 @@
 
 #include "dsp/core/FastMath.h"
 #include "dsp/core/RationalTanh.h"
+#include "dsp/lanes/LaneMath.h"
 #include "dsp/synth/SynthVoiceLanes.h"
 #include "effects/modules/AllModules.h"
 #include "effects/modules/ModuleLanes.h"
@@ -311,6 +312,9 @@ struct ChordReference
 
 //==============================================================================
 // INSTRUO OCHD: the eight LFOs' single-precision library sines per sample.
+// Its sweeps' sines come from the lane-wide sine the module takes, or from
+// the library's sinf.
+template <bool librarySines = false>
 struct EnsembleReference
 {
     double sampleRate = 44100.0;
@@ -341,7 +345,7 @@ struct EnsembleReference
             lfoPhases[i] += (float) (twoPi * rate * (1.0 + spread * rateFactors[i]) / sampleRate);
             if (lfoPhases[i] > twoPiF)
                 lfoPhases[i] -= twoPiF;
-            sines[i] = std::sin (lfoPhases[i]);
+            sines[i] = librarySines ? std::sin (lfoPhases[i]) : lanes::sinOneTurnLanes (lanes::F1 { lfoPhases[i] }).v;
         }
         const float delays[2] { base + depth * (sines[0] + sines[2] + sines[4] + sines[6]),
                                 base + depth * (sines[1] + sines[3] + sines[5] + sines[7]) };
@@ -601,7 +605,7 @@ TEST_P (FxModuleSlowPath, RendersAsItsPerSampleForm)
         case 3: compare<AnalogPhaserModule, PhaserReference> (row); break;
         case 31: compare<RotarySpeakerModule, RotaryReference> (row); break;
         case 35: compare<ChordEngineModule, ChordReference> (row); break;
-        case 26: compare<OrganicEnsembleModule, EnsembleReference> (row); break;
+        case 26: compare<OrganicEnsembleModule, EnsembleReference<>> (row); break;
         case 32: compare<CassetteWearModule, CassetteReference> (row); break;
         case 23: compare<GranularTextureModule, slowrefs::TextureReference> (row); break;
         case 42: compare<ModalSynthesizerModule, slowrefs::ModalReference> (row); break;
@@ -644,5 +648,39 @@ TEST (FxModuleSlowPathBaseline, ChordEngineAndGalaxyOnTheBaselineBuild)
             compare<ChordEngineModule, ChordReference> (row);
         if (row.type == 28)
             compare<CosmicHarmonicsModule, GalaxyReference> (row);
+    }
+}
+
+// The ensemble's sweeps take a lane-wide sine, a unit or two in the last
+// place from the library's sinf now and then. That moves a swept delay time
+// by a trace, which must stay below -100 dB of the sound on band-limited
+// material (a bright 40-harmonic tone), at the host rate and oversampled.
+TEST (OrganicEnsembleSines, StayWithin100DbOfTheLibrarySinesOnABrightTone)
+{
+    for (const double factor : { 1.0, 8.0 })
+    {
+        const double rate = 44100.0 * factor;
+        OrganicEnsembleModule module;
+        EnsembleReference<true> library;
+        module.prepare (rate);
+        library.prepare (rate);
+        const float knobs[5] { 7.0f, 10.0f, 10.0f, 8.0f, 8.0f }; // deep, wide, fed back
+        const int frames = (int) (0.5 * rate);
+        double error = 0.0, level = 0.0;
+        for (int i = 0; i < frames; ++i)
+        {
+            const double t = i / rate;
+            float tone = 0.0f;
+            for (int h = 1; h <= 40; ++h)
+                tone += (float) (0.3 * std::sin (2.0 * M_PI * 220.0 * h * t) / h);
+            float l = tone, r = 0.7f * tone;
+            float refL = l, refR = r;
+            module.process (l, r, knobs);
+            library.process (refL, refR, knobs);
+            error += ((double) l - refL) * ((double) l - refL) + ((double) r - refR) * ((double) r - refR);
+            level += (double) refL * refL + (double) refR * refR;
+        }
+        ASSERT_GT (level, 1.0);
+        EXPECT_LT (10.0 * std::log10 (error / level), -100.0) << factor << "x";
     }
 }

@@ -27,6 +27,7 @@ enum class Function
     log2,
     pow,
     sinTurns,
+    sinOneTurn,
     tanh
 };
 
@@ -39,6 +40,7 @@ V apply (Function f, V x, V y)
         case Function::log2: return log2Lanes (x);
         case Function::pow: return powLanes (x, y);
         case Function::sinTurns: return sinTurnsLanes (x);
+        case Function::sinOneTurn: return sinOneTurnLanes (x);
         case Function::tanh: return tanhLanes (x);
     }
     return x;
@@ -60,6 +62,7 @@ double reference (Function f, double x, double y)
             const double t = x - std::nearbyint (x), a = std::abs (t);
             return std::copysign (std::sin (6.283185307179586 * std::min (a, 0.5 - a)), t);
         }
+        case Function::sinOneTurn: return std::sin (x);
         case Function::tanh: return std::tanh (x);
     }
     return x;
@@ -113,6 +116,7 @@ const Range ranges[] = {
     { "pow of a tiny base", Function::pow, 1.0e-30f, 1.0e-20f, 0.5f, 1.5f, 3.0e-7, 1.0e-30 },
     { "sine of a turn", Function::sinTurns, -1.0f, 1.0f, 0, 0, 2.0e-7, 1.0 },
     { "sine of many turns", Function::sinTurns, -1000.0f, 1000.0f, 0, 0, 2.0e-7, 1.0 },
+    { "sine of an angle of up to a turn", Function::sinOneTurn, 0.0f, 6.2831853f, 0, 0, 2.0e-7, 1.0e-30 },
     { "tanh near 0", Function::tanh, -1.0f, 1.0f, 0, 0, 2.0e-7, 1.0e-30 },
     { "tanh of loud signals", Function::tanh, -30.0f, 30.0f, 0, 0, 2.0e-7, 1.0e-30 },
 };
@@ -218,6 +222,11 @@ const Edge edges[] = {
     { "sine of a huge phase", Function::sinTurns, 3.0e9f, 0 },
     { "sine of inf", Function::sinTurns, inf, 0 },
     { "sine of NaN", Function::sinTurns, quietNan, 0 },
+    { "sine of no angle", Function::sinOneTurn, 0.0f, 0 },
+    { "sine just below a quarter turn's angle", Function::sinOneTurn, 1.57079625f, 0 },
+    { "sine at pi's float", Function::sinOneTurn, 3.14159274f, 0 },
+    { "sine at the float below pi", Function::sinOneTurn, 3.14159250f, 0 },
+    { "sine at two pi's float", Function::sinOneTurn, 6.28318548f, 0 },
     { "tanh of 0", Function::tanh, 0.0f, 0 },
     { "tanh of minus 0", Function::tanh, -0.0f, 0 },
     { "tanh at the seam", Function::tanh, 0.625f, 0 },
