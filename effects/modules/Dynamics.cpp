@@ -1,6 +1,7 @@
 #include "effects/modules/Dynamics.h"
 
 #include "dsp/core/RationalTanh.h"
+#include "dsp/lanes/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,6 @@ void RmsCompressorModule::prepare (double rackRate)
 void RmsCompressorModule::reset() noexcept
 {
     power = 0.0f;
-    gainValid = false;
     smoothedReduction = 0.0f;
     gainReductionDisplay = 0.0f;
 }
@@ -115,9 +115,30 @@ float softSaturate (float x) noexcept
         return -1.0f + 0.5f * std::tanh (x + 1.0f);
     return x;
 }
+
+// 10 log10 of each power and 10^(-x/50) of each reduction x, four frames at
+// a time; the ends of the arrays are padded to whole fours.
+void decibelsOf (const float* powers, float* decibels, int n) noexcept
+{
+    using namespace lanes;
+    for (int i = 0; i < n; i += 4)
+        store (log2Lanes (maxOf (load (powers + i), splat (1.0e-12f))) * splat (3.01029996f), decibels + i);
+}
+
+void gainsOf (const float* reductions, float* gains, int n) noexcept
+{
+    using namespace lanes;
+    for (int i = 0; i < n; i += 4)
+        store (exp2Lanes (load (reductions + i) * splat (-0.0664385619f)), gains + i);
+}
 } // namespace
 
 void RmsCompressorModule::process (float& left, float& right, const float* knobs) noexcept
+{
+    processFrames (&left, &right, 1, knobs);
+}
+
+void RmsCompressorModule::processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept
 {
     const Knobs k (knobs);
     const float mix = k[4] / 10.0f;
@@ -142,38 +163,58 @@ void RmsCompressorModule::process (float& left, float& right, const float* knobs
         // hundreds of times that rounding.
         quietBelow = (float) (std::pow (10.0, ((double) (4.0f * k[0] - 40.0f) - 2.0) / 10.0) * 0.999);
     }
-
     const float thresholdDb = 4.0f * k[0] - 40.0f;
-    power += ((left * left + right * right) / 2.0f - power) * powerCoeff;
-    flushNonFinite (power);
 
-    // Most of the time the level sits under the knee, where the reduction
-    // is none and the logarithm would only confirm it.
-    float reduction = 0.0f;
-    if (! (power < quietBelow))
+    for (int done = 0; done < numFrames;)
     {
-        const float over = 10.0f * std::log10 (std::max (power, 1.0e-12f)) - thresholdDb;
-        if (over >= 2.0f)
-            reduction = slope * over;
-        else if (over > -2.0f)
-            reduction = slope * (over + 2.0f) * (over + 2.0f) / 8.0f;
-        reduction = std::max (reduction, 0.0f);
-    }
+        const int n = std::min (stretchFrames, numFrames - done);
+        float* const l = left + done;
+        float* const r = right + done;
 
-    smoothedReduction += (reduction - smoothedReduction) * (reduction > smoothedReduction ? attackCoeff : releaseCoeff);
-    flushNonFinite (smoothedReduction);
+        // The power hears the input alone, so a stretch of it goes first and
+        // its logarithms are taken together.
+        float powers[stretchFrames] {}, decibels[stretchFrames];
+        bool anyLoud = false;
+        for (int i = 0; i < n; ++i)
+        {
+            power += ((l[i] * l[i] + r[i] * r[i]) / 2.0f - power) * powerCoeff;
+            flushNonFinite (power);
+            powers[i] = power;
+            // Most of the time the level sits under the knee, where the
+            // reduction is none and the logarithm would only confirm it.
+            anyLoud = anyLoud || ! (power < quietBelow);
+        }
+        if (anyLoud)
+            decibelsOf (powers, decibels, n);
 
-    // Gain with 60 % of the reduction given back as make-up; the same
-    // reduction as the frame before gives the same gain.
-    if (! gainValid || std::memcmp (&gainReduction, &smoothedReduction, sizeof (float)) != 0)
-    {
-        gainReduction = smoothedReduction;
-        reducedGain = std::pow (10.0f, -smoothedReduction / 20.0f) * std::pow (10.0f, 0.6f * smoothedReduction / 20.0f);
-        gainValid = true;
+        float reductions[stretchFrames] {}, gains[stretchFrames];
+        for (int i = 0; i < n; ++i)
+        {
+            float reduction = 0.0f;
+            if (! (powers[i] < quietBelow))
+            {
+                const float over = decibels[i] - thresholdDb;
+                if (over >= 2.0f)
+                    reduction = slope * over;
+                else if (over > -2.0f)
+                    reduction = slope * (over + 2.0f) * (over + 2.0f) / 8.0f;
+                reduction = std::max (reduction, 0.0f);
+            }
+            smoothedReduction += (reduction - smoothedReduction) * (reduction > smoothedReduction ? attackCoeff : releaseCoeff);
+            flushNonFinite (smoothedReduction);
+            reductions[i] = smoothedReduction;
+        }
+
+        // The gain with 60 % of the reduction given back as make-up:
+        // 10^(-0.4 x / 20) for a reduction of x dB.
+        gainsOf (reductions, gains, n);
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = mixWet (l[i], softSaturate (l[i] * gains[i]), mix);
+            r[i] = mixWet (r[i], softSaturate (r[i] * gains[i]), mix);
+        }
+        done += n;
     }
-    const float gain = reducedGain;
-    left = mixWet (left, softSaturate (left * gain), mix);
-    right = mixWet (right, softSaturate (right * gain), mix);
     gainReductionDisplay = smoothedReduction;
 }
 

@@ -37,13 +37,13 @@ struct RmsCompressorModule
     void prepare (double rackRate);
     void reset() noexcept;
     void process (float& left, float& right, const float* knobs) noexcept;
+    void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    static constexpr int stretchFrames = 32;
     TyvFx::KnobWatch watch;
     float powerCoeff = 0.0f, attackCoeff = 0.0f, releaseCoeff = 0.0f, slope = 0.0f;
     float quietBelow = 0.0f; // a power under the knee by a safe margin
-    float gainReduction = 0.0f, reducedGain = 1.0f; // the last gain and the reduction it came from
-    bool gainValid = false;
 };
 
 // Glue compressor built from cascaded envelope followers whose control

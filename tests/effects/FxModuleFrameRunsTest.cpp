@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleFrameRuns,
                                            RunsCase { 11, 1 }, RunsCase { 11, 8 }, RunsCase { 31, 1 }, RunsCase { 31, 8 },
                                            RunsCase { 4, 1 }, RunsCase { 4, 8 }, RunsCase { 1, 1 }, RunsCase { 1, 8 },
                                            RunsCase { 29, 1 }, RunsCase { 29, 8 }, RunsCase { 0, 1 }, RunsCase { 0, 8 },
-                                           RunsCase { 17, 1 }, RunsCase { 17, 8 }),
+                                           RunsCase { 17, 1 }, RunsCase { 17, 8 }, RunsCase { 43, 1 }, RunsCase { 43, 8 }),
                           [] (const testing::TestParamInfo<RunsCase>& param) {
                               const auto& c = param.param;
                               return tyvtest::fxTypeTestName (c.type) + "_x" + std::to_string (c.factor)
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P (RunModules, FxModuleHostileRuns,
                                            RunsCase { 37, 8 }, RunsCase { 5, 8 }, RunsCase { 41, 8 }, RunsCase { 11, 1 },
                                            RunsCase { 11, 8 }, RunsCase { 26, 8 }, RunsCase { 31, 8 }, RunsCase { 4, 8 },
                                            RunsCase { 1, 8 }, RunsCase { 29, 8 }, RunsCase { 0, 8 }, RunsCase { 17, 1 },
-                                           RunsCase { 17, 8 }),
+                                           RunsCase { 17, 8 }, RunsCase { 43, 8 }),
                           [] (const testing::TestParamInfo<RunsCase>& param) {
                               return tyvtest::fxTypeTestName (param.param.type) + "_x" + std::to_string (param.param.factor);
                           });
