@@ -387,8 +387,6 @@ private:
         return q >= 1.0 ? 0.0 : q;
     }
 
-    int modeOf (int p) const noexcept { return p == 0 ? settings.vcfMode : paths.paths[p].vcfMode; }
-
     // Path p's filter: its input stage and output limit across time, its
     // state sample by sample.
     void runFilterAlone (int p) noexcept

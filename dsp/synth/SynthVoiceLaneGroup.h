@@ -149,9 +149,7 @@ public:
 
         bool runs[3];
         filterPathsThatRun (runs);
-        for (int p = 0; p < 3; ++p)
-            if (runs[p])
-                runFilter (p);
+        runFilters (runs);
 
         runOutput (runs, out);
 
@@ -970,98 +968,133 @@ protected:
         }
     }
 
-    void runFilter (int p) noexcept
+    // The paths' filters are independent of each other, and each is a chain
+    // of dependent steps: the paths that run step side by side, sample by
+    // sample, so that their chains overlap.
+    void runFilters (const bool* runs) noexcept
     {
-        VoiceFilter* filters[(std::size_t) W];
-        for (int i = 0; i < W; ++i)
-            filters[i] = &voice (i).filter (p);
-        if (mixed)
-        {
-            // A lane that does not run this path steps a copy of its filter,
-            // which goes when the span ends.
-            VoiceFilter spare[(std::size_t) W];
-            for (int i = 0; i < count; ++i)
-                if (! filterLanes[p][i])
-                    filters[i] = &(spare[i] = *filters[i]);
-            runFilterOn (p, filters);
-        }
-        else
-        {
-            runFilterOn (p, filters);
-        }
-    }
+        int order[3], n = 0;
+        for (int p = 0; p < 3; ++p)
+            if (runs[p])
+                order[n++] = p;
+        if (n == 0)
+            return;
 
-    void runFilterOn (int p, VoiceFilter* const* filters) noexcept
-    {
-        const filterlanes::Group<V> group { filters, count };
-        const int mode = p == 0 ? settings.vcfMode : paths.paths[p].vcfMode;
-        filterlanes::withPath (group, mode, paths.thermal, [&] (auto& path, auto beforeSet) {
-            runFilterPath (p, path, group, mode, beforeSet);
+        // A lane that does not run a path steps a copy of its filter, which
+        // goes when the span ends.
+        VoiceFilter* filters[3][(std::size_t) W];
+        VoiceFilter spare[3][(std::size_t) W];
+        for (int q = 0; q < n; ++q)
+        {
+            const int p = order[q];
+            for (int i = 0; i < W; ++i)
+                filters[q][i] = &voice (i).filter (p);
+            if (mixed)
+                for (int i = 0; i < count; ++i)
+                    if (! filterLanes[p][i])
+                        filters[q][i] = &(spare[q][i] = *filters[q][i]);
+        }
+
+        const filterlanes::Group<V> groups[3] { { filters[0], count }, { filters[1], count }, { filters[2], count } };
+        const auto with = [&] (int q, auto&& body) {
+            filterlanes::withPath (groups[q], modeOf (order[q]), paths.thermal, [&] (auto& path, auto) { body (path); });
+        };
+        with (0, [&] (auto& first) {
+            if (n == 1)
+                return runPathsSideBySide (order, groups, first);
+            with (1, [&] (auto& second) {
+                if (n == 2)
+                    return runPathsSideBySide (order, groups, first, second);
+                with (2, [&] (auto& third) { runPathsSideBySide (order, groups, first, second, third); });
+            });
         });
     }
 
-    template <typename Path, typename BeforeSet>
-    void runFilterPath (int p, Path& path, const filterlanes::Group<V>& group, int mode, BeforeSet&&) noexcept
+    int modeOf (int p) const noexcept { return p == 0 ? settings.vcfMode : paths.paths[p].vcfMode; }
+
+    // Path order[q]'s filter in `path`, for q from 0: at each span sample
+    // every path's refresh, then every path's sub-samples.
+    template <typename... Paths>
+    void runPathsSideBySide (const int* order, const filterlanes::Group<V>* groups, Paths&... path) noexcept
     {
+        constexpr int n = (int) sizeof...(Paths);
         // What set() reads and writes stays in lanes over the span.
-        filterlanes::SetLanes<V> setter;
-        setter.load (group);
+        filterlanes::SetLanes<V> setters[n];
+        int modes[n];
+        for (int q = 0; q < n; ++q)
+        {
+            setters[q].load (groups[q]);
+            modes[q] = modeOf (order[q]);
+        }
         for (int j = 0; j < span; ++j)
         {
-            // Refreshes by the cadence, at a note start, and under live filter
-            // FM: each lane's cutoff on its own (a power of two), set() side
-            // by side.
-            bool anyDue = paths.fmOn[p];
-            for (int i = 0; i < W; ++i)
-                anyDue = anyDue || c.refreshDue[p][j][i];
-            bool wants[(std::size_t) W] {}, refresh = false;
-            float cutoff[(std::size_t) W] {}, resonance[(std::size_t) W] {};
-            // Each refreshing lane's SynthVoice::filterCutoff, the powers of
-            // two taken together where enough lanes refresh at once (under
-            // filter FM, every lane at every sample).
-            float sweep[(std::size_t) W] {};
-            int refreshing = 0;
-            for (int i = 0; i < (anyDue ? count : 0); ++i)
-            {
-                if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
-                    continue;
-                const float source = paths.fmOn[p] ? modulator[p][j][i] : 0.0f;
-                const bool fmLive = synthvoice::filterFmLive (paths, p, source);
-                if (! (fmLive || c.refreshDue[p][j][i]))
-                    continue;
-                wants[i] = refresh = true;
-                ++refreshing;
-                sweep[i] = synthvoice::cutoffOctaves (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
-                resonance[i] = c.resonance[p][j][i];
-            }
-            if (refresh)
-            {
-                const bool together = refreshing >= 4;
-                float power[(std::size_t) W];
-                if (together)
-                    exp2OfLanes (sweep, power);
-                for (int i = 0; i < count; ++i)
-                {
-                    if (! wants[i])
-                        continue;
-                    const SynthVoice& v = *voices[i];
-                    const float base = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
-                    const float swept = synthvoice::sweepMovesCutoff (sweep[i]) ? (together ? power[i] : std::exp2 (sweep[i])) : 1.0f;
-                    cutoff[i] = synthvoice::sweptCutoff (base, swept, v.cutoffScale, settings);
-                }
-            }
-            if (refresh && setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))
-                setter.into (path);
-
+            int q = 0;
+            ((refreshPath (order[q], j, path, setters[q]), ++q), ...);
             for (int k = 0; k < factor; ++k)
             {
                 const int s = j * factor + k;
-                const V in = filterlanes::inputStage (lanes::Pack<V>::make (input[p][s]));
-                lanes::Pack<V>::store (filterlanes::softLimit (path.step (in, mode)), filtered[p][s]);
+                q = 0;
+                ((stepPath (order[q], s, path, modes[q]), ++q), ...);
             }
         }
-        path.store (group);
-        setter.store (group);
+        int q = 0;
+        ((path.store (groups[q]), setters[q].store (groups[q]), ++q), ...);
+    }
+
+    template <typename Path>
+    void stepPath (int p, int s, Path& path, int mode) noexcept
+    {
+        const V in = filterlanes::inputStage (lanes::Pack<V>::make (input[p][s]));
+        lanes::Pack<V>::store (filterlanes::softLimit (path.step (in, mode)), filtered[p][s]);
+    }
+
+    // Refreshes by the cadence, at a note start, and under live filter FM:
+    // each lane's cutoff on its own (a power of two), set() side by side.
+    template <typename Path>
+    void refreshPath (int p, int j, Path& path, filterlanes::SetLanes<V>& setter) noexcept
+    {
+        bool anyDue = paths.fmOn[p];
+        for (int i = 0; i < W; ++i)
+            anyDue = anyDue || c.refreshDue[p][j][i];
+        if (! anyDue)
+            return;
+        bool wants[(std::size_t) W] {}, refresh = false;
+        float cutoff[(std::size_t) W] {}, resonance[(std::size_t) W] {};
+        // Each refreshing lane's SynthVoice::filterCutoff, the powers of
+        // two taken together where enough lanes refresh at once (under
+        // filter FM, every lane at every sample).
+        float sweep[(std::size_t) W] {};
+        int refreshing = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
+                continue;
+            const float source = paths.fmOn[p] ? modulator[p][j][i] : 0.0f;
+            const bool fmLive = synthvoice::filterFmLive (paths, p, source);
+            if (! (fmLive || c.refreshDue[p][j][i]))
+                continue;
+            wants[i] = refresh = true;
+            ++refreshing;
+            sweep[i] = synthvoice::cutoffOctaves (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
+            resonance[i] = c.resonance[p][j][i];
+        }
+        if (! refresh)
+            return;
+        const bool together = refreshing >= 4;
+        float power[(std::size_t) W];
+        if (together)
+            exp2OfLanes (sweep, power);
+        for (int i = 0; i < count; ++i)
+        {
+            if (! wants[i])
+                continue;
+            const SynthVoice& v = *voices[i];
+            const float base = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
+            const float swept = synthvoice::sweepMovesCutoff (sweep[i]) ? (together ? power[i] : std::exp2 (sweep[i])) : 1.0f;
+            cutoff[i] = synthvoice::sweptCutoff (base, swept, v.cutoffScale, settings);
+        }
+        if (setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))
+            setter.into (path);
     }
 
     void runOutput (const bool* runs, float* const* out) noexcept
