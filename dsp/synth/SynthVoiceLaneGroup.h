@@ -1049,51 +1049,51 @@ protected:
     }
 
     // Refreshes by the cadence, at a note start, and under live filter FM:
-    // each lane's cutoff on its own (a power of two), set() side by side.
+    // each lane's SynthVoice::filterCutoff side by side (under filter FM,
+    // every lane at every sample), then set() side by side.
     template <typename Path>
     void refreshPath (int p, int j, Path& path, filterlanes::SetLanes<V>& setter) noexcept
     {
-        bool anyDue = paths.fmOn[p];
+        const bool fmOn = paths.fmOn[p];
+        bool anyDue = fmOn;
         for (int i = 0; i < W; ++i)
             anyDue = anyDue || c.refreshDue[p][j][i];
         if (! anyDue)
             return;
-        bool wants[(std::size_t) W] {}, refresh = false;
-        float cutoff[(std::size_t) W] {}, resonance[(std::size_t) W] {};
-        // Each refreshing lane's SynthVoice::filterCutoff, the powers of
-        // two taken together where enough lanes refresh at once (under
-        // filter FM, every lane at every sample).
-        float sweep[(std::size_t) W] {};
-        int refreshing = 0;
-        for (int i = 0; i < count; ++i)
-        {
-            if (! alive (i, j) || (mixed && ! filterLanes[p][i]))
-                continue;
-            const float source = paths.fmOn[p] ? modulator[p][j][i] : 0.0f;
-            const bool fmLive = synthvoice::filterFmLive (paths, p, source);
-            if (! (fmLive || c.refreshDue[p][j][i]))
-                continue;
-            wants[i] = refresh = true;
-            ++refreshing;
-            sweep[i] = synthvoice::cutoffOctaves (p, settings, c.octaves[p][j][i], c.driftOctaves[j][i], fmLive, source);
-            resonance[i] = c.resonance[p][j][i];
-        }
-        if (! refresh)
+
+        using M = typename L::M;
+        const V zero = L::splat (0.0f);
+        // Padded lanes stop at 0, so they are never alive.
+        M runs = lanes::lessSigned (L::splatU ((uint32_t) j), L::loadI (c.stopAt));
+        if (mixed)
+            runs = runs & L::mask (filterLanes[p]);
+        const V source = fmOn ? L::load (modulator[p][j]) : zero;
+        const M fmLive = fmOn ? ! (source == zero) : (zero < zero);
+        const M wants = runs & (fmLive | L::mask (c.refreshDue[p][j]));
+        if (! lanes::any (wants))
             return;
-        const bool together = refreshing >= 4;
-        float power[(std::size_t) W];
-        if (together)
-            exp2OfLanes (sweep, power);
-        for (int i = 0; i < count; ++i)
+
+        // synthvoice::cutoffOctaves, lane by lane.
+        const float fm = p == 0 ? settings.filterFm : (p == 1 ? settings.vco2FilterFm : settings.vco3FilterFm);
+        V sweep = select (wants, L::load (c.octaves[p][j]), zero);
+        sweep = select (fmLive, sweep + L::splat (fm / 10.0f * 3.5f) * source, sweep);
+        if (settings.analogDrift / 10.0f > 0.001f)
+            sweep = sweep + select (wants, L::load (c.driftOctaves[j]), zero);
+
+        float sweeps[(std::size_t) W], power[(std::size_t) W], base[(std::size_t) W], scale[(std::size_t) W];
+        L::store (sweep, sweeps);
+        exp2OfLanes (sweeps, power);
+        for (int i = 0; i < W; ++i)
         {
-            if (! wants[i])
-                continue;
-            const SynthVoice& v = *voices[i];
-            const float base = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
-            const float swept = synthvoice::sweepMovesCutoff (sweep[i]) ? (together ? power[i] : std::exp2 (sweep[i])) : 1.0f;
-            cutoff[i] = synthvoice::sweptCutoff (base, swept, v.cutoffScale, settings);
+            const SynthVoice& v = voice (i);
+            base[i] = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
+            scale[i] = v.cutoffScale;
         }
-        if (setter.set (L::mask (wants), L::load (cutoff), L::load (resonance), setter.heatOf (path), paths.thermal))
+        // synthvoice::sweepMovesCutoff and sweptCutoff, lane by lane.
+        const V swept = select (abs (sweep) > L::splat (0.0001f), L::load (power), L::splat (1.0f));
+        const V cutoff = select (wants, L::load (base) * swept * L::load (scale) * L::splat (settings.sagCutoffFactor), zero);
+        const V resonance = select (wants, L::load (c.resonance[p][j]), zero);
+        if (setter.set (wants, cutoff, resonance, setter.heatOf (path), paths.thermal))
             setter.into (path);
     }
 
