@@ -41,7 +41,7 @@ V limit (V x, float lo, float hi) noexcept
 // the numerator and the denominator first costs one division instead of two
 // and gives the very same quotient.
 template <typename V>
-V stageSlope (V lastOut, V r, V linear) noexcept
+[[gnu::always_inline]] inline V stageSlope (V lastOut, V r, V linear) noexcept
 {
     const V z = r * lastOut;
     const V z2 = z * z;

@@ -503,7 +503,7 @@ inline D4 log1p (D4 x) noexcept
 // log(1 + x) for 0 <= x <= 4, as log1p above less the correction for the
 // rounding of 1 + x: one division fewer, and within two units of the last
 // place of the library's result (the correction is below one).
-inline D4 log1pShort (D4 x) noexcept
+[[gnu::always_inline]] inline D4 log1pShort (D4 x) noexcept
 {
     const detail::Log1pReduced reduced = detail::log1pReduce (x);
     const D4 f = reduced.f;

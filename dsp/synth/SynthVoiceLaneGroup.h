@@ -1013,9 +1013,12 @@ protected:
     int modeOf (int p) const noexcept { return p == 0 ? settings.vcfMode : paths.paths[p].vcfMode; }
 
     // Path order[q]'s filter in `path`, for q from 0: at each span sample
-    // every path's refresh, then every path's sub-samples.
+    // every path's refresh, then every path's sub-samples. Everything it
+    // calls goes in line (flatten): out of line, each filter step would
+    // take its state through memory, and the units that build these groups
+    // are big enough for the compiler's own budget to leave it out.
     template <typename... Paths>
-    void runPathsSideBySide (const int* order, const filterlanes::Group<V>* groups, Paths&... path) noexcept
+    [[gnu::flatten]] void runPathsSideBySide (const int* order, const filterlanes::Group<V>* groups, Paths&... path) noexcept
     {
         constexpr int n = (int) sizeof...(Paths);
         // What set() reads and writes stays in lanes over the span.
@@ -1042,7 +1045,7 @@ protected:
     }
 
     template <typename Path>
-    void stepPath (int p, int s, Path& path, int mode) noexcept
+    [[gnu::always_inline]] void stepPath (int p, int s, Path& path, int mode) noexcept
     {
         const V in = filterlanes::inputStage (lanes::Pack<V>::make (input[p][s]));
         lanes::Pack<V>::store (filterlanes::softLimit (path.step (in, mode)), filtered[p][s]);
