@@ -157,11 +157,16 @@ inline M4 isFinite (F4 a) noexcept { return abs (a) <= splat (FLT_MAX); }
 // The shared soft saturator, lane by lane: exactly rationalTanh of each lane.
 // The curve is exactly +-1 at +-3, so clamping the input there gives the
 // flat ends; a NaN passes the clamp and stays NaN.
+// The curve alone is rationalTanh only from -3 to 3.
+inline F4 rationalTanhCurve (F4 x) noexcept
+{
+    const F4 x2 = x * x;
+    return x * (splat (27.0f) + x2) / (splat (27.0f) + splat (9.0f) * x2);
+}
+
 inline F4 rationalTanh (F4 x) noexcept
 {
-    const F4 c = minOf (splat (3.0f), maxOf (splat (-3.0f), x));
-    const F4 c2 = c * c;
-    return c * (splat (27.0f) + c2) / (splat (27.0f) + splat (9.0f) * c2);
+    return rationalTanhCurve (minOf (splat (3.0f), maxOf (splat (-3.0f), x)));
 }
 
 #if defined(TYVESSA_LANES_AVX2)

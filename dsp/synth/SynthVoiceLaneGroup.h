@@ -980,21 +980,25 @@ protected:
         if (n == 0)
             return;
 
+        VoiceFilter* filters[3][(std::size_t) W];
+        for (int q = 0; q < n; ++q)
+            for (int i = 0; i < W; ++i)
+                filters[q][i] = &voice (i).filter (order[q]);
+        if (! mixed)
+            return runFiltersOn (order, n, filters);
+
         // A lane that does not run a path steps a copy of its filter, which
         // goes when the span ends.
-        VoiceFilter* filters[3][(std::size_t) W];
         VoiceFilter spare[3][(std::size_t) W];
         for (int q = 0; q < n; ++q)
-        {
-            const int p = order[q];
-            for (int i = 0; i < W; ++i)
-                filters[q][i] = &voice (i).filter (p);
-            if (mixed)
-                for (int i = 0; i < count; ++i)
-                    if (! filterLanes[p][i])
-                        filters[q][i] = &(spare[q][i] = *filters[q][i]);
-        }
+            for (int i = 0; i < count; ++i)
+                if (! filterLanes[order[q]][i])
+                    filters[q][i] = &(spare[q][i] = *filters[q][i]);
+        runFiltersOn (order, n, filters);
+    }
 
+    void runFiltersOn (const int* order, int n, VoiceFilter* const (&filters)[3][(std::size_t) W]) noexcept
+    {
         const filterlanes::Group<V> groups[3] { { filters[0], count }, { filters[1], count }, { filters[2], count } };
         const auto with = [&] (int q, auto&& body) {
             filterlanes::withPath (groups[q], modeOf (order[q]), paths.thermal, [&] (auto& path, auto) { body (path); });
@@ -1024,15 +1028,17 @@ protected:
         // What set() reads and writes stays in lanes over the span.
         filterlanes::SetLanes<V> setters[n];
         int modes[n];
+        CutoffBases bases[n];
         for (int q = 0; q < n; ++q)
         {
             setters[q].load (groups[q]);
             modes[q] = modeOf (order[q]);
+            bases[q] = cutoffBases (order[q]);
         }
         for (int j = 0; j < span; ++j)
         {
             int q = 0;
-            ((refreshPath (order[q], j, path, setters[q]), ++q), ...);
+            ((refreshPath (order[q], j, path, setters[q], bases[q]), ++q), ...);
             for (int k = 0; k < factor; ++k)
             {
                 const int s = j * factor + k;
@@ -1051,11 +1057,30 @@ protected:
         lanes::Pack<V>::store (filterlanes::softLimit (path.step (in, mode)), filtered[p][s]);
     }
 
+    // What path p's cutoffs are swept from, lane by lane; none of it moves
+    // while the filters run.
+    struct CutoffBases
+    {
+        V base, scale;
+    };
+
+    CutoffBases cutoffBases (int p) const noexcept
+    {
+        float base[(std::size_t) W], scale[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+        {
+            const SynthVoice& v = voice (i);
+            base[i] = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
+            scale[i] = v.cutoffScale;
+        }
+        return { L::load (base), L::load (scale) };
+    }
+
     // Refreshes by the cadence, at a note start, and under live filter FM:
     // each lane's SynthVoice::filterCutoff side by side (under filter FM,
     // every lane at every sample), then set() side by side.
     template <typename Path>
-    void refreshPath (int p, int j, Path& path, filterlanes::SetLanes<V>& setter) noexcept
+    void refreshPath (int p, int j, Path& path, filterlanes::SetLanes<V>& setter, const CutoffBases& from) noexcept
     {
         const bool fmOn = paths.fmOn[p];
         bool anyDue = fmOn;
@@ -1071,30 +1096,23 @@ protected:
         if (mixed)
             runs = runs & L::mask (filterLanes[p]);
         const V source = fmOn ? L::load (modulator[p][j]) : zero;
-        const M fmLive = fmOn ? ! (source == zero) : (zero < zero);
+        const M fmLive = fmOn ? ! (source == zero) : (zero < zero); // no lane without FM
         const M wants = runs & (fmLive | L::mask (c.refreshDue[p][j]));
         if (! lanes::any (wants))
             return;
 
         // synthvoice::cutoffOctaves, lane by lane.
-        const float fm = p == 0 ? settings.filterFm : (p == 1 ? settings.vco2FilterFm : settings.vco3FilterFm);
         V sweep = select (wants, L::load (c.octaves[p][j]), zero);
-        sweep = select (fmLive, sweep + L::splat (fm / 10.0f * 3.5f) * source, sweep);
-        if (settings.analogDrift / 10.0f > 0.001f)
+        sweep = select (fmLive, sweep + L::splat (synthvoice::filterFmOctaves (p, settings)) * source, sweep);
+        if (synthvoice::driftMovesCutoff (settings))
             sweep = sweep + select (wants, L::load (c.driftOctaves[j]), zero);
 
-        float sweeps[(std::size_t) W], power[(std::size_t) W], base[(std::size_t) W], scale[(std::size_t) W];
+        float sweeps[(std::size_t) W], power[(std::size_t) W];
         L::store (sweep, sweeps);
         exp2OfLanes (sweeps, power);
-        for (int i = 0; i < W; ++i)
-        {
-            const SynthVoice& v = voice (i);
-            base[i] = p == 0 ? v.baseCutoff1 : (p == 1 ? v.baseCutoff2 : v.baseCutoff3);
-            scale[i] = v.cutoffScale;
-        }
         // synthvoice::sweepMovesCutoff and sweptCutoff, lane by lane.
         const V swept = select (abs (sweep) > L::splat (0.0001f), L::load (power), L::splat (1.0f));
-        const V cutoff = select (wants, L::load (base) * swept * L::load (scale) * L::splat (settings.sagCutoffFactor), zero);
+        const V cutoff = select (wants, from.base * swept * from.scale * L::splat (settings.sagCutoffFactor), zero);
         const V resonance = select (wants, L::load (c.resonance[p][j]), zero);
         if (setter.set (wants, cutoff, resonance, setter.heatOf (path), paths.thermal))
             setter.into (path);

@@ -54,16 +54,25 @@ inline void pathFrequencies (double base, float bend, const float lfoPitch[3], c
 // it is live and the drift. The cutoff is the base times 2^sweep where the
 // sweep moves it at all (else the factor is exactly 1), times the scale and
 // the sag, in that order.
+// Octaves of cutoff per unit of filter n's FM source.
+inline float filterFmOctaves (int n, const SynthSettings& settings) noexcept
+{
+    const float fm = n == 0 ? settings.filterFm : (n == 1 ? settings.vco2FilterFm : settings.vco3FilterFm);
+    return fm / 10.0f * 3.5f;
+}
+
+inline bool driftMovesCutoff (const SynthSettings& settings) noexcept
+{
+    return settings.analogDrift / 10.0f > 0.001f;
+}
+
 inline float cutoffOctaves (int n, const SynthSettings& settings, float octaves, float driftOctaves, bool fmLive,
                             float modulator) noexcept
 {
     float e = octaves;
     if (fmLive)
-    {
-        const float fm = n == 0 ? settings.filterFm : (n == 1 ? settings.vco2FilterFm : settings.vco3FilterFm);
-        e += fm / 10.0f * 3.5f * modulator;
-    }
-    if (settings.analogDrift / 10.0f > 0.001f)
+        e += filterFmOctaves (n, settings) * modulator;
+    if (driftMovesCutoff (settings))
         e += driftOctaves;
     return e;
 }

@@ -179,8 +179,7 @@ using lanes::F4;
 // that sets this filter's pace. A NaN lane fails the test and stays NaN.
 inline F4 saturateState (F4 x) noexcept
 {
-    const F4 x2 = x * x;
-    const F4 curve = x * (lanes::splat (27.0f) + x2) / (lanes::splat (27.0f) + lanes::splat (9.0f) * x2);
+    const F4 curve = lanes::rationalTanhCurve (x);
     const lanes::M4 beyond = lanes::abs (x) > lanes::splat (3.0f);
     if (lanes::any (beyond))
         return lanes::select (beyond, lanes::withSignOf (x, lanes::splat (1.0f)), curve);
