@@ -52,6 +52,37 @@ template <typename V>
     return select (z2 < splat<V> (0.005f), linear, linear * secant);
 }
 
+// The same slope for a stage whose output the next step waits on: both
+// quotients go side by side and the choice comes after them, off the chain.
+template <typename V>
+[[gnu::always_inline]] inline V stageSlopeSoon (V lastOut, V r, V linear) noexcept
+{
+    const V z = r * lastOut;
+    const V z2 = z * z;
+    const V a = abs (z);
+    const V secant = select (a > splat<V> (3.0f), splat<V> (1.0f) / a,
+                             (z2 + splat<V> (27.0f)) / (splat<V> (9.0f) * z2 + splat<V> (27.0f)));
+    return select (z2 < splat<V> (0.005f), linear, linear * secant);
+}
+
+// rationalTanh's curve, unclamped; from -3 to 3 it is rationalTanh.
+template <typename V>
+[[gnu::always_inline]] inline V tanhCurve (V x) noexcept
+{
+    const V x2 = x * x;
+    return x * (splat<V> (27.0f) + x2) / (splat<V> (27.0f) + splat<V> (9.0f) * x2);
+}
+
+// rationalTanh with its clamp off the dependency chain: the curve is exactly
+// +-1 at +-3, so taking +-1 after the division for the lanes beyond gives
+// the very same bits, a NaN included, while the division no longer waits on
+// the clamp.
+template <typename V>
+[[gnu::always_inline]] inline V tanhSoon (V x) noexcept
+{
+    return select (abs (x) > splat<V> (3.0f), withSignOf (x, splat<V> (1.0f)), tanhCurve (x));
+}
+
 // The filter's gentle output limit; a non-finite result becomes 0.
 template <typename V>
 V softLimit (V y) noexcept
@@ -219,7 +250,7 @@ struct Ladder
             const V c1 = stageSlope (last1, r, linear);
             const V c2 = stageSlope (last2, r, linear);
             const V c3 = stageSlope (last3, r, linear);
-            const V c4 = stageSlope (last4, r, linear);
+            const V c4 = stageSlopeSoon (last4, r, linear);
 
             const V P1 = G * c1;
             const V S1 = c1 * A * s1;
@@ -230,13 +261,19 @@ struct Ladder
             const V P4 = P3 * G * c4;
             const V S4 = c4 * (G * S3 + A * s4);
 
-            const V u0 = limit ((in - feedback * S4) / (splat<V> (1.0f) + feedback * P4), -5.0f, 5.0f);
-            const V t = rationalTanh (splat<V> (0.94f) * u0);
+            const V quotient = (in - feedback * S4) / (splat<V> (1.0f) + feedback * P4);
+            const V u0 = limit (quotient, -5.0f, 5.0f);
+            // rationalTanh (0.94 u0) without waiting on the limit: beyond +-5
+            // the limit leaves the drive past +-3 anyway, and it takes a NaN
+            // to -5, whose tanh is -1.
+            const V drive = splat<V> (0.94f) * quotient;
+            const V t = select (abs (drive) <= splat<V> (3.0f), tanhCurve (drive),
+                                select (quotient >= quotient, withSignOf (drive, splat<V> (1.0f)), splat<V> (-1.0f)));
             const V F = feedback * (splat<V> (1.06f) * P4 * t + S4) + u0 - in;
             const V dF = maxOf (splat<V> (0.01f),
                                 splat<V> (1.0f) + (splat<V> (1.0f) - t * t) * feedback * P4 * splat<V> (0.94f) * splat<V> (1.06f));
             const V u1 = u0 - F / dF;
-            const V newtonU = splat<V> (1.06f) * rationalTanh (splat<V> (0.94f) * u1);
+            const V newtonU = splat<V> (1.06f) * tanhSoon (splat<V> (0.94f) * u1);
             u = newtonOnly ? newtonU : select (noFeedback, linearU, newtonU);
         }
 
@@ -245,7 +282,7 @@ struct Ladder
             const V y = s + v;
             s = y + v;
             last = y;
-            return rationalTanh (y * r) * oGain;
+            return tanhSoon (y * r) * oGain;
         };
 
         const V w1 = stage (u, s1, last1);
@@ -349,10 +386,10 @@ struct StateVariable
         }
 
         const V hp = (in - twoR * s1 - g * s1 - s2) * svfNorm;
-        V v = g * rationalTanh (hp);
+        V v = g * tanhSoon (hp);
         const V bp = s1 + v;
         s1 = bp + v;
-        v = g * rationalTanh (bp);
+        v = g * tanhSoon (bp);
         const V lp = s2 + v;
         s2 = lp + v;
         unclean = ! all (isFinite (s1 + s2));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -439,6 +440,38 @@ TEST (VoiceFilter, SideBySideMatchesEachFilterAloneBitForBit)
                 }
             }
         }
+    }
+}
+
+// The ladder's chain takes the saturator and the last stage's slope in forms
+// that choose their flat ends after the division; they must give the very
+// bits of the plain forms, at the ends, past them and for non-finite values.
+TEST (VoiceFilter, ChainFormsOfTheSaturatorAndSlopeGiveThePlainBits)
+{
+    using lanes::F1;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values { 0.0f, -0.0f, 3.0f, -3.0f, std::nextafter (3.0f, 4.0f), std::nextafter (3.0f, 0.0f),
+                                -std::nextafter (3.0f, 4.0f), 1.0e-30f, 1.0e30f, -1.0e30f, 4.7f, -5.0f, inf, -inf, nan, -nan };
+    for (int k = -4000; k <= 4000; ++k)
+        values.push_back ((float) k * 0.00173f);
+
+    const auto bits = [] (float x) {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    const F1 r { 0.93f }, linear { 1.01f };
+    for (float x : values)
+    {
+        EXPECT_EQ (bits (filterlanes::tanhSoon (F1 { x }).v), bits (lanes::rationalTanh (F1 { x }).v)) << x;
+        EXPECT_EQ (bits (filterlanes::stageSlopeSoon (F1 { x }, r, linear).v),
+                   bits (filterlanes::stageSlope (F1 { x }, r, linear).v))
+            << x;
+        float wide[4];
+        lanes::store (filterlanes::tanhSoon (lanes::make (x, -x, 0.5f * x, 2.0f * x)), wide);
+        EXPECT_EQ (bits (wide[0]), bits (lanes::rationalTanh (F1 { x }).v)) << x;
+        EXPECT_EQ (bits (wide[3]), bits (lanes::rationalTanh (F1 { 2.0f * x }).v)) << x;
     }
 }
 
