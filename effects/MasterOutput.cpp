@@ -70,6 +70,22 @@ inline float lane (lanes::F4 v, int i) noexcept
     return out[i];
 }
 
+// The anti-aliased value of a step the direct branch does not take: the
+// antiderivative's difference quotient between the previous driven sample
+// and u. lastLogCosh holds the previous sample's log cosh where it computed
+// one (otherwise NaN) and afterwards u's, or NaN for a u out of range. A
+// quotient out of range gives the sign of u.
+float antiderivativeStep (float u, float previous, double& lastLogCosh) noexcept
+{
+    const double previousLogCosh = std::isnan (lastLogCosh) ? logCoshAntiderivative (previous) : lastLogCosh;
+    const double logCoshOfU = logCoshAntiderivative (u);
+    const float o = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) previous));
+    lastLogCosh = std::isfinite (u) ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
+    if (! std::isfinite (o))
+        return u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
+    return o;
+}
+
 // One channel's sample, in the three steps between its tanh evaluations.
 struct ConsoleStep
 {
@@ -131,22 +147,12 @@ struct ConsoleStep
     // With the tanh of middle's value: anti-aliasing, de-emphasis, slew.
     void end (float tanhOfMean) noexcept
     {
-        float o;
-        double logCoshOfU = std::numeric_limits<double>::quiet_NaN();
+        // The tanh of a mean is never out of range: a direct mean is finite.
+        float o = tanhOfMean;
         if (direct)
-        {
-            o = tanhOfMean;
-        }
+            s.lastLogCosh = std::numeric_limits<double>::quiet_NaN();
         else
-        {
-            const double previousLogCosh = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (previous) : s.lastLogCosh;
-            logCoshOfU = logCoshAntiderivative (u);
-            o = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) previous));
-        }
-        const bool drivenFinite = std::isfinite (u);
-        s.lastLogCosh = drivenFinite ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
-        if (! std::isfinite (o))
-            o = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
+            o = antiderivativeStep (u, previous, s.lastLogCosh);
 
         const float z = c.postB0 * o + c.postB1 * s.postX - c.postA1 * s.postY;
         s.postX = o;
@@ -316,18 +322,9 @@ __m128 endPair (const ConsoleSaturator& c, PairLanes& s, ConsoleChannelState* (&
         {
             ConsoleChannelState& st = *states[ch];
             if ((direct >> ch) & 1)
-            {
                 st.lastLogCosh = std::numeric_limits<double>::quiet_NaN();
-                continue;
-            }
-            const float u = us[ch], before = previous[ch];
-            const double previousLogCosh = std::isnan (st.lastLogCosh) ? logCoshAntiderivative (before) : st.lastLogCosh;
-            const double logCoshOfU = logCoshAntiderivative (u);
-            float value = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) before));
-            st.lastLogCosh = std::isfinite (u) ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
-            if (! std::isfinite (value))
-                value = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
-            os[ch] = value;
+            else
+                os[ch] = antiderivativeStep (us[ch], previous[ch], st.lastLogCosh);
         }
         o = _mm_loadu_ps (os);
     }
@@ -446,8 +443,45 @@ void ConsoleSaturator::processTwoPairs (float* leftSamples, float* rightSamples)
 }
 
 //==============================================================================
+// The master stage goes in runs of samples. A run's values sit side by side
+// in small arrays, both channels of a sample next to each other (left,
+// right, left, right, ...), with room for a whole last group of four lanes.
 namespace
 {
+constexpr int runLength = 64;
+constexpr int runFloats = 2 * runLength + 4;
+
+inline int laneGroups (int samples) noexcept { return (2 * samples + 3) / 4; }
+
+// The lanes after a run's last sample, up to its last group of four.
+inline void padAfter (float* values, int samples, float value) noexcept
+{
+    for (int i = 2 * samples; i < 4 * laneGroups (samples); ++i)
+        values[i] = value;
+}
+
+// The saturator on a run's first n samples one after the other, as
+// processTwoPairs and processPair take them.
+void saturateBySample (ConsoleSaturator& c, const float* in, float* out, int n) noexcept
+{
+    float l[runLength], r[runLength];
+    for (int k = 0; k < n; ++k)
+    {
+        l[k] = in[2 * k];
+        r[k] = in[2 * k + 1];
+    }
+    int k = 0;
+    for (; k + 1 < n; k += 2)
+        c.processTwoPairs (l + k, r + k);
+    if (k < n)
+        c.processPair (l[k], r[k]);
+    for (k = 0; k < n; ++k)
+    {
+        out[2 * k] = l[k];
+        out[2 * k + 1] = r[k];
+    }
+}
+
 // Both channels of the output high-pass, each exactly OutputHighPass::process
 // (two double lanes where the target has SSE2).
 inline void highPassPair (OutputHighPass& h, float l, float r, float& yl, float& yr) noexcept
@@ -472,6 +506,252 @@ inline void highPassPair (OutputHighPass& h, float l, float r, float& yl, float&
     yr = h.process (r, 1);
 #endif
 }
+
+#if TYVESSA_MASTER_SSE2
+inline __m128 loadPair (const float* p) noexcept { return _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) p); }
+inline void storePair (float* p, __m128 v) noexcept { _mm_storel_pi ((__m64*) p, v); }
+inline __m128 allLanes() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (-1)); }
+inline bool everyLane (__m128 mask) noexcept { return _mm_movemask_ps (mask) == 15; }
+// lo <= v <= hi, false for NaN.
+inline __m128 between (__m128 v, float lo, float hi) noexcept
+{
+    return _mm_and_ps (_mm_cmpge_ps (v, splat (lo)), _mm_cmple_ps (v, splat (hi)));
+}
+inline __m128 choose (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+
+// The saturator over a run of both channels (in padded with zeros to whole
+// groups), exactly what processPair gives sample by sample, for a run where
+// none of the rare rules engages: every input finite, no silence reset, and
+// no memory that a rule would clear (a pre- or de-emphasis output out of
+// range or below 1e-12, a level below 1e-6, a tanh smoother out of range or
+// settled). Then each recursion is a bare one-liner in a tight loop, and the
+// rest goes four lanes at a time; the rules' conditions are checked over the
+// run as it goes. Returns false, with the saturator untouched, for a run
+// where one would engage.
+bool saturateRun (ConsoleSaturator& c, const float* in, float* out, int n) noexcept
+{
+    const int groups = laneGroups (n);
+    __m128 fine = allLanes();
+    for (int g = 0; g < groups; ++g)
+        fine = _mm_and_ps (fine, finiteMask (_mm_load_ps (in + 4 * g)));
+    if (! everyLane (fine))
+        return false;
+
+    ConsoleChannelState& sl = c.left;
+    ConsoleChannelState& sr = c.right;
+    alignas (16) float y[runFloats], level[runFloats], d[runFloats], t[runFloats], smooth[runFloats];
+    alignas (16) float driven[runFloats], previous[runFloats], o[runFloats], z[runFloats], slewed[runFloats];
+
+    {
+        const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
+        const __m128 follow = splat (c.levelCoefficient), silence = splat (0.00001f);
+        __m128 preX = PairLanes::pair (sl.preX, sr.preX), preY = PairLanes::pair (sl.preY, sr.preY);
+        __m128 lv = PairLanes::pair (sl.level, sr.level), quiet = _mm_setzero_ps();
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128 x = loadPair (in + 2 * k);
+            // The silence test less its de-emphasis term: a sample that
+            // fails it cannot reset.
+            quiet = _mm_or_ps (quiet, _mm_and_ps (_mm_cmplt_ps (absOf (x), silence), _mm_cmplt_ps (absOf (preY), silence)));
+            const __m128 yk = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, preX)), _mm_mul_ps (a1, preY));
+            preX = x;
+            preY = yk;
+            lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (yk), lv), follow));
+            storePair (y + 2 * k, yk);
+            storePair (level + 2 * k, lv);
+        }
+        if ((_mm_movemask_ps (quiet) & 3) != 0)
+            return false;
+    }
+
+    padAfter (y, n, 1.0f);
+    padAfter (level, n, 1.0f);
+    for (int g = 0; g < groups; ++g)
+    {
+        const __m128 yg = _mm_load_ps (y + 4 * g), lv = _mm_load_ps (level + 4 * g), size = absOf (yg);
+        fine = _mm_and_ps (fine, _mm_and_ps (between (size, 1.0e-12f, FLT_MAX), between (lv, 1.0e-6f, FLT_MAX)));
+        const __m128 capped = _mm_min_ps (lv, splat (1.0f));
+        const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), size), yg);
+        const __m128 dg = _mm_mul_ps (_mm_add_ps (yg, bend), splat (0.94f));
+        _mm_store_ps (d + 4 * g, dg);
+        _mm_store_ps (t + 4 * g, laneTanh (dg));
+    }
+    if (! everyLane (fine))
+        return false;
+
+    {
+        const __m128 follow = splat (c.tanhCoefficient);
+        __m128 ts = PairLanes::pair (sl.tanhSmooth, sr.tanhSmooth);
+        for (int k = 0; k < n; ++k)
+        {
+            ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (loadPair (t + 2 * k), ts), follow));
+            storePair (smooth + 2 * k, ts);
+        }
+    }
+
+    padAfter (smooth, n, 1.0f);
+    int directLanes[runFloats / 4];
+    bool allDirect = true;
+    // The driven values of the group before, the last sample's in lanes 2 and 3.
+    __m128 before = _mm_setr_ps (0.0f, 0.0f, sl.lastDriven, sr.lastDriven);
+    for (int g = 0; g < groups; ++g)
+    {
+        const __m128 ts = _mm_load_ps (smooth + 4 * g), dg = _mm_load_ps (d + 4 * g);
+        const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (dg), splat (1.0e-6f)), _mm_cmplt_ps (absOf (ts), splat (0.00001f)));
+        fine = _mm_and_ps (fine, _mm_andnot_ps (settled, finiteMask (ts)));
+        const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), ts), _mm_mul_ps (splat (0.8f), dg)), splat (1.04f));
+        _mm_store_ps (driven + 4 * g, u);
+        // The sample before's driven value as the memory keeps it.
+        const __m128 shifted = _mm_shuffle_ps (before, u, _MM_SHUFFLE (1, 0, 3, 2));
+        const __m128 p = keepWhere (finiteMask (shifted), shifted);
+        before = u;
+        _mm_store_ps (previous + 4 * g, p);
+        const __m128 direct = _mm_or_ps (_mm_cmplt_ps (absOf (u), splat (0.08f)),
+                                         _mm_cmplt_ps (absOf (_mm_sub_ps (u, p)), splat (0.03f)));
+        directLanes[g] = _mm_movemask_ps (direct);
+        const int lanesAfterRun = 15 & ~((1 << std::min (4, 2 * n - 4 * g)) - 1);
+        allDirect = allDirect && (directLanes[g] | lanesAfterRun) == 15;
+        _mm_store_ps (o + 4 * g, laneTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
+    }
+    if (! everyLane (fine))
+        return false;
+
+    double lastLogCosh[2] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    if (! allDirect)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double& kept = lastLogCosh[ch];
+            kept = (ch == 0 ? sl : sr).lastLogCosh;
+            for (int i = ch; i < 2 * n; i += 2)
+            {
+                if ((directLanes[i >> 2] >> (i & 3)) & 1)
+                    kept = std::numeric_limits<double>::quiet_NaN();
+                else
+                    o[i] = antiderivativeStep (driven[i], previous[i], kept);
+            }
+        }
+
+    {
+        const __m128 b0 = splat (c.postB0), b1 = splat (c.postB1), a1 = splat (c.postA1);
+        const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit);
+        __m128 postX = PairLanes::pair (sl.postX, sr.postX), postY = PairLanes::pair (sl.postY, sr.postY);
+        __m128 output = PairLanes::pair (sl.output, sr.output);
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128 ok = loadPair (o + 2 * k);
+            const __m128 zk = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, ok), _mm_mul_ps (b1, postX)), _mm_mul_ps (a1, postY));
+            postX = ok;
+            postY = zk;
+            // output + std::clamp (change, down, up), each branch's sum formed
+            // beside the tests.
+            const __m128 change = _mm_sub_ps (zk, output);
+            const __m128 below = _mm_cmplt_ps (change, down), above = _mm_cmplt_ps (up, change);
+            output = choose (below, _mm_add_ps (output, down),
+                             choose (above, _mm_add_ps (output, up), _mm_add_ps (output, change)));
+            storePair (z + 2 * k, zk);
+            storePair (slewed + 2 * k, output);
+        }
+    }
+
+    padAfter (z, n, 1.0f);
+    padAfter (slewed, n, 0.0f);
+    for (int g = 0; g < groups; ++g)
+        fine = _mm_and_ps (fine, _mm_and_ps (between (absOf (_mm_load_ps (z + 4 * g)), 1.0e-12f, FLT_MAX),
+                                             finiteMask (_mm_load_ps (slewed + 4 * g))));
+    if (! everyLane (fine))
+        return false;
+
+    const int last = 2 * (n - 1);
+    ConsoleChannelState* states[2] = { &sl, &sr };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ConsoleChannelState& s = *states[ch];
+        const int i = last + ch;
+        s.preX = in[i];
+        s.preY = y[i];
+        s.level = level[i];
+        s.tanhSmooth = smooth[i];
+        s.lastDriven = std::isfinite (driven[i]) ? driven[i] : 0.0f;
+        s.postX = o[i];
+        s.postY = z[i];
+        s.output = slewed[i];
+        s.lastLogCosh = lastLogCosh[ch];
+    }
+    std::copy (slewed, slewed + 2 * n, out);
+    return true;
+}
+#endif
+
+// The saturated samples (the first `saturated` of the run) blended into the
+// dry ones by their mix values (one per lane).
+void blendRun (const float* dry, const float* wet, const float* mixes, int saturated, int n, float* blended) noexcept
+{
+#if TYVESSA_MASTER_SSE2
+    const __m128i limit = _mm_set1_epi32 (2 * saturated);
+    for (int g = 0; g < laneGroups (n); ++g)
+    {
+        const __m128 x = _mm_load_ps (dry + 4 * g), w = _mm_load_ps (wet + 4 * g);
+        // The other channel leaks in at -72 dB, as through a console bus.
+        const __m128 other = _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1));
+        const __m128 mixed = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (w, _mm_mul_ps (splat (0.00025f), other)), x),
+                                                         _mm_load_ps (mixes + 4 * g)));
+        const __m128 isWet = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3), limit));
+        _mm_store_ps (blended + 4 * g, choose (isWet, mixed, x));
+    }
+#else
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        const float x = dry[i];
+        blended[i] = i < 2 * saturated ? x + (wet[i] - 0.00025f * wet[i ^ 1] - x) * mixes[i] : x;
+    }
+#endif
+}
+
+// The output high-pass over a run, then the guard: 0 for a non-finite
+// sample, the rest clamped to +-2.
+void highPassRun (OutputHighPass& h, const float* x, float* y, int n) noexcept
+{
+#if TYVESSA_MASTER_SSE2
+    __m128 finite = allLanes();
+    for (int g = 0; g < laneGroups (n); ++g)
+        finite = _mm_and_ps (finite, finiteMask (_mm_load_ps (x + 4 * g)));
+    if (everyLane (finite))
+    {
+        // From finite inputs and states the states stay finite (they never
+        // come near the double range), so the filter needs no guard.
+        const __m128d b0 = _mm_set1_pd (h.b0), b1 = _mm_set1_pd (h.b1), b2 = _mm_set1_pd (h.b2);
+        const __m128d a1 = _mm_set1_pd (h.a1), a2 = _mm_set1_pd (h.a2);
+        __m128d s1 = _mm_loadu_pd (h.z1), s2 = _mm_loadu_pd (h.z2);
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128d xk = _mm_cvtps_pd (loadPair (x + 2 * k));
+            const __m128d yk = _mm_add_pd (_mm_mul_pd (b0, xk), s1);
+            s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, xk), _mm_mul_pd (a1, yk)), s2);
+            s2 = _mm_sub_pd (_mm_mul_pd (b2, xk), _mm_mul_pd (a2, yk));
+            storePair (y + 2 * k, _mm_cvtpd_ps (yk));
+        }
+        _mm_storeu_pd (h.z1, s1);
+        _mm_storeu_pd (h.z2, s2);
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
+            highPassPair (h, x[2 * k], x[2 * k + 1], y[2 * k], y[2 * k + 1]);
+    }
+    padAfter (y, n, 0.0f);
+    for (int g = 0; g < laneGroups (n); ++g)
+    {
+        const __m128 v = _mm_load_ps (y + 4 * g);
+        // std::clamp of a finite value.
+        _mm_store_ps (y + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
+    }
+#else
+    for (int k = 0; k < n; ++k)
+        highPassPair (h, x[2 * k], x[2 * k + 1], y[2 * k], y[2 * k + 1]);
+    for (int i = 0; i < 2 * n; ++i)
+        y[i] = std::isfinite (y[i]) ? std::clamp (y[i], -2.0f, 2.0f) : 0.0f;
+#endif
+}
 } // namespace
 
 void processMasterStage (float* left, float* right, int numSamples, bool consoleOn,
@@ -482,24 +762,24 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
         return;
 
     // Runs of samples: the gain and the mix glide first, then the saturator
-    // takes the run two samples at a time, then the blend and the high-pass.
-    // Each of the four keeps its own state, so the order between them
-    // within the run changes nothing.
-    constexpr int run = 64;
-    for (int start = 0; start < numSamples; start += run)
+    // takes the run, then the blend and the high-pass. Each of them keeps
+    // its own state, so the order between them within the run changes
+    // nothing.
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const int n = std::min (run, numSamples - start);
-        float inL[run], inR[run], satL[run], satR[run], mixes[run];
-        bool saturated[run];
+        const int n = std::min (runLength, numSamples - start);
+        alignas (16) float dry[runFloats], wet[runFloats], mixes[runFloats], blended[runFloats];
 
+        // Once the mix has faded out the saturator rests (keeping its state)
+        // for the rest of the call: the saturated samples come first.
+        int saturated = n;
         for (int k = 0; k < n; ++k)
         {
             const int i = start + k;
             const float g = gain.step();
-            inL[k] = left[i] * g;
-            inR[k] = right != nullptr ? right[i] * g : inL[k];
+            dry[2 * k] = left[i] * g;
+            dry[2 * k + 1] = right != nullptr ? right[i] * g : dry[2 * k];
 
-            bool saturate = true;
             if (consoleOn)
             {
                 if (console.mix > 0.999f)
@@ -509,53 +789,32 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
             }
             else if (console.mix < 0.001f)
             {
-                saturate = false; // faded out: the saturator keeps its state
+                if (saturated == n)
+                    saturated = k;
             }
             else
             {
                 console.mix += (0.0f - console.mix) * console.mixCoefficient;
             }
-            saturated[k] = saturate;
-            mixes[k] = console.mix;
-            satL[k] = inL[k];
-            satR[k] = inR[k];
+            mixes[2 * k] = mixes[2 * k + 1] = console.mix;
         }
+        padAfter (dry, n, 0.0f);
+        padAfter (mixes, n, 0.0f);
 
-        for (int k = 0; k < n;)
-        {
-            if (! saturated[k])
-            {
-                ++k;
-                continue;
-            }
-            if (k + 1 < n && saturated[k + 1])
-            {
-                console.processTwoPairs (satL + k, satR + k);
-                k += 2;
-                continue;
-            }
-            console.processPair (satL[k], satR[k]);
-            ++k;
-        }
+        bool done = saturated == 0;
+#if TYVESSA_MASTER_SSE2
+        done = done || saturateRun (console, dry, wet, saturated);
+#endif
+        if (! done)
+            saturateBySample (console, dry, wet, saturated);
+        std::copy (dry + 2 * saturated, dry + 4 * laneGroups (n), wet + 2 * saturated);
 
+        blendRun (dry, wet, mixes, saturated, n, blended);
+        highPassRun (highPass, blended, blended, n);
         for (int k = 0; k < n; ++k)
-        {
-            const int i = start + k;
-            float l = inL[k], r = inR[k];
-            if (saturated[k])
-            {
-                const float sl = satL[k], sr = satR[k], mix = mixes[k];
-                // The other channel leaks in at -72 dB, as through a console bus.
-                l += (sl - 0.00025f * sr - l) * mix;
-                r += (sr - 0.00025f * sl - r) * mix;
-            }
-
-            float yl, yr;
-            highPassPair (highPass, l, r, yl, yr);
-
-            left[i] = std::isfinite (yl) ? std::clamp (yl, -2.0f, 2.0f) : 0.0f;
-            if (right != nullptr)
-                right[i] = std::isfinite (yr) ? std::clamp (yr, -2.0f, 2.0f) : 0.0f;
-        }
+            left[start + k] = blended[2 * k];
+        if (right != nullptr)
+            for (int k = 0; k < n; ++k)
+                right[start + k] = blended[2 * k + 1];
     }
 }
