@@ -227,6 +227,8 @@ inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _
 inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
 inline __m128 zeroWhere (__m128 mask, __m128 v) noexcept { return _mm_andnot_ps (mask, v); }
 inline __m128 laneTanh (__m128 v) noexcept { return lanes::tanhLanes (lanes::F4 { v }).v; }
+// The same, cheaper for the quiet signals that rarely leave the polynomial.
+inline __m128 mostlyQuietTanh (__m128 v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F4 { v }).v; }
 
 struct PairLanes
 {
@@ -519,28 +521,74 @@ inline __m128 between (__m128 v, float lo, float hi) noexcept
 }
 inline __m128 choose (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
 
-// The saturator over a run of both channels (in padded with zeros to whole
-// groups), exactly what processPair gives sample by sample, for a run where
-// none of the rare rules engages: every input finite, no silence reset, and
-// no memory that a rule would clear (a pre- or de-emphasis output out of
-// range or below 1e-12, a level below 1e-6, a tanh smoother out of range or
-// settled). Then each recursion is a bare one-liner in a tight loop, and the
-// rest goes four lanes at a time; the rules' conditions are checked over the
-// run as it goes. Returns false, with the saturator untouched, for a run
-// where one would engage.
-bool saturateRun (ConsoleSaturator& c, const float* in, float* out, int n) noexcept
+// One step of a bare one-pole: (b0 x + b1 x1) - a1 y1.
+inline __m128 onePole (__m128 b0, __m128 b1, __m128 a1, __m128 x, __m128 x1, __m128 y1) noexcept
+{
+    return _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)), _mm_mul_ps (a1, y1));
+}
+
+// output + std::clamp (change, down, up) for the change to z, each branch's
+// sum formed beside the tests.
+inline __m128 slew (__m128 output, __m128 z, __m128 up, __m128 down) noexcept
+{
+    const __m128 change = _mm_sub_ps (z, output);
+    const __m128 below = _mm_cmplt_ps (change, down), above = _mm_cmplt_ps (up, change);
+    return choose (below, _mm_add_ps (output, down), choose (above, _mm_add_ps (output, up), _mm_add_ps (output, change)));
+}
+
+// One output high-pass step of both channels without the guard.
+struct HighPassLanes
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    explicit HighPassLanes (const OutputHighPass& h) noexcept
+        : b0 (_mm_set1_pd (h.b0)), b1 (_mm_set1_pd (h.b1)), b2 (_mm_set1_pd (h.b2)), a1 (_mm_set1_pd (h.a1)),
+          a2 (_mm_set1_pd (h.a2)), s1 (_mm_loadu_pd (h.z1)), s2 (_mm_loadu_pd (h.z2))
+    {
+    }
+
+    __m128 step (__m128 x) noexcept
+    {
+        const __m128d xd = _mm_cvtps_pd (x);
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, xd), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, xd), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, xd), _mm_mul_pd (a2, y));
+        return _mm_cvtpd_ps (y);
+    }
+
+    void storeTo (OutputHighPass& h) const noexcept
+    {
+        _mm_storeu_pd (h.z1, s1);
+        _mm_storeu_pd (h.z2, s2);
+    }
+};
+
+// The whole stage over a run whose samples all go through the saturator
+// (dry and mixes side by side as processMasterStage keeps them, padded with
+// zeros to whole groups; out gets the guarded samples the same way): exactly
+// what processPair, the blend and the high-pass give sample by sample, for a
+// run where none of the saturator's rare rules engages: every input finite,
+// no silence reset, and no memory that a rule would clear (a pre- or
+// de-emphasis output out of range or below 1e-12, a level below 1e-6, a tanh
+// smoother out of range or settled). Then each recursion is a bare one-liner
+// in a tight loop, and the rest goes four lanes at a time; the rules'
+// conditions are checked over the run as it goes. With finite inputs the
+// high-pass states stay finite (far inside the double range), so it needs no
+// guard either. Returns false, with every state untouched, for a run where a
+// rule would engage.
+bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
 {
     const int groups = laneGroups (n);
     __m128 fine = allLanes();
     for (int g = 0; g < groups; ++g)
-        fine = _mm_and_ps (fine, finiteMask (_mm_load_ps (in + 4 * g)));
+        fine = _mm_and_ps (fine, finiteMask (_mm_load_ps (dry + 4 * g)));
     if (! everyLane (fine))
         return false;
 
     ConsoleChannelState& sl = c.left;
     ConsoleChannelState& sr = c.right;
     alignas (16) float y[runFloats], level[runFloats], d[runFloats], t[runFloats], smooth[runFloats];
-    alignas (16) float driven[runFloats], previous[runFloats], o[runFloats], z[runFloats], slewed[runFloats];
+    alignas (16) float driven[runFloats], previous[runFloats], o[runFloats], z[runFloats], wet[runFloats];
 
     {
         const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
@@ -549,11 +597,11 @@ bool saturateRun (ConsoleSaturator& c, const float* in, float* out, int n) noexc
         __m128 lv = PairLanes::pair (sl.level, sr.level), quiet = _mm_setzero_ps();
         for (int k = 0; k < n; ++k)
         {
-            const __m128 x = loadPair (in + 2 * k);
+            const __m128 x = loadPair (dry + 2 * k);
             // The silence test less its de-emphasis term: a sample that
             // fails it cannot reset.
             quiet = _mm_or_ps (quiet, _mm_and_ps (_mm_cmplt_ps (absOf (x), silence), _mm_cmplt_ps (absOf (preY), silence)));
-            const __m128 yk = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, preX)), _mm_mul_ps (a1, preY));
+            const __m128 yk = onePole (b0, b1, a1, x, preX, preY);
             preX = x;
             preY = yk;
             lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (yk), lv), follow));
@@ -574,7 +622,7 @@ bool saturateRun (ConsoleSaturator& c, const float* in, float* out, int n) noexc
         const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), size), yg);
         const __m128 dg = _mm_mul_ps (_mm_add_ps (yg, bend), splat (0.94f));
         _mm_store_ps (d + 4 * g, dg);
-        _mm_store_ps (t + 4 * g, laneTanh (dg));
+        _mm_store_ps (t + 4 * g, mostlyQuietTanh (dg));
     }
     if (! everyLane (fine))
         return false;
@@ -611,7 +659,7 @@ bool saturateRun (ConsoleSaturator& c, const float* in, float* out, int n) noexc
         directLanes[g] = _mm_movemask_ps (direct);
         const int lanesAfterRun = 15 & ~((1 << std::min (4, 2 * n - 4 * g)) - 1);
         allDirect = allDirect && (directLanes[g] | lanesAfterRun) == 15;
-        _mm_store_ps (o + 4 * g, laneTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
+        _mm_store_ps (o + 4 * g, mostlyQuietTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
     }
     if (! everyLane (fine))
         return false;
@@ -631,33 +679,43 @@ bool saturateRun (ConsoleSaturator& c, const float* in, float* out, int n) noexc
             }
         }
 
+    // De-emphasis, slew, blend and high-pass in one loop: their recursions
+    // overlap.
+    HighPassLanes hp (h);
     {
         const __m128 b0 = splat (c.postB0), b1 = splat (c.postB1), a1 = splat (c.postA1);
-        const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit);
+        const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit), leak = splat (0.00025f);
         __m128 postX = PairLanes::pair (sl.postX, sr.postX), postY = PairLanes::pair (sl.postY, sr.postY);
         __m128 output = PairLanes::pair (sl.output, sr.output);
         for (int k = 0; k < n; ++k)
         {
             const __m128 ok = loadPair (o + 2 * k);
-            const __m128 zk = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, ok), _mm_mul_ps (b1, postX)), _mm_mul_ps (a1, postY));
+            const __m128 zk = onePole (b0, b1, a1, ok, postX, postY);
             postX = ok;
             postY = zk;
-            // output + std::clamp (change, down, up), each branch's sum formed
-            // beside the tests.
-            const __m128 change = _mm_sub_ps (zk, output);
-            const __m128 below = _mm_cmplt_ps (change, down), above = _mm_cmplt_ps (up, change);
-            output = choose (below, _mm_add_ps (output, down),
-                             choose (above, _mm_add_ps (output, up), _mm_add_ps (output, change)));
+            output = slew (output, zk, up, down);
             storePair (z + 2 * k, zk);
-            storePair (slewed + 2 * k, output);
+            storePair (wet + 2 * k, output);
+            // The other channel leaks in at -72 dB, as through a console bus.
+            const __m128 x = loadPair (dry + 2 * k);
+            const __m128 other = _mm_shuffle_ps (output, output, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m128 mixed = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (output, _mm_mul_ps (leak, other)), x),
+                                                            loadPair (mixes + 2 * k)));
+            storePair (out + 2 * k, hp.step (mixed));
         }
     }
 
     padAfter (z, n, 1.0f);
-    padAfter (slewed, n, 0.0f);
+    padAfter (wet, n, 0.0f);
+    padAfter (out, n, 0.0f);
     for (int g = 0; g < groups; ++g)
+    {
         fine = _mm_and_ps (fine, _mm_and_ps (between (absOf (_mm_load_ps (z + 4 * g)), 1.0e-12f, FLT_MAX),
-                                             finiteMask (_mm_load_ps (slewed + 4 * g))));
+                                             finiteMask (_mm_load_ps (wet + 4 * g))));
+        const __m128 v = _mm_load_ps (out + 4 * g);
+        // std::clamp of a finite value.
+        _mm_store_ps (out + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
+    }
     if (! everyLane (fine))
         return false;
 
@@ -667,17 +725,17 @@ bool saturateRun (ConsoleSaturator& c, const float* in, float* out, int n) noexc
     {
         ConsoleChannelState& s = *states[ch];
         const int i = last + ch;
-        s.preX = in[i];
+        s.preX = dry[i];
         s.preY = y[i];
         s.level = level[i];
         s.tanhSmooth = smooth[i];
         s.lastDriven = std::isfinite (driven[i]) ? driven[i] : 0.0f;
         s.postX = o[i];
         s.postY = z[i];
-        s.output = slewed[i];
+        s.output = wet[i];
         s.lastLogCosh = lastLogCosh[ch];
     }
-    std::copy (slewed, slewed + 2 * n, out);
+    hp.storeTo (h);
     return true;
 }
 #endif
@@ -719,19 +777,10 @@ void highPassRun (OutputHighPass& h, const float* x, float* y, int n) noexcept
     {
         // From finite inputs and states the states stay finite (they never
         // come near the double range), so the filter needs no guard.
-        const __m128d b0 = _mm_set1_pd (h.b0), b1 = _mm_set1_pd (h.b1), b2 = _mm_set1_pd (h.b2);
-        const __m128d a1 = _mm_set1_pd (h.a1), a2 = _mm_set1_pd (h.a2);
-        __m128d s1 = _mm_loadu_pd (h.z1), s2 = _mm_loadu_pd (h.z2);
+        HighPassLanes hp (h);
         for (int k = 0; k < n; ++k)
-        {
-            const __m128d xk = _mm_cvtps_pd (loadPair (x + 2 * k));
-            const __m128d yk = _mm_add_pd (_mm_mul_pd (b0, xk), s1);
-            s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, xk), _mm_mul_pd (a1, yk)), s2);
-            s2 = _mm_sub_pd (_mm_mul_pd (b2, xk), _mm_mul_pd (a2, yk));
-            storePair (y + 2 * k, _mm_cvtpd_ps (yk));
-        }
-        _mm_storeu_pd (h.z1, s1);
-        _mm_storeu_pd (h.z2, s2);
+            storePair (y + 2 * k, hp.step (loadPair (x + 2 * k)));
+        hp.storeTo (h);
     }
     else
     {
@@ -754,6 +803,71 @@ void highPassRun (OutputHighPass& h, const float* x, float* y, int n) noexcept
 }
 } // namespace
 
+namespace
+{
+// The gain and the mix glide over a run: the dry samples, the mix of each
+// (both side by side), and how many of the run go through the saturator.
+// Once the mix has faded out the saturator rests (keeping its state) for
+// the rest of the call, so the saturated samples come first.
+int glideRun (const float* left, const float* right, int n, bool consoleOn, OnePoleSmoother& gain,
+              ConsoleSaturator& console, float* dry, float* mixes) noexcept
+{
+    // A smoother at rest stays there, and so does a mix at either end: then
+    // every sample of the run takes the same value.
+    if (gain.atRest() && (consoleOn ? console.mix > 0.999f : console.mix < 0.001f))
+    {
+        const float g = gain.current;
+        if (consoleOn)
+            console.mix = 1.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            dry[2 * k] = left[k] * g;
+            dry[2 * k + 1] = right != nullptr ? right[k] * g : dry[2 * k];
+            mixes[2 * k] = mixes[2 * k + 1] = console.mix;
+        }
+        return consoleOn ? n : 0;
+    }
+
+    int saturated = n;
+    for (int k = 0; k < n; ++k)
+    {
+        const float g = gain.step();
+        dry[2 * k] = left[k] * g;
+        dry[2 * k + 1] = right != nullptr ? right[k] * g : dry[2 * k];
+
+        if (consoleOn)
+        {
+            if (console.mix > 0.999f)
+                console.mix = 1.0f;
+            else
+                console.mix += (1.0f - console.mix) * console.mixCoefficient;
+        }
+        else if (console.mix < 0.001f)
+        {
+            saturated = std::min (saturated, k);
+        }
+        else
+        {
+            console.mix += (0.0f - console.mix) * console.mixCoefficient;
+        }
+        mixes[2 * k] = mixes[2 * k + 1] = console.mix;
+    }
+    return saturated;
+}
+
+// The saturator, the blend and the high-pass over a run sample by sample
+// (out gets the guarded samples side by side).
+void finishBySample (ConsoleSaturator& console, OutputHighPass& highPass, const float* dry, const float* mixes,
+                     int saturated, int n, float* out) noexcept
+{
+    alignas (16) float wet[runFloats];
+    saturateBySample (console, dry, wet, saturated);
+    std::copy (dry + 2 * saturated, dry + 4 * laneGroups (n), wet + 2 * saturated);
+    blendRun (dry, wet, mixes, saturated, n, out);
+    highPassRun (highPass, out, out, n);
+}
+} // namespace
+
 void processMasterStage (float* left, float* right, int numSamples, bool consoleOn,
                          OnePoleSmoother& gain, ConsoleSaturator& console,
                          OutputHighPass& highPass) noexcept
@@ -761,60 +875,29 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
     if (left == nullptr)
         return;
 
-    // Runs of samples: the gain and the mix glide first, then the saturator
-    // takes the run, then the blend and the high-pass. Each of them keeps
-    // its own state, so the order between them within the run changes
-    // nothing.
+    // Runs of samples: the gain and the mix glide first, then the rest. Each
+    // stage keeps its own state, so the order between them within the run
+    // changes nothing.
     for (int start = 0; start < numSamples; start += runLength)
     {
         const int n = std::min (runLength, numSamples - start);
-        alignas (16) float dry[runFloats], wet[runFloats], mixes[runFloats], blended[runFloats];
-
-        // Once the mix has faded out the saturator rests (keeping its state)
-        // for the rest of the call: the saturated samples come first.
-        int saturated = n;
-        for (int k = 0; k < n; ++k)
-        {
-            const int i = start + k;
-            const float g = gain.step();
-            dry[2 * k] = left[i] * g;
-            dry[2 * k + 1] = right != nullptr ? right[i] * g : dry[2 * k];
-
-            if (consoleOn)
-            {
-                if (console.mix > 0.999f)
-                    console.mix = 1.0f;
-                else
-                    console.mix += (1.0f - console.mix) * console.mixCoefficient;
-            }
-            else if (console.mix < 0.001f)
-            {
-                if (saturated == n)
-                    saturated = k;
-            }
-            else
-            {
-                console.mix += (0.0f - console.mix) * console.mixCoefficient;
-            }
-            mixes[2 * k] = mixes[2 * k + 1] = console.mix;
-        }
+        alignas (16) float dry[runFloats], mixes[runFloats], out[runFloats];
+        const int saturated = glideRun (left + start, right != nullptr ? right + start : nullptr, n, consoleOn, gain,
+                                        console, dry, mixes);
         padAfter (dry, n, 0.0f);
         padAfter (mixes, n, 0.0f);
 
-        bool done = saturated == 0;
+        bool done = false;
 #if TYVESSA_MASTER_SSE2
-        done = done || saturateRun (console, dry, wet, saturated);
+        done = saturated == n && stageRun (console, highPass, dry, mixes, out, n);
 #endif
         if (! done)
-            saturateBySample (console, dry, wet, saturated);
-        std::copy (dry + 2 * saturated, dry + 4 * laneGroups (n), wet + 2 * saturated);
+            finishBySample (console, highPass, dry, mixes, saturated, n, out);
 
-        blendRun (dry, wet, mixes, saturated, n, blended);
-        highPassRun (highPass, blended, blended, n);
         for (int k = 0; k < n; ++k)
-            left[start + k] = blended[2 * k];
+            left[start + k] = out[2 * k];
         if (right != nullptr)
             for (int k = 0; k < n; ++k)
-                right[start + k] = blended[2 * k + 1];
+                right[start + k] = out[2 * k + 1];
     }
 }
