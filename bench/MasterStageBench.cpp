@@ -15,7 +15,9 @@
 // The master stage alone (gain, console saturator, mix, 5 Hz high-pass) at
 // 48 kHz in 256-sample stereo blocks, as the processor runs it. The input is
 // a bright synth tone: two detuned saws through a gentle low-pass, at a
-// moderate level and at one that drives the saturator hard, and quiet noise.
+// moderate level and at one that drives the saturator hard, and quiet noise;
+// noise at -80 dB keeps coming near the saturator's silence threshold, where
+// runs go sample by sample.
 
 namespace
 {
@@ -29,7 +31,8 @@ enum class Material
 {
     tone,
     loudTone,
-    quietNoise
+    quietNoise,
+    nearSilence
 };
 
 void makeInput (Material m, std::vector<float>& left, std::vector<float>& right)
@@ -47,10 +50,11 @@ void makeInput (Material m, std::vector<float>& left, std::vector<float>& right)
         p2 -= std::floor (p2);
         noise = noise * 1664525u + 1013904223u;
         const float white = (float) (noise >> 8) / 8388608.0f - 1.0f;
-        if (m == Material::quietNoise)
+        if (m == Material::quietNoise || m == Material::nearSilence)
         {
-            left[i] = 0.01f * white;
-            right[i] = -0.007f * white;
+            const float scale = m == Material::quietNoise ? 1.0f : 0.02f;
+            left[i] = 0.01f * scale * white;
+            right[i] = -0.007f * scale * white;
             continue;
         }
         const float a = (float) (2.0 * p1 - 1.0), b = (float) (2.0 * p2 - 1.0);
@@ -105,3 +109,4 @@ void timeStage (const std::string& name, Material m)
 TYV_BENCH ("master-stage/48k-256/tone") { timeStage ("master-stage/48k-256/tone", Material::tone); }
 TYV_BENCH ("master-stage/48k-256/loud-tone") { timeStage ("master-stage/48k-256/loud-tone", Material::loudTone); }
 TYV_BENCH ("master-stage/48k-256/quiet-noise") { timeStage ("master-stage/48k-256/quiet-noise", Material::quietNoise); }
+TYV_BENCH ("master-stage/48k-256/near-silence") { timeStage ("master-stage/48k-256/near-silence", Material::nearSilence); }

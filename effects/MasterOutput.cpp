@@ -214,194 +214,8 @@ void ConsoleSaturator::processPair (float& leftSample, float& rightSample) noexc
     finishPair (l, r, leftSample, rightSample);
 }
 
-#if TYVESSA_MASTER_SSE2
-//==============================================================================
-// Both channels' saturator steps side by side: lane 0 left, lane 1 right
-// (lanes 2 and 3 follow along unused). Each lane does exactly ConsoleStep's
-// arithmetic for a sample that runs.
-namespace
-{
-inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
-inline __m128 absOf (__m128 v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
-inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
-inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
-inline __m128 zeroWhere (__m128 mask, __m128 v) noexcept { return _mm_andnot_ps (mask, v); }
-inline __m128 laneTanh (__m128 v) noexcept { return lanes::tanhLanes (lanes::F4 { v }).v; }
-// The same, cheaper for the quiet signals that rarely leave the polynomial.
-inline __m128 mostlyQuietTanh (__m128 v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F4 { v }).v; }
-
-struct PairLanes
-{
-    __m128 preX, preY, tanhSmooth, level, lastDriven, postX, postY, output;
-
-    static __m128 pair (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); }
-
-    PairLanes (const ConsoleChannelState& l, const ConsoleChannelState& r) noexcept
-        : preX (pair (l.preX, r.preX)), preY (pair (l.preY, r.preY)), tanhSmooth (pair (l.tanhSmooth, r.tanhSmooth)),
-          level (pair (l.level, r.level)), lastDriven (pair (l.lastDriven, r.lastDriven)), postX (pair (l.postX, r.postX)),
-          postY (pair (l.postY, r.postY)), output (pair (l.output, r.output))
-    {
-    }
-
-    void storeTo (ConsoleChannelState& l, ConsoleChannelState& r) const noexcept
-    {
-        float v[4];
-        const auto put = [&] (__m128 lanesOf, float& left, float& right) {
-            _mm_storeu_ps (v, lanesOf);
-            left = v[0];
-            right = v[1];
-        };
-        put (preX, l.preX, r.preX);
-        put (preY, l.preY, r.preY);
-        put (tanhSmooth, l.tanhSmooth, r.tanhSmooth);
-        put (level, l.level, r.level);
-        put (lastDriven, l.lastDriven, r.lastDriven);
-        put (postX, l.postX, r.postX);
-        put (postY, l.postY, r.postY);
-        put (output, l.output, r.output);
-    }
-};
-
-// One sample's values between its steps.
-struct PairStep
-{
-    __m128 d, u, previous, direct;
-};
-
-// ConsoleStep::begin for inputs that are finite and not silent: d.
-__m128 beginPair (const ConsoleSaturator& c, PairLanes& s, __m128 x) noexcept
-{
-    const __m128 y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (splat (c.preB0), x), _mm_mul_ps (splat (c.preB1), s.preX)),
-                                 _mm_mul_ps (splat (c.preA1), s.preY));
-    s.preX = x;
-    s.preY = keepWhere (finiteMask (y), y);
-    const __m128 tiny = _mm_cmplt_ps (absOf (s.preY), splat (1.0e-12f));
-    s.preX = zeroWhere (tiny, s.preX);
-    s.preY = zeroWhere (tiny, s.preY);
-
-    s.level = _mm_add_ps (s.level, _mm_mul_ps (_mm_sub_ps (absOf (y), s.level), splat (c.levelCoefficient)));
-    s.level = keepWhere (_mm_andnot_ps (_mm_cmplt_ps (s.level, splat (1.0e-6f)), finiteMask (s.level)), s.level);
-
-    // std::min (level, 1) of a finite level.
-    const __m128 capped = _mm_min_ps (s.level, splat (1.0f));
-    const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), absOf (y)), y);
-    return _mm_mul_ps (_mm_add_ps (y, bend), splat (0.94f));
-}
-
-// ConsoleStep::middle: the mean whose tanh the end step needs.
-__m128 middlePair (const ConsoleSaturator& c, PairLanes& s, PairStep& step, __m128 tanhOfD) noexcept
-{
-    s.tanhSmooth = _mm_add_ps (s.tanhSmooth, _mm_mul_ps (_mm_sub_ps (tanhOfD, s.tanhSmooth), splat (c.tanhCoefficient)));
-    const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (step.d), splat (1.0e-6f)),
-                                       _mm_cmplt_ps (absOf (s.tanhSmooth), splat (0.00001f)));
-    s.tanhSmooth = keepWhere (_mm_andnot_ps (settled, finiteMask (s.tanhSmooth)), s.tanhSmooth);
-
-    step.u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), s.tanhSmooth), _mm_mul_ps (splat (0.8f), step.d)), splat (1.04f));
-    step.previous = s.lastDriven;
-    s.lastDriven = keepWhere (finiteMask (step.u), step.u);
-    step.direct = _mm_or_ps (_mm_cmplt_ps (absOf (step.u), splat (0.08f)),
-                             _mm_cmplt_ps (absOf (_mm_sub_ps (step.u, step.previous)), splat (0.03f)));
-    return keepWhere (step.direct, _mm_mul_ps (_mm_add_ps (step.u, step.previous), splat (0.5f)));
-}
-
-// ConsoleStep::end with the tanh of the mean: the outputs, lanes 0 and 1.
-__m128 endPair (const ConsoleSaturator& c, PairLanes& s, ConsoleChannelState* (&states)[2], const PairStep& step,
-                __m128 tanhOfMean) noexcept
-{
-    __m128 o = tanhOfMean;
-    const int direct = _mm_movemask_ps (step.direct);
-    if ((direct & 3) == 3)
-    {
-        states[0]->lastLogCosh = states[1]->lastLogCosh = std::numeric_limits<double>::quiet_NaN();
-    }
-    else
-    {
-        float os[4], us[4], previous[4];
-        _mm_storeu_ps (os, o);
-        _mm_storeu_ps (us, step.u);
-        _mm_storeu_ps (previous, step.previous);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            ConsoleChannelState& st = *states[ch];
-            if ((direct >> ch) & 1)
-                st.lastLogCosh = std::numeric_limits<double>::quiet_NaN();
-            else
-                os[ch] = antiderivativeStep (us[ch], previous[ch], st.lastLogCosh);
-        }
-        o = _mm_loadu_ps (os);
-    }
-
-    const __m128 z = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (splat (c.postB0), o), _mm_mul_ps (splat (c.postB1), s.postX)),
-                                 _mm_mul_ps (splat (c.postA1), s.postY));
-    const __m128 zFinite = finiteMask (z);
-    s.postX = o;
-    s.postY = keepWhere (zFinite, z);
-    const __m128 tiny = _mm_cmplt_ps (absOf (s.postY), splat (1.0e-12f));
-    s.postX = zeroWhere (tiny, s.postX);
-    s.postY = zeroWhere (tiny, s.postY);
-
-    // std::clamp of a difference that is never NaN.
-    const __m128 change = _mm_min_ps (_mm_max_ps (_mm_sub_ps (z, s.output), splat (-c.slewLimit)), splat (c.slewLimit));
-    const __m128 moved = _mm_add_ps (s.output, change);
-    s.output = _mm_or_ps (_mm_and_ps (zFinite, moved), _mm_andnot_ps (zFinite, s.output));
-    s.output = keepWhere (finiteMask (s.output), s.output);
-    return s.output;
-}
-
-bool quietAt (float x, const ConsoleChannelState& s) noexcept
-{
-    return std::abs (x) < 0.00001f && std::abs (s.preY) < 0.00001f && std::abs (s.postY) < 0.00001f;
-}
-} // namespace
-
-namespace
-{
-bool processTwoPairsInLanes (ConsoleSaturator& c, float* l, float* r) noexcept
-{
-    // Only samples that run in both channels: finite, and not the silence
-    // that resets a channel.
-    for (int k = 0; k < 2; ++k)
-        if (! std::isfinite (l[k]) || ! std::isfinite (r[k]))
-            return false;
-    if (quietAt (l[0], c.left) || quietAt (r[0], c.right))
-        return false;
-
-    PairLanes s (c.left, c.right);
-    PairStep first, second;
-    first.d = beginPair (c, s, PairLanes::pair (l[0], r[0]));
-
-    // The second sample's silence test would need the first one's end.
-    float preY[4];
-    _mm_storeu_ps (preY, s.preY);
-    if ((std::abs (l[1]) < 0.00001f && std::abs (preY[0]) < 0.00001f) || (std::abs (r[1]) < 0.00001f && std::abs (preY[1]) < 0.00001f))
-        return false;
-    second.d = beginPair (c, s, PairLanes::pair (l[1], r[1]));
-
-    const __m128 tanhOfD = laneTanh (_mm_movelh_ps (first.d, second.d));
-    const __m128 meanFirst = middlePair (c, s, first, tanhOfD);
-    const __m128 meanSecond = middlePair (c, s, second, _mm_movehl_ps (tanhOfD, tanhOfD));
-    const __m128 tanhOfMean = laneTanh (_mm_movelh_ps (meanFirst, meanSecond));
-
-    ConsoleChannelState* states[2] = { &c.left, &c.right };
-    float out[4];
-    _mm_storeu_ps (out, endPair (c, s, states, first, tanhOfMean));
-    l[0] = out[0];
-    r[0] = out[1];
-    _mm_storeu_ps (out, endPair (c, s, states, second, _mm_movehl_ps (tanhOfMean, tanhOfMean)));
-    l[1] = out[0];
-    r[1] = out[1];
-    s.storeTo (c.left, c.right);
-    return true;
-}
-} // namespace
-#endif
-
 void ConsoleSaturator::processTwoPairs (float* leftSamples, float* rightSamples) noexcept
 {
-#if TYVESSA_MASTER_SSE2
-    if (processTwoPairsInLanes (*this, leftSamples, rightSamples))
-        return;
-#endif
     ConsoleStep l0 { *this, left }, r0 { *this, right };
     l0.begin (leftSamples[0]);
     r0.begin (rightSamples[0]);
@@ -510,6 +324,14 @@ inline void highPassPair (OutputHighPass& h, float l, float r, float& yl, float&
 }
 
 #if TYVESSA_MASTER_SSE2
+inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
+// Lanes 0 and 1 (left and right), 2 and 3 zero.
+inline __m128 pairOf (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); }
+inline __m128 absOf (__m128 v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
+inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
+// tanhLanes, cheaper for the quiet signals that rarely leave its polynomial.
+inline __m128 mostlyQuietTanh (__m128 v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F4 { v }).v; }
 inline __m128 loadPair (const float* p) noexcept { return _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) p); }
 inline void storePair (float* p, __m128 v) noexcept { _mm_storel_pi ((__m64*) p, v); }
 inline __m128 allLanes() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (-1)); }
@@ -593,14 +415,15 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
     {
         const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
         const __m128 follow = splat (c.levelCoefficient), silence = splat (0.00001f);
-        __m128 preX = PairLanes::pair (sl.preX, sr.preX), preY = PairLanes::pair (sl.preY, sr.preY);
-        __m128 lv = PairLanes::pair (sl.level, sr.level), quiet = _mm_setzero_ps();
+        __m128 preX = pairOf (sl.preX, sr.preX), preY = pairOf (sl.preY, sr.preY);
+        __m128 lv = pairOf (sl.level, sr.level);
         for (int k = 0; k < n; ++k)
         {
             const __m128 x = loadPair (dry + 2 * k);
             // The silence test less its de-emphasis term: a sample that
             // fails it cannot reset.
-            quiet = _mm_or_ps (quiet, _mm_and_ps (_mm_cmplt_ps (absOf (x), silence), _mm_cmplt_ps (absOf (preY), silence)));
+            if ((_mm_movemask_ps (_mm_and_ps (_mm_cmplt_ps (absOf (x), silence), _mm_cmplt_ps (absOf (preY), silence))) & 3) != 0)
+                return false;
             const __m128 yk = onePole (b0, b1, a1, x, preX, preY);
             preX = x;
             preY = yk;
@@ -608,8 +431,6 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
             storePair (y + 2 * k, yk);
             storePair (level + 2 * k, lv);
         }
-        if ((_mm_movemask_ps (quiet) & 3) != 0)
-            return false;
     }
 
     padAfter (y, n, 1.0f);
@@ -629,7 +450,7 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
 
     {
         const __m128 follow = splat (c.tanhCoefficient);
-        __m128 ts = PairLanes::pair (sl.tanhSmooth, sr.tanhSmooth);
+        __m128 ts = pairOf (sl.tanhSmooth, sr.tanhSmooth);
         for (int k = 0; k < n; ++k)
         {
             ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (loadPair (t + 2 * k), ts), follow));
@@ -685,8 +506,8 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
     {
         const __m128 b0 = splat (c.postB0), b1 = splat (c.postB1), a1 = splat (c.postA1);
         const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit), leak = splat (0.00025f);
-        __m128 postX = PairLanes::pair (sl.postX, sr.postX), postY = PairLanes::pair (sl.postY, sr.postY);
-        __m128 output = PairLanes::pair (sl.output, sr.output);
+        __m128 postX = pairOf (sl.postX, sr.postX), postY = pairOf (sl.postY, sr.postY);
+        __m128 output = pairOf (sl.output, sr.output);
         for (int k = 0; k < n; ++k)
         {
             const __m128 ok = loadPair (o + 2 * k);
