@@ -298,31 +298,6 @@ void saturateBySample (ConsoleSaturator& c, const float* in, float* out, int n) 
     }
 }
 
-// Both channels of the output high-pass, each exactly OutputHighPass::process
-// (two double lanes where the target has SSE2).
-inline void highPassPair (OutputHighPass& h, float l, float r, float& yl, float& yr) noexcept
-{
-#if TYVESSA_MASTER_SSE2
-    const __m128d x = _mm_setr_pd ((double) l, (double) r);
-    const __m128d s1 = _mm_loadu_pd (h.z1), s2 = _mm_loadu_pd (h.z2);
-    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (h.b0), x), s1);
-    const __m128d n1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (h.b1), x), _mm_mul_pd (_mm_set1_pd (h.a1), y)), s2);
-    const __m128d n2 = _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (h.b2), x), _mm_mul_pd (_mm_set1_pd (h.a2), y));
-    const __m128d largest = _mm_set1_pd (DBL_MAX), signBit = _mm_set1_pd (-0.0);
-    const __m128d keep = _mm_and_pd (_mm_cmple_pd (_mm_andnot_pd (signBit, n1), largest),
-                                     _mm_cmple_pd (_mm_andnot_pd (signBit, n2), largest));
-    _mm_storeu_pd (h.z1, _mm_and_pd (keep, n1));
-    _mm_storeu_pd (h.z2, _mm_and_pd (keep, n2));
-    double out[2];
-    _mm_storeu_pd (out, y);
-    yl = (float) out[0];
-    yr = (float) out[1];
-#else
-    yl = h.process (l, 0);
-    yr = h.process (r, 1);
-#endif
-}
-
 #if TYVESSA_MASTER_SSE2
 inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
 // Lanes 0 and 1 (left and right), 2 and 3 zero.
@@ -602,30 +577,23 @@ void highPassRun (OutputHighPass& h, const float* x, float* y, int n) noexcept
         for (int k = 0; k < n; ++k)
             storePair (y + 2 * k, hp.step (loadPair (x + 2 * k)));
         hp.storeTo (h);
+        padAfter (y, n, 0.0f);
+        for (int g = 0; g < laneGroups (n); ++g)
+        {
+            const __m128 v = _mm_load_ps (y + 4 * g);
+            // std::clamp of a finite value.
+            _mm_store_ps (y + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
+        }
+        return;
     }
-    else
-    {
-        for (int k = 0; k < n; ++k)
-            highPassPair (h, x[2 * k], x[2 * k + 1], y[2 * k], y[2 * k + 1]);
-    }
-    padAfter (y, n, 0.0f);
-    for (int g = 0; g < laneGroups (n); ++g)
-    {
-        const __m128 v = _mm_load_ps (y + 4 * g);
-        // std::clamp of a finite value.
-        _mm_store_ps (y + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
-    }
-#else
-    for (int k = 0; k < n; ++k)
-        highPassPair (h, x[2 * k], x[2 * k + 1], y[2 * k], y[2 * k + 1]);
-    for (int i = 0; i < 2 * n; ++i)
-        y[i] = std::isfinite (y[i]) ? std::clamp (y[i], -2.0f, 2.0f) : 0.0f;
 #endif
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        const float v = h.process (x[i], i & 1);
+        y[i] = std::isfinite (v) ? std::clamp (v, -2.0f, 2.0f) : 0.0f;
+    }
 }
-} // namespace
 
-namespace
-{
 // The gain and the mix glide over a run: the dry samples, the mix of each
 // (both side by side), and how many of the run go through the saturator.
 // Once the mix has faded out the saturator rests (keeping its state) for
