@@ -70,6 +70,22 @@ inline float lane (lanes::F4 v, int i) noexcept
     return out[i];
 }
 
+// The anti-aliased value of a step the direct branch does not take: the
+// antiderivative's difference quotient between the previous driven sample
+// and u. lastLogCosh holds the previous sample's log cosh where it computed
+// one (otherwise NaN) and afterwards u's, or NaN for a u out of range. A
+// quotient out of range gives the sign of u.
+float antiderivativeStep (float u, float previous, double& lastLogCosh) noexcept
+{
+    const double previousLogCosh = std::isnan (lastLogCosh) ? logCoshAntiderivative (previous) : lastLogCosh;
+    const double logCoshOfU = logCoshAntiderivative (u);
+    const float o = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) previous));
+    lastLogCosh = std::isfinite (u) ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
+    if (! std::isfinite (o))
+        return u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
+    return o;
+}
+
 // One channel's sample, in the three steps between its tanh evaluations.
 struct ConsoleStep
 {
@@ -131,22 +147,12 @@ struct ConsoleStep
     // With the tanh of middle's value: anti-aliasing, de-emphasis, slew.
     void end (float tanhOfMean) noexcept
     {
-        float o;
-        double logCoshOfU = std::numeric_limits<double>::quiet_NaN();
+        // The tanh of a mean is never out of range: a direct mean is finite.
+        float o = tanhOfMean;
         if (direct)
-        {
-            o = tanhOfMean;
-        }
+            s.lastLogCosh = std::numeric_limits<double>::quiet_NaN();
         else
-        {
-            const double previousLogCosh = std::isnan (s.lastLogCosh) ? logCoshAntiderivative (previous) : s.lastLogCosh;
-            logCoshOfU = logCoshAntiderivative (u);
-            o = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) previous));
-        }
-        const bool drivenFinite = std::isfinite (u);
-        s.lastLogCosh = drivenFinite ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
-        if (! std::isfinite (o))
-            o = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
+            o = antiderivativeStep (u, previous, s.lastLogCosh);
 
         const float z = c.postB0 * o + c.postB1 * s.postX - c.postA1 * s.postY;
         s.postX = o;
@@ -208,201 +214,8 @@ void ConsoleSaturator::processPair (float& leftSample, float& rightSample) noexc
     finishPair (l, r, leftSample, rightSample);
 }
 
-#if TYVESSA_MASTER_SSE2
-//==============================================================================
-// Both channels' saturator steps side by side: lane 0 left, lane 1 right
-// (lanes 2 and 3 follow along unused). Each lane does exactly ConsoleStep's
-// arithmetic for a sample that runs.
-namespace
-{
-inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
-inline __m128 absOf (__m128 v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
-inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
-inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
-inline __m128 zeroWhere (__m128 mask, __m128 v) noexcept { return _mm_andnot_ps (mask, v); }
-inline __m128 laneTanh (__m128 v) noexcept { return lanes::tanhLanes (lanes::F4 { v }).v; }
-
-struct PairLanes
-{
-    __m128 preX, preY, tanhSmooth, level, lastDriven, postX, postY, output;
-
-    static __m128 pair (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); }
-
-    PairLanes (const ConsoleChannelState& l, const ConsoleChannelState& r) noexcept
-        : preX (pair (l.preX, r.preX)), preY (pair (l.preY, r.preY)), tanhSmooth (pair (l.tanhSmooth, r.tanhSmooth)),
-          level (pair (l.level, r.level)), lastDriven (pair (l.lastDriven, r.lastDriven)), postX (pair (l.postX, r.postX)),
-          postY (pair (l.postY, r.postY)), output (pair (l.output, r.output))
-    {
-    }
-
-    void storeTo (ConsoleChannelState& l, ConsoleChannelState& r) const noexcept
-    {
-        float v[4];
-        const auto put = [&] (__m128 lanesOf, float& left, float& right) {
-            _mm_storeu_ps (v, lanesOf);
-            left = v[0];
-            right = v[1];
-        };
-        put (preX, l.preX, r.preX);
-        put (preY, l.preY, r.preY);
-        put (tanhSmooth, l.tanhSmooth, r.tanhSmooth);
-        put (level, l.level, r.level);
-        put (lastDriven, l.lastDriven, r.lastDriven);
-        put (postX, l.postX, r.postX);
-        put (postY, l.postY, r.postY);
-        put (output, l.output, r.output);
-    }
-};
-
-// One sample's values between its steps.
-struct PairStep
-{
-    __m128 d, u, previous, direct;
-};
-
-// ConsoleStep::begin for inputs that are finite and not silent: d.
-__m128 beginPair (const ConsoleSaturator& c, PairLanes& s, __m128 x) noexcept
-{
-    const __m128 y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (splat (c.preB0), x), _mm_mul_ps (splat (c.preB1), s.preX)),
-                                 _mm_mul_ps (splat (c.preA1), s.preY));
-    s.preX = x;
-    s.preY = keepWhere (finiteMask (y), y);
-    const __m128 tiny = _mm_cmplt_ps (absOf (s.preY), splat (1.0e-12f));
-    s.preX = zeroWhere (tiny, s.preX);
-    s.preY = zeroWhere (tiny, s.preY);
-
-    s.level = _mm_add_ps (s.level, _mm_mul_ps (_mm_sub_ps (absOf (y), s.level), splat (c.levelCoefficient)));
-    s.level = keepWhere (_mm_andnot_ps (_mm_cmplt_ps (s.level, splat (1.0e-6f)), finiteMask (s.level)), s.level);
-
-    // std::min (level, 1) of a finite level.
-    const __m128 capped = _mm_min_ps (s.level, splat (1.0f));
-    const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), absOf (y)), y);
-    return _mm_mul_ps (_mm_add_ps (y, bend), splat (0.94f));
-}
-
-// ConsoleStep::middle: the mean whose tanh the end step needs.
-__m128 middlePair (const ConsoleSaturator& c, PairLanes& s, PairStep& step, __m128 tanhOfD) noexcept
-{
-    s.tanhSmooth = _mm_add_ps (s.tanhSmooth, _mm_mul_ps (_mm_sub_ps (tanhOfD, s.tanhSmooth), splat (c.tanhCoefficient)));
-    const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (step.d), splat (1.0e-6f)),
-                                       _mm_cmplt_ps (absOf (s.tanhSmooth), splat (0.00001f)));
-    s.tanhSmooth = keepWhere (_mm_andnot_ps (settled, finiteMask (s.tanhSmooth)), s.tanhSmooth);
-
-    step.u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), s.tanhSmooth), _mm_mul_ps (splat (0.8f), step.d)), splat (1.04f));
-    step.previous = s.lastDriven;
-    s.lastDriven = keepWhere (finiteMask (step.u), step.u);
-    step.direct = _mm_or_ps (_mm_cmplt_ps (absOf (step.u), splat (0.08f)),
-                             _mm_cmplt_ps (absOf (_mm_sub_ps (step.u, step.previous)), splat (0.03f)));
-    return keepWhere (step.direct, _mm_mul_ps (_mm_add_ps (step.u, step.previous), splat (0.5f)));
-}
-
-// ConsoleStep::end with the tanh of the mean: the outputs, lanes 0 and 1.
-__m128 endPair (const ConsoleSaturator& c, PairLanes& s, ConsoleChannelState* (&states)[2], const PairStep& step,
-                __m128 tanhOfMean) noexcept
-{
-    __m128 o = tanhOfMean;
-    const int direct = _mm_movemask_ps (step.direct);
-    if ((direct & 3) == 3)
-    {
-        states[0]->lastLogCosh = states[1]->lastLogCosh = std::numeric_limits<double>::quiet_NaN();
-    }
-    else
-    {
-        float os[4], us[4], previous[4];
-        _mm_storeu_ps (os, o);
-        _mm_storeu_ps (us, step.u);
-        _mm_storeu_ps (previous, step.previous);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            ConsoleChannelState& st = *states[ch];
-            if ((direct >> ch) & 1)
-            {
-                st.lastLogCosh = std::numeric_limits<double>::quiet_NaN();
-                continue;
-            }
-            const float u = us[ch], before = previous[ch];
-            const double previousLogCosh = std::isnan (st.lastLogCosh) ? logCoshAntiderivative (before) : st.lastLogCosh;
-            const double logCoshOfU = logCoshAntiderivative (u);
-            float value = (float) ((logCoshOfU - previousLogCosh) / ((double) u - (double) before));
-            st.lastLogCosh = std::isfinite (u) ? logCoshOfU : std::numeric_limits<double>::quiet_NaN();
-            if (! std::isfinite (value))
-                value = u > 0.0f ? 1.0f : (u < 0.0f ? -1.0f : 0.0f);
-            os[ch] = value;
-        }
-        o = _mm_loadu_ps (os);
-    }
-
-    const __m128 z = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (splat (c.postB0), o), _mm_mul_ps (splat (c.postB1), s.postX)),
-                                 _mm_mul_ps (splat (c.postA1), s.postY));
-    const __m128 zFinite = finiteMask (z);
-    s.postX = o;
-    s.postY = keepWhere (zFinite, z);
-    const __m128 tiny = _mm_cmplt_ps (absOf (s.postY), splat (1.0e-12f));
-    s.postX = zeroWhere (tiny, s.postX);
-    s.postY = zeroWhere (tiny, s.postY);
-
-    // std::clamp of a difference that is never NaN.
-    const __m128 change = _mm_min_ps (_mm_max_ps (_mm_sub_ps (z, s.output), splat (-c.slewLimit)), splat (c.slewLimit));
-    const __m128 moved = _mm_add_ps (s.output, change);
-    s.output = _mm_or_ps (_mm_and_ps (zFinite, moved), _mm_andnot_ps (zFinite, s.output));
-    s.output = keepWhere (finiteMask (s.output), s.output);
-    return s.output;
-}
-
-bool quietAt (float x, const ConsoleChannelState& s) noexcept
-{
-    return std::abs (x) < 0.00001f && std::abs (s.preY) < 0.00001f && std::abs (s.postY) < 0.00001f;
-}
-} // namespace
-
-namespace
-{
-bool processTwoPairsInLanes (ConsoleSaturator& c, float* l, float* r) noexcept
-{
-    // Only samples that run in both channels: finite, and not the silence
-    // that resets a channel.
-    for (int k = 0; k < 2; ++k)
-        if (! std::isfinite (l[k]) || ! std::isfinite (r[k]))
-            return false;
-    if (quietAt (l[0], c.left) || quietAt (r[0], c.right))
-        return false;
-
-    PairLanes s (c.left, c.right);
-    PairStep first, second;
-    first.d = beginPair (c, s, PairLanes::pair (l[0], r[0]));
-
-    // The second sample's silence test would need the first one's end.
-    float preY[4];
-    _mm_storeu_ps (preY, s.preY);
-    if ((std::abs (l[1]) < 0.00001f && std::abs (preY[0]) < 0.00001f) || (std::abs (r[1]) < 0.00001f && std::abs (preY[1]) < 0.00001f))
-        return false;
-    second.d = beginPair (c, s, PairLanes::pair (l[1], r[1]));
-
-    const __m128 tanhOfD = laneTanh (_mm_movelh_ps (first.d, second.d));
-    const __m128 meanFirst = middlePair (c, s, first, tanhOfD);
-    const __m128 meanSecond = middlePair (c, s, second, _mm_movehl_ps (tanhOfD, tanhOfD));
-    const __m128 tanhOfMean = laneTanh (_mm_movelh_ps (meanFirst, meanSecond));
-
-    ConsoleChannelState* states[2] = { &c.left, &c.right };
-    float out[4];
-    _mm_storeu_ps (out, endPair (c, s, states, first, tanhOfMean));
-    l[0] = out[0];
-    r[0] = out[1];
-    _mm_storeu_ps (out, endPair (c, s, states, second, _mm_movehl_ps (tanhOfMean, tanhOfMean)));
-    l[1] = out[0];
-    r[1] = out[1];
-    s.storeTo (c.left, c.right);
-    return true;
-}
-} // namespace
-#endif
-
 void ConsoleSaturator::processTwoPairs (float* leftSamples, float* rightSamples) noexcept
 {
-#if TYVESSA_MASTER_SSE2
-    if (processTwoPairsInLanes (*this, leftSamples, rightSamples))
-        return;
-#endif
     ConsoleStep l0 { *this, left }, r0 { *this, right };
     l0.begin (leftSamples[0]);
     r0.begin (rightSamples[0]);
@@ -446,31 +259,401 @@ void ConsoleSaturator::processTwoPairs (float* leftSamples, float* rightSamples)
 }
 
 //==============================================================================
+// The master stage goes in runs of samples. A run's values sit side by side
+// in small arrays, both channels of a sample next to each other (left,
+// right, left, right, ...), with room for a whole last group of four lanes.
 namespace
 {
-// Both channels of the output high-pass, each exactly OutputHighPass::process
-// (two double lanes where the target has SSE2).
-inline void highPassPair (OutputHighPass& h, float l, float r, float& yl, float& yr) noexcept
+constexpr int runLength = 64;
+constexpr int runFloats = 2 * runLength + 4;
+
+inline int laneGroups (int samples) noexcept { return (2 * samples + 3) / 4; }
+
+// The lanes after a run's last sample, up to its last group of four.
+inline void padAfter (float* values, int samples, float value) noexcept
+{
+    for (int i = 2 * samples; i < 4 * laneGroups (samples); ++i)
+        values[i] = value;
+}
+
+// The saturator on a run's first n samples one after the other, as
+// processTwoPairs and processPair take them.
+void saturateBySample (ConsoleSaturator& c, const float* in, float* out, int n) noexcept
+{
+    float l[runLength], r[runLength];
+    for (int k = 0; k < n; ++k)
+    {
+        l[k] = in[2 * k];
+        r[k] = in[2 * k + 1];
+    }
+    int k = 0;
+    for (; k + 1 < n; k += 2)
+        c.processTwoPairs (l + k, r + k);
+    if (k < n)
+        c.processPair (l[k], r[k]);
+    for (k = 0; k < n; ++k)
+    {
+        out[2 * k] = l[k];
+        out[2 * k + 1] = r[k];
+    }
+}
+
+#if TYVESSA_MASTER_SSE2
+inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
+// Lanes 0 and 1 (left and right), 2 and 3 zero.
+inline __m128 pairOf (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); }
+inline __m128 absOf (__m128 v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
+inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
+// tanhLanes, cheaper for the quiet signals that rarely leave its polynomial.
+inline __m128 mostlyQuietTanh (__m128 v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F4 { v }).v; }
+inline __m128 loadPair (const float* p) noexcept { return _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) p); }
+inline void storePair (float* p, __m128 v) noexcept { _mm_storel_pi ((__m64*) p, v); }
+inline __m128 allLanes() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (-1)); }
+inline bool everyLane (__m128 mask) noexcept { return _mm_movemask_ps (mask) == 15; }
+// lo <= v <= hi, false for NaN.
+inline __m128 between (__m128 v, float lo, float hi) noexcept
+{
+    return _mm_and_ps (_mm_cmpge_ps (v, splat (lo)), _mm_cmple_ps (v, splat (hi)));
+}
+inline __m128 choose (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+
+// One step of a bare one-pole: (b0 x + b1 x1) - a1 y1.
+inline __m128 onePole (__m128 b0, __m128 b1, __m128 a1, __m128 x, __m128 x1, __m128 y1) noexcept
+{
+    return _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)), _mm_mul_ps (a1, y1));
+}
+
+// output + std::clamp (change, down, up) for the change to z, each branch's
+// sum formed beside the tests.
+inline __m128 slew (__m128 output, __m128 z, __m128 up, __m128 down) noexcept
+{
+    const __m128 change = _mm_sub_ps (z, output);
+    const __m128 below = _mm_cmplt_ps (change, down), above = _mm_cmplt_ps (up, change);
+    return choose (below, _mm_add_ps (output, down), choose (above, _mm_add_ps (output, up), _mm_add_ps (output, change)));
+}
+
+// One output high-pass step of both channels without the guard.
+struct HighPassLanes
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    explicit HighPassLanes (const OutputHighPass& h) noexcept
+        : b0 (_mm_set1_pd (h.b0)), b1 (_mm_set1_pd (h.b1)), b2 (_mm_set1_pd (h.b2)), a1 (_mm_set1_pd (h.a1)),
+          a2 (_mm_set1_pd (h.a2)), s1 (_mm_loadu_pd (h.z1)), s2 (_mm_loadu_pd (h.z2))
+    {
+    }
+
+    __m128 step (__m128 x) noexcept
+    {
+        const __m128d xd = _mm_cvtps_pd (x);
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, xd), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, xd), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, xd), _mm_mul_pd (a2, y));
+        return _mm_cvtpd_ps (y);
+    }
+
+    void storeTo (OutputHighPass& h) const noexcept
+    {
+        _mm_storeu_pd (h.z1, s1);
+        _mm_storeu_pd (h.z2, s2);
+    }
+};
+
+// The whole stage over a run whose samples all go through the saturator
+// (dry and mixes side by side as processMasterStage keeps them, padded with
+// zeros to whole groups; out gets the guarded samples the same way): exactly
+// what processPair, the blend and the high-pass give sample by sample, for a
+// run where none of the saturator's rare rules engages: every input finite,
+// no silence reset, and no memory that a rule would clear (a pre- or
+// de-emphasis output out of range or below 1e-12, a level below 1e-6, a tanh
+// smoother out of range or settled). Then each recursion is a bare one-liner
+// in a tight loop, and the rest goes four lanes at a time; the rules'
+// conditions are checked over the run as it goes. With finite inputs the
+// high-pass states stay finite (far inside the double range), so it needs no
+// guard either. Returns false, with every state untouched, for a run where a
+// rule would engage.
+bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
+{
+    const int groups = laneGroups (n);
+    __m128 fine = allLanes();
+    for (int g = 0; g < groups; ++g)
+        fine = _mm_and_ps (fine, finiteMask (_mm_load_ps (dry + 4 * g)));
+    if (! everyLane (fine))
+        return false;
+
+    ConsoleChannelState& sl = c.left;
+    ConsoleChannelState& sr = c.right;
+    alignas (16) float y[runFloats], level[runFloats], d[runFloats], t[runFloats], smooth[runFloats];
+    alignas (16) float driven[runFloats], previous[runFloats], o[runFloats], z[runFloats], wet[runFloats];
+
+    {
+        const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
+        const __m128 follow = splat (c.levelCoefficient), silence = splat (0.00001f);
+        __m128 preX = pairOf (sl.preX, sr.preX), preY = pairOf (sl.preY, sr.preY);
+        __m128 lv = pairOf (sl.level, sr.level);
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128 x = loadPair (dry + 2 * k);
+            // The silence test less its de-emphasis term: a sample that
+            // fails it cannot reset.
+            if ((_mm_movemask_ps (_mm_and_ps (_mm_cmplt_ps (absOf (x), silence), _mm_cmplt_ps (absOf (preY), silence))) & 3) != 0)
+                return false;
+            const __m128 yk = onePole (b0, b1, a1, x, preX, preY);
+            preX = x;
+            preY = yk;
+            lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (yk), lv), follow));
+            storePair (y + 2 * k, yk);
+            storePair (level + 2 * k, lv);
+        }
+    }
+
+    padAfter (y, n, 1.0f);
+    padAfter (level, n, 1.0f);
+    for (int g = 0; g < groups; ++g)
+    {
+        const __m128 yg = _mm_load_ps (y + 4 * g), lv = _mm_load_ps (level + 4 * g), size = absOf (yg);
+        fine = _mm_and_ps (fine, _mm_and_ps (between (size, 1.0e-12f, FLT_MAX), between (lv, 1.0e-6f, FLT_MAX)));
+        const __m128 capped = _mm_min_ps (lv, splat (1.0f));
+        const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), size), yg);
+        const __m128 dg = _mm_mul_ps (_mm_add_ps (yg, bend), splat (0.94f));
+        _mm_store_ps (d + 4 * g, dg);
+        _mm_store_ps (t + 4 * g, mostlyQuietTanh (dg));
+    }
+    if (! everyLane (fine))
+        return false;
+
+    {
+        const __m128 follow = splat (c.tanhCoefficient);
+        __m128 ts = pairOf (sl.tanhSmooth, sr.tanhSmooth);
+        for (int k = 0; k < n; ++k)
+        {
+            ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (loadPair (t + 2 * k), ts), follow));
+            storePair (smooth + 2 * k, ts);
+        }
+    }
+
+    padAfter (smooth, n, 1.0f);
+    int directLanes[runFloats / 4];
+    bool allDirect = true;
+    // The driven values of the group before, the last sample's in lanes 2 and 3.
+    __m128 before = _mm_setr_ps (0.0f, 0.0f, sl.lastDriven, sr.lastDriven);
+    for (int g = 0; g < groups; ++g)
+    {
+        const __m128 ts = _mm_load_ps (smooth + 4 * g), dg = _mm_load_ps (d + 4 * g);
+        const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (dg), splat (1.0e-6f)), _mm_cmplt_ps (absOf (ts), splat (0.00001f)));
+        fine = _mm_and_ps (fine, _mm_andnot_ps (settled, finiteMask (ts)));
+        const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), ts), _mm_mul_ps (splat (0.8f), dg)), splat (1.04f));
+        _mm_store_ps (driven + 4 * g, u);
+        // The sample before's driven value as the memory keeps it.
+        const __m128 shifted = _mm_shuffle_ps (before, u, _MM_SHUFFLE (1, 0, 3, 2));
+        const __m128 p = keepWhere (finiteMask (shifted), shifted);
+        before = u;
+        _mm_store_ps (previous + 4 * g, p);
+        const __m128 direct = _mm_or_ps (_mm_cmplt_ps (absOf (u), splat (0.08f)),
+                                         _mm_cmplt_ps (absOf (_mm_sub_ps (u, p)), splat (0.03f)));
+        directLanes[g] = _mm_movemask_ps (direct);
+        const int lanesAfterRun = 15 & ~((1 << std::min (4, 2 * n - 4 * g)) - 1);
+        allDirect = allDirect && (directLanes[g] | lanesAfterRun) == 15;
+        _mm_store_ps (o + 4 * g, mostlyQuietTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
+    }
+    if (! everyLane (fine))
+        return false;
+
+    double lastLogCosh[2] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    if (! allDirect)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double& kept = lastLogCosh[ch];
+            kept = (ch == 0 ? sl : sr).lastLogCosh;
+            for (int i = ch; i < 2 * n; i += 2)
+            {
+                if ((directLanes[i >> 2] >> (i & 3)) & 1)
+                    kept = std::numeric_limits<double>::quiet_NaN();
+                else
+                    o[i] = antiderivativeStep (driven[i], previous[i], kept);
+            }
+        }
+
+    // De-emphasis, slew, blend and high-pass in one loop: their recursions
+    // overlap.
+    HighPassLanes hp (h);
+    {
+        const __m128 b0 = splat (c.postB0), b1 = splat (c.postB1), a1 = splat (c.postA1);
+        const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit), leak = splat (0.00025f);
+        __m128 postX = pairOf (sl.postX, sr.postX), postY = pairOf (sl.postY, sr.postY);
+        __m128 output = pairOf (sl.output, sr.output);
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128 ok = loadPair (o + 2 * k);
+            const __m128 zk = onePole (b0, b1, a1, ok, postX, postY);
+            postX = ok;
+            postY = zk;
+            output = slew (output, zk, up, down);
+            storePair (z + 2 * k, zk);
+            storePair (wet + 2 * k, output);
+            // The other channel leaks in at -72 dB, as through a console bus.
+            const __m128 x = loadPair (dry + 2 * k);
+            const __m128 other = _mm_shuffle_ps (output, output, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m128 mixed = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (output, _mm_mul_ps (leak, other)), x),
+                                                            loadPair (mixes + 2 * k)));
+            storePair (out + 2 * k, hp.step (mixed));
+        }
+    }
+
+    padAfter (z, n, 1.0f);
+    padAfter (wet, n, 0.0f);
+    padAfter (out, n, 0.0f);
+    for (int g = 0; g < groups; ++g)
+    {
+        fine = _mm_and_ps (fine, _mm_and_ps (between (absOf (_mm_load_ps (z + 4 * g)), 1.0e-12f, FLT_MAX),
+                                             finiteMask (_mm_load_ps (wet + 4 * g))));
+        const __m128 v = _mm_load_ps (out + 4 * g);
+        // std::clamp of a finite value.
+        _mm_store_ps (out + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
+    }
+    if (! everyLane (fine))
+        return false;
+
+    const int last = 2 * (n - 1);
+    ConsoleChannelState* states[2] = { &sl, &sr };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ConsoleChannelState& s = *states[ch];
+        const int i = last + ch;
+        s.preX = dry[i];
+        s.preY = y[i];
+        s.level = level[i];
+        s.tanhSmooth = smooth[i];
+        s.lastDriven = std::isfinite (driven[i]) ? driven[i] : 0.0f;
+        s.postX = o[i];
+        s.postY = z[i];
+        s.output = wet[i];
+        s.lastLogCosh = lastLogCosh[ch];
+    }
+    hp.storeTo (h);
+    return true;
+}
+#endif
+
+// The saturated samples (the first `saturated` of the run) blended into the
+// dry ones by their mix values (one per lane).
+void blendRun (const float* dry, const float* wet, const float* mixes, int saturated, int n, float* blended) noexcept
 {
 #if TYVESSA_MASTER_SSE2
-    const __m128d x = _mm_setr_pd ((double) l, (double) r);
-    const __m128d s1 = _mm_loadu_pd (h.z1), s2 = _mm_loadu_pd (h.z2);
-    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (h.b0), x), s1);
-    const __m128d n1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (h.b1), x), _mm_mul_pd (_mm_set1_pd (h.a1), y)), s2);
-    const __m128d n2 = _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (h.b2), x), _mm_mul_pd (_mm_set1_pd (h.a2), y));
-    const __m128d largest = _mm_set1_pd (DBL_MAX), signBit = _mm_set1_pd (-0.0);
-    const __m128d keep = _mm_and_pd (_mm_cmple_pd (_mm_andnot_pd (signBit, n1), largest),
-                                     _mm_cmple_pd (_mm_andnot_pd (signBit, n2), largest));
-    _mm_storeu_pd (h.z1, _mm_and_pd (keep, n1));
-    _mm_storeu_pd (h.z2, _mm_and_pd (keep, n2));
-    double out[2];
-    _mm_storeu_pd (out, y);
-    yl = (float) out[0];
-    yr = (float) out[1];
+    const __m128i limit = _mm_set1_epi32 (2 * saturated);
+    for (int g = 0; g < laneGroups (n); ++g)
+    {
+        const __m128 x = _mm_load_ps (dry + 4 * g), w = _mm_load_ps (wet + 4 * g);
+        // The other channel leaks in at -72 dB, as through a console bus.
+        const __m128 other = _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1));
+        const __m128 mixed = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (w, _mm_mul_ps (splat (0.00025f), other)), x),
+                                                         _mm_load_ps (mixes + 4 * g)));
+        const __m128 isWet = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3), limit));
+        _mm_store_ps (blended + 4 * g, choose (isWet, mixed, x));
+    }
 #else
-    yl = h.process (l, 0);
-    yr = h.process (r, 1);
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        const float x = dry[i];
+        blended[i] = i < 2 * saturated ? x + (wet[i] - 0.00025f * wet[i ^ 1] - x) * mixes[i] : x;
+    }
 #endif
+}
+
+// The output high-pass over a run, then the guard: 0 for a non-finite
+// sample, the rest clamped to +-2.
+void highPassRun (OutputHighPass& h, const float* x, float* y, int n) noexcept
+{
+#if TYVESSA_MASTER_SSE2
+    __m128 finite = allLanes();
+    for (int g = 0; g < laneGroups (n); ++g)
+        finite = _mm_and_ps (finite, finiteMask (_mm_load_ps (x + 4 * g)));
+    if (everyLane (finite))
+    {
+        // From finite inputs and states the states stay finite (they never
+        // come near the double range), so the filter needs no guard.
+        HighPassLanes hp (h);
+        for (int k = 0; k < n; ++k)
+            storePair (y + 2 * k, hp.step (loadPair (x + 2 * k)));
+        hp.storeTo (h);
+        padAfter (y, n, 0.0f);
+        for (int g = 0; g < laneGroups (n); ++g)
+        {
+            const __m128 v = _mm_load_ps (y + 4 * g);
+            // std::clamp of a finite value.
+            _mm_store_ps (y + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        const float v = h.process (x[i], i & 1);
+        y[i] = std::isfinite (v) ? std::clamp (v, -2.0f, 2.0f) : 0.0f;
+    }
+}
+
+// The gain and the mix glide over a run: the dry samples, the mix of each
+// (both side by side), and how many of the run go through the saturator.
+// Once the mix has faded out the saturator rests (keeping its state) for
+// the rest of the call, so the saturated samples come first.
+int glideRun (const float* left, const float* right, int n, bool consoleOn, OnePoleSmoother& gain,
+              ConsoleSaturator& console, float* dry, float* mixes) noexcept
+{
+    // A smoother at rest stays there, and so does a mix at either end: then
+    // every sample of the run takes the same value.
+    if (gain.atRest() && (consoleOn ? console.mix > 0.999f : console.mix < 0.001f))
+    {
+        const float g = gain.current;
+        if (consoleOn)
+            console.mix = 1.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            dry[2 * k] = left[k] * g;
+            dry[2 * k + 1] = right != nullptr ? right[k] * g : dry[2 * k];
+            mixes[2 * k] = mixes[2 * k + 1] = console.mix;
+        }
+        return consoleOn ? n : 0;
+    }
+
+    int saturated = n;
+    for (int k = 0; k < n; ++k)
+    {
+        const float g = gain.step();
+        dry[2 * k] = left[k] * g;
+        dry[2 * k + 1] = right != nullptr ? right[k] * g : dry[2 * k];
+
+        if (consoleOn)
+        {
+            if (console.mix > 0.999f)
+                console.mix = 1.0f;
+            else
+                console.mix += (1.0f - console.mix) * console.mixCoefficient;
+        }
+        else if (console.mix < 0.001f)
+        {
+            saturated = std::min (saturated, k);
+        }
+        else
+        {
+            console.mix += (0.0f - console.mix) * console.mixCoefficient;
+        }
+        mixes[2 * k] = mixes[2 * k + 1] = console.mix;
+    }
+    return saturated;
+}
+
+// The saturator, the blend and the high-pass over a run sample by sample
+// (out gets the guarded samples side by side).
+void finishBySample (ConsoleSaturator& console, OutputHighPass& highPass, const float* dry, const float* mixes,
+                     int saturated, int n, float* out) noexcept
+{
+    alignas (16) float wet[runFloats];
+    saturateBySample (console, dry, wet, saturated);
+    std::copy (dry + 2 * saturated, dry + 4 * laneGroups (n), wet + 2 * saturated);
+    blendRun (dry, wet, mixes, saturated, n, out);
+    highPassRun (highPass, out, out, n);
 }
 } // namespace
 
@@ -481,81 +664,29 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
     if (left == nullptr)
         return;
 
-    // Runs of samples: the gain and the mix glide first, then the saturator
-    // takes the run two samples at a time, then the blend and the high-pass.
-    // Each of the four keeps its own state, so the order between them
-    // within the run changes nothing.
-    constexpr int run = 64;
-    for (int start = 0; start < numSamples; start += run)
+    // Runs of samples: the gain and the mix glide first, then the rest. Each
+    // stage keeps its own state, so the order between them within the run
+    // changes nothing.
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const int n = std::min (run, numSamples - start);
-        float inL[run], inR[run], satL[run], satR[run], mixes[run];
-        bool saturated[run];
+        const int n = std::min (runLength, numSamples - start);
+        alignas (16) float dry[runFloats], mixes[runFloats], out[runFloats];
+        const int saturated = glideRun (left + start, right != nullptr ? right + start : nullptr, n, consoleOn, gain,
+                                        console, dry, mixes);
+        padAfter (dry, n, 0.0f);
+        padAfter (mixes, n, 0.0f);
+
+        bool done = false;
+#if TYVESSA_MASTER_SSE2
+        done = saturated == n && stageRun (console, highPass, dry, mixes, out, n);
+#endif
+        if (! done)
+            finishBySample (console, highPass, dry, mixes, saturated, n, out);
 
         for (int k = 0; k < n; ++k)
-        {
-            const int i = start + k;
-            const float g = gain.step();
-            inL[k] = left[i] * g;
-            inR[k] = right != nullptr ? right[i] * g : inL[k];
-
-            bool saturate = true;
-            if (consoleOn)
-            {
-                if (console.mix > 0.999f)
-                    console.mix = 1.0f;
-                else
-                    console.mix += (1.0f - console.mix) * console.mixCoefficient;
-            }
-            else if (console.mix < 0.001f)
-            {
-                saturate = false; // faded out: the saturator keeps its state
-            }
-            else
-            {
-                console.mix += (0.0f - console.mix) * console.mixCoefficient;
-            }
-            saturated[k] = saturate;
-            mixes[k] = console.mix;
-            satL[k] = inL[k];
-            satR[k] = inR[k];
-        }
-
-        for (int k = 0; k < n;)
-        {
-            if (! saturated[k])
-            {
-                ++k;
-                continue;
-            }
-            if (k + 1 < n && saturated[k + 1])
-            {
-                console.processTwoPairs (satL + k, satR + k);
-                k += 2;
-                continue;
-            }
-            console.processPair (satL[k], satR[k]);
-            ++k;
-        }
-
-        for (int k = 0; k < n; ++k)
-        {
-            const int i = start + k;
-            float l = inL[k], r = inR[k];
-            if (saturated[k])
-            {
-                const float sl = satL[k], sr = satR[k], mix = mixes[k];
-                // The other channel leaks in at -72 dB, as through a console bus.
-                l += (sl - 0.00025f * sr - l) * mix;
-                r += (sr - 0.00025f * sl - r) * mix;
-            }
-
-            float yl, yr;
-            highPassPair (highPass, l, r, yl, yr);
-
-            left[i] = std::isfinite (yl) ? std::clamp (yl, -2.0f, 2.0f) : 0.0f;
-            if (right != nullptr)
-                right[i] = std::isfinite (yr) ? std::clamp (yr, -2.0f, 2.0f) : 0.0f;
-        }
+            left[start + k] = out[2 * k];
+        if (right != nullptr)
+            for (int k = 0; k < n; ++k)
+                right[start + k] = out[2 * k + 1];
     }
 }

@@ -229,5 +229,21 @@ inline V tanhLanes (V x) noexcept
     const V far = L::splat (1.0f) - L::splat (2.0f) / (e + L::splat (1.0f));
     return select (a < L::splat (0.625f), near, withSignOf (x, far));
 }
+
+// tanhLanes x, the same values lane for lane, at less cost for a signal
+// that mostly stays below 0.625 in magnitude: where every lane of x does,
+// the odd polynomial alone gives them, and the exponential and the division
+// of the far branch are left out. A group with any lane beyond (or NaN)
+// takes tanhLanes whole.
+template <typename V>
+inline V tanhLanesMostlyNear (V x) noexcept
+{
+    using L = Wide<V>;
+    if (! all (abs (x) < L::splat (0.625f)))
+        return tanhLanes (x);
+    const V z = x * x;
+    const V t = lanemath::horner (z, -3.33333289e-1f, 1.33327697e-1f, -5.38509096e-2f, 2.09971790e-2f, -6.09671417e-3f);
+    return x * (L::splat (1.0f) + z * t);
+}
 } // namespace TYVESSA_LANES_ISA
 } // namespace lanes

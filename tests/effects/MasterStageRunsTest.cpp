@@ -50,7 +50,9 @@ enum class Signal
     music,      // loud and quiet tones, both anti-aliasing branches
     fadeToZero, // decays into exact silence and starts again, one side earlier
     nearSilence, // hovers around the saturator's silence threshold
-    badSamples  // NaN and infinities, on one side or both
+    badSamples,  // NaN and infinities, on one side or both
+    quietOnsets, // starts from silence too softly for the level follower
+    hugeSamples  // finite, but past what the pre-emphasis can hold
 };
 
 struct RunCase
@@ -93,6 +95,25 @@ void fill (const RunCase& c, std::vector<float>& left, std::vector<float>& right
                 r = (i % 7 == 0) ? 2.0e-5f : 0.0f;
                 if ((i / 500) % 2 == 1)
                     l *= 40.0f;
+                break;
+            case Signal::quietOnsets:
+            {
+                // Never near 0, so never silent; the level follower starts
+                // below its floor after each reset.
+                const bool on = (i / 700) % 2 == 1;
+                l = on ? 1.2e-4f + 3.0e-5f * (float) std::sin (6.2831853 * 90.0 * t) : 0.0f;
+                r = 0.3f * (float) std::sin (6.2831853 * 220.0 * t);
+                break;
+            }
+            case Signal::hugeSamples:
+                l = 0.5f * (float) std::sin (6.2831853 * 330.0 * t);
+                r = 0.4f * jitter (rng);
+                if (i % 613 == 11)
+                    l = std::numeric_limits<float>::max();
+                if (i % 811 == 3)
+                    l = -1.0e30f;
+                if (i % 701 == 9)
+                    r = -3.3e38f;
                 break;
             case Signal::badSamples:
                 l = 0.8f * (float) std::sin (6.2831853 * 700.0 * t);
@@ -184,9 +205,88 @@ INSTANTIATE_TEST_SUITE_P (
                        RunCase { "FadeToZero", Signal::fadeToZero, false, -1, -1, { 256, 31 } },
                        RunCase { "NearSilence", Signal::nearSilence, false, -1, -1, { 256, 5 } },
                        RunCase { "BadSamples", Signal::badSamples, false, -1, -1, { 256, 77 } },
+                       RunCase { "QuietOnsets", Signal::quietOnsets, false, -1, -1, { 5, 64, 7, 256 } },
+                       RunCase { "HugeSamples", Signal::hugeSamples, false, -1, -1, { 256, 33 } },
                        RunCase { "Mono", Signal::music, true, -1, -1, { 256, 9 } },
                        RunCase { "MonoFadeToZero", Signal::fadeToZero, true, -1, -1, { 64 } },
                        RunCase { "ConsoleOffThenOn", Signal::music, false, 3000, 8000, { 256, 13 } },
                        RunCase { "ConsoleOffDuringFade", Signal::fadeToZero, false, 700, 7100, { 100 } }),
     [] (const ::testing::TestParamInfo<RunCase>& c) { return c.param.name; });
+
+// An emphasis output below 1e-12 flushes its two memories to 0 between two
+// samples of a run. These tests set a rig's memories (and the next inputs)
+// so that an output cancels to exactly 0 at the start of a run, while the
+// memories it flushes are not small: a run that missed the flush would carry
+// them on. setUp gets both rigs and the inputs from the sample it changes.
+template <typename SetUp>
+void compareAcrossAFlush (SetUp setUp)
+{
+    constexpr int total = 2048, first = 1000;
+    std::vector<float> expectedL (total), expectedR (total);
+    for (int i = 0; i < total; ++i)
+    {
+        expectedL[(size_t) i] = 0.3f * (float) std::sin (0.031 * i);
+        expectedR[(size_t) i] = 0.2f * (float) std::sin (0.017 * i + 1.0);
+    }
+    std::vector<float> gotL = expectedL, gotR = expectedR;
+    Rig reference (1.0f), runs (1.0f);
+    for (Rig* rig : { &reference, &runs })
+        rig->gain.current = 1.0f;
+
+    stageBySample (expectedL.data(), expectedR.data(), first, true, reference.gain, reference.console, reference.highPass);
+    processMasterStage (gotL.data(), gotR.data(), first, true, runs.gain, runs.console, runs.highPass);
+    setUp (reference, runs, expectedL.data() + first, expectedR.data() + first);
+    std::copy (expectedL.begin() + first, expectedL.end(), gotL.begin() + first);
+    std::copy (expectedR.begin() + first, expectedR.end(), gotR.begin() + first);
+
+    stageBySample (expectedL.data() + first, expectedR.data() + first, total - first, true, reference.gain,
+                   reference.console, reference.highPass);
+    processMasterStage (gotL.data() + first, gotR.data() + first, total - first, true, runs.gain, runs.console,
+                        runs.highPass);
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_EQ (std::memcmp (&expectedL[(size_t) i], &gotL[(size_t) i], sizeof (float)), 0) << "left at " << i;
+        ASSERT_EQ (std::memcmp (&expectedR[(size_t) i], &gotR[(size_t) i], sizeof (float)), 0) << "right at " << i;
+    }
+    EXPECT_EQ (std::memcmp (&reference.console.left, &runs.console.left, sizeof (ConsoleChannelState)), 0);
+}
+
+// b0 x + b1 x1 is exactly 0 when x and x1 are -b1 and b0 times the same
+// power of two; with no output memory the pre-emphasis output is then 0.
+TEST (MasterStageRunsFlush, APreEmphasisOutputOfZeroFlushesItsMemoryMidRun)
+{
+    compareAcrossAFlush ([] (Rig& reference, Rig& runs, float* left, float*) {
+        const ConsoleSaturator& c = reference.console;
+        left[0] = -c.preB1 / 256.0f;
+        for (Rig* rig : { &reference, &runs })
+        {
+            rig->console.left.preX = c.preB0 / 256.0f;
+            rig->console.left.preY = 0.0f;
+        }
+    });
+}
+
+// With no input memory the de-emphasis output is its first product less a1
+// times the output memory, and one memory near their quotient makes that
+// exactly 0; the anti-aliased value comes from a copy of the saturator.
+TEST (MasterStageRunsFlush, ADeEmphasisOutputOfZeroFlushesItsMemoryMidRun)
+{
+    compareAcrossAFlush ([] (Rig& reference, Rig& runs, float* left, float* right) {
+        ConsoleSaturator probe = reference.console;
+        float l = left[0], r = right[0];
+        probe.processPair (l, r);
+        const float antiAliased = probe.left.postX;
+        ASSERT_GT (std::abs (antiAliased), 0.01f);
+        const float product = probe.postB0 * antiAliased;
+        float memory = product / probe.postA1;
+        for (int k = 0; k < 8 && probe.postA1 * memory != product; ++k)
+            memory = std::nextafter (memory, (probe.postA1 * memory > product) == (probe.postA1 > 0.0f) ? 0.0f : 2.0f * memory);
+        ASSERT_EQ (probe.postA1 * memory, product);
+        for (Rig* rig : { &reference, &runs })
+        {
+            rig->console.left.postX = 0.0f;
+            rig->console.left.postY = memory;
+        }
+    });
+}
 } // namespace

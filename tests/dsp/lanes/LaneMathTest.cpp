@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -28,7 +29,8 @@ enum class Function
     pow,
     sinTurns,
     sinOneTurn,
-    tanh
+    tanh,
+    tanhMostlyNear
 };
 
 template <typename V>
@@ -42,6 +44,7 @@ V apply (Function f, V x, V y)
         case Function::sinTurns: return sinTurnsLanes (x);
         case Function::sinOneTurn: return sinOneTurnLanes (x);
         case Function::tanh: return tanhLanes (x);
+        case Function::tanhMostlyNear: return tanhLanesMostlyNear (x);
     }
     return x;
 }
@@ -63,7 +66,8 @@ double reference (Function f, double x, double y)
             return std::copysign (std::sin (6.283185307179586 * std::min (a, 0.5 - a)), t);
         }
         case Function::sinOneTurn: return std::sin (x);
-        case Function::tanh: return std::tanh (x);
+        case Function::tanh:
+        case Function::tanhMostlyNear: return std::tanh (x);
     }
     return x;
 }
@@ -119,6 +123,8 @@ const Range ranges[] = {
     { "sine of an angle of up to a turn", Function::sinOneTurn, 0.0f, 6.2831853f, 0, 0, 2.0e-7, 1.0e-30 },
     { "tanh near 0", Function::tanh, -1.0f, 1.0f, 0, 0, 2.0e-7, 1.0e-30 },
     { "tanh of loud signals", Function::tanh, -30.0f, 30.0f, 0, 0, 2.0e-7, 1.0e-30 },
+    { "mostly near tanh of quiet signals", Function::tanhMostlyNear, -0.62f, 0.62f, 0, 0, 2.0e-7, 1.0e-30 },
+    { "mostly near tanh of loud signals", Function::tanhMostlyNear, -30.0f, 30.0f, 0, 0, 2.0e-7, 1.0e-30 },
 };
 
 class LaneMathRange : public testing::TestWithParam<Range>
@@ -233,6 +239,11 @@ const Edge edges[] = {
     { "tanh of a huge input", Function::tanh, -1.0e30f, 0 },
     { "tanh of inf", Function::tanh, inf, 0 },
     { "tanh of NaN", Function::tanh, quietNan, 0 },
+    { "mostly near tanh of minus 0", Function::tanhMostlyNear, -0.0f, 0 },
+    { "mostly near tanh just below the seam", Function::tanhMostlyNear, 0.62499994f, 0 },
+    { "mostly near tanh at the seam", Function::tanhMostlyNear, -0.625f, 0 },
+    { "mostly near tanh of inf", Function::tanhMostlyNear, inf, 0 },
+    { "mostly near tanh of NaN", Function::tanhMostlyNear, quietNan, 0 },
 };
 
 class LaneMathEdge : public testing::TestWithParam<Edge>
@@ -268,3 +279,35 @@ INSTANTIATE_TEST_SUITE_P (Edges, LaneMathEdge, testing::ValuesIn (edges),
                           [] (const testing::TestParamInfo<Edge>& param) {
                               return tyvtest::identifierWords (param.param.name, false);
                           });
+
+// The cheaper tanh must give tanhLanes' values bit for bit, whether a group
+// lies all below the seam, straddles it, or holds a NaN.
+TEST (LaneMath, MostlyNearTanhGivesTanhLanesBitForBit)
+{
+    std::mt19937 random (29);
+    std::uniform_real_distribution<float> quiet (-0.625f, 0.625f), loud (-4.0f, 4.0f);
+    constexpr size_t n = 1 << 14;
+    std::vector<float> x (n), unused (n, 0.0f);
+    for (size_t i = 0; i < n; ++i)
+    {
+        // Stretches of quiet groups between mixed ones.
+        const bool mixed = (i / 64) % 3 == 2;
+        x[i] = mixed && i % 5 == 0 ? loud (random) : quiet (random);
+    }
+    x[n - 3] = quietNan;
+    x[100] = -0.0f;
+    // The seam itself in groups that are otherwise quiet.
+    x[200] = 0.625f;
+    x[229] = -0.625f;
+    for (const int width : { 1, 4, 8, 16 })
+    {
+        const std::vector<float> cheap = runOnWidth (width, Function::tanhMostlyNear, x, unused);
+        const std::vector<float> full = runOnWidth (width, Function::tanh, x, unused);
+        for (size_t i = 0; i < n; ++i)
+            if (std::isnan (full[i]))
+                EXPECT_TRUE (std::isnan (cheap[i])) << width << " lanes at " << i;
+            else
+                ASSERT_EQ (std::memcmp (&cheap[i], &full[i], sizeof (float)), 0)
+                    << width << " lanes at x = " << x[i] << ": " << cheap[i] << " for " << full[i];
+    }
+}
