@@ -68,6 +68,13 @@ struct OutputHighPass
 // log(cosh(x)) without overflow for large |x|.
 double logCoshAntiderivative (double x) noexcept;
 
+// The console saturator's anti-aliased value of a step its direct branch
+// does not take: the antiderivative's difference quotient between the
+// previous driven sample and u. lastLogCosh holds the previous sample's log
+// cosh where it computed one (otherwise NaN) and afterwards u's, or NaN for
+// a u out of range. A quotient out of range gives the sign of u.
+float consoleAntiderivativeStep (float u, float previous, double& lastLogCosh) noexcept;
+
 // Memory of one console channel.
 struct ConsoleChannelState
 {

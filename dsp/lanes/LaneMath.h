@@ -215,16 +215,26 @@ inline V sinOneTurnLanes (V x) noexcept
     return r + r * (z * lanemath::horner (z, -1.66666579e-1f, 8.33305017e-3f, -1.98090174e-4f, 2.60510764e-6f));
 }
 
+namespace lanemath
+{
+// tanh x = x + x^3 T (x^2) for |x| < 0.625, T within 1.3e-7 of its own value;
+// keeps the sign of -0.
+template <typename V>
+inline V tanhNear (V x) noexcept
+{
+    const V z = x * x;
+    const V t = horner (z, -3.33333289e-1f, 1.33327697e-1f, -5.38509096e-2f, 2.09971790e-2f, -6.09671417e-3f);
+    return x * (Wide<V>::splat (1.0f) + z * t);
+}
+} // namespace lanemath
+
 // tanh x: an odd polynomial near 0, 1 - 2 / (e^2|x| + 1) beyond.
 template <typename V>
 inline V tanhLanes (V x) noexcept
 {
     using L = Wide<V>;
     const V a = abs (x);
-    const V z = x * x;
-    // tanh x = x + x^3 T (x^2) for |x| < 0.625, T within 1.3e-7 of its own value.
-    const V t = lanemath::horner (z, -3.33333289e-1f, 1.33327697e-1f, -5.38509096e-2f, 2.09971790e-2f, -6.09671417e-3f);
-    const V near = x * (L::splat (1.0f) + z * t); // keeps the sign of -0
+    const V near = lanemath::tanhNear (x);
     const V e = exp2Lanes (a * L::splat (2.88539008f)); // e^(2 |x|); +inf far out, where tanh is 1
     const V far = L::splat (1.0f) - L::splat (2.0f) / (e + L::splat (1.0f));
     return select (a < L::splat (0.625f), near, withSignOf (x, far));
@@ -241,9 +251,7 @@ inline V tanhLanesMostlyNear (V x) noexcept
     using L = Wide<V>;
     if (! all (abs (x) < L::splat (0.625f)))
         return tanhLanes (x);
-    const V z = x * x;
-    const V t = lanemath::horner (z, -3.33333289e-1f, 1.33327697e-1f, -5.38509096e-2f, 2.09971790e-2f, -6.09671417e-3f);
-    return x * (L::splat (1.0f) + z * t);
+    return lanemath::tanhNear (x);
 }
 } // namespace TYVESSA_LANES_ISA
 } // namespace lanes

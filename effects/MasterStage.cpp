@@ -1,0 +1,444 @@
+#include "effects/MasterOutput.h"
+
+#include "dsp/lanes/LaneMath.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #define TYVESSA_MASTER_SSE2 1
+ #include <emmintrin.h>
+#endif
+
+// The master stage goes in runs of samples. A run's values sit side by side
+// in small arrays, both channels of a sample next to each other (left,
+// right, left, right, ...), with room for a whole last group of four lanes.
+namespace
+{
+constexpr int runLength = 64;
+constexpr int runFloats = 2 * runLength + 4;
+
+inline int laneGroups (int samples) noexcept { return (2 * samples + 3) / 4; }
+
+// The lanes after a run's last sample, up to its last group of four.
+inline void padAfter (float* values, int samples, float value) noexcept
+{
+    for (int i = 2 * samples; i < 4 * laneGroups (samples); ++i)
+        values[i] = value;
+}
+
+// The saturator on a run's first n samples one after the other, as
+// processTwoPairs and processPair take them.
+void saturateBySample (ConsoleSaturator& c, const float* in, float* out, int n) noexcept
+{
+    float l[runLength], r[runLength];
+    for (int k = 0; k < n; ++k)
+    {
+        l[k] = in[2 * k];
+        r[k] = in[2 * k + 1];
+    }
+    int k = 0;
+    for (; k + 1 < n; k += 2)
+        c.processTwoPairs (l + k, r + k);
+    if (k < n)
+        c.processPair (l[k], r[k]);
+    for (k = 0; k < n; ++k)
+    {
+        out[2 * k] = l[k];
+        out[2 * k + 1] = r[k];
+    }
+}
+
+#if TYVESSA_MASTER_SSE2
+inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
+// Lanes 0 and 1 (left and right), 2 and 3 zero.
+inline __m128 pairOf (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); }
+inline __m128 absOf (__m128 v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
+inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
+// tanhLanes, cheaper for the quiet signals that rarely leave its polynomial.
+inline __m128 mostlyQuietTanh (__m128 v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F4 { v }).v; }
+inline __m128 loadPair (const float* p) noexcept { return _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) p); }
+inline void storePair (float* p, __m128 v) noexcept { _mm_storel_pi ((__m64*) p, v); }
+inline __m128 allLanes() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (-1)); }
+inline bool everyLane (__m128 mask) noexcept { return _mm_movemask_ps (mask) == 15; }
+// lo <= v <= hi, false for NaN.
+inline __m128 between (__m128 v, float lo, float hi) noexcept
+{
+    return _mm_and_ps (_mm_cmpge_ps (v, splat (lo)), _mm_cmple_ps (v, splat (hi)));
+}
+inline __m128 choose (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+
+// One step of a bare one-pole: (b0 x + b1 x1) - a1 y1.
+inline __m128 onePole (__m128 b0, __m128 b1, __m128 a1, __m128 x, __m128 x1, __m128 y1) noexcept
+{
+    return _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)), _mm_mul_ps (a1, y1));
+}
+
+// output + std::clamp (change, down, up) for the change to z, each branch's
+// sum formed beside the tests.
+inline __m128 slew (__m128 output, __m128 z, __m128 up, __m128 down) noexcept
+{
+    const __m128 change = _mm_sub_ps (z, output);
+    const __m128 below = _mm_cmplt_ps (change, down), above = _mm_cmplt_ps (up, change);
+    return choose (below, _mm_add_ps (output, down), choose (above, _mm_add_ps (output, up), _mm_add_ps (output, change)));
+}
+
+// One output high-pass step of both channels without the guard.
+struct HighPassLanes
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    explicit HighPassLanes (const OutputHighPass& h) noexcept
+        : b0 (_mm_set1_pd (h.b0)), b1 (_mm_set1_pd (h.b1)), b2 (_mm_set1_pd (h.b2)), a1 (_mm_set1_pd (h.a1)),
+          a2 (_mm_set1_pd (h.a2)), s1 (_mm_loadu_pd (h.z1)), s2 (_mm_loadu_pd (h.z2))
+    {
+    }
+
+    __m128 step (__m128 x) noexcept
+    {
+        const __m128d xd = _mm_cvtps_pd (x);
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, xd), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, xd), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, xd), _mm_mul_pd (a2, y));
+        return _mm_cvtpd_ps (y);
+    }
+
+    void storeTo (OutputHighPass& h) const noexcept
+    {
+        _mm_storeu_pd (h.z1, s1);
+        _mm_storeu_pd (h.z2, s2);
+    }
+};
+
+// The whole stage over a run whose samples all go through the saturator
+// (dry and mixes side by side as processMasterStage keeps them, padded with
+// zeros to whole groups; out gets the guarded samples the same way): exactly
+// what processPair, the blend and the high-pass give sample by sample, for a
+// run where none of the saturator's rare rules engages: every input finite,
+// no silence reset, and no memory that a rule would clear (a pre- or
+// de-emphasis output out of range or below 1e-12, a level below 1e-6, a tanh
+// smoother out of range or settled). Then each recursion is a bare one-liner
+// in a tight loop, and the rest goes four lanes at a time; the rules'
+// conditions are checked over the run as it goes. With finite inputs the
+// high-pass states stay finite (far inside the double range), so it needs no
+// guard either. Returns false, with every state untouched, for a run where a
+// rule would engage.
+bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
+{
+    const int groups = laneGroups (n);
+    __m128 fine = allLanes();
+    for (int g = 0; g < groups; ++g)
+        fine = _mm_and_ps (fine, finiteMask (_mm_load_ps (dry + 4 * g)));
+    if (! everyLane (fine))
+        return false;
+
+    ConsoleChannelState& sl = c.left;
+    ConsoleChannelState& sr = c.right;
+    alignas (16) float y[runFloats], level[runFloats], d[runFloats], t[runFloats], smooth[runFloats];
+    alignas (16) float driven[runFloats], previous[runFloats], o[runFloats], z[runFloats], wet[runFloats];
+
+    {
+        const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
+        const __m128 follow = splat (c.levelCoefficient), silence = splat (0.00001f);
+        __m128 preX = pairOf (sl.preX, sr.preX), preY = pairOf (sl.preY, sr.preY);
+        __m128 lv = pairOf (sl.level, sr.level);
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128 x = loadPair (dry + 2 * k);
+            // The silence test less its de-emphasis term: a sample that
+            // fails it cannot reset.
+            if ((_mm_movemask_ps (_mm_and_ps (_mm_cmplt_ps (absOf (x), silence), _mm_cmplt_ps (absOf (preY), silence))) & 3) != 0)
+                return false;
+            const __m128 yk = onePole (b0, b1, a1, x, preX, preY);
+            preX = x;
+            preY = yk;
+            lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (yk), lv), follow));
+            storePair (y + 2 * k, yk);
+            storePair (level + 2 * k, lv);
+        }
+    }
+
+    padAfter (y, n, 1.0f);
+    padAfter (level, n, 1.0f);
+    for (int g = 0; g < groups; ++g)
+    {
+        const __m128 yg = _mm_load_ps (y + 4 * g), lv = _mm_load_ps (level + 4 * g), size = absOf (yg);
+        fine = _mm_and_ps (fine, _mm_and_ps (between (size, 1.0e-12f, FLT_MAX), between (lv, 1.0e-6f, FLT_MAX)));
+        const __m128 capped = _mm_min_ps (lv, splat (1.0f));
+        const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), size), yg);
+        const __m128 dg = _mm_mul_ps (_mm_add_ps (yg, bend), splat (0.94f));
+        _mm_store_ps (d + 4 * g, dg);
+        _mm_store_ps (t + 4 * g, mostlyQuietTanh (dg));
+    }
+    if (! everyLane (fine))
+        return false;
+
+    {
+        const __m128 follow = splat (c.tanhCoefficient);
+        __m128 ts = pairOf (sl.tanhSmooth, sr.tanhSmooth);
+        for (int k = 0; k < n; ++k)
+        {
+            ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (loadPair (t + 2 * k), ts), follow));
+            storePair (smooth + 2 * k, ts);
+        }
+    }
+
+    padAfter (smooth, n, 1.0f);
+    int directLanes[runFloats / 4];
+    bool allDirect = true;
+    // The driven values of the group before, the last sample's in lanes 2 and 3.
+    __m128 before = _mm_setr_ps (0.0f, 0.0f, sl.lastDriven, sr.lastDriven);
+    for (int g = 0; g < groups; ++g)
+    {
+        const __m128 ts = _mm_load_ps (smooth + 4 * g), dg = _mm_load_ps (d + 4 * g);
+        const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (dg), splat (1.0e-6f)), _mm_cmplt_ps (absOf (ts), splat (0.00001f)));
+        fine = _mm_and_ps (fine, _mm_andnot_ps (settled, finiteMask (ts)));
+        const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), ts), _mm_mul_ps (splat (0.8f), dg)), splat (1.04f));
+        _mm_store_ps (driven + 4 * g, u);
+        // The sample before's driven value as the memory keeps it.
+        const __m128 shifted = _mm_shuffle_ps (before, u, _MM_SHUFFLE (1, 0, 3, 2));
+        const __m128 p = keepWhere (finiteMask (shifted), shifted);
+        before = u;
+        _mm_store_ps (previous + 4 * g, p);
+        const __m128 direct = _mm_or_ps (_mm_cmplt_ps (absOf (u), splat (0.08f)),
+                                         _mm_cmplt_ps (absOf (_mm_sub_ps (u, p)), splat (0.03f)));
+        directLanes[g] = _mm_movemask_ps (direct);
+        const int lanesAfterRun = 15 & ~((1 << std::min (4, 2 * n - 4 * g)) - 1);
+        allDirect = allDirect && (directLanes[g] | lanesAfterRun) == 15;
+        _mm_store_ps (o + 4 * g, mostlyQuietTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
+    }
+    if (! everyLane (fine))
+        return false;
+
+    double lastLogCosh[2] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    if (! allDirect)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double& kept = lastLogCosh[ch];
+            kept = (ch == 0 ? sl : sr).lastLogCosh;
+            for (int i = ch; i < 2 * n; i += 2)
+            {
+                if ((directLanes[i >> 2] >> (i & 3)) & 1)
+                    kept = std::numeric_limits<double>::quiet_NaN();
+                else
+                    o[i] = consoleAntiderivativeStep (driven[i], previous[i], kept);
+            }
+        }
+
+    // De-emphasis, slew, blend and high-pass in one loop: their recursions
+    // overlap.
+    HighPassLanes hp (h);
+    {
+        const __m128 b0 = splat (c.postB0), b1 = splat (c.postB1), a1 = splat (c.postA1);
+        const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit), leak = splat (0.00025f);
+        __m128 postX = pairOf (sl.postX, sr.postX), postY = pairOf (sl.postY, sr.postY);
+        __m128 output = pairOf (sl.output, sr.output);
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128 ok = loadPair (o + 2 * k);
+            const __m128 zk = onePole (b0, b1, a1, ok, postX, postY);
+            postX = ok;
+            postY = zk;
+            output = slew (output, zk, up, down);
+            storePair (z + 2 * k, zk);
+            storePair (wet + 2 * k, output);
+            // The other channel leaks in at -72 dB, as through a console bus.
+            const __m128 x = loadPair (dry + 2 * k);
+            const __m128 other = _mm_shuffle_ps (output, output, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m128 mixed = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (output, _mm_mul_ps (leak, other)), x),
+                                                            loadPair (mixes + 2 * k)));
+            storePair (out + 2 * k, hp.step (mixed));
+        }
+    }
+
+    padAfter (z, n, 1.0f);
+    padAfter (wet, n, 0.0f);
+    padAfter (out, n, 0.0f);
+    for (int g = 0; g < groups; ++g)
+    {
+        fine = _mm_and_ps (fine, _mm_and_ps (between (absOf (_mm_load_ps (z + 4 * g)), 1.0e-12f, FLT_MAX),
+                                             finiteMask (_mm_load_ps (wet + 4 * g))));
+        const __m128 v = _mm_load_ps (out + 4 * g);
+        // std::clamp of a finite value.
+        _mm_store_ps (out + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
+    }
+    if (! everyLane (fine))
+        return false;
+
+    const int last = 2 * (n - 1);
+    ConsoleChannelState* states[2] = { &sl, &sr };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ConsoleChannelState& s = *states[ch];
+        const int i = last + ch;
+        s.preX = dry[i];
+        s.preY = y[i];
+        s.level = level[i];
+        s.tanhSmooth = smooth[i];
+        s.lastDriven = std::isfinite (driven[i]) ? driven[i] : 0.0f;
+        s.postX = o[i];
+        s.postY = z[i];
+        s.output = wet[i];
+        s.lastLogCosh = lastLogCosh[ch];
+    }
+    hp.storeTo (h);
+    return true;
+}
+#endif
+
+// The saturated samples (the first `saturated` of the run) blended into the
+// dry ones by their mix values (one per lane).
+void blendRun (const float* dry, const float* wet, const float* mixes, int saturated, int n, float* blended) noexcept
+{
+#if TYVESSA_MASTER_SSE2
+    const __m128i limit = _mm_set1_epi32 (2 * saturated);
+    for (int g = 0; g < laneGroups (n); ++g)
+    {
+        const __m128 x = _mm_load_ps (dry + 4 * g), w = _mm_load_ps (wet + 4 * g);
+        // The other channel leaks in at -72 dB, as through a console bus.
+        const __m128 other = _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1));
+        const __m128 mixed = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (w, _mm_mul_ps (splat (0.00025f), other)), x),
+                                                         _mm_load_ps (mixes + 4 * g)));
+        const __m128 isWet = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3), limit));
+        _mm_store_ps (blended + 4 * g, choose (isWet, mixed, x));
+    }
+#else
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        const float x = dry[i];
+        blended[i] = i < 2 * saturated ? x + (wet[i] - 0.00025f * wet[i ^ 1] - x) * mixes[i] : x;
+    }
+#endif
+}
+
+// The output high-pass over a run, then the guard: 0 for a non-finite
+// sample, the rest clamped to +-2.
+void highPassRun (OutputHighPass& h, const float* x, float* y, int n) noexcept
+{
+#if TYVESSA_MASTER_SSE2
+    __m128 finite = allLanes();
+    for (int g = 0; g < laneGroups (n); ++g)
+        finite = _mm_and_ps (finite, finiteMask (_mm_load_ps (x + 4 * g)));
+    if (everyLane (finite))
+    {
+        // From finite inputs and states the states stay finite (they never
+        // come near the double range), so the filter needs no guard.
+        HighPassLanes hp (h);
+        for (int k = 0; k < n; ++k)
+            storePair (y + 2 * k, hp.step (loadPair (x + 2 * k)));
+        hp.storeTo (h);
+        padAfter (y, n, 0.0f);
+        for (int g = 0; g < laneGroups (n); ++g)
+        {
+            const __m128 v = _mm_load_ps (y + 4 * g);
+            // std::clamp of a finite value.
+            _mm_store_ps (y + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        const float v = h.process (x[i], i & 1);
+        y[i] = std::isfinite (v) ? std::clamp (v, -2.0f, 2.0f) : 0.0f;
+    }
+}
+
+// The gain and the mix glide over a run: the dry samples, the mix of each
+// (both side by side), and how many of the run go through the saturator.
+// Once the mix has faded out the saturator rests (keeping its state) for
+// the rest of the call, so the saturated samples come first.
+int glideRun (const float* left, const float* right, int n, bool consoleOn, OnePoleSmoother& gain,
+              ConsoleSaturator& console, float* dry, float* mixes) noexcept
+{
+    // A smoother at rest stays there, and so does a mix at either end: then
+    // every sample of the run takes the same value.
+    if (gain.atRest() && (consoleOn ? console.mix > 0.999f : console.mix < 0.001f))
+    {
+        const float g = gain.current;
+        if (consoleOn)
+            console.mix = 1.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            dry[2 * k] = left[k] * g;
+            dry[2 * k + 1] = right != nullptr ? right[k] * g : dry[2 * k];
+            mixes[2 * k] = mixes[2 * k + 1] = console.mix;
+        }
+        return consoleOn ? n : 0;
+    }
+
+    int saturated = n;
+    for (int k = 0; k < n; ++k)
+    {
+        const float g = gain.step();
+        dry[2 * k] = left[k] * g;
+        dry[2 * k + 1] = right != nullptr ? right[k] * g : dry[2 * k];
+
+        if (consoleOn)
+        {
+            if (console.mix > 0.999f)
+                console.mix = 1.0f;
+            else
+                console.mix += (1.0f - console.mix) * console.mixCoefficient;
+        }
+        else if (console.mix < 0.001f)
+        {
+            saturated = std::min (saturated, k);
+        }
+        else
+        {
+            console.mix += (0.0f - console.mix) * console.mixCoefficient;
+        }
+        mixes[2 * k] = mixes[2 * k + 1] = console.mix;
+    }
+    return saturated;
+}
+
+// The saturator, the blend and the high-pass over a run sample by sample
+// (out gets the guarded samples side by side).
+void finishBySample (ConsoleSaturator& console, OutputHighPass& highPass, const float* dry, const float* mixes,
+                     int saturated, int n, float* out) noexcept
+{
+    alignas (16) float wet[runFloats];
+    saturateBySample (console, dry, wet, saturated);
+    std::copy (dry + 2 * saturated, dry + 4 * laneGroups (n), wet + 2 * saturated);
+    blendRun (dry, wet, mixes, saturated, n, out);
+    highPassRun (highPass, out, out, n);
+}
+} // namespace
+
+void processMasterStage (float* left, float* right, int numSamples, bool consoleOn,
+                         OnePoleSmoother& gain, ConsoleSaturator& console,
+                         OutputHighPass& highPass) noexcept
+{
+    if (left == nullptr)
+        return;
+
+    // Runs of samples: the gain and the mix glide first, then the rest. Each
+    // stage keeps its own state, so the order between them within the run
+    // changes nothing.
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int n = std::min (runLength, numSamples - start);
+        alignas (16) float dry[runFloats], mixes[runFloats], out[runFloats];
+        const int saturated = glideRun (left + start, right != nullptr ? right + start : nullptr, n, consoleOn, gain,
+                                        console, dry, mixes);
+        padAfter (dry, n, 0.0f);
+        padAfter (mixes, n, 0.0f);
+
+        bool done = false;
+#if TYVESSA_MASTER_SSE2
+        done = saturated == n && stageRun (console, highPass, dry, mixes, out, n);
+#endif
+        if (! done)
+            finishBySample (console, highPass, dry, mixes, saturated, n, out);
+
+        for (int k = 0; k < n; ++k)
+            left[start + k] = out[2 * k];
+        if (right != nullptr)
+            for (int k = 0; k < n; ++k)
+                right[start + k] = out[2 * k + 1];
+    }
+}
