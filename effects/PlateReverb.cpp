@@ -295,13 +295,40 @@ struct LineView
 struct RunArrays
 {
     static constexpr int length = longestRun;
-    double phasesA[length], phasesB[length];
     float delaysA[length], delaysB[length], readsA[length], readsB[length];
     float inL[length], inR[length], stateL[length], stateR[length];
     float writtenL1[length], writtenL2[length], writtenR1[length], writtenR2[length];
     float feedA[length], feedB[length], wA[length], wB[length], kA[length], kB[length];
     float outL[length], outR[length];
     float spares[16][length];
+};
+
+// The two sweeps' phases over a run, stepped as process() steps them.
+struct Sweeps
+{
+    double phaseA, phaseB;
+    const double stepA, stepB;
+
+    // The next four phases of each, the lanes from the run's end on
+    // (real < 4) repeating its last; the second sweep's a quarter turn on,
+    // for its cosine.
+    void four (int real, double (&a)[4], double (&b)[4]) noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            if (j < real)
+            {
+                phaseA += stepA;
+                if (phaseA >= 1.0)
+                    phaseA -= 1.0;
+                phaseB += stepB;
+                if (phaseB >= 1.0)
+                    phaseB -= 1.0;
+            }
+            a[j] = phaseA;
+            b[j] = phaseB + 0.25;
+        }
+    }
 };
 
 #if TYVESSA_FLOAT_LANES_SSE2 && ! defined(TYVESSA_LANES_AVX2)
@@ -326,14 +353,21 @@ __m128d sinTwoPiPair (__m128d phase) noexcept
     return _mm_xor_pd (s, negative);
 }
 
-// The sweep at count (a multiple of four) phases, as float.
-void sweepsAt (const double* phases, float* out, int count) noexcept
+// The sweeps over a run of n samples (count, a multiple of four, with the
+// lanes past it), as float.
+void sweepsAt (Sweeps& s, int n, int count, float* outA, float* outB) noexcept
 {
+    const auto sines = [] (const double (&phases)[4]) {
+        const __m128 lo = _mm_cvtpd_ps (sinTwoPiPair (_mm_setr_pd (phases[0], phases[1])));
+        const __m128 hi = _mm_cvtpd_ps (sinTwoPiPair (_mm_setr_pd (phases[2], phases[3])));
+        return _mm_movelh_ps (lo, hi);
+    };
     for (int k = 0; k < count; k += 4)
     {
-        const __m128 lo = _mm_cvtpd_ps (sinTwoPiPair (_mm_loadu_pd (phases + k)));
-        const __m128 hi = _mm_cvtpd_ps (sinTwoPiPair (_mm_loadu_pd (phases + k + 2)));
-        _mm_storeu_ps (out + k, _mm_movelh_ps (lo, hi));
+        double a[4], b[4];
+        s.four (n - k, a, b);
+        _mm_storeu_ps (outA + k, sines (a));
+        _mm_storeu_ps (outB + k, sines (b));
     }
 }
 
@@ -344,10 +378,15 @@ void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
     fraction = x - F4 { _mm_cvtepi32_ps (whole.v) };
 }
 #else
-void sweepsAt (const double* phases, float* out, int count) noexcept
+void sweepsAt (Sweeps& s, int n, int count, float* outA, float* outB) noexcept
 {
     for (int k = 0; k < count; k += 4)
-        lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (phases + k))), out + k);
+    {
+        double a[4], b[4];
+        s.four (n - k, a, b);
+        lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (a))), outA + k);
+        lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (b))), outB + k);
+    }
 }
 
 void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
@@ -363,27 +402,34 @@ void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
 #if TYVESSA_HAS_AVX2_KERNELS
 // sweepsAt four phases to a register, on processors with AVX2 (without fused
 // multiply-adds, so that every lane rounds as the scalar code does).
-__attribute__ ((target ("avx2,no-fma"))) void sweepsAtWide (const double* phases, float* out, int count) noexcept
+__attribute__ ((target ("avx2,no-fma"))) __m128 sinesWide (const double (&phases)[4]) noexcept
 {
     const __m256d shift = _mm256_set1_pd (6755399441055744.0), sign = _mm256_set1_pd (-0.0);
-    const __m256d half = _mm256_set1_pd (0.5), turn = _mm256_set1_pd (6.283185307179586);
     static constexpr double terms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
                                         -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
                                         1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
+    const __m256d phase = _mm256_setr_pd (phases[0], phases[1], phases[2], phases[3]);
+    const __m256d t = _mm256_sub_pd (phase, _mm256_sub_pd (_mm256_add_pd (phase, shift), shift));
+    const __m256d negative = _mm256_and_pd (_mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_LT_OQ), sign);
+    const __m256d a = _mm256_xor_pd (t, negative);
+    const __m256d u = _mm256_min_pd (a, _mm256_sub_pd (_mm256_set1_pd (0.5), a));
+    const __m256d x = _mm256_mul_pd (_mm256_set1_pd (6.283185307179586), u);
+    const __m256d x2 = _mm256_mul_pd (x, x);
+    __m256d p = _mm256_set1_pd (-1.9572941063391263e-20);
+    for (double term : terms)
+        p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (term));
+    const __m256d s = _mm256_sub_pd (x, _mm256_mul_pd (_mm256_mul_pd (x, x2), p));
+    return _mm256_cvtpd_ps (_mm256_xor_pd (s, negative));
+}
+
+__attribute__ ((target ("avx2,no-fma"))) void sweepsAtWide (Sweeps& s, int n, int count, float* outA, float* outB) noexcept
+{
     for (int k = 0; k < count; k += 4)
     {
-        const __m256d phase = _mm256_loadu_pd (phases + k);
-        const __m256d t = _mm256_sub_pd (phase, _mm256_sub_pd (_mm256_add_pd (phase, shift), shift));
-        const __m256d negative = _mm256_and_pd (_mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_LT_OQ), sign);
-        const __m256d a = _mm256_xor_pd (t, negative);
-        const __m256d u = _mm256_min_pd (a, _mm256_sub_pd (half, a));
-        const __m256d x = _mm256_mul_pd (turn, u);
-        const __m256d x2 = _mm256_mul_pd (x, x);
-        __m256d p = _mm256_set1_pd (-1.9572941063391263e-20);
-        for (double term : terms)
-            p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (term));
-        const __m256d s = _mm256_sub_pd (x, _mm256_mul_pd (_mm256_mul_pd (x, x2), p));
-        _mm_storeu_ps (out + k, _mm256_cvtpd_ps (_mm256_xor_pd (s, negative)));
+        double a[4], b[4];
+        s.four (n - k, a, b);
+        _mm_storeu_ps (outA + k, sinesWide (a));
+        _mm_storeu_ps (outB + k, sinesWide (b));
     }
 }
 #endif
@@ -489,48 +535,22 @@ bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const i
 {
     const int count = (n + 3) & ~3;
 
-    // The sweep, as process() steps it; the lanes past the run repeat its
-    // last sample.
-    double phaseA = r.lfoPhaseA, phaseB = r.lfoPhaseB;
-    const double stepA = 0.72 / r.sampleRate, stepB = 0.95 / r.sampleRate;
-    for (int k = 0; k < n; ++k)
-    {
-        phaseA += stepA;
-        if (phaseA >= 1.0)
-            phaseA -= 1.0;
-        phaseB += stepB;
-        if (phaseB >= 1.0)
-            phaseB -= 1.0;
-        x.phasesA[k] = phaseA;
-        x.phasesB[k] = phaseB + 0.25; // the cosine
-    }
-    for (int k = n; k < count; ++k)
-    {
-        x.phasesA[k] = x.phasesA[n - 1];
-        x.phasesB[k] = x.phasesB[n - 1];
-    }
-
     LineView l1 (r.inputL1), l2 (r.inputL2), r1 (r.inputR1), r2 (r.inputR2);
     LineView mA (r.modDelayA), apA (r.allpassA), dlA (r.delayA), mB (r.modDelayB), apB (r.allpassB), dlB (r.delayB);
 
     // The modulated delays: behind every write of the run, and not so far
     // back that a read comes round to them.
+    Sweeps sweeps { r.lfoPhaseA, r.lfoPhaseB, 0.72 / r.sampleRate, 0.95 / r.sampleRate };
     {
         const F4 depth = lanes::splat (r.depth), centreA = lanes::splat (r.modCentreA), centreB = lanes::splat (r.modCentreB);
         const F4 nearest = lanes::splat ((float) (n + 2));
         const F4 farthestA = lanes::splat ((float) (mA.size - 2)), farthestB = lanes::splat ((float) (mB.size - 2));
 #if TYVESSA_HAS_AVX2_KERNELS
         if (lanes::wideKernelsInUse())
-        {
-            sweepsAtWide (x.phasesA, x.delaysA, count);
-            sweepsAtWide (x.phasesB, x.delaysB, count);
-        }
+            sweepsAtWide (sweeps, n, count, x.delaysA, x.delaysB);
         else
 #endif
-        {
-            sweepsAt (x.phasesA, x.delaysA, count);
-            sweepsAt (x.phasesB, x.delaysB, count);
-        }
+            sweepsAt (sweeps, n, count, x.delaysA, x.delaysB);
         M4 clear = nearest <= nearest;
         for (int k = 0; k < count; k += 4)
         {
@@ -756,8 +776,8 @@ bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const i
     r.inputStateR = inputStateR;
     r.dampStateA = dampStateA;
     r.dampStateB = dampStateB;
-    r.lfoPhaseA = phaseA;
-    r.lfoPhaseB = phaseB;
+    r.lfoPhaseA = sweeps.phaseA;
+    r.lfoPhaseB = sweeps.phaseB;
     return true;
 }
 } // namespace
