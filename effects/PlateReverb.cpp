@@ -216,17 +216,6 @@ using lanes::U4;
 // The longest run taken stage by stage; shorter where a line or a tap is.
 constexpr int longestRun = 128;
 
-// A short copy four at a time: the library's copy of a length it does not
-// know costs more to start than these runs take.
-void copyFloats (const float* from, int n, float* to) noexcept
-{
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-        lanes::store (lanes::load (from + k), to + k);
-    for (; k < n; ++k)
-        to[k] = from[k];
-}
-
 // One line's storage and write position over a run. The lines only ever
 // hold their position inside them.
 struct LineView
@@ -251,8 +240,8 @@ struct LineView
         if (start + count <= size)
             return data + start;
         const int first = size - start;
-        copyFloats (data + start, first, spare);
-        copyFloats (data, count - first, spare + first);
+        std::copy (data + start, data + size, spare);
+        std::copy (data, data + (count - first), spare + first);
         return spare;
     }
 
@@ -284,8 +273,8 @@ struct LineView
     void write (const float* values, int n) noexcept
     {
         const int first = std::min (n, size - position);
-        copyFloats (values, first, data + position);
-        copyFloats (values + first, n - first, data);
+        std::copy (values, values + first, data + position);
+        std::copy (values + first, values + n, data);
         position = wrapped (position + n);
     }
 };
@@ -574,8 +563,8 @@ bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const i
     float* outR = right;
     if (count != n)
     {
-        copyFloats (left, n, x.inL);
-        copyFloats (right, n, x.inR);
+        std::copy (left, left + n, x.inL);
+        std::copy (right, right + n, x.inR);
         std::fill (x.inL + n, x.inL + count, 0.0f);
         std::fill (x.inR + n, x.inR + count, 0.0f);
         inL = x.inL;
@@ -733,8 +722,8 @@ bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const i
     }
     if (outL != left)
     {
-        copyFloats (outL, emptied, left);
-        copyFloats (outR, emptied, right);
+        std::copy (outL, outL + emptied, left);
+        std::copy (outR, outR + emptied, right);
     }
 
     if (emptied < n)
