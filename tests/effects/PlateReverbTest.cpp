@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/KernelSets.h"
 #include "effects/PlateReverb.h"
 
 #include <algorithm>
@@ -250,9 +251,8 @@ float input (int i, int channel)
 }
 } // namespace
 
-TEST_P (PlateReverbBlock, SameSamplesAsOneByOne)
+void expectSameAsOneByOne (const BlockCase& c)
 {
-    const auto& c = GetParam();
     auto bySample = preparedReverb (c.mix, c.rate);
     auto byBlock = preparedReverb (c.mix, c.rate);
     bySample.size = byBlock.size = c.size;
@@ -300,6 +300,11 @@ TEST_P (PlateReverbBlock, SameSamplesAsOneByOne)
     EXPECT_EQ (byBlock.allpassB.data, bySample.allpassB.data);
 }
 
+TEST_P (PlateReverbBlock, SameSamplesAsOneByOne)
+{
+    expectSameAsOneByOne (GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Runs, PlateReverbBlock,
     ::testing::Values (BlockCase { "Spans", 0.6f, 0.6f, 16, -1, 0.0f, 44100.0 },
@@ -326,3 +331,53 @@ INSTANTIATE_TEST_SUITE_P (
                        // A tank that grows until it overflows and empties itself.
                        BlockCase { "GrowingTank", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0, 1.6f, 0.0f, 60000 }),
     [] (const ::testing::TestParamInfo<BlockCase>& p) { return std::string (p.param.name); });
+
+// The sweep has a build of its own for wider registers: every build the
+// processor has gives what process() gives.
+namespace
+{
+struct KernelCase
+{
+    tyvtest::KernelSet set;
+    BlockCase block;
+};
+
+void PrintTo (const KernelCase& c, std::ostream* os)
+{
+    *os << c.set.name << " " << c.block.name;
+}
+
+class PlateReverbKernels : public ::testing::TestWithParam<KernelCase>
+{
+};
+
+std::vector<KernelCase> kernelCases()
+{
+    const BlockCase blocks[] = {
+        { "Spans", 0.6f, 0.6f, 16, -1, 0.0f, 48000.0 },
+        { "OddRuns", 1.0f, 1.0f, 37, -1, 0.0f, 96000.0 },
+        { "OverflowMidRun", 0.6f, 0.6f, 256, 1000, 3.0e38f, 48000.0 },
+        { "ManyRounds", 0.5f, 0.5f, 256, -1, 0.0f, 44100.0, 0.95f, 0.05f, 60000 },
+        { "SweepNearTheWrites", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0, 0.8f, 0.3f, 50000, 0.97f },
+    };
+    std::vector<KernelCase> cases;
+    for (const auto& set : tyvtest::kernelSets)
+        for (const auto& block : blocks)
+            cases.push_back ({ set, block });
+    return cases;
+}
+} // namespace
+
+TEST_P (PlateReverbKernels, SameSamplesAsOneByOne)
+{
+    const auto& c = GetParam();
+    if (! lanes::kernelsAvailable (c.set.kernels))
+        GTEST_SKIP() << "this processor lacks the " << c.set.name << " build";
+    const tyvtest::KernelsUpTo only (c.set.kernels);
+    expectSameAsOneByOne (c.block);
+}
+
+INSTANTIATE_TEST_SUITE_P (Builds, PlateReverbKernels, ::testing::ValuesIn (kernelCases()),
+                          [] (const ::testing::TestParamInfo<KernelCase>& p) {
+                              return std::string (p.param.set.name) + "_" + p.param.block.name;
+                          });
