@@ -4,13 +4,16 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // The stereo chorus alone at 48 kHz on a bright stereo tone, settled in its
 // mode before the clock starts, in the runs the synth section hands it: 16
-// samples (a span between voice updates) and a whole 256-sample block.
+// samples (a span between voice updates), a whole 256-sample block, and runs
+// of 3, where what each call costs on its own shows most.
 
 namespace
 {

@@ -87,8 +87,7 @@ double stepSweep (BbdChorus& c, const ModeTargets& target) noexcept
 }
 
 // Where a phase falls in the LFO's table: the entry at or before it and the
-// fraction past it. The sweep keeps its phases inside one cycle (or, after a
-// tiny negative one, at exactly 1), where the cycle is the phase, or 0.
+// fraction past it.
 struct LfoPoint
 {
     int at;
@@ -350,6 +349,12 @@ struct RunArrays
     double depth[runRoom], depth2[runRoom];
     float gains[runLength], wets[runLength];
 
+    // When a run's glides rest, every sample shares these, and the arrays
+    // above that hold them are left unwritten.
+    bool wetResting = false, sweepResting = false;
+    float restingWet = 0.0f, restingGain = 0.0f;
+    double restingDepth = 0.0, restingDepth2 = 0.0;
+
     // Each line's reads: the line sample at or before each and the fraction
     // past it.
     int32_t readAt[2][runRoom];
@@ -363,9 +368,8 @@ struct RunArrays
 // What the sweep of a run tells the reads.
 struct SweepSummary
 {
-    bool anySecond;    // the second LFO sounds somewhere in the run
-    bool sameEntries;  // every sample's LFOs read the same table entries as the first's
-    bool restingDepth; // the depths held still over the run
+    bool anySecond;   // the second LFO sounds somewhere in the run
+    bool sameEntries; // every sample's LFOs read the same table entries as the first's
 };
 
 // True when a glide has come to rest: one more step leaves the value as it
@@ -381,17 +385,17 @@ bool atRest (Value value, Value target, float coeff) noexcept
 // at the run's start are wet: once bypassed, the chorus stays so until its
 // mode changes. A run that turns wet again after a bypassed sample (which
 // only a damaged glide could do) returns -1 and goes sample by sample.
-int glideWet (BbdChorus& c, float wetTarget, int n, float* wets) noexcept
+int glideWet (BbdChorus& c, float wetTarget, int n, RunArrays& a) noexcept
 {
-    const bool bypassed = c.wet < 0.0005f && wetTarget < 0.0005f;
-    if (atRest (c.wet, wetTarget, c.glideCoeff))
+    a.wetResting = atRest (c.wet, wetTarget, c.glideCoeff);
+    if (a.wetResting)
     {
-        if (bypassed)
+        if (c.wet < 0.0005f && wetTarget < 0.0005f)
         {
             c.wet = 0.0f;
             return 0;
         }
-        std::fill (wets, wets + n, c.wet);
+        a.restingWet = c.wet;
         return n;
     }
 
@@ -406,18 +410,41 @@ int glideWet (BbdChorus& c, float wetTarget, int n, float* wets) noexcept
         }
         if (wetCount != k)
             return -1;
-        wets[wetCount++] = c.wet;
+        a.wets[wetCount++] = c.wet;
     }
     return wetCount;
 }
 
-// lfoPoint for a phase that advancePhase has just kept within 0..1: there
-// the cycle is the phase, or 0 at exactly 1, and the entry needs no clamp.
-inline LfoPoint lfoPointAfterStep (double phase) noexcept
+// lfoPoint for a cycle within 0 .. 1 (exclusive), where the entry needs no
+// clamp.
+inline LfoPoint lfoPointInCycle (double cycle) noexcept
 {
-    const double pos = (phase < 1.0 ? phase : 0.0) * BbdChorus::lfoTableSize;
+    const double pos = cycle * BbdChorus::lfoTableSize;
     const int i = (int) pos;
     return { i, pos - i };
+}
+
+// lfoPoint for a phase that advancePhase has just kept within 0..1 (it
+// reaches exactly 1 only after a tiny negative phase): there the cycle is
+// the phase, or 0 at 1.
+inline LfoPoint lfoPointAfterStep (double phase) noexcept
+{
+    return lfoPointInCycle (phase < 1.0 ? phase : 0.0);
+}
+
+// advancePhase for a phase within 0 .. 1 and a step within 0 .. 1 (both
+// exclusive): the sum stays below 2 and takes 1 off exactly, so the phase
+// stays inside the cycle and wrapPhase's other guards never act.
+inline void advanceInCycle (double& phase, double step) noexcept
+{
+    phase += step;
+    if (phase >= 1.0)
+        phase -= 1.0;
+}
+
+inline bool insideCycle (double value) noexcept
+{
+    return value >= 0.0 && value < 1.0;
 }
 
 // The table entry after `at`, for an entry within the table.
@@ -426,8 +453,9 @@ inline int nextEntry (int at) noexcept
     return (at + 1) & (BbdChorus::lfoTableSize - 1);
 }
 
-// How a run's sweep goes: with its glides moving, or at rest with one LFO or
-// with both.
+// How a run's sweep goes: with its glides moving (or anything unusual),
+// or at rest with one LFO or with both, their phases and steps inside the
+// cycle.
 enum class SweepKind
 {
     gliding,
@@ -448,7 +476,8 @@ SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunAr
     double step1 = c.rate / c.sampleRate, step2 = c.rate2 / c.sampleRate;
     bool second = kind == SweepKind::twoLfos || (gliding && c.rate2 > 0.0);
     double phase1 = c.phase1, phase2 = c.phase2;
-    SweepSummary summary { second, true, ! gliding };
+    SweepSummary summary { second, true };
+    a.sweepResting = ! gliding;
     const int lanesCount = roundUpToFour (count);
     for (int k = 0; k < count; ++k)
     {
@@ -463,13 +492,23 @@ SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunAr
             a.depth2[k] = c.depth2;
             a.gains[k] = c.gain;
             a.second[k] = second ? ~uint64_t { 0 } : uint64_t { 0 };
+            advancePhases (phase1, phase2, step1, step2, second);
+            a.lfo1[k] = lfoPointAfterStep (phase1);
         }
-        advancePhases (phase1, phase2, step1, step2, second);
-        a.lfo1[k] = lfoPointAfterStep (phase1);
+        else
+        {
+            advanceInCycle (phase1, step1);
+            if constexpr (kind == SweepKind::twoLfos)
+                advanceInCycle (phase2, step2);
+            a.lfo1[k] = lfoPointInCycle (phase1);
+        }
         summary.sameEntries = summary.sameEntries && a.lfo1[k].at == a.lfo1[0].at;
         if constexpr (kind != SweepKind::oneLfo)
         {
-            a.lfo2[k] = second ? lfoPointAfterStep (phase2) : LfoPoint { 0, 0.0 };
+            if constexpr (gliding)
+                a.lfo2[k] = second ? lfoPointAfterStep (phase2) : LfoPoint { 0, 0.0 };
+            else
+                a.lfo2[k] = lfoPointInCycle (phase2);
             summary.sameEntries = summary.sameEntries && a.lfo2[k].at == a.lfo2[0].at;
         }
     }
@@ -478,9 +517,9 @@ SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunAr
 
     if constexpr (! gliding)
     {
-        std::fill (a.depth, a.depth + lanesCount, c.depth);
-        std::fill (a.depth2, a.depth2 + lanesCount, c.depth2);
-        std::fill (a.gains, a.gains + count, c.gain);
+        a.restingDepth = c.depth;
+        a.restingDepth2 = c.depth2;
+        a.restingGain = c.gain;
         if constexpr (kind == SweepKind::twoLfos)
             std::fill (a.second, a.second + lanesCount, ~uint64_t { 0 });
     }
@@ -505,9 +544,12 @@ SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunAr
     const bool resting = (target.keepSweep || (atRest (c.rate, target.rate, g) && atRest (c.depth, target.depth, g)))
                          && atRest (c.rate2, target.rate2, g) && atRest (c.depth2, target.depth2, g)
                          && atRest (c.gain, target.gain, g);
-    if (! resting)
+    const bool second = c.rate2 > 0.0;
+    const bool inCycle = insideCycle (c.phase1) && insideCycle (c.rate / c.sampleRate)
+                         && (! second || (insideCycle (c.phase2) && insideCycle (c.rate2 / c.sampleRate)));
+    if (! resting || ! inCycle)
         return sweepRun<SweepKind::gliding> (c, target, count, a);
-    return c.rate2 > 0.0 ? sweepRun<SweepKind::twoLfos> (c, target, count, a) : sweepRun<SweepKind::oneLfo> (c, target, count, a);
+    return second ? sweepRun<SweepKind::twoLfos> (c, target, count, a) : sweepRun<SweepKind::oneLfo> (c, target, count, a);
 }
 
 #if TYVESSA_CHORUS_SSE2
@@ -569,9 +611,10 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
         return _mm_add_pd (here, _mm_mul_pd (_mm_sub_pd (next, here), t));
     };
 
+    const __m128d restingDepth = _mm_set1_pd (a.restingDepth), restingDepth2 = _mm_set1_pd (a.restingDepth2);
     const __m128d centre = _mm_set1_pd (BbdChorus::centreDelayMs), scale = _mm_set1_pd (range.msToSamples);
     const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0);
-    const __m128d near = _mm_set1_pd (range.nearest), far = _mm_set1_pd (range.farthest);
+    const __m128d nearestDelay = _mm_set1_pd (range.nearest), farthestDelay = _mm_set1_pd (range.farthest);
     const __m128d size = _mm_set1_pd ((double) range.length), lastInside = _mm_set1_pd ((double) (range.length - 2));
     const int32_t secondWrite = firstWrite + 1 >= range.length ? 0 : firstWrite + 1;
     __m128d w = _mm_setr_pd ((double) firstWrite, (double) secondWrite);
@@ -582,12 +625,14 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
         const __m128d lfo2 = sweep.anySecond ? _mm_and_pd (lfo (a.lfo2 + k, here2, step2),
                                                            _mm_loadu_pd ((const double*) (a.second + k)))
                                              : zero;
-        const __m128d offset = _mm_add_pd (_mm_mul_pd (_mm_loadu_pd (a.depth2 + k), lfo2), _mm_mul_pd (_mm_loadu_pd (a.depth + k), lfo1));
+        const __m128d depth = a.sweepResting ? restingDepth : _mm_loadu_pd (a.depth + k);
+        const __m128d depth2 = a.sweepResting ? restingDepth2 : _mm_loadu_pd (a.depth2 + k);
+        const __m128d offset = _mm_add_pd (_mm_mul_pd (depth2, lfo2), _mm_mul_pd (depth, lfo1));
         for (int ch = 0; ch < 2; ++ch)
         {
             const __m128d delay = _mm_mul_pd (ch == 0 ? _mm_add_pd (centre, offset) : _mm_sub_pd (centre, offset), scale);
             if constexpr (checkRange)
-                inRange = _mm_and_pd (inRange, _mm_and_pd (_mm_cmpge_pd (delay, near), _mm_cmple_pd (delay, far)));
+                inRange = _mm_and_pd (inRange, _mm_and_pd (_mm_cmpge_pd (delay, nearestDelay), _mm_cmple_pd (delay, farthestDelay)));
 
             // pos + 0 is pos: w - delay is never -0.
             __m128d pos = _mm_sub_pd (w, delay);
@@ -623,7 +668,7 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
     interior = false;
 #if TYVESSA_CHORUS_SSE2
     bool safe = true;
-    if (sweep.restingDepth && c.lfoTable == sharedLfoTable() && range.holds (a.depth[0], a.depth2[0]))
+    if (a.sweepResting && c.lfoTable == sharedLfoTable() && range.holds (a.restingDepth, a.restingDepth2))
         positionLanes<false, false> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
     else
         positionLanes<false, true> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
@@ -642,7 +687,9 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
     {
         const double lfo1 = lfo (a.lfo1[k]);
         const double lfo2 = sweep.anySecond && a.second[k] != 0 ? lfo (a.lfo2[k]) : 0.0;
-        const double offset = a.depth2[k] * lfo2 + a.depth[k] * lfo1;
+        const double depth = a.sweepResting ? a.restingDepth : a.depth[k];
+        const double depth2 = a.sweepResting ? a.restingDepth2 : a.depth2[k];
+        const double offset = depth2 * lfo2 + depth * lfo1;
         for (int ch = 0; ch < 2; ++ch)
         {
             const double delay = (ch == 0 ? BbdChorus::centreDelayMs + offset : BbdChorus::centreDelayMs - offset) * range.msToSamples;
@@ -666,7 +713,14 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
 // lines from firstWrite on. Returns the next write position.
 int32_t enterRun (BbdChorus& c, float* inL, float* inR, int n, int32_t firstWrite) noexcept
 {
-    float intoL[runLength], intoR[runLength];
+    // Straight into the lines when the run fits before their end; otherwise
+    // through a buffer, in stretches up to the end (a run longer than the
+    // line writes over its own start, as sample by sample).
+    const int32_t length = c.lineLength;
+    const bool fits = n <= length - firstWrite;
+    float bufferL[runLength], bufferR[runLength];
+    float* intoL = fits ? c.lineL.data() + firstWrite : bufferL;
+    float* intoR = fits ? c.lineR.data() + firstWrite : bufferR;
     int k = 0;
 #if TYVESSA_CHORUS_SSE2
     const __m128 half = _mm_set1_ps (0.5f), quarter = _mm_set1_ps (0.25f), kept = _mm_set1_ps (0.75f);
@@ -692,15 +746,15 @@ int32_t enterRun (BbdChorus& c, float* inL, float* inR, int n, int32_t firstWrit
         lineEntries (inL[k], inR[k], intoL[k], intoR[k]);
     }
 
-    // In stretches up to the line's end; a run longer than the line writes
-    // over its own start, as sample by sample.
-    const int32_t length = c.lineLength;
+    if (fits)
+        return n == length - firstWrite ? 0 : firstWrite + n;
+
     int32_t w = firstWrite;
     for (int done = 0; done < n;)
     {
         const int chunk = std::min (n - done, (int) (length - w));
-        std::copy (intoL + done, intoL + done + chunk, c.lineL.begin() + w);
-        std::copy (intoR + done, intoR + done + chunk, c.lineR.begin() + w);
+        std::copy (bufferL + done, bufferL + done + chunk, c.lineL.begin() + w);
+        std::copy (bufferR + done, bufferR + done + chunk, c.lineR.begin() + w);
         done += chunk;
         w = w + chunk >= length ? 0 : w + chunk;
     }
@@ -795,26 +849,22 @@ struct FilterLanes
 {
     __m128 pk1, pk2, lp1, lp2, dc;
 
+    // Each state array holds a channel's two values side by side; the
+    // lanes past the two channels carry copies, which nothing reads.
     static FilterLanes of (const BbdChorus& c) noexcept
     {
-        const auto pair = [] (const float (&s)[2][2], int i) { return _mm_setr_ps (s[0][i], s[1][i], 0.0f, 0.0f); };
-        return { pair (c.peakState, 0), pair (c.peakState, 1), pair (c.lowPassState, 0), pair (c.lowPassState, 1),
-                 _mm_setr_ps (c.dcState[0], c.dcState[1], 0.0f, 0.0f) };
+        const __m128 peak = _mm_loadu_ps (&c.peakState[0][0]), lowPass = _mm_loadu_ps (&c.lowPassState[0][0]);
+        return { _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (3, 1, 3, 1)),
+                 _mm_shuffle_ps (lowPass, lowPass, _MM_SHUFFLE (2, 0, 2, 0)),
+                 _mm_shuffle_ps (lowPass, lowPass, _MM_SHUFFLE (3, 1, 3, 1)),
+                 _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) c.dcState) };
     }
 
     void into (BbdChorus& c) const noexcept
     {
-        const auto unpack = [] (__m128 v, float& left, float& right) {
-            float l[4];
-            _mm_storeu_ps (l, v);
-            left = l[0];
-            right = l[1];
-        };
-        unpack (pk1, c.peakState[0][0], c.peakState[1][0]);
-        unpack (pk2, c.peakState[0][1], c.peakState[1][1]);
-        unpack (lp1, c.lowPassState[0][0], c.lowPassState[1][0]);
-        unpack (lp2, c.lowPassState[0][1], c.lowPassState[1][1]);
-        unpack (dc, c.dcState[0], c.dcState[1]);
+        _mm_storeu_ps (&c.peakState[0][0], _mm_unpacklo_ps (pk1, pk2));
+        _mm_storeu_ps (&c.lowPassState[0][0], _mm_unpacklo_ps (lp1, lp2));
+        _mm_storel_pi ((__m64*) c.dcState, dc);
     }
 
     bool finite() const noexcept
@@ -864,12 +914,12 @@ void filterLanes (const BbdChorus& c, FilterLanes& s, int count, const float* cu
     __m128 pk1 = s.pk1, pk2 = s.pk2, lp1 = s.lp1, lp2 = s.lp2, dc = s.dc;
     for (int k = 0; k < count; ++k)
     {
-        const __m128 x = _mm_castpd_ps (_mm_load_sd ((const double*) (curved + 2 * k)));
+        const __m128 x = _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (curved + 2 * k));
         const __m128 y = biquad (lp, lp1, lp2, biquad (pk, pk1, pk2, x));
         dc = _mm_add_ps (dc, _mm_mul_ps (_mm_sub_ps (y, dc), dcStep));
         if constexpr (guarded)
             dc = _mm_and_ps (finiteMask (dc), dc);
-        _mm_store_sd ((double*) (wetSignal + 2 * k), _mm_castps_pd (_mm_sub_ps (y, dc)));
+        _mm_storel_pi ((__m64*) (wetSignal + 2 * k), _mm_sub_ps (y, dc));
     }
     s = { pk1, pk2, lp1, lp2, dc };
 }
@@ -902,10 +952,12 @@ void mixRun (const RunArrays& a, float* inL, float* inR, int count) noexcept
     int k = 0;
 #if TYVESSA_CHORUS_SSE2
     const __m128 wetShare = _mm_set1_ps (0.85f), one = _mm_set1_ps (1.0f);
+    const __m128 restingGain = _mm_set1_ps (a.restingGain), restingWet = _mm_set1_ps (a.restingWet);
     for (; k + 4 <= count; k += 4)
     {
         const __m128 w01 = _mm_loadu_ps (a.wetSignal + 2 * k), w23 = _mm_loadu_ps (a.wetSignal + 2 * k + 4);
-        const __m128 gain = _mm_loadu_ps (a.gains + k), wet = _mm_loadu_ps (a.wets + k);
+        const __m128 gain = a.sweepResting ? restingGain : _mm_loadu_ps (a.gains + k);
+        const __m128 wet = a.wetResting ? restingWet : _mm_loadu_ps (a.wets + k);
         const __m128 dryShare = _mm_sub_ps (one, wet);
         const auto mix = [&] (__m128 w, float* io) {
             const __m128 dry = _mm_loadu_ps (io);
@@ -919,8 +971,10 @@ void mixRun (const RunArrays& a, float* inL, float* inR, int count) noexcept
 #endif
     for (; k < count; ++k)
     {
-        const float l = blend (a.wetSignal[2 * k], inL[k], a.gains[k], a.wets[k]);
-        const float r = blend (a.wetSignal[2 * k + 1], inR[k], a.gains[k], a.wets[k]);
+        const float gain = a.sweepResting ? a.restingGain : a.gains[k];
+        const float wet = a.wetResting ? a.restingWet : a.wets[k];
+        const float l = blend (a.wetSignal[2 * k], inL[k], gain, wet);
+        const float r = blend (a.wetSignal[2 * k + 1], inR[k], gain, wet);
         inL[k] = std::isfinite (l) ? l : 0.0f;
         inR[k] = std::isfinite (r) ? r : 0.0f;
     }
@@ -954,7 +1008,7 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
         // sweep that reaches too near the run's own writes (or is not a
         // number) takes the run back and goes sample by sample instead.
         const SweepState saved = SweepState::of (*this);
-        const int count = glideWet (*this, wetTarget, n, a.wets);
+        const int count = glideWet (*this, wetTarget, n, a);
         bool interior = false;
         const SweepSummary sweep = count > 0 ? sweepRun (*this, target, count, a) : SweepSummary {};
 
