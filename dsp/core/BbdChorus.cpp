@@ -595,16 +595,18 @@ template <bool careful, bool checkRange>
 void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount,
                     const SweepSummary& sweep, RunArrays& a, bool& safe, bool& interior) noexcept
 {
+    // Read once: the loop's stores could otherwise be taken to change them.
+    const bool sameEntries = sweep.sameEntries, anySecond = sweep.anySecond, resting = a.sweepResting;
     const double* table = c.lfoTable;
     const auto entries = [table] (int at) {
         return std::pair<double, double> { table[at], table[nextEntry (at)] };
     };
-    const auto first1 = entries (a.lfo1[0].at), first2 = sweep.anySecond ? entries (a.lfo2[0].at) : first1;
+    const auto first1 = entries (a.lfo1[0].at), first2 = anySecond ? entries (a.lfo2[0].at) : first1;
     const __m128d here1 = _mm_set1_pd (first1.first), step1 = _mm_set1_pd (first1.second - first1.first);
     const __m128d here2 = _mm_set1_pd (first2.first), step2 = _mm_set1_pd (first2.second - first2.first);
     const auto lfo = [&] (const LfoPoint* p, __m128d sameHere, __m128d sameStep) {
         const __m128d t = _mm_setr_pd (p[0].t, p[1].t);
-        if (sweep.sameEntries)
+        if (sameEntries)
             return _mm_add_pd (sameHere, _mm_mul_pd (sameStep, t));
         const auto e0 = entries (p[0].at), e1 = entries (p[1].at);
         const __m128d here = _mm_setr_pd (e0.first, e1.first), next = _mm_setr_pd (e0.second, e1.second);
@@ -613,20 +615,20 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
 
     const __m128d restingDepth = _mm_set1_pd (a.restingDepth), restingDepth2 = _mm_set1_pd (a.restingDepth2);
     const __m128d centre = _mm_set1_pd (BbdChorus::centreDelayMs), scale = _mm_set1_pd (range.msToSamples);
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0);
+    const __m128d zero = _mm_setzero_pd(), two = _mm_set1_pd (2.0);
     const __m128d nearestDelay = _mm_set1_pd (range.nearest), farthestDelay = _mm_set1_pd (range.farthest);
-    const __m128d size = _mm_set1_pd ((double) range.length), lastInside = _mm_set1_pd ((double) (range.length - 2));
+    const __m128d size = _mm_set1_pd ((double) range.length);
     const int32_t secondWrite = firstWrite + 1 >= range.length ? 0 : firstWrite + 1;
     __m128d w = _mm_setr_pd ((double) firstWrite, (double) secondWrite);
-    __m128d inRange = _mm_cmpeq_pd (zero, zero), inside = inRange;
+    __m128d inRange = _mm_cmpeq_pd (zero, zero);
+    __m128d lowest = size, highest = zero;
     for (int k = 0; k < lanesCount; k += 2)
     {
         const __m128d lfo1 = lfo (a.lfo1 + k, here1, step1);
-        const __m128d lfo2 = sweep.anySecond ? _mm_and_pd (lfo (a.lfo2 + k, here2, step2),
-                                                           _mm_loadu_pd ((const double*) (a.second + k)))
-                                             : zero;
-        const __m128d depth = a.sweepResting ? restingDepth : _mm_loadu_pd (a.depth + k);
-        const __m128d depth2 = a.sweepResting ? restingDepth2 : _mm_loadu_pd (a.depth2 + k);
+        const __m128d lfo2 = anySecond ? _mm_and_pd (lfo (a.lfo2 + k, here2, step2), _mm_loadu_pd ((const double*) (a.second + k)))
+                                       : zero;
+        const __m128d depth = resting ? restingDepth : _mm_loadu_pd (a.depth + k);
+        const __m128d depth2 = resting ? restingDepth2 : _mm_loadu_pd (a.depth2 + k);
         const __m128d offset = _mm_add_pd (_mm_mul_pd (depth2, lfo2), _mm_mul_pd (depth, lfo1));
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -640,7 +642,10 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
             if constexpr (careful)
                 pos = _mm_and_pd (pos, _mm_and_pd (_mm_cmpge_pd (pos, zero), _mm_cmplt_pd (pos, size)));
             else
-                inside = _mm_and_pd (inside, _mm_and_pd (_mm_cmpge_pd (pos, one), _mm_cmplt_pd (pos, lastInside)));
+            {
+                lowest = _mm_min_pd (lowest, pos);
+                highest = _mm_max_pd (highest, pos);
+            }
 
             const __m128i at = _mm_cvttpd_epi32 (pos);
             _mm_storel_epi64 ((__m128i*) (a.readAt[ch] + k), at);
@@ -651,8 +656,12 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
     }
     if constexpr (checkRange)
         safe = _mm_movemask_pd (inRange) == 3;
+    // A position that is not a number has a delay that is not one either,
+    // which the range check or the depths' bound has turned away.
     if constexpr (! careful)
-        interior = _mm_movemask_pd (inside) == 3;
+        interior = _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (lowest, _mm_set1_pd (1.0)),
+                                                _mm_cmplt_pd (highest, _mm_set1_pd ((double) (range.length - 2)))))
+                   == 3;
 }
 #endif
 
