@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -48,26 +50,56 @@ float runBiquad (const BbdChorus::Biquad& c, float (&s)[2], float x) noexcept
     return std::isfinite (y) ? y : 0.0f;
 }
 
-// One sample's glides and sweep while the chorus is wet. Returns the
-// offset in ms by which the left line reads behind the centre delay (the
-// right one reads as far ahead of it).
-double stepSweep (BbdChorus& c, const ModeTargets& target) noexcept
+// One wet sample's glides toward its mode's targets.
+inline void glideSweep (BbdChorus& c, const ModeTargets& target) noexcept
 {
     if (! target.keepSweep)
     {
         c.rate += (target.rate - c.rate) * c.glideCoeff;
         c.depth += (target.depth - c.depth) * c.glideCoeff;
     }
-    advancePhase (c.phase1, c.rate / c.sampleRate);
     c.rate2 += (target.rate2 - c.rate2) * c.glideCoeff;
     c.depth2 += (target.depth2 - c.depth2) * c.glideCoeff;
     c.gain += (target.gain - c.gain) * c.glideCoeff;
-    if (c.rate2 > 0.0)
-        advancePhase (c.phase2, c.rate2 / c.sampleRate);
+}
+
+// The LFOs' step on for one sample; the second one moves only while it has
+// a rate.
+inline void advancePhases (double& phase1, double& phase2, double step1, double step2, bool second) noexcept
+{
+    advancePhase (phase1, step1);
+    if (second)
+        advancePhase (phase2, step2);
+}
+
+// One sample's glides and sweep while the chorus is wet. Returns the offset
+// in ms by which the left line reads behind the centre delay (the right one
+// reads as far ahead of it).
+double stepSweep (BbdChorus& c, const ModeTargets& target) noexcept
+{
+    glideSweep (c, target);
+    const bool second = c.rate2 > 0.0;
+    advancePhases (c.phase1, c.phase2, c.rate / c.sampleRate, c.rate2 / c.sampleRate, second);
 
     const double lfo1 = c.lfoValue (c.phase1);
-    const double lfo2 = c.rate2 > 0.0 ? c.lfoValue (c.phase2) : 0.0;
+    const double lfo2 = second ? c.lfoValue (c.phase2) : 0.0;
     return c.depth2 * lfo2 + c.depth * lfo1;
+}
+
+// Where a phase falls in the LFO's table: the entry at or before it and the
+// fraction past it.
+struct LfoPoint
+{
+    int at;
+    double t;
+};
+
+inline LfoPoint lfoPoint (double phase) noexcept
+{
+    const double cycle = phase >= 0.0 && phase < 1.0 ? phase : phase - std::floor (phase);
+    const double pos = cycle * BbdChorus::lfoTableSize;
+    const int i = (int) pos;
+    return { std::clamp (i, 0, BbdChorus::lfoTableSize - 1), pos - i };
 }
 
 // What the sweep and the glides of a run move, kept to take the run back.
@@ -94,17 +126,22 @@ struct SweepState
     }
 };
 
-// One stereo sample into the lines at `at`. The line input keeps a quarter
-// of the mono sum in both channels. Only inputs near the float limit can
-// overflow here; one such sample enters as silence rather than as an
+// What one stereo sample puts into the lines. The line input keeps a
+// quarter of the mono sum in both channels. Only inputs near the float limit
+// can overflow here; one such sample enters as silence rather than as an
 // infinity.
-void enterLines (BbdChorus& c, int32_t at, float left, float right) noexcept
+inline void lineEntries (float left, float right, float& intoL, float& intoR) noexcept
 {
     const float mono = (left + right) * 0.5f * 0.25f;
     const float inL = 0.75f * left + mono;
     const float inR = 0.75f * right + mono;
-    c.lineL[(size_t) at] = std::isfinite (inL) ? inL : 0.0f;
-    c.lineR[(size_t) at] = std::isfinite (inR) ? inR : 0.0f;
+    intoL = std::isfinite (inL) ? inL : 0.0f;
+    intoR = std::isfinite (inR) ? inR : 0.0f;
+}
+
+void enterLines (BbdChorus& c, int32_t at, float left, float right) noexcept
+{
+    lineEntries (left, right, c.lineL[(size_t) at], c.lineR[(size_t) at]);
 }
 
 // The bucket-brigade's soft overload, without a hard limit.
@@ -115,9 +152,9 @@ inline float overload (float tap) noexcept
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
 
-// One channel's wet path after the overload (the presence peak, the
-// low-pass and the DC blocker) and its blend with the dry sample.
-float finishChannel (BbdChorus& c, int ch, float curved, float dry, float gain, float wet) noexcept
+// One channel's wet path after the overload: the presence peak, the
+// low-pass and the DC blocker.
+inline float wetChannel (BbdChorus& c, int ch, float curved) noexcept
 {
     float y = runBiquad (c.peak, c.peakState[ch], curved);
     y = runBiquad (c.lowPass, c.lowPassState[ch], y);
@@ -125,7 +162,12 @@ float finishChannel (BbdChorus& c, int ch, float curved, float dry, float gain, 
     c.dcState[ch] += (y - c.dcState[ch]) * c.dcCoeff;
     if (! std::isfinite (c.dcState[ch]))
         c.dcState[ch] = 0.0f;
-    const float w = y - c.dcState[ch];
+    return y - c.dcState[ch];
+}
+
+// The wet signal's blend with the dry sample.
+inline float blend (float w, float dry, float gain, float wet) noexcept
+{
     return (0.85f * w + dry) * gain * wet + (1.0f - wet) * dry;
 }
 
@@ -223,15 +265,10 @@ void BbdChorus::reset() noexcept
 
 double BbdChorus::lfoValue (double phase) const noexcept
 {
-    // The sweep keeps its phases inside one cycle, where floor is 0.
-    const double cycle = phase >= 0.0 && phase < 1.0 ? phase : phase - std::floor (phase);
-    const double pos = cycle * lfoTableSize;
-    int i = (int) pos;
-    const double t = pos - i;
-    i = std::clamp (i, 0, lfoTableSize - 1);
-    const double a = lfoTable[i];
-    const double b = lfoTable[(i + 1) % lfoTableSize];
-    return a + (b - a) * t;
+    const LfoPoint p = lfoPoint (phase);
+    const double a = lfoTable[p.at];
+    const double b = lfoTable[(p.at + 1) % lfoTableSize];
+    return a + (b - a) * p.t;
 }
 
 float BbdChorus::readDelay (const std::vector<float>& line, double delaySamples) const noexcept
@@ -275,8 +312,8 @@ void BbdChorus::process (float& left, float& right, int mode) noexcept
         const double msToSamples = 0.001 * sampleRate;
         const float taps[2] = { readDelay (lineL, (centreDelayMs + mod) * msToSamples),
                                 readDelay (lineR, (centreDelayMs - mod) * msToSamples) };
-        left = finishChannel (*this, 0, overload (taps[0]), dryL, gain, wet);
-        right = finishChannel (*this, 1, overload (taps[1]), dryR, gain, wet);
+        left = blend (wetChannel (*this, 0, overload (taps[0])), dryL, gain, wet);
+        right = blend (wetChannel (*this, 1, overload (taps[1])), dryR, gain, wet);
     }
 
     if (! std::isfinite (left))
@@ -294,84 +331,570 @@ namespace
 // of its reads, so a read must lie clear of the run's later writes.
 constexpr int runLength = 64;
 
-// Where one read of a line starts and how far between its samples it lies.
-struct ReadPoint
+// The lanes go four samples at a time; the entries past a run's last wet
+// sample (up to the next multiple of four) repeat it.
+constexpr int runRoom = runLength + 4;
+inline int roundUpToFour (int count) noexcept { return (count + 3) & ~3; }
+
+static_assert ((BbdChorus::lfoTableSize & (BbdChorus::lfoTableSize - 1)) == 0, "the lanes wrap the table with a mask");
+
+// One run's working arrays.
+struct RunArrays
 {
-    int before, at, next, after;
-    float t;
+    // The sweep of each wet sample: where each LFO falls in its table,
+    // whether the second LFO sounds (all bits set) or not, and the
+    // depths.
+    LfoPoint lfo1[runRoom], lfo2[runRoom];
+    uint64_t second[runRoom];
+    double depth[runRoom], depth2[runRoom];
+    float gains[runLength], wets[runLength];
+
+    // When a run's glides rest, every sample shares these, and the arrays
+    // above that hold them are left unwritten.
+    bool wetResting = false, sweepResting = false;
+    float restingWet = 0.0f, restingGain = 0.0f;
+    double restingDepth = 0.0, restingDepth2 = 0.0;
+
+    // Each line's reads: the line sample at or before each and the fraction
+    // past it.
+    int32_t readAt[2][runRoom];
+    float fraction[2][runRoom];
+
+    // Sample k's left channel at 2k, its right at 2k + 1.
+    float curved[2 * runRoom];
+    float wetSignal[2 * runLength];
 };
 
-// catmullRomRead's position arithmetic, for a line of four or more samples
-// and a delay it has checked to lie inside the line.
-inline ReadPoint readPoint (int length, int writeIndex, double delaySamples) noexcept
+// What the sweep of a run tells the reads.
+struct SweepSummary
 {
-    double pos = (double) writeIndex - delaySamples;
-    if (pos < 0.0)
-        pos += length;
-    if (! (pos >= 0.0 && pos < (double) length))
-        pos = 0.0;
-    const int i = (int) pos;
-    ReadPoint p;
-    p.at = i;
-    p.t = (float) (pos - (double) i);
-    p.before = i == 0 ? length - 1 : i - 1;
-    p.next = i + 1 >= length ? i + 1 - length : i + 1;
-    p.after = i + 2 >= length ? i + 2 - length : i + 2;
-    return p;
+    bool anySecond;   // the second LFO sounds somewhere in the run
+    bool sameEntries; // every sample's LFOs read the same table entries as the first's
+};
+
+// True when a glide has come to rest: one more step leaves the value as it
+// is, bit for bit, and so then does every step after it.
+template <typename Value>
+bool atRest (Value value, Value target, float coeff) noexcept
+{
+    const Value next = value + (target - value) * coeff;
+    return std::memcmp (&next, &value, sizeof value) == 0;
 }
 
-// One entry of the reads' Catmull-Rom curve (catmullRom's arithmetic, term
-// for term) and the bucket-brigade's soft overload, without a hard limit. A
-// read that is not finite counts as silence.
-inline float curveRead (float ym1, float y0, float y1, float y2, float t) noexcept
+// The wet glide over a run, as process() steps it. Returns how many samples
+// at the run's start are wet: once bypassed, the chorus stays so until its
+// mode changes. A run that turns wet again after a bypassed sample (which
+// only a damaged glide could do) returns -1 and goes sample by sample.
+int glideWet (BbdChorus& c, float wetTarget, int n, RunArrays& a) noexcept
 {
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
-    const float read = ((c3 * t + c2) * t + c1) * t + y0;
-    return overload (std::abs (read) <= FLT_MAX ? read : 0.0f);
-}
-
-// curveRead over count entries, four at a time where the target has SSE2:
-// each lane does exactly the scalar arithmetic (no fused multiply-add).
-void curveReads (const float* ym1, const float* y0, const float* y1, const float* y2, const float* ts,
-                 float* curved, int count) noexcept
-{
-    int j = 0;
-#if TYVESSA_CHORUS_SSE2
-    const __m128 half = _mm_set1_ps (0.5f), twoAndHalf = _mm_set1_ps (2.5f), two = _mm_set1_ps (2.0f);
-    const __m128 oneAndHalf = _mm_set1_ps (1.5f), largest = _mm_set1_ps (FLT_MAX), signBit = _mm_set1_ps (-0.0f);
-    const __m128 drive = _mm_set1_ps (1.08f), c27 = _mm_set1_ps (27.0f), c9 = _mm_set1_ps (9.0f);
-    for (; j + 4 <= count; j += 4)
+    a.wetResting = atRest (c.wet, wetTarget, c.glideCoeff);
+    if (a.wetResting)
     {
-        const __m128 a = _mm_loadu_ps (ym1 + j), b = _mm_loadu_ps (y0 + j), c = _mm_loadu_ps (y1 + j);
-        const __m128 d = _mm_loadu_ps (y2 + j), t = _mm_loadu_ps (ts + j);
-        const __m128 c1 = _mm_mul_ps (half, _mm_sub_ps (c, a));
-        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (twoAndHalf, b)), _mm_mul_ps (two, c)),
-                                      _mm_mul_ps (half, d));
-        const __m128 c3 = _mm_add_ps (_mm_mul_ps (oneAndHalf, _mm_sub_ps (b, c)), _mm_mul_ps (half, _mm_sub_ps (d, a)));
-        const __m128 read = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), b);
-        const __m128 finite = _mm_cmple_ps (_mm_andnot_ps (signBit, read), largest);
-        const __m128 x = _mm_mul_ps (drive, _mm_and_ps (finite, read));
-        const __m128 x2 = _mm_mul_ps (x, x);
-        _mm_storeu_ps (curved + j, _mm_div_ps (_mm_mul_ps (x, _mm_add_ps (c27, x2)), _mm_add_ps (c27, _mm_mul_ps (c9, x2))));
+        if (c.wet < 0.0005f && wetTarget < 0.0005f)
+        {
+            c.wet = 0.0f;
+            return 0;
+        }
+        a.restingWet = c.wet;
+        return n;
+    }
+
+    int wetCount = 0;
+    for (int k = 0; k < n; ++k)
+    {
+        c.wet += (wetTarget - c.wet) * c.glideCoeff;
+        if (c.wet < 0.0005f && wetTarget < 0.0005f)
+        {
+            c.wet = 0.0f;
+            continue;
+        }
+        if (wetCount != k)
+            return -1;
+        a.wets[wetCount++] = c.wet;
+    }
+    return wetCount;
+}
+
+// lfoPoint for a cycle within 0 .. 1 (exclusive), where the entry needs no
+// clamp.
+inline LfoPoint lfoPointInCycle (double cycle) noexcept
+{
+    const double pos = cycle * BbdChorus::lfoTableSize;
+    const int i = (int) pos;
+    return { i, pos - i };
+}
+
+// lfoPoint for a phase that advancePhase has just kept within 0..1 (it
+// reaches exactly 1 only after a tiny negative phase): there the cycle is
+// the phase, or 0 at 1.
+inline LfoPoint lfoPointAfterStep (double phase) noexcept
+{
+    return lfoPointInCycle (phase < 1.0 ? phase : 0.0);
+}
+
+// advancePhase for a phase within 0 .. 1 and a step within 0 .. 1 (both
+// exclusive): the sum stays below 2 and takes 1 off exactly, so the phase
+// stays inside the cycle and wrapPhase's other guards never act.
+inline void advanceInCycle (double& phase, double step) noexcept
+{
+    phase += step;
+    if (phase >= 1.0)
+        phase -= 1.0;
+}
+
+inline bool insideCycle (double value) noexcept
+{
+    return value >= 0.0 && value < 1.0;
+}
+
+// The table entry after `at`, for an entry within the table.
+inline int nextEntry (int at) noexcept
+{
+    return (at + 1) & (BbdChorus::lfoTableSize - 1);
+}
+
+// How a run's sweep goes: with its glides moving (or anything unusual),
+// or at rest with one LFO or with both, their phases and steps inside the
+// cycle.
+enum class SweepKind
+{
+    gliding,
+    oneLfo,
+    twoLfos
+};
+
+// The sweep of a run's wet samples, sample by sample (the phases are
+// running sums): while the glides move, each sample steps them as process()
+// does; once they have come to rest, only the LFOs move, on steps worked out
+// once, and the depths and gain are the same for the whole run. The entries
+// past the last wet sample repeat it; with one LFO at rest the second's
+// entries are never read and stay unwritten.
+template <SweepKind kind>
+SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunArrays& a) noexcept
+{
+    constexpr bool gliding = kind == SweepKind::gliding;
+    double step1 = c.rate / c.sampleRate, step2 = c.rate2 / c.sampleRate;
+    bool second = kind == SweepKind::twoLfos || (gliding && c.rate2 > 0.0);
+    double phase1 = c.phase1, phase2 = c.phase2;
+    SweepSummary summary { second, true };
+    a.sweepResting = ! gliding;
+    const int lanesCount = roundUpToFour (count);
+    for (int k = 0; k < count; ++k)
+    {
+        if constexpr (gliding)
+        {
+            glideSweep (c, target);
+            step1 = c.rate / c.sampleRate;
+            step2 = c.rate2 / c.sampleRate;
+            second = c.rate2 > 0.0;
+            summary.anySecond = summary.anySecond || second;
+            a.depth[k] = c.depth;
+            a.depth2[k] = c.depth2;
+            a.gains[k] = c.gain;
+            a.second[k] = second ? ~uint64_t { 0 } : uint64_t { 0 };
+            advancePhases (phase1, phase2, step1, step2, second);
+            a.lfo1[k] = lfoPointAfterStep (phase1);
+        }
+        else
+        {
+            advanceInCycle (phase1, step1);
+            if constexpr (kind == SweepKind::twoLfos)
+                advanceInCycle (phase2, step2);
+            a.lfo1[k] = lfoPointInCycle (phase1);
+        }
+        summary.sameEntries = summary.sameEntries && a.lfo1[k].at == a.lfo1[0].at;
+        if constexpr (kind != SweepKind::oneLfo)
+        {
+            if constexpr (gliding)
+                a.lfo2[k] = second ? lfoPointAfterStep (phase2) : LfoPoint { 0, 0.0 };
+            else
+                a.lfo2[k] = lfoPointInCycle (phase2);
+            summary.sameEntries = summary.sameEntries && a.lfo2[k].at == a.lfo2[0].at;
+        }
+    }
+    c.phase1 = phase1;
+    c.phase2 = phase2;
+
+    if constexpr (! gliding)
+    {
+        a.restingDepth = c.depth;
+        a.restingDepth2 = c.depth2;
+        a.restingGain = c.gain;
+        if constexpr (kind == SweepKind::twoLfos)
+            std::fill (a.second, a.second + lanesCount, ~uint64_t { 0 });
+    }
+    for (int k = count; k < lanesCount; ++k)
+    {
+        a.lfo1[k] = a.lfo1[count - 1];
+        if constexpr (kind != SweepKind::oneLfo)
+            a.lfo2[k] = a.lfo2[count - 1];
+        if constexpr (gliding)
+        {
+            a.second[k] = a.second[count - 1];
+            a.depth[k] = a.depth[count - 1];
+            a.depth2[k] = a.depth2[count - 1];
+        }
+    }
+    return summary;
+}
+
+SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunArrays& a) noexcept
+{
+    const float g = c.glideCoeff;
+    const bool resting = (target.keepSweep || (atRest (c.rate, target.rate, g) && atRest (c.depth, target.depth, g)))
+                         && atRest (c.rate2, target.rate2, g) && atRest (c.depth2, target.depth2, g)
+                         && atRest (c.gain, target.gain, g);
+    const bool second = c.rate2 > 0.0;
+    const bool inCycle = insideCycle (c.phase1) && insideCycle (c.rate / c.sampleRate)
+                         && (! second || (insideCycle (c.phase2) && insideCycle (c.rate2 / c.sampleRate)));
+    if (! resting || ! inCycle)
+        return sweepRun<SweepKind::gliding> (c, target, count, a);
+    return second ? sweepRun<SweepKind::twoLfos> (c, target, count, a) : sweepRun<SweepKind::oneLfo> (c, target, count, a);
+}
+
+#if TYVESSA_CHORUS_SSE2
+inline __m128 finiteMask (__m128 v) noexcept
+{
+    return _mm_cmple_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), v), _mm_set1_ps (FLT_MAX));
+}
+#endif
+
+// The line positions a run's reads need.
+struct ReadRange
+{
+    double nearest, farthest; // the delays (in samples) the run can take
+    int length;
+    double msToSamples;
+
+    ReadRange (const BbdChorus& c, int n) noexcept
+        : nearest (2.0), farthest ((double) (c.lineLength - n - 2)), length (c.lineLength), msToSamples (0.001 * c.sampleRate)
+    {
+    }
+
+    // Whether depths held still over the run keep every delay inside the
+    // range: the LFOs stay within +-0.984, so +-1 bounds the offset with a
+    // margin far above the rounding of the delay's arithmetic.
+    bool holds (double depth, double depth2) const noexcept
+    {
+        const double most = std::abs (depth) + std::abs (depth2);
+        return (BbdChorus::centreDelayMs - most) * msToSamples >= nearest * 1.000001
+               && (BbdChorus::centreDelayMs + most) * msToSamples * 1.000001 <= farthest;
+    }
+};
+
+#if TYVESSA_CHORUS_SSE2
+// The reads' positions over a run, two samples at a time in double lanes,
+// each lane with exactly the scalar arithmetic of lfoValue and
+// catmullRomRead. The plain pass leaves out catmullRomRead's guard for a
+// position that rounds up to the line's length: it checks that every read
+// lies clear of the line's ends instead (which no guarded position can
+// fail), and a run that does not goes through the careful pass, which keeps
+// the guard. Only the plain pass checks the delays' range, and only when
+// the depths moved or might reach out of it.
+template <bool careful, bool checkRange>
+void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount,
+                    const SweepSummary& sweep, RunArrays& a, bool& safe, bool& interior) noexcept
+{
+    // Read once: the loop's stores could otherwise be taken to change them.
+    const bool sameEntries = sweep.sameEntries, anySecond = sweep.anySecond, resting = a.sweepResting;
+    const double* table = c.lfoTable;
+    const auto entries = [table] (int at) {
+        return std::pair<double, double> { table[at], table[nextEntry (at)] };
+    };
+    const auto first1 = entries (a.lfo1[0].at), first2 = anySecond ? entries (a.lfo2[0].at) : first1;
+    const __m128d here1 = _mm_set1_pd (first1.first), step1 = _mm_set1_pd (first1.second - first1.first);
+    const __m128d here2 = _mm_set1_pd (first2.first), step2 = _mm_set1_pd (first2.second - first2.first);
+    const auto lfo = [&] (const LfoPoint* p, __m128d sameHere, __m128d sameStep) {
+        const __m128d t = _mm_setr_pd (p[0].t, p[1].t);
+        if (sameEntries)
+            return _mm_add_pd (sameHere, _mm_mul_pd (sameStep, t));
+        const auto e0 = entries (p[0].at), e1 = entries (p[1].at);
+        const __m128d here = _mm_setr_pd (e0.first, e1.first), next = _mm_setr_pd (e0.second, e1.second);
+        return _mm_add_pd (here, _mm_mul_pd (_mm_sub_pd (next, here), t));
+    };
+
+    const __m128d restingDepth = _mm_set1_pd (a.restingDepth), restingDepth2 = _mm_set1_pd (a.restingDepth2);
+    const __m128d centre = _mm_set1_pd (BbdChorus::centreDelayMs), scale = _mm_set1_pd (range.msToSamples);
+    const __m128d zero = _mm_setzero_pd(), two = _mm_set1_pd (2.0);
+    const __m128d nearestDelay = _mm_set1_pd (range.nearest), farthestDelay = _mm_set1_pd (range.farthest);
+    const __m128d size = _mm_set1_pd ((double) range.length);
+    const int32_t secondWrite = firstWrite + 1 >= range.length ? 0 : firstWrite + 1;
+    __m128d w = _mm_setr_pd ((double) firstWrite, (double) secondWrite);
+    __m128d inRange = _mm_cmpeq_pd (zero, zero);
+    __m128d lowest = size, highest = zero;
+    for (int k = 0; k < lanesCount; k += 2)
+    {
+        const __m128d lfo1 = lfo (a.lfo1 + k, here1, step1);
+        const __m128d lfo2 = anySecond ? _mm_and_pd (lfo (a.lfo2 + k, here2, step2), _mm_loadu_pd ((const double*) (a.second + k)))
+                                       : zero;
+        const __m128d depth = resting ? restingDepth : _mm_loadu_pd (a.depth + k);
+        const __m128d depth2 = resting ? restingDepth2 : _mm_loadu_pd (a.depth2 + k);
+        const __m128d offset = _mm_add_pd (_mm_mul_pd (depth2, lfo2), _mm_mul_pd (depth, lfo1));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const __m128d delay = _mm_mul_pd (ch == 0 ? _mm_add_pd (centre, offset) : _mm_sub_pd (centre, offset), scale);
+            if constexpr (checkRange)
+                inRange = _mm_and_pd (inRange, _mm_and_pd (_mm_cmpge_pd (delay, nearestDelay), _mm_cmple_pd (delay, farthestDelay)));
+
+            // pos + 0 is pos: w - delay is never -0.
+            __m128d pos = _mm_sub_pd (w, delay);
+            pos = _mm_add_pd (pos, _mm_and_pd (_mm_cmplt_pd (pos, zero), size));
+            if constexpr (careful)
+                pos = _mm_and_pd (pos, _mm_and_pd (_mm_cmpge_pd (pos, zero), _mm_cmplt_pd (pos, size)));
+            else
+            {
+                lowest = _mm_min_pd (lowest, pos);
+                highest = _mm_max_pd (highest, pos);
+            }
+
+            const __m128i at = _mm_cvttpd_epi32 (pos);
+            _mm_storel_epi64 ((__m128i*) (a.readAt[ch] + k), at);
+            _mm_storel_pi ((__m64*) (a.fraction[ch] + k), _mm_cvtpd_ps (_mm_sub_pd (pos, _mm_cvtepi32_pd (at))));
+        }
+        w = _mm_add_pd (w, two);
+        w = _mm_sub_pd (w, _mm_and_pd (_mm_cmpge_pd (w, size), size));
+    }
+    if constexpr (checkRange)
+        safe = _mm_movemask_pd (inRange) == 3;
+    // A position that is not a number has a delay that is not one either,
+    // which the range check or the depths' bound has turned away.
+    if constexpr (! careful)
+        interior = _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (lowest, _mm_set1_pd (1.0)),
+                                                _mm_cmplt_pd (highest, _mm_set1_pd ((double) (range.length - 2)))))
+                   == 3;
+}
+#endif
+
+// Where the reads of the run's wet samples fall. Returns false when some
+// delay comes nearer than two samples, reaches into the run's later writes
+// or is not a number. `interior` tells whether every read's four samples
+// lie inside the line without wrapping around its end.
+bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, const SweepSummary& sweep, RunArrays& a,
+                    bool& interior) noexcept
+{
+    const ReadRange range (c, n);
+    const int lanesCount = roundUpToFour (count);
+    interior = false;
+#if TYVESSA_CHORUS_SSE2
+    bool safe = true;
+    if (a.sweepResting && c.lfoTable == sharedLfoTable() && range.holds (a.restingDepth, a.restingDepth2))
+        positionLanes<false, false> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
+    else
+        positionLanes<false, true> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
+    if (safe && ! interior)
+        positionLanes<true, false> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
+    return safe;
+#else
+    const int length = range.length;
+    const auto lfo = [&c] (const LfoPoint& p) {
+        const double here = c.lfoTable[p.at];
+        return here + (c.lfoTable[nextEntry (p.at)] - here) * p.t;
+    };
+    bool safe = true;
+    int32_t w = firstWrite;
+    for (int k = 0; k < lanesCount; ++k)
+    {
+        const double lfo1 = lfo (a.lfo1[k]);
+        const double lfo2 = sweep.anySecond && a.second[k] != 0 ? lfo (a.lfo2[k]) : 0.0;
+        const double depth = a.sweepResting ? a.restingDepth : a.depth[k];
+        const double depth2 = a.sweepResting ? a.restingDepth2 : a.depth2[k];
+        const double offset = depth2 * lfo2 + depth * lfo1;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double delay = (ch == 0 ? BbdChorus::centreDelayMs + offset : BbdChorus::centreDelayMs - offset) * range.msToSamples;
+            safe = safe && delay >= range.nearest && delay <= range.farthest;
+            double pos = (double) w - delay;
+            if (pos < 0.0)
+                pos += length;
+            if (! (pos >= 0.0 && pos < (double) length))
+                pos = 0.0;
+            const int i = (int) pos;
+            a.readAt[ch][k] = i;
+            a.fraction[ch][k] = (float) (pos - (double) i);
+        }
+        w = w + 1 >= length ? 0 : w + 1;
+    }
+    return safe;
+#endif
+}
+
+// The run's inputs, a non-finite one taken as silence in place, into the
+// lines from firstWrite on. Returns the next write position.
+int32_t enterRun (BbdChorus& c, float* inL, float* inR, int n, int32_t firstWrite) noexcept
+{
+    // Straight into the lines when the run fits before their end; otherwise
+    // through a buffer, in stretches up to the end (a run longer than the
+    // line writes over its own start, as sample by sample).
+    const int32_t length = c.lineLength;
+    const bool fits = n <= length - firstWrite;
+    float bufferL[runLength], bufferR[runLength];
+    float* intoL = fits ? c.lineL.data() + firstWrite : bufferL;
+    float* intoR = fits ? c.lineR.data() + firstWrite : bufferR;
+    int k = 0;
+#if TYVESSA_CHORUS_SSE2
+    const __m128 half = _mm_set1_ps (0.5f), quarter = _mm_set1_ps (0.25f), kept = _mm_set1_ps (0.75f);
+    for (; k + 4 <= n; k += 4)
+    {
+        __m128 l = _mm_loadu_ps (inL + k), r = _mm_loadu_ps (inR + k);
+        l = _mm_and_ps (finiteMask (l), l);
+        r = _mm_and_ps (finiteMask (r), r);
+        _mm_storeu_ps (inL + k, l);
+        _mm_storeu_ps (inR + k, r);
+        const __m128 mono = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (l, r), half), quarter);
+        const __m128 toL = _mm_add_ps (_mm_mul_ps (kept, l), mono), toR = _mm_add_ps (_mm_mul_ps (kept, r), mono);
+        _mm_storeu_ps (intoL + k, _mm_and_ps (finiteMask (toL), toL));
+        _mm_storeu_ps (intoR + k, _mm_and_ps (finiteMask (toR), toR));
     }
 #endif
-    for (; j < count; ++j)
-        curved[j] = curveRead (ym1[j], y0[j], y1[j], y2[j], ts[j]);
+    for (; k < n; ++k)
+    {
+        if (! std::isfinite (inL[k]))
+            inL[k] = 0.0f;
+        if (! std::isfinite (inR[k]))
+            inR[k] = 0.0f;
+        lineEntries (inL[k], inR[k], intoL[k], intoR[k]);
+    }
+
+    if (fits)
+        return n == length - firstWrite ? 0 : firstWrite + n;
+
+    int32_t w = firstWrite;
+    for (int done = 0; done < n;)
+    {
+        const int chunk = std::min (n - done, (int) (length - w));
+        std::copy (bufferL + done, bufferL + done + chunk, c.lineL.begin() + w);
+        std::copy (bufferR + done, bufferR + done + chunk, c.lineR.begin() + w);
+        done += chunk;
+        w = w + chunk >= length ? 0 : w + chunk;
+    }
+    return w;
 }
 
-// The run's filters and mix, in place: the peak, the low-pass and the DC
-// blocker of each channel, and the blend with the dry signal.
-void runFilters (BbdChorus& c, const float* curved, const bool* wetRun, const float* gains, const float* wets,
-                 float* inL, float* inR, int n) noexcept
+#if TYVESSA_CHORUS_SSE2
+// The four line samples around a read: one load, unless they wrap around
+// the line's end.
+template <bool interior>
+inline __m128 readFour (const float* line, int length, int i) noexcept
+{
+    if (interior || (i >= 1 && i + 2 < length))
+        return _mm_loadu_ps (line + i - 1);
+    const int before = i == 0 ? length - 1 : i - 1;
+    const int next = i + 1 >= length ? i + 1 - length : i + 1;
+    const int after = i + 2 >= length ? i + 2 - length : i + 2;
+    return _mm_setr_ps (line[before], line[i], line[next], line[after]);
+}
+
+// curveRead in lanes: each lane does exactly the scalar arithmetic (no fused
+// multiply-add).
+inline __m128 curveLanes (__m128 a, __m128 b, __m128 c, __m128 d, __m128 t) noexcept
+{
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 c1 = _mm_mul_ps (half, _mm_sub_ps (c, a));
+    const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (_mm_set1_ps (2.5f), b)), _mm_mul_ps (_mm_set1_ps (2.0f), c)),
+                                  _mm_mul_ps (half, d));
+    const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (b, c)), _mm_mul_ps (half, _mm_sub_ps (d, a)));
+    const __m128 read = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), b);
+    const __m128 x = _mm_mul_ps (_mm_set1_ps (1.08f), _mm_and_ps (finiteMask (read), read));
+    const __m128 x2 = _mm_mul_ps (x, x);
+    const __m128 c27 = _mm_set1_ps (27.0f);
+    return _mm_div_ps (_mm_mul_ps (x, _mm_add_ps (c27, x2)), _mm_add_ps (c27, _mm_mul_ps (_mm_set1_ps (9.0f), x2)));
+}
+
+// One line's curves for four samples.
+template <bool interior>
+inline __m128 curveFour (const float* line, int length, const int32_t* at, const float* fraction) noexcept
+{
+    __m128 a = readFour<interior> (line, length, at[0]), b = readFour<interior> (line, length, at[1]);
+    __m128 c = readFour<interior> (line, length, at[2]), d = readFour<interior> (line, length, at[3]);
+    _MM_TRANSPOSE4_PS (a, b, c, d);
+    return curveLanes (a, b, c, d, _mm_loadu_ps (fraction));
+}
+
+template <bool interior>
+void curveLanesRun (const BbdChorus& c, int count, RunArrays& a) noexcept
+{
+    const int length = c.lineLength;
+    for (int k = 0; k < count; k += 4)
+    {
+        const __m128 left = curveFour<interior> (c.lineL.data(), length, a.readAt[0] + k, a.fraction[0] + k);
+        const __m128 right = curveFour<interior> (c.lineR.data(), length, a.readAt[1] + k, a.fraction[1] + k);
+        _mm_storeu_ps (a.curved + 2 * k, _mm_unpacklo_ps (left, right));
+        _mm_storeu_ps (a.curved + 2 * k + 4, _mm_unpackhi_ps (left, right));
+    }
+}
+#endif
+
+// Both lines' reads and overload curve for the run's wet samples, four
+// samples at a time where the target has SSE2.
+void curveRun (const BbdChorus& c, int count, bool interior, RunArrays& a) noexcept
 {
 #if TYVESSA_CHORUS_SSE2
-    // Both channels side by side in lanes 0 and 1: each lane does exactly
-    // runBiquad's arithmetic, its clearing of a state that is no longer
-    // finite, and the DC blocker and the mix, as the scalar code below.
-    const auto finite = [] (__m128 v) { return _mm_cmple_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), v), _mm_set1_ps (FLT_MAX)); };
-    const auto pair = [] (float l, float r) { return _mm_setr_ps (l, r, 0.0f, 0.0f); };
+    if (interior)
+        curveLanesRun<true> (c, count, a);
+    else
+        curveLanesRun<false> (c, count, a);
+#else
+    (void) interior;
+    const int length = c.lineLength;
+    for (int k = 0; k < count; ++k)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* line = ch == 0 ? c.lineL.data() : c.lineR.data();
+            const int i = a.readAt[ch][k];
+            const int before = i == 0 ? length - 1 : i - 1;
+            const int next = i + 1 >= length ? i + 1 - length : i + 1;
+            const int after = i + 2 >= length ? i + 2 - length : i + 2;
+            const float read = catmullRom (line[before], line[i], line[next], line[after], a.fraction[ch][k]);
+            a.curved[2 * k + ch] = overload (std::isfinite (read) ? read : 0.0f);
+        }
+    }
+#endif
+}
+
+#if TYVESSA_CHORUS_SSE2
+// The two channels' filter states side by side in lanes 0 and 1.
+struct FilterLanes
+{
+    __m128 pk1, pk2, lp1, lp2, dc;
+
+    // Each state array holds a channel's two values side by side; the
+    // lanes past the two channels carry copies, which nothing reads.
+    static FilterLanes of (const BbdChorus& c) noexcept
+    {
+        const __m128 peak = _mm_loadu_ps (&c.peakState[0][0]), lowPass = _mm_loadu_ps (&c.lowPassState[0][0]);
+        return { _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (3, 1, 3, 1)),
+                 _mm_shuffle_ps (lowPass, lowPass, _MM_SHUFFLE (2, 0, 2, 0)),
+                 _mm_shuffle_ps (lowPass, lowPass, _MM_SHUFFLE (3, 1, 3, 1)),
+                 _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) c.dcState) };
+    }
+
+    void into (BbdChorus& c) const noexcept
+    {
+        _mm_storeu_ps (&c.peakState[0][0], _mm_unpacklo_ps (pk1, pk2));
+        _mm_storeu_ps (&c.lowPassState[0][0], _mm_unpacklo_ps (lp1, lp2));
+        _mm_storel_pi ((__m64*) c.dcState, dc);
+    }
+
+    bool finite() const noexcept
+    {
+        const __m128 all = _mm_and_ps (_mm_and_ps (_mm_and_ps (finiteMask (pk1), finiteMask (pk2)),
+                                                   _mm_and_ps (finiteMask (lp1), finiteMask (lp2))),
+                                       finiteMask (dc));
+        return (_mm_movemask_ps (all) & 3) == 3;
+    }
+};
+
+// The filters over a run, both channels side by side: each lane does exactly
+// runBiquad's arithmetic and the DC blocker's. With `guarded` each step also
+// clears a state or an output that is no longer finite, as the scalar code
+// does. Without it the masks are left out: a value that is not finite never
+// turns finite again in these recursions (a product with it, even by 0, is
+// not finite either), so a run whose final states are all finite never met
+// one, and the guards would have changed nothing.
+template <bool guarded>
+void filterLanes (const BbdChorus& c, FilterLanes& s, int count, const float* curved, float* wetSignal) noexcept
+{
     struct Coefficients
     {
         __m128 b0, b1, b2, a1, a2;
@@ -379,67 +902,91 @@ void runFilters (BbdChorus& c, const float* curved, const bool* wetRun, const fl
     const auto coefficients = [] (const BbdChorus::Biquad& q) {
         return Coefficients { _mm_set1_ps (q.b0), _mm_set1_ps (q.b1), _mm_set1_ps (q.b2), _mm_set1_ps (q.a1), _mm_set1_ps (q.a2) };
     };
-    const auto biquad = [&finite] (const Coefficients& q, __m128& s1, __m128& s2, __m128 x) {
+    const auto biquad = [] (const Coefficients& q, __m128& s1, __m128& s2, __m128 x) {
         const __m128 y = _mm_add_ps (_mm_mul_ps (q.b0, x), s1);
         const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (q.b1, x), _mm_mul_ps (q.a1, y)), s2);
         const __m128 n2 = _mm_sub_ps (_mm_mul_ps (q.b2, x), _mm_mul_ps (q.a2, y));
-        const __m128 keep = _mm_and_ps (finite (n1), finite (n2));
+        if constexpr (! guarded)
+        {
+            s1 = n1;
+            s2 = n2;
+            return y;
+        }
+        const __m128 keep = _mm_and_ps (finiteMask (n1), finiteMask (n2));
         s1 = _mm_and_ps (keep, n1);
         s2 = _mm_and_ps (keep, n2);
-        return _mm_and_ps (finite (y), y);
+        return _mm_and_ps (finiteMask (y), y);
     };
 
     const Coefficients pk = coefficients (c.peak), lp = coefficients (c.lowPass);
-    __m128 pk1 = pair (c.peakState[0][0], c.peakState[1][0]), pk2 = pair (c.peakState[0][1], c.peakState[1][1]);
-    __m128 lp1 = pair (c.lowPassState[0][0], c.lowPassState[1][0]), lp2 = pair (c.lowPassState[0][1], c.lowPassState[1][1]);
-    __m128 dc = pair (c.dcState[0], c.dcState[1]);
-    const __m128 dcStep = _mm_set1_ps (c.dcCoeff), wetShare = _mm_set1_ps (0.85f), one = _mm_set1_ps (1.0f);
-
-    for (int k = 0; k < n; ++k)
+    const __m128 dcStep = _mm_set1_ps (c.dcCoeff);
+    __m128 pk1 = s.pk1, pk2 = s.pk2, lp1 = s.lp1, lp2 = s.lp2, dc = s.dc;
+    for (int k = 0; k < count; ++k)
     {
-        if (! wetRun[k])
-            continue;
-        __m128 y = biquad (pk, pk1, pk2, pair (curved[2 * k], curved[2 * k + 1]));
-        y = biquad (lp, lp1, lp2, y);
-
+        const __m128 x = _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (curved + 2 * k));
+        const __m128 y = biquad (lp, lp1, lp2, biquad (pk, pk1, pk2, x));
         dc = _mm_add_ps (dc, _mm_mul_ps (_mm_sub_ps (y, dc), dcStep));
-        dc = _mm_and_ps (finite (dc), dc);
-        const __m128 wetSignal = _mm_sub_ps (y, dc);
-
-        const __m128 d = pair (inL[k], inR[k]);
-        const __m128 wetNow = _mm_set1_ps (wets[k]);
-        const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (wetShare, wetSignal), d), _mm_set1_ps (gains[k])), wetNow),
-                                       _mm_mul_ps (_mm_sub_ps (one, wetNow), d));
-        float outs[4];
-        _mm_storeu_ps (outs, _mm_and_ps (finite (out), out));
-        inL[k] = outs[0];
-        inR[k] = outs[1];
+        if constexpr (guarded)
+            dc = _mm_and_ps (finiteMask (dc), dc);
+        _mm_storel_pi ((__m64*) (wetSignal + 2 * k), _mm_sub_ps (y, dc));
     }
+    s = { pk1, pk2, lp1, lp2, dc };
+}
+#endif
 
-    float l[4];
-    const auto unpack = [&l] (__m128 v, float& left, float& right) {
-        _mm_storeu_ps (l, v);
-        left = l[0];
-        right = l[1];
-    };
-    unpack (pk1, c.peakState[0][0], c.peakState[1][0]);
-    unpack (pk2, c.peakState[0][1], c.peakState[1][1]);
-    unpack (lp1, c.lowPassState[0][0], c.lowPassState[1][0]);
-    unpack (lp2, c.lowPassState[0][1], c.lowPassState[1][1]);
-    unpack (dc, c.dcState[0], c.dcState[1]);
-#else
-    for (int ch = 0; ch < 2; ++ch)
+// The run's filters: the peak, the low-pass and the DC blocker of each
+// channel, true recursions, sample by sample.
+void filterRun (BbdChorus& c, int count, RunArrays& a) noexcept
+{
+#if TYVESSA_CHORUS_SSE2
+    const FilterLanes before = FilterLanes::of (c);
+    FilterLanes s = before;
+    filterLanes<false> (c, s, count, a.curved, a.wetSignal);
+    if (! s.finite())
     {
-        float* io = ch == 0 ? inL : inR;
-        for (int k = 0; k < n; ++k)
-        {
-            if (! wetRun[k])
-                continue;
-            const float out = finishChannel (c, ch, curved[2 * k + ch], io[k], gains[k], wets[k]);
-            io[k] = std::isfinite (out) ? out : 0.0f;
-        }
+        s = before;
+        filterLanes<true> (c, s, count, a.curved, a.wetSignal);
+    }
+    s.into (c);
+#else
+    for (int k = 0; k < count; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            a.wetSignal[2 * k + ch] = wetChannel (c, ch, a.curved[2 * k + ch]);
+#endif
+}
+
+// The wet samples' blend with the dry signal, in place.
+void mixRun (const RunArrays& a, float* inL, float* inR, int count) noexcept
+{
+    int k = 0;
+#if TYVESSA_CHORUS_SSE2
+    const __m128 wetShare = _mm_set1_ps (0.85f), one = _mm_set1_ps (1.0f);
+    const __m128 restingGain = _mm_set1_ps (a.restingGain), restingWet = _mm_set1_ps (a.restingWet);
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 w01 = _mm_loadu_ps (a.wetSignal + 2 * k), w23 = _mm_loadu_ps (a.wetSignal + 2 * k + 4);
+        const __m128 gain = a.sweepResting ? restingGain : _mm_loadu_ps (a.gains + k);
+        const __m128 wet = a.wetResting ? restingWet : _mm_loadu_ps (a.wets + k);
+        const __m128 dryShare = _mm_sub_ps (one, wet);
+        const auto mix = [&] (__m128 w, float* io) {
+            const __m128 dry = _mm_loadu_ps (io);
+            const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (wetShare, w), dry), gain), wet),
+                                           _mm_mul_ps (dryShare, dry));
+            _mm_storeu_ps (io, _mm_and_ps (finiteMask (out), out));
+        };
+        mix (_mm_shuffle_ps (w01, w23, _MM_SHUFFLE (2, 0, 2, 0)), inL + k);
+        mix (_mm_shuffle_ps (w01, w23, _MM_SHUFFLE (3, 1, 3, 1)), inR + k);
     }
 #endif
+    for (; k < count; ++k)
+    {
+        const float gain = a.sweepResting ? a.restingGain : a.gains[k];
+        const float wet = a.wetResting ? a.restingWet : a.wets[k];
+        const float l = blend (a.wetSignal[2 * k], inL[k], gain, wet);
+        const float r = blend (a.wetSignal[2 * k + 1], inR[k], gain, wet);
+        inL[k] = std::isfinite (l) ? l : 0.0f;
+        inR[k] = std::isfinite (r) ? r : 0.0f;
+    }
 }
 } // namespace
 
@@ -449,6 +996,16 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
         return;
 
     const bool prepared = lineLength >= 4 && (int32_t) lineL.size() >= lineLength && (int32_t) lineR.size() >= lineLength;
+    if (! prepared)
+    {
+        for (int k = 0; k < numSamples; ++k)
+            process (left[k], right[k], mode);
+        return;
+    }
+
+    const ModeTargets& target = modeTargets[std::clamp (mode, 0, 3)];
+    const float wetTarget = mode > 0 ? 1.0f : 0.0f;
+    RunArrays a;
 
     for (int start = 0; start < numSamples; start += runLength)
     {
@@ -456,57 +1013,15 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
         float* inL = left + start;
         float* inR = right + start;
 
-        if (! prepared)
-        {
-            for (int k = 0; k < n; ++k)
-                process (inL[k], inR[k], mode);
-            continue;
-        }
-
-        // The sweep, the glides and the write positions, sample by sample as
-        // process() steps them. A sweep that reaches too near the run's own
-        // writes (or is not a number) takes the run back and goes sample by
-        // sample instead.
+        // The glides and the sweep run ahead over the run's wet samples. A
+        // sweep that reaches too near the run's own writes (or is not a
+        // number) takes the run back and goes sample by sample instead.
         const SweepState saved = SweepState::of (*this);
+        const int count = glideWet (*this, wetTarget, n, a);
+        bool interior = false;
+        const SweepSummary sweep = count > 0 ? sweepRun (*this, target, count, a) : SweepSummary {};
 
-        const ModeTargets& target = modeTargets[std::clamp (mode, 0, 3)];
-        const float wetTarget = mode > 0 ? 1.0f : 0.0f;
-        const double msToSamples = 0.001 * sampleRate;
-        const double nearest = 2.0;
-        const double farthest = (double) (lineLength - n - 2);
-
-        double delayL[runLength], delayR[runLength];
-        float wets[runLength], gains[runLength];
-        int32_t writeAt[runLength];
-        bool wetRun[runLength];
-        bool anyWet = false, safe = true;
-        int32_t w = writeIndex;
-
-        for (int k = 0; k < n; ++k)
-        {
-            wet += (wetTarget - wet) * glideCoeff;
-            writeAt[k] = w;
-            w = w + 1 >= lineLength ? 0 : w + 1;
-
-            if (wet < 0.0005f && wetTarget < 0.0005f)
-            {
-                wet = 0.0f;
-                wetRun[k] = false;
-                continue;
-            }
-
-            const double mod = stepSweep (*this, target);
-
-            delayL[k] = (centreDelayMs + mod) * msToSamples;
-            delayR[k] = (centreDelayMs - mod) * msToSamples;
-            safe = safe && delayL[k] >= nearest && delayL[k] <= farthest && delayR[k] >= nearest && delayR[k] <= farthest;
-            wets[k] = wet;
-            gains[k] = gain;
-            wetRun[k] = true;
-            anyWet = true;
-        }
-
-        if (! safe)
+        if (count < 0 || (count > 0 && ! readPositions (*this, writeIndex, n, count, sweep, a, interior)))
         {
             saved.into (*this);
             for (int k = 0; k < n; ++k)
@@ -514,50 +1029,12 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
             continue;
         }
 
-        // The run's inputs into the lines.
-        for (int k = 0; k < n; ++k)
-        {
-            if (! std::isfinite (inL[k]))
-                inL[k] = 0.0f;
-            if (! std::isfinite (inR[k]))
-                inR[k] = 0.0f;
-            enterLines (*this, writeAt[k], inL[k], inR[k]);
-        }
-        writeIndex = w;
-
-        if (! anyWet)
+        writeIndex = enterRun (*this, inL, inR, n, writeIndex);
+        if (count == 0)
             continue;
 
-        // Both channels' reads and overload curve over the whole run, side by
-        // side (entry 2k is sample k's left, 2k + 1 its right); the curves go
-        // several entries at a time.
-        float curved[2 * runLength];
-        {
-            const float* lines[2] = { lineL.data(), lineR.data() };
-            float ym1[2 * runLength], y0[2 * runLength], y1[2 * runLength], y2[2 * runLength], ts[2 * runLength];
-            for (int k = 0; k < n; ++k)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const int j = 2 * k + ch;
-                    if (! wetRun[k])
-                    {
-                        ym1[j] = y0[j] = y1[j] = y2[j] = ts[j] = 0.0f;
-                        continue;
-                    }
-                    const ReadPoint p = readPoint (lineLength, writeAt[k], ch == 0 ? delayL[k] : delayR[k]);
-                    const float* line = lines[ch];
-                    ym1[j] = line[p.before];
-                    y0[j] = line[p.at];
-                    y1[j] = line[p.next];
-                    y2[j] = line[p.after];
-                    ts[j] = p.t;
-                }
-            }
-
-            curveReads (ym1, y0, y1, y2, ts, curved, 2 * n);
-        }
-
-        runFilters (*this, curved, wetRun, gains, wets, inL, inR, n);
+        curveRun (*this, count, interior, a);
+        filterRun (*this, count, a);
+        mixRun (a, inL, inR, count);
     }
 }

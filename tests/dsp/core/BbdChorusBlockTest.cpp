@@ -124,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P (
         BlockCase { "LowRateShortLine", 1000.0, 2, 2, 0, { 256, 17 }, false, 0.0 },
         BlockCase { "SweepBeyondTheLine", 48000.0, 1, 1, 0, { 256 }, false, 80.0 },
         BlockCase { "SweepBeyondTheLineFadingOut", 48000.0, 1, 0, 300, { 97 }, false, 70.0 },
-        BlockCase { "Unprepared", 0.0, 1, 1, 0, { 256, 3 }, true, 0.0 }),
+        BlockCase { "Unprepared", 0.0, 1, 1, 0, { 256, 3 }, true, 0.0 },
+        // Long enough for every glide to come to rest, in the spans the synth
+        // section gives: the sweep then runs on steps worked out once.
+        BlockCase { "ModeIAtRest_48k_Spans", 48000.0, 1, 1, 0, { 16 }, false, 0.0, 40000 },
+        BlockCase { "ModeIandIIAtRest_44k_OddSpans", 44100.0, 3, 3, 0, { 16, 3, 17, 1, 255 }, false, 0.0, 40000 },
+        BlockCase { "ModeIIAtRestThenOff", 48000.0, 2, 0, 30000, { 16, 7 }, false, 0.0, 36000 },
+        BlockCase { "BadSamplesAtRest", 48000.0, 1, 1, 0, { 16 }, true, 0.0, 40000 }),
     [] (const ::testing::TestParamInfo<BlockCase>& c) { return c.param.name; });
 
 TEST (BbdChorusBlockRun, AllocatesNothing)
