@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -360,6 +361,13 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     constexpr size_t synthVolume = 5, brassVolume = 10, stringsVolume = 11;
     bool arpAhead = false; // the arpeggiator has already run for the span's first sample
 
+    // The phase steps are the same all block. The pitch factor of the last
+    // sample, for the samples (most of them) whose offset has not moved.
+    const double joystickStep = v.joystickSpeed / rate;
+    const double secondsStep = 1.0 / rate;
+    const double delayVibratoStep = v.delayVibratoSpeed / rate;
+    float factorSemis = std::numeric_limits<float>::quiet_NaN(), factor = 1.0f;
+
     int i = 0;
     while (i < numSamples)
     {
@@ -394,6 +402,10 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             std::fill (volumes[1], volumes[1] + (end - i), smoothers[brassVolume].current);
             std::fill (volumes[2], volumes[2] + (end - i), smoothers[stringsVolume].current);
         }
+
+        // Only its own tick moves a resting sequencer, and without the
+        // arpeggiator no note reaches it in the span: it rests throughout.
+        const bool sequencerRests = arpIdle && stepSequencer.resting();
 
         int n = 0;
         for (int k = i; k < end; ++k, ++n)
@@ -430,7 +442,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 }
             }
 
-            joystickPhase += v.joystickSpeed / rate;
+            joystickPhase += joystickStep;
             if (joystickPhase >= 1.0)
                 joystickPhase -= std::floor (joystickPhase);
 
@@ -449,11 +461,11 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             float delayedVibrato = 0.0f;
             if (v.delayVibratoOn)
             {
-                vibratoDelayTime += 1.0 / rate;
+                vibratoDelayTime += secondsStep;
                 if (vibratoDelayTime > v.delayVibratoOnset)
                 {
                     const double fade = juce::jmin (2.0 * (vibratoDelayTime - v.delayVibratoOnset), 1.0);
-                    vibratoDelayPhase += v.delayVibratoSpeed / rate;
+                    vibratoDelayPhase += delayVibratoStep;
                     if (vibratoDelayPhase >= 1.0)
                         vibratoDelayPhase -= std::floor (vibratoDelayPhase);
                     delayedVibrato = (float) (fastmath::sinTwoPi (vibratoDelayPhase) * fade) * v.delayVibratoDepth * 0.8f;
@@ -461,7 +473,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             }
 
             // Off and faded out, the sequencer's clock stands still.
-            if (! stepSequencer.resting())
+            if (! sequencerRests && ! stepSequencer.resting())
                 stepSequencer.tick (v.bpm, v.ppq + (double) k / v.samplesPerBeat, v.playing);
             semitoneOffset[n] = stepSequencer.pitchOffset + v.masterPitch;
             sequencerValue[n] = stepSequencer.currentValue;
@@ -473,43 +485,66 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
 
             const float semis = 0.2f * supplySag.wowValue - 0.06f * supplySag.level + v.bendRange * pitchBend
                                 + 2.0f * v.joystickX + vibrato + delayedVibrato;
-            pitchFactor[n] = std::abs (semis) > 0.0001f ? std::exp2 (semis / 12.0f) : 1.0f;
+            if (! (semis == factorSemis))
+            {
+                factorSemis = semis;
+                factor = std::abs (semis) > 0.0001f ? std::exp2 (semis / 12.0f) : 1.0f;
+            }
+            pitchFactor[n] = factor;
         }
 
         if (n > 0)
         {
-            std::fill (synthL, synthL + n, 0.0f);
-            std::fill (synthR, synthR + n, 0.0f);
-            std::fill (brassL, brassL + n, 0.0f);
-            std::fill (brassR, brassR + n, 0.0f);
-            std::fill (stringsL, stringsL + n, 0.0f);
-            std::fill (stringsR, stringsR + n, 0.0f);
-            if (renderSynth)
+            // A section that renders clears its own span.
+            const auto renderOrSilence = [n] (bool render, float* l, float* r, auto&& renderSection) {
+                if (render)
+                {
+                    renderSection();
+                    return;
+                }
+                std::fill (l, l + n, 0.0f);
+                std::fill (r, r + n, 0.0f);
+            };
+            renderOrSilence (renderSynth, synthL, synthR, [&] {
                 synthSection.renderBlock (synthSettings, pitchFactor, semitoneOffset, volumes[0], synthL, synthR, n,
                                           v.bpm, v.ppq, v.playing);
-            if (renderBrass)
+            });
+            renderOrSilence (renderBrass, brassL, brassR, [&] {
                 brassSection.renderBlock (brassSettings, pitchFactor, semitoneOffset, volumes[1], brassL, brassR, n);
-            if (renderStrings)
+            });
+            renderOrSilence (renderStrings, stringsL, stringsR, [&] {
                 stringsSection.renderBlock (stringsSettings, pitchFactor, semitoneOffset, volumes[2], stringsL,
                                             stringsR, n);
+            });
+
+            // The flanger, the mix, the sequencer's gate and the delay each
+            // keep a state of their own and read no other's, so each takes
+            // the span in turn.
+            if (v.flangerOn)
+                for (int k = 0; k < n; ++k)
+                    flanger.process (synthL[k], synthR[k], brassL[k], brassR[k], stringsL[k], stringsR[k]);
 
             const float g = v.sectionGain * (1.0f - 0.1f * supplySag.level);
             for (int k = 0; k < n; ++k)
             {
-                if (v.flangerOn)
-                    flanger.process (synthL[k], synthR[k], brassL[k], brassR[k], stringsL[k], stringsR[k]);
+                spanL[k] = (synthL[k] + brassL[k] + stringsL[k]) * g;
+                spanR[k] = (synthR[k] + brassR[k] + stringsR[k]) * g;
+            }
 
-                float outL = (synthL[k] + brassL[k] + stringsL[k]) * g;
-                float outR = (synthR[k] + brassR[k] + stringsR[k]) * g;
-                const float mixLevel = std::abs (outL) + std::abs (outR);
-                lastMixLevel = std::isfinite (mixLevel) ? mixLevel : 0.0f;
+            // The sag moves on the mix of the span's last sample.
+            const float mixLevel = std::abs (spanL[n - 1]) + std::abs (spanR[n - 1]);
+            lastMixLevel = std::isfinite (mixLevel) ? mixLevel : 0.0f;
 
+            // Only its own process moves a resting delay.
+            bool shaped = ! stereoDelay.resting();
+            for (int k = 0; k < n; ++k)
+                shaped = shaped || stepSequencer.shapesSamples (sequencerGain[k]);
+            for (int k = 0; shaped && k < n; ++k)
+            {
                 if (stepSequencer.shapesSamples (sequencerGain[k]))
-                    stepSequencer.process (outL, outR, sequencerValue[k], sequencerGain[k]);
+                    stepSequencer.process (spanL[k], spanR[k], sequencerValue[k], sequencerGain[k]);
                 if (! stereoDelay.resting())
-                    stereoDelay.process (outL, outR);
-                spanL[k] = outL;
-                spanR[k] = outR;
+                    stereoDelay.process (spanL[k], spanR[k]);
             }
 
             // The reverb depends on nothing above but its input (its settings

@@ -65,22 +65,26 @@ void Lfo::restart (bool retrigger) noexcept
 
 float Lfo::tick (const LfoSettings& settings, double bpm, double ppqPosition, bool hostPlaying) noexcept
 {
+    return advance (settings, bpm, ppqPosition, hostPlaying, 1);
+}
+
+float Lfo::advance (const LfoSettings& settings, double bpm, double ppqPosition, bool hostPlaying, int samples) noexcept
+{
     if (! settings.on)
     {
         output = 0.0f;
         return 0.0f;
     }
+    if (samples <= 0)
+        return output;
 
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
-    elapsed += 1.0 / rate;
-    if (elapsed < (double) settings.delay)
-        fadeGain = 0.0f;
-    else
-        fadeGain = (float) std::clamp ((elapsed - (double) settings.delay) / std::max ((double) settings.fade, 0.01),
-                                       0.0, 1.0);
-
+    // What each sample's step takes is the same all through: worked out once,
+    // it is the value every step would have worked out for itself.
     double increment;
+    bool locked = false;
+    double lockedPhase = 0.0;
     if (settings.tempoSync)
     {
         const double beats = syncRateBeats (settings.syncRate);
@@ -92,31 +96,39 @@ float Lfo::tick (const LfoSettings& settings, double bpm, double ppqPosition, bo
             double position = std::fmod (ppqPosition, beats);
             if (position < 0.0)
                 position += beats;
-            phase = wrapUnit (position / beats);
-        }
-        else
-        {
-            phase = wrapUnit (phase + increment);
+            locked = true;
+            lockedPhase = wrapUnit (position / beats);
         }
     }
     else
     {
         increment = (double) settings.rate / rate;
-        phase = wrapUnit (phase + increment);
     }
+    const double clockIncrement = std::isfinite (increment) ? increment : 0.0;
 
-    if (! std::isfinite (increment))
-        increment = 0.0;
-    if (! std::isfinite (phase))
-        phase = 0.0;
-
-    randomClock += increment;
-    if (randomClock >= 1.0 || randomClock < 0.0)
+    // The running fields step sample by sample; the fade and the shape are
+    // only seen after the last step.
+    for (int s = 0; s < samples; ++s)
     {
-        randomClock -= std::floor (randomClock);
-        const uint32_t x = (uint32_t) generator();
-        randomValue = -1.0f + 2.0f * (float) ((double) (x >> 8) * (1.0 / 16777216.0));
+        elapsed += 1.0 / rate;
+        phase = locked ? lockedPhase : wrapUnit (phase + increment);
+        if (! std::isfinite (phase))
+            phase = 0.0;
+
+        randomClock += clockIncrement;
+        if (randomClock >= 1.0 || randomClock < 0.0)
+        {
+            randomClock -= std::floor (randomClock);
+            const uint32_t x = (uint32_t) generator();
+            randomValue = -1.0f + 2.0f * (float) ((double) (x >> 8) * (1.0 / 16777216.0));
+        }
     }
+
+    if (elapsed < (double) settings.delay)
+        fadeGain = 0.0f;
+    else
+        fadeGain = (float) std::clamp ((elapsed - (double) settings.delay) / std::max ((double) settings.fade, 0.01),
+                                       0.0, 1.0);
 
     const double p = phase;
     float v;

@@ -41,6 +41,12 @@ struct Lfo
     // position of 0 or more the phase locks to that position.
     float tick (const LfoSettings& settings, double bpm, double ppqPosition, bool hostPlaying) noexcept;
 
+    // samples ticks with the same arguments, as one call: the state and the
+    // output they would leave. None leaves all as it is (an LFO that is off
+    // still outputs 0).
+    float advance (const LfoSettings& settings, double bpm, double ppqPosition, bool hostPlaying,
+                   int samples) noexcept;
+
     // The gain of a "VCA" target from the last output: 1 at the trough, 1 - depth/10 at the peak.
     float amplitudeFactor (const LfoSettings& settings) const noexcept;
 };

@@ -163,16 +163,31 @@ void SynthSection::refreshDisplay (const SynthSettings& settings) noexcept
     pitchRouteDisplay = clampDisplay (route.pitch / 12.0f * 0.5f);
 }
 
-void SynthSection::advanceDisplay (const SynthSettings& settings, double bpm, double ppqPosition,
-                                   bool hostPlaying) noexcept
+void SynthSection::advanceDisplay (const SynthSettings& settings, double bpm, double ppqPosition, bool hostPlaying,
+                                   int samples) noexcept
 {
-    lfo1.tick (settings.lfo1(), bpm, ppqPosition, hostPlaying);
-    lfo2.tick (settings.lfo2(), bpm, ppqPosition, hostPlaying);
+    const LfoSettings settings1 = settings.lfo1(), settings2 = settings.lfo2();
 
-    if (renderCounter % displayInterval == 0)
-        refreshDisplay (settings);
-    if (++renderCounter >= renderCounterWrap)
-        renderCounter -= renderCounterWrap;
+    // Only a refresh looks at the LFOs' output, so they step to each refresh
+    // (the sample it falls on included) in one go, and then to the end.
+    while (samples > 0)
+    {
+        const int32_t phase = renderCounter % displayInterval;
+        const int32_t beforeRefresh = phase == 0 ? 0 : (phase > 0 ? displayInterval - phase : -phase);
+        const bool refreshes = beforeRefresh < samples;
+        const int steps = refreshes ? beforeRefresh + 1 : samples;
+
+        lfo1.advance (settings1, bpm, ppqPosition, hostPlaying, steps);
+        lfo2.advance (settings2, bpm, ppqPosition, hostPlaying, steps);
+        if (refreshes)
+            refreshDisplay (settings);
+
+        // At most one wrap in a step of at most the interval.
+        renderCounter += steps;
+        if (renderCounter >= renderCounterWrap)
+            renderCounter -= renderCounterWrap;
+        samples -= steps;
+    }
 }
 
 void SynthSection::renderSample (const SynthSettings& settings, float pitchFactor, float semitoneOffset,
@@ -180,7 +195,7 @@ void SynthSection::renderSample (const SynthSettings& settings, float pitchFacto
                                  bool hostPlaying) noexcept
 {
     *outL = *outR = 0.0f;
-    advanceDisplay (settings, bpm, ppqPosition, hostPlaying);
+    advanceDisplay (settings, bpm, ppqPosition, hostPlaying, 1);
 
     // Output off freezes the voices where they stand.
     if (! settings.output)
@@ -235,11 +250,9 @@ void SynthSection::renderBlock (const SynthSettings& settings, const float* pitc
                                 const float* volume, float* outL, float* outR, int n, double bpm,
                                 double ppqPosition, bool hostPlaying) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        outL[i] = outR[i] = 0.0f;
-        advanceDisplay (settings, bpm, ppqPosition, hostPlaying);
-    }
+    std::fill (outL, outL + n, 0.0f);
+    std::fill (outR, outR + n, 0.0f);
+    advanceDisplay (settings, bpm, ppqPosition, hostPlaying, n);
 
     // Output off freezes the voices where they stand.
     if (! settings.output)
@@ -267,33 +280,37 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
         semitones[j] = std::isfinite (semitoneOffset[j]) ? semitoneOffset[j] : 0.0f;
     }
 
-    // Who sounds, and who can run side by side with whom.
-    bool sounding[numVoices], together[numVoices];
+    // Who sounds, in voice order (most of the pool is idle), and who can run
+    // side by side with whom.
+    int sounding[numVoices], soundingCount = 0;
+    bool together[numVoices] {};
+    int lastPlayed[numVoices]; // the last sample a voice sounded at (it renders that one)
     for (int i = 0; i < numVoices; ++i)
     {
         SynthVoice& v = voices[i];
-        sounding[i] = v.isActive();
-        together[i] = false;
-        if (! sounding[i])
+        lastPlayed[i] = -1;
+        if (! (v.active && v.isActive()))
             continue;
+        sounding[soundingCount++] = i;
         v.followSmoothedSettings (settings);
         v.followOversampling (settings);
         together[i] = synthlanes::canRender (v, settings);
     }
 
     float rendered[numVoices][synthlanes::maxSpan];
-    int lastPlayed[numVoices]; // the last sample a voice sounded at (it renders that one)
     bool grouped[numVoices] {};
-    for (int first = 0; first < numVoices; ++first)
+    for (int from = 0; from < soundingCount; ++from)
     {
+        const int first = sounding[from];
         if (! together[first] || grouped[first])
             continue;
         SynthVoice* group[synthlanes::maxVoices];
         float* out[synthlanes::maxVoices];
         int* stops[synthlanes::maxVoices];
         int count = 0;
-        for (int i = first; i < numVoices && count < synthlanes::maxVoices; ++i)
+        for (int k = from; k < soundingCount && count < synthlanes::maxVoices; ++k)
         {
+            const int i = sounding[k];
             if (together[i] && ! grouped[i] && synthlanes::canShareGroup (voices[first], voices[i]))
             {
                 grouped[i] = true;
@@ -311,19 +328,11 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
     // Everything else (the key engines, and voices in an unusual state)
     // renders one sample at a time.
     float side[numVoices][synthlanes::maxSpan];
-    for (int i = 0; i < numVoices; ++i)
+    for (int k = 0; k < soundingCount; ++k)
     {
+        const int i = sounding[k];
         SynthVoice& v = voices[i];
-        if (together[i] || ! sounding[i])
-        {
-            if (! together[i])
-                lastPlayed[i] = -1;
-            for (int j = 0; j < n; ++j)
-                side[i][j] = 0.0f;
-            continue;
-        }
-        lastPlayed[i] = -1;
-        for (int j = 0; j < n; ++j)
+        for (int j = 0; ! together[i] && j < n; ++j)
         {
             if (! v.isActive())
                 break;
@@ -333,43 +342,42 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
         }
     }
 
-    // The stereo sum in voice order and the volume, per sample; the chorus
-    // takes each run of samples that some voice sounds in. Only the voices
-    // that sounded in the span take part, usually a few of the pool.
-    int played[numVoices], playedCount = 0;
-    for (int i = 0; i < numVoices; ++i)
-        if (lastPlayed[i] >= 0)
-            played[playedCount++] = i;
-
-    int chorusFrom = 0;
-    for (int j = 0; j < n; ++j)
+    // The stereo sum, voice by voice: each sample still adds up its voices
+    // in voice order. Only the voices that sounded take part, each up to
+    // its last sample.
+    float left[synthlanes::maxSpan] {}, right[synthlanes::maxSpan] {}, sideSum[synthlanes::maxSpan] {};
+    int sounded = 0; // the samples some voice sounded in, from the span's start
+    for (int k = 0; k < soundingCount; ++k)
     {
-        float left = 0.0f, right = 0.0f, sideSum = 0.0f;
-        bool any = false;
-        for (int k = 0; k < playedCount; ++k)
-        {
-            const int i = played[k];
-            if (j > lastPlayed[i])
-                continue;
-            const SynthVoice& v = voices[i];
-            const float s = rendered[i][j];
-            any = true;
-            left += s * v.unisonGain * v.gainL;
-            right += s * v.unisonGain * v.gainR;
-            sideSum += side[i][j] * v.unisonGain * sideGain;
-        }
-
-        // Without a voice the chorus stands still and keeps its lines.
-        if (! any)
-        {
-            chorus.processBlock (outL + chorusFrom, outR + chorusFrom, j - chorusFrom, settings.chorusMode);
-            chorusFrom = j + 1;
+        const int i = sounding[k];
+        const int m = lastPlayed[i] + 1;
+        if (m <= 0)
             continue;
+        sounded = std::max (sounded, m);
+        const SynthVoice& v = voices[i];
+        const float* s = rendered[i];
+        const float unison = v.unisonGain, gainL = v.gainL, gainR = v.gainR;
+        for (int j = 0; j < m; ++j)
+        {
+            left[j] += s[j] * unison * gainL;
+            right[j] += s[j] * unison * gainR;
         }
 
-        const float level = (volume != nullptr ? volume[j] : settings.volume) / 10.0f * 0.35f;
-        outL[j] = (left + sideSum) * level;
-        outR[j] = (right - sideSum) * level;
+        // The analog voices have no side signal: their zeros (the unison
+        // gain is finite) would leave every sum as it is.
+        if (! together[i])
+            for (int j = 0; j < m; ++j)
+                sideSum[j] += side[i][j] * unison * sideGain;
     }
-    chorus.processBlock (outL + chorusFrom, outR + chorusFrom, n - chorusFrom, settings.chorusMode);
+
+    for (int j = 0; j < sounded; ++j)
+    {
+        const float level = (volume != nullptr ? volume[j] : settings.volume) / 10.0f * 0.35f;
+        outL[j] = (left[j] + sideSum[j]) * level;
+        outR[j] = (right[j] - sideSum[j]) * level;
+    }
+
+    // The chorus takes the samples some voice sounded in; after them it
+    // stands still and keeps its lines.
+    chorus.processBlock (outL, outR, sounded, settings.chorusMode);
 }

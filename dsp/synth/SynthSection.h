@@ -113,8 +113,9 @@ private:
     void refreshDisplay (const SynthSettings& settings) noexcept;
     // The filters of the voices waiting between beginSample and finishSample.
     void runVoiceFilters (const bool* waiting) noexcept;
-    // The global LFOs and the display for one sample.
-    void advanceDisplay (const SynthSettings& settings, double bpm, double ppqPosition, bool hostPlaying) noexcept;
+    // The global LFOs and the display for a number of samples.
+    void advanceDisplay (const SynthSettings& settings, double bpm, double ppqPosition, bool hostPlaying,
+                         int samples) noexcept;
     // Up to 16 samples of renderBlock.
     void renderSpan (const SynthSettings& settings, const float* pitchFactor, const float* semitoneOffset,
                      const float* volume, float* outL, float* outR, int n) noexcept;

@@ -3,7 +3,9 @@
 #include "dsp/core/Lfo.h"
 
 #include <cmath>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -352,3 +354,97 @@ TEST (Lfo, ResetClearsTheRunningFields)
     EXPECT_EQ (lfo.fadeGain, 0.0f);
     EXPECT_EQ (lfo.output, 0.0f);
 }
+
+namespace
+{
+struct AdvanceCase
+{
+    const char* name;
+    LfoSettings settings;
+    double bpm, ppq;
+    bool playing;
+};
+
+LfoSettings advanceSettings (int shape, float rate, float delay, float fade, bool sync, int syncRate)
+{
+    LfoSettings s = settingsFor (shape);
+    s.rate = rate;
+    s.delay = delay;
+    s.fade = fade;
+    s.tempoSync = sync;
+    s.syncRate = syncRate;
+    return s;
+}
+
+const AdvanceCase advanceCases[] = {
+    { "SineWithDelayAndFade", advanceSettings (0, 5.0f, 0.001f, 0.002f, false, 8), 120.0, -1.0, false },
+    { "TriangleFast", advanceSettings (1, 20.0f, 0.0f, 0.0f, false, 8), 120.0, -1.0, false },
+    { "SampleAndHoldFast", advanceSettings (3, 3000.0f, 0.0f, 0.0f, false, 8), 120.0, -1.0, false },
+    { "RampSyncedFree", advanceSettings (4, 5.0f, 0.0f, 0.0f, true, 16), 97.0, -1.0, false },
+    { "SampleAndHoldLockedToTheHost", advanceSettings (3, 5.0f, 0.0f, 0.0f, true, 14), 140.0, 7.3, true },
+    { "SquareAtANonsenseTempo", advanceSettings (2, 5.0f, 0.0f, 0.0f, true, 8), std::nan (""), -1.0, false },
+    { "RampDownBeyondTheRange", advanceSettings (5, 1.0e30f, 0.0f, 0.0f, false, 8), 120.0, -1.0, false },
+    { "Off", LfoSettings {}, 120.0, -1.0, false },
+};
+
+class LfoAdvance : public testing::TestWithParam<AdvanceCase>
+{
+};
+
+// Every field an owner can read, bit for bit, and the generator's next draw.
+void expectSameState (Lfo& a, Lfo& b, int step)
+{
+    EXPECT_EQ (a.phase, b.phase) << step;
+    EXPECT_EQ (a.elapsed, b.elapsed) << step;
+    EXPECT_EQ (a.randomClock, b.randomClock) << step;
+    EXPECT_EQ (a.fadeGain, b.fadeGain) << step;
+    EXPECT_EQ (a.randomValue, b.randomValue) << step;
+    EXPECT_EQ (std::signbit (a.output), std::signbit (b.output)) << step;
+    EXPECT_EQ (a.output, b.output) << step;
+    Lfo copyA = a, copyB = b;
+    EXPECT_EQ (copyA.generator(), copyB.generator()) << step;
+}
+} // namespace
+
+TEST_P (LfoAdvance, GivesWhatAsManyTicksGive)
+{
+    const AdvanceCase& c = GetParam();
+    Lfo ticked, advanced;
+    for (Lfo* lfo : { &ticked, &advanced })
+    {
+        lfo->prepare (48000.0);
+        lfo->reseed (7u);
+    }
+
+    const int counts[] = { 1, 2, 3, 7, 16, 17, 31, 32, 255, 256, 1000 };
+    for (int step = 0; step < 40; ++step)
+    {
+        const int n = counts[step % (int) std::size (counts)];
+        float last = 0.0f;
+        for (int k = 0; k < n; ++k)
+            last = ticked.tick (c.settings, c.bpm, c.ppq, c.playing);
+        const float value = advanced.advance (c.settings, c.bpm, c.ppq, c.playing, n);
+        EXPECT_EQ (value, last) << step;
+        expectSameState (ticked, advanced, step);
+        if (step == 20)
+            for (Lfo* lfo : { &ticked, &advanced })
+                lfo->restart (true);
+    }
+}
+
+TEST_P (LfoAdvance, NoSamplesLeaveItAsItIs)
+{
+    const AdvanceCase& c = GetParam();
+    Lfo lfo, untouched;
+    for (Lfo* l : { &lfo, &untouched })
+    {
+        l->prepare (44100.0);
+        l->advance (c.settings, c.bpm, c.ppq, c.playing, 300);
+    }
+    for (int n : { 0, -1 })
+        EXPECT_EQ (lfo.advance (c.settings, c.bpm, c.ppq, c.playing, n), untouched.output);
+    expectSameState (lfo, untouched, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, LfoAdvance, testing::ValuesIn (advanceCases),
+                          [] (const testing::TestParamInfo<AdvanceCase>& info) { return std::string (info.param.name); });

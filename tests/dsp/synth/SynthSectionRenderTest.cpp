@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -214,6 +215,58 @@ TEST (SynthSection, DisplayRefreshesEvery32Samples)
         last = section->filterRouteDisplay;
     }
     EXPECT_GT (changes, 100);
+}
+
+// A block shows what as many single samples show: the refresh falls on the
+// same samples and reads the LFOs where those samples leave them.
+TEST (SynthSection, BlockRenderShowsWhatSampleRenderShows)
+{
+    struct Case
+    {
+        const char* name;
+        int route, wave1, wave2;
+        bool sync2;
+    };
+    for (const auto& c : { Case { "filter ramp", 1, 4, 0, false }, Case { "pitch sine", 2, 1, 0, false },
+                           Case { "pitch random, synced", 2, 0, 3, true } })
+    {
+        SynthSettings s = resolvedSettings();
+        s.vco1LfoOn = true;
+        s.vco1LfoRoute = c.route;
+        s.lfo1On = s.lfo2On = true;
+        s.lfo1Target = 1;
+        s.lfo1Depth = 10.0f;
+        s.lfo1Speed = 17.0f;
+        s.lfo1Wave = c.wave1;
+        s.lfo2Target = 0;
+        s.lfo2Depth = 7.0f;
+        s.lfo2Speed = 3.0f;
+        s.lfo2Wave = c.wave2;
+        s.lfo2Sync = c.sync2;
+        s.lfo2SyncRate = 16;
+
+        auto bySample = makeSection(), byBlock = makeSection();
+        const int sizes[] = { 1, 2, 3, 7, 16, 17, 31, 33, 255, 256 };
+        std::vector<float> pitch (256, 1.0f), semitones (256, 0.0f), left (256), right (256);
+        int changes = 0;
+        for (int b = 0; b < 60; ++b)
+        {
+            const int n = sizes[b % (int) std::size (sizes)];
+            const double ppq = 0.25 * b;
+            for (int i = 0; i < n; ++i)
+                bySample->renderSample (s, 1.0f, 0.0f, &left[0], &right[0], 120.0, ppq, true);
+            const float before = byBlock->filterRouteDisplay + byBlock->pitchRouteDisplay;
+            byBlock->renderBlock (s, pitch.data(), semitones.data(), nullptr, left.data(), right.data(), n, 120.0, ppq,
+                                  true);
+            changes += byBlock->filterRouteDisplay + byBlock->pitchRouteDisplay != before ? 1 : 0;
+            ASSERT_EQ (byBlock->filterRouteDisplay, bySample->filterRouteDisplay) << c.name << ", block " << b;
+            ASSERT_EQ (byBlock->pitchRouteDisplay, bySample->pitchRouteDisplay) << c.name << ", block " << b;
+            ASSERT_EQ (byBlock->lfo1.output, bySample->lfo1.output) << c.name << ", block " << b;
+            ASSERT_EQ (byBlock->lfo2.output, bySample->lfo2.output) << c.name << ", block " << b;
+            ASSERT_EQ (byBlock->renderCounter, bySample->renderCounter) << c.name << ", block " << b;
+        }
+        EXPECT_GT (changes, 3) << c.name;
+    }
 }
 
 namespace
