@@ -243,23 +243,7 @@ struct OscillatorLanes
         }
 
         // 1. Pulse width.
-        if (type == oscPwm)
-        {
-            D p = L::loadD (pwmPhase) + toDouble (L::load (pwmRate)) / L::loadD (sampleRate);
-            p = select (p >= L::splatD (1.0), p - L::splatD (1.0), p);
-            L::storeD (p, pwmPhase);
-            if (any (! ((p >= L::splatD (0.0)) & (p < L::splatD (1.0)))))
-                for (int i = 0; i < W; ++i)
-                    if (! (pwmPhase[i] >= 0.0 && pwmPhase[i] < 1.0))
-                        pwmPhase[i] = std::isfinite (pwmPhase[i]) ? pwmPhase[i] - std::floor (pwmPhase[i]) : 0.0;
-            const D w = sinTwoPi (L::loadD (pwmPhase)) * toDouble (L::load (pwmDepth)) * L::splatD (0.44) + L::splatD (0.5);
-            L::store (toFloat (select (w < L::splatD (0.05), L::splatD (0.05), select (L::splatD (0.95) < w, L::splatD (0.95), w))),
-                      currentPulseWidth);
-        }
-        else
-        {
-            L::store (L::load (pulseWidth), currentPulseWidth);
-        }
+        updatePulseWidth();
 
         // 2. - 3. The band-limited value at the current phase.
         M synced = L::splat (1.0f) < L::splat (0.0f);
@@ -271,24 +255,7 @@ struct OscillatorLanes
         }
 
         const D p = L::loadD (phase), dt = L::loadD (phaseIncrement);
-        const bool wavetable = Oscillator::isWavetableShape (shape);
-        V v;
-        if (wavetable)
-        {
-            v = readTables (p);
-        }
-        else
-        {
-            switch (type)
-            {
-                case oscSaw: v = saw (p, dt, synced); break;
-                case oscPulse:
-                case oscPwm: v = pulse (p, dt, synced); break;
-                case oscTriangle: v = triangle (p, dt); break;
-                case oscSine: v = toFloat (sinTwoPi (p)); break;
-                default: v = L::splat (0.0f); break;
-            }
-        }
+        V v = valueAt (p, dt, synced);
 
         // 4. What the last sync reset owes this sample.
         if (syncResidue)
@@ -350,39 +317,37 @@ struct OscillatorLanes
             }
         }
 
-        // 8. Soft saturation of the square and triangle.
-        if (wavetable)
-        {
-            saturator.reset();
-        }
-        else if (type == oscPulse || type == oscPwm)
-        {
-            const D p0 = L::loadD (phaseBefore);
-            V g = toFloat ((L::splatD (2.0) * p0 - L::splatD (1.0)) * L::splatD (0.025));
-            if (anyNearWrap (p0, dt))
-                g = select (synced, g, g - toFloat (blepLanes (p0, dt)) * L::splat (0.025f));
-            float x[(std::size_t) W], y[(std::size_t) W];
-            L::store ((v - g) * L::splat (1.12f), x);
-            saturator.process (x, y);
-            v = L::load (y) * L::splat (1.02f);
-        }
-        else if (type == oscTriangle)
-        {
-            float x[(std::size_t) W], y[(std::size_t) W];
-            L::store (v * L::splat (1.32f), x);
-            saturator.process (x, y);
-            v = L::load (y) * L::splat (1.12f);
-        }
-        else
-        {
-            saturator.reset();
-        }
+        // 8. - 9. Saturation and the output one-pole.
+        finish (v, dt, synced, out);
+    }
 
-        // 9. Output one-pole.
-        V o = L::load (output);
-        o = o + (v - o) * L::load (outputCoefficient);
-        L::store (o, output);
-        L::store (o, out);
+    // Whether the ticks may run free (runFree): no sync owes a later tick
+    // anything, no owner sets the phase, and the shape has a phase.
+    bool runsFree() const noexcept { return type != oscNoise && ! syncResidue && ! ownerSetsPhase; }
+
+    // The ticks of `samples` samples, `factor` to a sample, as tick gives them
+    // without sync and without wraps asked for: beforeSample (j) sets the
+    // width and frequency of sample j, and tick s leaves its output in out[s].
+    // Only while runsFree(). The lone call per run, rather than per tick,
+    // keeps the tick's bookkeeping out of the loop.
+    template <typename BeforeSample>
+    void runFree (int samples, int factor, float (*out)[(std::size_t) W], BeforeSample&& beforeSample) noexcept
+    {
+        using namespace lanes;
+        const M unsynced = L::splat (1.0f) < L::splat (0.0f);
+        for (int j = 0; j < samples; ++j)
+        {
+            beforeSample (j);
+            for (int k = 0; k < factor; ++k)
+            {
+                updatePulseWidth();
+                const D p = L::loadD (phase), dt = L::loadD (phaseIncrement);
+                const V v = valueAt (p, dt, unsynced) + L::splat (0.0f);
+                bool didWrap[(std::size_t) W];
+                advance (nullptr, didWrap);
+                finish (v, dt, unsynced, out[j * factor + k]);
+            }
+        }
     }
 
     // Steps 2. - 3. of a tick free of sync, for lanes that are one
@@ -414,6 +379,84 @@ private:
     double phaseBefore[(std::size_t) W]; // the phases of this tick before the advance
     // Some lane may hold a sync's flag or carry for its next tick.
     bool syncResidue = true;
+
+    // 1. The pulse width of this tick.
+    [[gnu::always_inline]] void updatePulseWidth() noexcept
+    {
+        using namespace lanes;
+        if (type == oscPwm)
+        {
+            D p = L::loadD (pwmPhase) + toDouble (L::load (pwmRate)) / L::loadD (sampleRate);
+            p = select (p >= L::splatD (1.0), p - L::splatD (1.0), p);
+            L::storeD (p, pwmPhase);
+            if (any (! ((p >= L::splatD (0.0)) & (p < L::splatD (1.0)))))
+                for (int i = 0; i < W; ++i)
+                    if (! (pwmPhase[i] >= 0.0 && pwmPhase[i] < 1.0))
+                        pwmPhase[i] = std::isfinite (pwmPhase[i]) ? pwmPhase[i] - std::floor (pwmPhase[i]) : 0.0;
+            const D w = sinTwoPi (L::loadD (pwmPhase)) * toDouble (L::load (pwmDepth)) * L::splatD (0.44) + L::splatD (0.5);
+            L::store (toFloat (select (w < L::splatD (0.05), L::splatD (0.05), select (L::splatD (0.95) < w, L::splatD (0.95), w))),
+                      currentPulseWidth);
+        }
+        else
+        {
+            L::store (L::load (pulseWidth), currentPulseWidth);
+        }
+    }
+
+    // 2. - 3. The band-limited value at phases p with increments dt.
+    [[gnu::always_inline]] V valueAt (D p, D dt, M synced) noexcept
+    {
+        using namespace lanes;
+        if (Oscillator::isWavetableShape (shape))
+            return readTables (p);
+        switch (type)
+        {
+            case oscSaw: return saw (p, dt, synced);
+            case oscPulse:
+            case oscPwm: return pulse (p, dt, synced);
+            case oscTriangle: return triangle (p, dt);
+            case oscSine: return toFloat (sinTwoPi (p));
+            default: return L::splat (0.0f);
+        }
+    }
+
+    // 8. Soft saturation of the square and triangle, then 9. the output
+    // one-pole, of the value v of a tick whose increments were dt.
+    [[gnu::always_inline]] void finish (V v, D dt, M synced, float* out) noexcept
+    {
+        using namespace lanes;
+        if (Oscillator::isWavetableShape (shape))
+        {
+            saturator.reset();
+        }
+        else if (type == oscPulse || type == oscPwm)
+        {
+            const D p0 = L::loadD (phaseBefore);
+            V g = toFloat ((L::splatD (2.0) * p0 - L::splatD (1.0)) * L::splatD (0.025));
+            if (anyNearWrap (p0, dt))
+                g = select (synced, g, g - toFloat (blepLanes (p0, dt)) * L::splat (0.025f));
+            float x[(std::size_t) W], y[(std::size_t) W];
+            L::store ((v - g) * L::splat (1.12f), x);
+            saturator.process (x, y);
+            v = L::load (y) * L::splat (1.02f);
+        }
+        else if (type == oscTriangle)
+        {
+            float x[(std::size_t) W], y[(std::size_t) W];
+            L::store (v * L::splat (1.32f), x);
+            saturator.process (x, y);
+            v = L::load (y) * L::splat (1.12f);
+        }
+        else
+        {
+            saturator.reset();
+        }
+
+        V o = L::load (output);
+        o = o + (v - o) * L::load (outputCoefficient);
+        L::store (o, output);
+        L::store (o, out);
+    }
 
 
     // WavetableBank::readTable of every lane's table at its phase p, to the

@@ -670,7 +670,13 @@ protected:
             uncrossed[p] = L::load (c.crossMod[p]) <= L::splat (0.001f);
         const auto sharingLanes = L::mask (sharing);
 
-        for (int j = 0; j < span; ++j)
+        // Where every lane plays and nothing stands between the oscillators,
+        // each runs all its ticks up to the first stop at once.
+        const int plain = plainUpTo (now, firstStop, crossedCount > 0) ? firstStop : 0;
+        if (plain > 0)
+            runPlain (now, plain, pulseWidth, uncrossed, sharingLanes);
+
+        for (int j = plain; j < span; ++j)
         {
             // Only filter FM reads the sources.
             for (int p = 0; p < 3; ++p)
@@ -762,33 +768,7 @@ protected:
                         o[i] = 0.0f;
                 }
 
-                // What each running filter takes in this sub-sample.
-                const int s = j * factor + k;
-                {
-                    using namespace lanes;
-                    const V zero = L::splat (0.0f), share = L::splat (0.95f);
-                    const V first = L::load (o) + (settings.vco1On ? L::load (h) : zero);
-                    if (shared)
-                    {
-                        L::store (first + (settings.vco2On ? share * L::load (l) : zero)
-                                      + (settings.vco3On ? share * L::load (m) : zero),
-                                  input[0][s]);
-                    }
-                    else if (mixed)
-                    {
-                        const V all = first + (settings.vco2On ? share * L::load (l) : zero)
-                                      + (settings.vco3On ? share * L::load (m) : zero);
-                        L::store (select (sharingLanes, all, first), input[0][s]);
-                        L::store (share * L::load (l), input[1][s]);
-                        L::store (share * L::load (m), input[2][s]);
-                    }
-                    else
-                    {
-                        L::store (first, input[0][s]);
-                        L::store (share * L::load (l), input[1][s]);
-                        L::store (share * L::load (m), input[2][s]);
-                    }
-                }
+                mixInputs (j * factor + k, o, h, l, m, sharingLanes);
             }
 
             if (! allAlive)
@@ -811,6 +791,106 @@ protected:
             voices[i]->lastVco3 = now.last[2][i];
             voices[i]->subCycle = now.subCycle[i];
         }
+    }
+
+    // What each running filter takes in sub-sample s, from the sub's output
+    // o and the three oscillators' h, l and m.
+    void mixInputs (int s, const float* o, const float* h, const float* l, const float* m,
+                    typename L::M sharingLanes) noexcept
+    {
+        using namespace lanes;
+        const V zero = L::splat (0.0f), share = L::splat (0.95f);
+        const V first = L::load (o) + (settings.vco1On ? L::load (h) : zero);
+        if (shared)
+        {
+            L::store (first + (settings.vco2On ? share * L::load (l) : zero) + (settings.vco3On ? share * L::load (m) : zero),
+                      input[0][s]);
+        }
+        else if (mixed)
+        {
+            const V all = first + (settings.vco2On ? share * L::load (l) : zero) + (settings.vco3On ? share * L::load (m) : zero);
+            L::store (select (sharingLanes, all, first), input[0][s]);
+            L::store (share * L::load (l), input[1][s]);
+            L::store (share * L::load (m), input[2][s]);
+        }
+        else
+        {
+            L::store (first, input[0][s]);
+            L::store (share * L::load (l), input[1][s]);
+            L::store (share * L::load (m), input[2][s]);
+        }
+    }
+
+    // Whether the samples before `until` are plain: every lane plays them,
+    // nothing stands between the oscillators (sync, the sub, warp,
+    // cross-modulation), and each oscillator runs free on every lane
+    // throughout or is not loaded (so rests throughout).
+    bool plainUpTo (const OscillatorState& now, int until, bool crossed) const noexcept
+    {
+        if (count == 0 || until <= 0 || crossed || settings.hardSync || paths.subOn || paths.warp)
+            return false;
+        const auto idle = ! L::mask (voiceLanes);
+        for (int p = 0; p < 3; ++p)
+        {
+            if (! now.moves[p])
+                continue;
+            if (! now.vco[p].runsFree())
+                return false;
+            for (int j = 0; j < until; ++j)
+                if (! lanes::all (L::mask (c.runs[p][j]) | idle))
+                    return false;
+        }
+        return true;
+    }
+
+    // The first `samples` samples when they are plain (plainUpTo): each
+    // oscillator through all their ticks, then the filter FM sources and the
+    // filter inputs from the outputs, as the sample-by-sample loop leaves them.
+    void runPlain (OscillatorState& now, int samples, const float (*pulseWidth)[(std::size_t) W],
+                   const typename L::M* uncrossed, typename L::M sharingLanes) noexcept
+    {
+        using namespace lanes;
+        float outs[3][maxSub][(std::size_t) W];
+        float zeros[(std::size_t) W];
+        for (int i = 0; i < W; ++i)
+            zeros[i] = 0.0f;
+        for (int p = 0; p < 3; ++p)
+        {
+            if (! now.moves[p])
+                continue;
+            OscillatorLanes<W>& osc = now.vco[p];
+            if (p == 0)
+            {
+                osc.runFree (samples, factor, outs[0], [&] (int j) {
+                    L::store (L::load (pulseWidth[0]), osc.pulseWidth);
+                    osc.setFrequency (c.hz[0][j], uncrossed[0]);
+                });
+            }
+            else
+            {
+                osc.runFree (samples, factor, outs[p], [&] (int j) {
+                    const auto runs = L::mask (c.runs[p][j]);
+                    L::store (select (runs, L::load (pulseWidth[p]), L::load (osc.pulseWidth)), osc.pulseWidth);
+                    osc.setFrequency (c.hz[p][j], uncrossed[p] & runs);
+                });
+            }
+        }
+        // A resting oscillator gives 0 at every tick.
+        const auto row = [&] (int p, int s) -> const float* { return now.moves[p] ? outs[p][s] : zeros; };
+
+        for (int p = 0; p < 3; ++p)
+        {
+            if (! paths.fmOn[p])
+                continue;
+            const int q = (p + 1) % 3;
+            L::store (L::load (now.last[q]), modulator[p][0]);
+            for (int j = 1; j < samples; ++j)
+                L::store (L::load (row (q, j * factor - 1)), modulator[p][j]);
+        }
+        for (int s = 0; s < samples * factor; ++s)
+            mixInputs (s, zeros, row (0, s), row (1, s), row (2, s), sharingLanes);
+        for (int p = 0; p < 3; ++p)
+            L::store (L::load (row (p, samples * factor - 1)), now.last[p]);
     }
 
     static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }

@@ -3,9 +3,13 @@
 #include "dsp/oscillators/Oscillator.h"
 #include "dsp/oscillators/OscillatorLanes.h"
 #include "dsp/lanes/OneLane.h"
+#include "dsp/KernelSets.h"
+#include "support/TestNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 // Wavetable oscillators side by side read their tables lane-wide; each lane
@@ -86,3 +90,152 @@ TEST (OscillatorLanes, WavetableLanesGiveEachOscillatorAlone)
         expectLanesEqualAlone<16> (shape);
     }
 }
+
+// A run of free ticks (runFree) must leave every sample and every state
+// exactly as the same ticks one at a time do, the frequencies set before
+// each sample in both: at a phase that lands exactly on the wrap, where a
+// lane's drift falls due inside the run, from phases an owner left outside
+// the cycle, and where some lanes keep their frequency.
+namespace
+{
+struct FreeRun
+{
+    const char* name;
+    int shape; // 0 .. 5 the analytic types, 6 and up the wavetables
+    int factor;
+    int samples;
+};
+
+void PrintTo (const FreeRun& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+const FreeRun freeRuns[] = {
+    { "saw at 2x over a whole span", oscSaw, 2, 16 },
+    { "saw at 1x for one sample", oscSaw, 1, 1 },
+    { "pulse at 4x for seven samples", oscPulse, 4, 7 },
+    { "pwm at 2x", oscPwm, 2, 16 },
+    { "triangle at 2x", oscTriangle, 2, 16 },
+    { "sine at 1x", oscSine, 1, 16 },
+    { "wavetable at 2x", 27, 2, 16 },
+};
+
+constexpr double freeRate = 48000.0;
+
+// Lane i of a set of free-running oscillators: lane 0 steps a quarter cycle
+// from 0.75 without drift, so it lands on 1 exactly; lane 1's drift falls
+// due at its second tick; lane 2 has no drift; lanes 3 and 4 start outside
+// the cycle; the rest glide.
+Oscillator freeOscillator (int shape, int factor, int lane)
+{
+    Oscillator o;
+    o.prepare (freeRate * factor);
+    o.shape = shape;
+    o.type = shape < 6 ? shape : oscSine;
+    o.pulseWidth = 0.3f + 0.05f * (float) (lane % 5);
+    o.pwmDepth = 0.7f;
+    o.pwmRate = 3.0f;
+    o.driftInterval = 8 * factor;
+    o.driftCounter = (lane * 5) % o.driftInterval;
+    o.driftDepth = lane == 0 || lane == 2 ? 0.0f : 1.0f + (float) lane;
+    o.driftValue = lane == 0 || lane == 2 ? 0.0f : 0.0001f * (float) lane;
+    o.driftSeed = 0x9e3779b9u * (uint32_t) (lane + 1);
+    o.setFrequency (lane == 0 ? 0.25 * freeRate * factor : 55.0 * (lane + 1));
+    const double phases[] = { 0.75, 0.1, 0.0, 1.375, -0.3, 0.5, std::nextafter (1.0, 0.0), 0.999 };
+    o.phase = phases[lane % 8];
+    if (lane == 1)
+        o.driftCounter = o.driftInterval - 2;
+    return o;
+}
+
+// Lane i's frequency before sample j: lane 0 holds its quarter cycle, the
+// others glide and jump (across the wavetable levels too).
+double freeFrequency (int lane, int j, int factor)
+{
+    if (lane == 0)
+        return 0.25 * freeRate * factor;
+    return 55.0 * (lane + 1) * (1.0 + 0.3 * j) * (j % 5 == 3 ? 8.0 : 1.0);
+}
+
+template <int W>
+void expectFreeRunAsTicks (const FreeRun& r)
+{
+    using L = lanes::Wide<typename lanes::LanesOf<W>::V>;
+    std::vector<Oscillator> start ((size_t) W);
+    for (int i = 0; i < W; ++i)
+        start[(size_t) i] = freeOscillator (r.shape, r.factor, i);
+    voicelanes::OscillatorLanes<W> one;
+    one.load ([&] (int i) -> Oscillator& { return start[(size_t) i]; }, W);
+    ASSERT_TRUE (one.runsFree());
+    voicelanes::OscillatorLanes<W> run = one;
+
+    // The last lane keeps its frequency throughout.
+    bool applies[(std::size_t) W];
+    for (int i = 0; i < W; ++i)
+        applies[i] = W == 1 || i < W - 1;
+    double hz[16][(std::size_t) W];
+    float width[(std::size_t) W];
+    for (int j = 0; j < r.samples; ++j)
+        for (int i = 0; i < W; ++i)
+            hz[j][i] = freeFrequency (i, j, r.factor);
+    for (int i = 0; i < W; ++i)
+        width[i] = 0.2f + 0.1f * (float) i;
+
+    std::vector<float> ticked ((size_t) (r.samples * r.factor * W));
+    for (int j = 0; j < r.samples; ++j)
+    {
+        std::copy (width, width + W, one.pulseWidth);
+        one.setFrequency (hz[j], L::mask (applies));
+        for (int k = 0; k < r.factor; ++k)
+            one.tick (nullptr, nullptr, &ticked[(size_t) ((j * r.factor + k) * W)], nullptr, nullptr);
+    }
+    float ran[64][(std::size_t) W];
+    run.runFree (r.samples, r.factor, ran, [&] (int j) {
+        std::copy (width, width + W, run.pulseWidth);
+        run.setFrequency (hz[j], L::mask (applies));
+    });
+
+    for (int s = 0; s < r.samples * r.factor; ++s)
+        for (int i = 0; i < W; ++i)
+            ASSERT_EQ (tyvtest::bitsOf (ran[s][i]), tyvtest::bitsOf (ticked[(size_t) (s * W + i)]))
+                << W << " lanes, lane " << i << ", tick " << s;
+
+    std::vector<Oscillator> a (start), b (start);
+    one.store ([&] (int i) -> Oscillator& { return a[(size_t) i]; }, W);
+    run.store ([&] (int i) -> Oscillator& { return b[(size_t) i]; }, W);
+    for (int i = 0; i < W; ++i)
+    {
+        const Oscillator &x = a[(size_t) i], &y = b[(size_t) i];
+        EXPECT_EQ (std::memcmp (&x.phase, &y.phase, sizeof x.phase), 0) << "lane " << i;
+        EXPECT_EQ (x.frequency, y.frequency) << "lane " << i;
+        EXPECT_EQ (x.pwmPhase, y.pwmPhase) << "lane " << i;
+        EXPECT_EQ (x.driftCounter, y.driftCounter) << "lane " << i;
+        EXPECT_EQ (x.driftSeed, y.driftSeed) << "lane " << i;
+        EXPECT_EQ (tyvtest::bitsOf (x.driftValue), tyvtest::bitsOf (y.driftValue)) << "lane " << i;
+        EXPECT_EQ (tyvtest::bitsOf (x.output), tyvtest::bitsOf (y.output)) << "lane " << i;
+        EXPECT_EQ (tyvtest::bitsOf (x.saturator.lastInput), tyvtest::bitsOf (y.saturator.lastInput)) << "lane " << i;
+        EXPECT_EQ (tyvtest::bitsOf (x.saturator.lastAntiderivative), tyvtest::bitsOf (y.saturator.lastAntiderivative))
+            << "lane " << i;
+        EXPECT_EQ (x.tableLevel, y.tableLevel) << "lane " << i;
+    }
+}
+
+class FreeRunLanes : public testing::TestWithParam<FreeRun>
+{
+};
+} // namespace
+
+TEST_P (FreeRunLanes, GivesTheTicksOneByOne)
+{
+    // Lane 0 lands on the wrap exactly: 0.75 + 0.25 is 1.
+    const Oscillator lane0 = freeOscillator (GetParam().shape, GetParam().factor, 0);
+    ASSERT_EQ (lane0.phase + lane0.phaseIncrement, 1.0);
+    expectFreeRunAsTicks<1> (GetParam());
+    expectFreeRunAsTicks<4> (GetParam());
+    expectFreeRunAsTicks<8> (GetParam());
+    expectFreeRunAsTicks<16> (GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes, FreeRunLanes, testing::ValuesIn (freeRuns),
+                          [] (const testing::TestParamInfo<FreeRun>& row) { return tyvtest::identifierWords (row.param.name, false); });
