@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+ #include <x86intrin.h>
+ #define TYVESSA_BENCH_TICKS 1
+#else
+ #define TYVESSA_BENCH_TICKS 0
+#endif
+
 // A tiny registry of named benchmark cases. Each case measures what it
 // needs and prints its own figures; nothing here asserts about time.
 namespace tyvbench
@@ -37,6 +44,19 @@ inline double threadSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+// The processor's time-stamp counter, finer than the thread's clock for a
+// short stage; where there is none, 0 (hasTicks says which).
+constexpr bool hasTicks = TYVESSA_BENCH_TICKS != 0;
+
+inline unsigned long long ticks() noexcept
+{
+#if TYVESSA_BENCH_TICKS
+    return __rdtsc();
+#else
+    return 0;
+#endif
 }
 
 // Prints one figure as "case  label  value unit".

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
- #include <x86intrin.h>
-#endif
-
 // The master stage alone (gain, console saturator, mix, 5 Hz high-pass) at
 // 48 kHz in 256-sample stereo blocks, as the processor runs it. The input is
 // a bright synth tone: two detuned saws through a gentle low-pass, at a
@@ -83,9 +79,7 @@ void timeStage (const std::string& name, Material m)
     const int blocks = (int) (seconds * rate / block);
     const size_t period = inL.size() / block;
     float acc = 0.0f;
-#if defined(__x86_64__) || defined(__i386__)
-    const unsigned long long startTicks = __rdtsc();
-#endif
+    const unsigned long long startTicks = tyvbench::ticks();
     const double start = tyvbench::threadSeconds();
     for (int b = 0; b < blocks; ++b)
     {
@@ -99,10 +93,8 @@ void timeStage (const std::string& name, Material m)
     sink = acc;
     const double frames = (double) blocks * block;
     tyvbench::report (name, "ns per stereo sample", used / frames * 1.0e9, "ns");
-#if defined(__x86_64__) || defined(__i386__)
-    const double ticks = (double) (__rdtsc() - startTicks);
-    tyvbench::report (name, "TSC ticks per 256-sample block", ticks / blocks, "ticks");
-#endif
+    if (tyvbench::hasTicks)
+        tyvbench::report (name, "TSC ticks per 256-sample block", (double) (tyvbench::ticks() - startTicks) / blocks, "ticks");
 }
 } // namespace
 

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
- #include <x86intrin.h>
-#endif
-
 // The plate reverb alone at 48 kHz on a bright stereo signal (a detuned saw
 // pair with a little noise, in bursts so that the tail rings between them),
 // as the processor calls it: the whole 256-sample block in stereo, or spans
@@ -66,20 +62,15 @@ void timePlate (const char* name, int run)
     for (int s = 0; s < seconds; ++s)
     {
         const double start = tyvbench::threadSeconds();
-#if defined(__x86_64__) || defined(__i386__)
-        const unsigned long long ticks = __rdtsc();
-#endif
+        const unsigned long long ticks = tyvbench::ticks();
         play();
-#if defined(__x86_64__) || defined(__i386__)
-        bestTicks = std::min (bestTicks, __rdtsc() - ticks);
-#endif
+        bestTicks = std::min (bestTicks, tyvbench::ticks() - ticks);
         best = std::min (best, tyvbench::threadSeconds() - start);
     }
     const double samples = (double) inL.size();
     tyvbench::report (name, "time per stereo sample (best)", best / samples * 1.0e9, "ns");
-#if defined(__x86_64__) || defined(__i386__)
-    tyvbench::report (name, "TSC ticks per stereo sample", (double) bestTicks / samples, "ticks");
-#endif
+    if (tyvbench::hasTicks)
+        tyvbench::report (name, "TSC ticks per stereo sample", (double) bestTicks / samples, "ticks");
 }
 } // namespace
 

@@ -85,6 +85,15 @@ inline __m128 slew (__m128 output, __m128 z, __m128 up, __m128 down) noexcept
     return choose (below, _mm_add_ps (output, down), choose (above, _mm_add_ps (output, up), _mm_add_ps (output, change)));
 }
 
+// The saturated samples wet blended into the dry ones by their mixes, both
+// channels of a sample in neighbouring lanes: the other channel leaks in at
+// -72 dB, as through a console bus.
+inline __m128 busBlend (__m128 dry, __m128 wet, __m128 mix) noexcept
+{
+    const __m128 other = _mm_shuffle_ps (wet, wet, _MM_SHUFFLE (2, 3, 0, 1));
+    return _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (wet, _mm_mul_ps (splat (0.00025f), other)), dry), mix));
+}
+
 // One output high-pass step of both channels without the guard.
 struct HighPassLanes
 {
@@ -232,7 +241,7 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
     HighPassLanes hp (h);
     {
         const __m128 b0 = splat (c.postB0), b1 = splat (c.postB1), a1 = splat (c.postA1);
-        const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit), leak = splat (0.00025f);
+        const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit);
         __m128 postX = pairOf (sl.postX, sr.postX), postY = pairOf (sl.postY, sr.postY);
         __m128 output = pairOf (sl.output, sr.output);
         for (int k = 0; k < n; ++k)
@@ -244,12 +253,7 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
             output = slew (output, zk, up, down);
             storePair (z + 2 * k, zk);
             storePair (wet + 2 * k, output);
-            // The other channel leaks in at -72 dB, as through a console bus.
-            const __m128 x = loadPair (dry + 2 * k);
-            const __m128 other = _mm_shuffle_ps (output, output, _MM_SHUFFLE (2, 3, 0, 1));
-            const __m128 mixed = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (output, _mm_mul_ps (leak, other)), x),
-                                                            loadPair (mixes + 2 * k)));
-            storePair (out + 2 * k, hp.step (mixed));
+            storePair (out + 2 * k, hp.step (busBlend (loadPair (dry + 2 * k), output, loadPair (mixes + 2 * k))));
         }
     }
 
@@ -296,11 +300,8 @@ void blendRun (const float* dry, const float* wet, const float* mixes, int satur
     const __m128i limit = _mm_set1_epi32 (2 * saturated);
     for (int g = 0; g < laneGroups (n); ++g)
     {
-        const __m128 x = _mm_load_ps (dry + 4 * g), w = _mm_load_ps (wet + 4 * g);
-        // The other channel leaks in at -72 dB, as through a console bus.
-        const __m128 other = _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 3, 0, 1));
-        const __m128 mixed = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (w, _mm_mul_ps (splat (0.00025f), other)), x),
-                                                         _mm_load_ps (mixes + 4 * g)));
+        const __m128 x = _mm_load_ps (dry + 4 * g);
+        const __m128 mixed = busBlend (x, _mm_load_ps (wet + 4 * g), _mm_load_ps (mixes + 4 * g));
         const __m128 isWet = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3), limit));
         _mm_store_ps (blended + 4 * g, choose (isWet, mixed, x));
     }
