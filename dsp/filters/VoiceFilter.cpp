@@ -166,49 +166,27 @@ float VoiceFilter::processLadder (float in, int mode, float thermal) noexcept
     const float r = 0.96f / o;
     const float oGain = 1.04f * o;
 
+    float* const lastOuts[4] = { &lastOut1, &lastOut2, &lastOut3, &lastOut4 };
     float u;
+    float w[4];
     if (feedback < 0.02f)
     {
         u = 1.06f * rationalTanh (0.94f * in);
+        float stageInput = u;
+        for (int i = 0; i < 4; ++i)
+        {
+            float& s = *states[i];
+            const float v = (stageInput - s) * G;
+            const float yi = s + v;
+            s = yi + v;
+            *lastOuts[i] = finiteOrZero (yi);
+            w[i] = rationalTanh (yi * r) * oGain;
+            stageInput = w[i];
+        }
     }
     else
     {
-        // One Newton step on u + k y4(u) = in, with each stage linearised
-        // around its previous output.
-        const float c1 = stageSlope (lastOut1, r, oGain);
-        const float c2 = stageSlope (lastOut2, r, oGain);
-        const float c3 = stageSlope (lastOut3, r, oGain);
-        const float c4 = stageSlope (lastOut4, r, oGain);
-
-        const float P1 = G * c1;
-        const float S1 = c1 * A * stage1;
-        const float P2 = P1 * G * c2;
-        const float S2 = c2 * (G * S1 + A * stage2);
-        const float P3 = P2 * G * c3;
-        const float S3 = c3 * (G * S2 + A * stage3);
-        const float P4 = P3 * G * c4;
-        const float S4 = c4 * (G * S3 + A * stage4);
-
-        const float u0 = limit ((in - feedback * S4) / (1.0f + feedback * P4), -5.0f, 5.0f);
-        const float t = rationalTanh (0.94f * u0);
-        const float F = feedback * (1.06f * P4 * t + S4) + u0 - in;
-        const float dF = std::max (1.0f + (1.0f - t * t) * feedback * P4 * 0.94f * 1.06f, 0.01f);
-        const float u1 = u0 - F / dF;
-        u = 1.06f * rationalTanh (0.94f * u1);
-    }
-
-    float* const lastOuts[4] = { &lastOut1, &lastOut2, &lastOut3, &lastOut4 };
-    float w[4];
-    float stageInput = u;
-    for (int i = 0; i < 4; ++i)
-    {
-        float& s = *states[i];
-        const float v = (stageInput - s) * G;
-        const float yi = s + v;
-        s = yi + v;
-        *lastOuts[i] = finiteOrZero (yi);
-        w[i] = rationalTanh (yi * r) * oGain;
-        stageInput = w[i];
+        u = resonantStages (in, r, oGain, w);
     }
 
     const float out = w[3] + 0.00055f * w[1];
@@ -233,6 +211,106 @@ float VoiceFilter::processLadder (float in, int mode, float thermal) noexcept
     ++counter;
 
     return result;
+}
+
+// One Newton step on u + k y4(u) = in, each stage linearised around its
+// previous output, then the four stages. Each quotient and saturator waits
+// on the one before it, so each is formed to take a single division: the
+// last stage's slope stays a fraction n / d inside the first estimate's
+// quotient, that estimate's saturator (tn / td) joins the correction's
+// quotient, and each stage's saturator argument comes straight from the
+// saturated value before it, its ninefold square taken as (3z)^2.
+float VoiceFilter::resonantStages (float in, float r, float oGain, float* w) noexcept
+{
+    const float linear = oGain * r;
+    const float c1 = stageSlope (lastOut1, r, oGain);
+    const float c2 = stageSlope (lastOut2, r, oGain);
+    const float c3 = stageSlope (lastOut3, r, oGain);
+    const float P1 = G * c1;
+    const float S1 = c1 * A * stage1;
+    const float P2 = P1 * G * c2;
+    const float S2 = c2 * (G * S1 + A * stage2);
+    const float P3 = P2 * G * c3;
+    const float S3 = c3 * (G * S2 + A * stage3);
+
+    // The last stage's slope, linear * n / d.
+    const float z = r * lastOut4;
+    const float z3 = (3.0f * r) * lastOut4;
+    const float z2 = z * z;
+    float n = 1.0f, d = 1.0f;
+    if (! (z2 < 0.005f))
+    {
+        const bool steep = std::abs (z) > 3.0f;
+        n = steep ? 1.0f : z2 + 27.0f;
+        d = steep ? std::abs (z) : 27.0f + z3 * z3;
+    }
+    const float K = P3 * G * linear;                // P4 = K n / d
+    const float M = linear * (G * S3 + A * stage4); // S4 = M n / d
+    const float qn = in * d - feedback * M * n;
+    const float qd = d + feedback * K * n; // at least 1
+    const float share = n / d;
+    const float P4 = K * share;
+    const float S4 = M * share;
+
+    // The first estimate qn / qd, held to +-5 (a NaN to -5), and its
+    // saturator tn / td formed from qn and qd: the curve of 0.94 qn / qd up
+    // to +-3, +-1 beyond, -1 for a NaN.
+    const float quotient = qn / qd;
+    const float u0 = limit (quotient, -5.0f, 5.0f);
+    const float qd2 = qd * qd, qn2 = qn * qn;
+    const float drive = 0.94f * qn;
+    const bool curved = std::abs (drive) <= 3.0f * qd;
+    const float tn = curved ? drive * (27.0f * qd2 + (0.94f * 0.94f) * qn2)
+                            : (quotient >= quotient ? std::copysign (1.0f, drive) : -1.0f);
+    const float td = curved ? qd * (27.0f * qd2 + (2.82f * 2.82f) * qn2) : 1.0f;
+
+    // u1 = u0 - F / dF, with F = feedback (1.06 P4 t + S4) + u0 - in and
+    // dF = 1 + (1 - t^2) gamma (never below 1, as |t| <= 1), over the
+    // common td^2, taken 0.94 and 2.82 times at once for the saturator that
+    // follows.
+    const float gamma = feedback * P4 * (0.94f * 1.06f);
+    const float a = feedback * 1.06f * P4;
+    const float b = feedback * S4 - in;
+    const float td2 = td * td;
+    const float slope = td2 * (1.0f + gamma) - gamma * (tn * tn);
+    const auto scaled = [&] (float k) { return ((k * a) * tn * td + (k * b) * td2 + (k * u0) * td2) / slope; };
+    const float e = 0.94f * u0 - scaled (0.94f);
+    const float e3 = 2.82f * u0 - scaled (2.82f);
+
+    // Each saturator as q m: only q = z / (27 + (3z)^2) waits on a
+    // division, m = 27 + z^2 is ready before it (beyond +-3, 1 and +-1).
+    const auto saturate = [] (float z, float z3, float& q, float& m) {
+        const bool flat = std::abs (z) > 3.0f;
+        q = (flat ? 1.0f : z) / (flat ? 1.0f : 27.0f + z3 * z3);
+        m = flat ? std::copysign (1.0f, z) : 27.0f + z * z;
+    };
+    float q, m;
+    saturate (e, e3, q, m);
+    const float u = 1.06f * (q * m);
+
+    // A stage's input is its gain times the saturated value q m before it;
+    // y = A s + G x, and the saturator's argument r y comes from s, m and q.
+    const float rA = r * A, rA3 = 3.0f * rA;
+    float* const states[4] = { &stage1, &stage2, &stage3, &stage4 };
+    float* const lastOuts[4] = { &lastOut1, &lastOut2, &lastOut3, &lastOut4 };
+    float gain = 1.06f;
+    for (int i = 0; i < 4; ++i)
+    {
+        float& s = *states[i];
+        const float x = (q * m) * gain;
+        const float v = (x - s) * G;
+        const float gainG = gain * G;
+        const float y = A * s + (gainG * m) * q;
+        const float rGain = r * gainG;
+        const float arg = rA * s + (rGain * m) * q;
+        const float arg3 = rA3 * s + ((3.0f * rGain) * m) * q;
+        s = y + v;
+        *lastOuts[i] = finiteOrZero (y);
+        saturate (arg, arg3, q, m);
+        w[i] = (q * m) * oGain;
+        gain = oGain;
+    }
+    return u;
 }
 
 float VoiceFilter::processStateVariable (float in, int mode) noexcept

@@ -71,6 +71,7 @@ struct VoiceFilter
 
 private:
     float processLadder (float in, int mode, float thermal) noexcept;
+    float resonantStages (float in, float r, float oGain, float* w) noexcept;
     float processStateVariable (float in, int mode) noexcept;
     void updateHeatCoefficient() noexcept;
 };

@@ -52,19 +52,6 @@ template <typename V>
     return select (z2 < splat<V> (0.005f), linear, linear * secant);
 }
 
-// The same slope for a stage whose output the next step waits on: both
-// quotients go side by side and the choice comes after them, off the chain.
-template <typename V>
-[[gnu::always_inline]] inline V stageSlopeSoon (V lastOut, V r, V linear) noexcept
-{
-    const V z = r * lastOut;
-    const V z2 = z * z;
-    const V a = abs (z);
-    const V secant = select (a > splat<V> (3.0f), splat<V> (1.0f) / a,
-                             (z2 + splat<V> (27.0f)) / (splat<V> (9.0f) * z2 + splat<V> (27.0f)));
-    return select (z2 < splat<V> (0.005f), linear, linear * secant);
-}
-
 // rationalTanh's curve, unclamped; from -3 to 3 it is rationalTanh.
 template <typename V>
 [[gnu::always_inline]] inline V tanhCurve (V x) noexcept
@@ -223,6 +210,154 @@ struct Ladder
             group.filters[i]->counter = (uint8_t) (counter[i] + steps);
     }
 
+    // What one step leaves: the Newton estimate u, the stage outputs, and
+    // each stage's new state and output before its saturator.
+    struct Chain
+    {
+        V u, w1, w2, w3, w4;
+        V s1, s2, s3, s4, last1, last2, last3, last4;
+    };
+
+    // The four stages as the filter without feedback runs them (the
+    // across-time run repeats these very operations).
+    [[gnu::always_inline]] Chain plainChain (V u) const noexcept
+    {
+        Chain c;
+        c.u = u;
+        c.s1 = s1;
+        c.s2 = s2;
+        c.s3 = s3;
+        c.s4 = s4;
+        const auto stage = [this] (V x, V& s, V& last) noexcept {
+            const V v = (x - s) * G;
+            const V y = s + v;
+            s = y + v;
+            last = y;
+            return tanhSoon (y * r) * oGain;
+        };
+        c.w1 = stage (u, c.s1, c.last1);
+        c.w2 = stage (c.w1, c.s2, c.last2);
+        c.w3 = stage (c.w2, c.s3, c.last3);
+        c.w4 = stage (c.w3, c.s4, c.last4);
+        return c;
+    }
+
+    // The resonant step's saturator of z, given 3z too, as q m: only q
+    // = z / (27 + (3z)^2) waits on a division, and m = 27 + z^2 is ready
+    // before it, so what follows multiplies by m first. Beyond +-3 q is 1
+    // and m +-1; a NaN stays.
+    struct Split
+    {
+        V q, m;
+    };
+
+    [[gnu::always_inline]] static Split saturate (V z, V z3) noexcept
+    {
+        const V one = splat<V> (1.0f);
+        const auto flat = abs (z) > splat<V> (3.0f);
+        return { select (flat, one, z) / select (flat, one, splat<V> (27.0f) + z3 * z3),
+                 select (flat, withSignOf (z, one), splat<V> (27.0f) + z * z) };
+    }
+
+    // The resonant step: one Newton step on u + k y4(u) = in, each stage
+    // linearised around its previous output, then the four stages. The
+    // step is a chain of saturators and quotients that each wait on the
+    // one before, so each link is formed to wait on a single division: the
+    // last stage's slope stays a fraction inside the first estimate's
+    // quotient, the estimate's saturator joins the correction's quotient,
+    // and a stage's saturator argument comes straight from the saturated
+    // output before it, with its square's ninefold taken as (3z)^2.
+    [[gnu::always_inline]] Chain newtonChain (V in) const noexcept
+    {
+        const V one = splat<V> (1.0f), three = splat<V> (3.0f), k27 = splat<V> (27.0f);
+        const V c1 = stageSlope (last1, r, linear);
+        const V c2 = stageSlope (last2, r, linear);
+        const V c3 = stageSlope (last3, r, linear);
+        const V P1 = G * c1;
+        const V S1 = c1 * A * s1;
+        const V P2 = P1 * G * c2;
+        const V S2 = c2 * (G * S1 + A * s2);
+        const V P3 = P2 * G * c3;
+        const V S3 = c3 * (G * S2 + A * s3);
+
+        // The last stage's slope, linear * n / d.
+        const V z = r * last4;
+        const V z3 = (three * r) * last4;
+        const V z2 = z * z;
+        const auto small = z2 < splat<V> (0.005f);
+        const auto steep = abs (z) > three;
+        const V n = select (small, one, select (steep, one, z2 + k27));
+        const V d = select (small, one, select (steep, abs (z), k27 + z3 * z3));
+        const V K = P3 * G * linear;           // P4 = K n / d
+        const V M = linear * (G * S3 + A * s4); // S4 = M n / d
+        const V qn = in * d - feedback * M * n;
+        const V qd = d + feedback * K * n; // at least 1
+        const V share = n / d;
+        const V P4 = K * share;
+        const V S4 = M * share;
+
+        // The first estimate qn / qd, held to +-5 (a NaN to -5), and its
+        // saturator tn / td formed from qn and qd without waiting on their
+        // quotient: the curve of 0.94 qn / qd up to +-3, +-1 beyond, -1 for
+        // a NaN.
+        const V quotient = qn / qd;
+        const V u0 = limit (quotient, -5.0f, 5.0f);
+        const V qd2 = qd * qd, qn2 = qn * qn;
+        const V drive = splat<V> (0.94f) * qn;
+        const auto curved = abs (drive) <= three * qd;
+        const V tn = select (curved, drive * (k27 * qd2 + splat<V> (0.94f * 0.94f) * qn2),
+                             select (quotient >= quotient, withSignOf (drive, one), splat<V> (-1.0f)));
+        const V td = select (curved, qd * (k27 * qd2 + splat<V> (2.82f * 2.82f) * qn2), one);
+
+        // u1 = u0 - F / dF, with F = feedback (1.06 P4 t + S4) + u0 - in
+        // and dF = 1 + (1 - t^2) gamma (never below 1, as |t| <= 1), over
+        // the common td^2, taken 0.94 and 2.82 times at once for the
+        // saturator that follows. The limited estimate joins last, so that
+        // the sum does not wait on it.
+        const V gamma = feedback * P4 * splat<V> (0.94f * 1.06f);
+        const V a = feedback * splat<V> (1.06f) * P4;
+        const V b = feedback * S4 - in;
+        const V td2 = td * td;
+        const V slope = td2 * (one + gamma) - gamma * (tn * tn);
+        const auto scaled = [&] (V k) { return ((k * a) * tn * td + (k * b) * td2 + (k * u0) * td2) / slope; };
+        const V e = splat<V> (0.94f) * u0 - scaled (splat<V> (0.94f));
+        const V e3 = splat<V> (2.82f) * u0 - scaled (splat<V> (2.82f));
+        const Split tu = saturate (e, e3);
+
+        // A stage's input is its gain times the saturated value t = q m
+        // before it; y = A s + G x, and the saturator's argument r y is
+        // formed from s, m and q, waiting on q alone.
+        const V rA = r * A, rA3 = three * rA;
+        const auto stage = [&] (Split t, V gain, V& s, V& last) noexcept {
+            const V x = (t.q * t.m) * gain;
+            const V v = (x - s) * G;
+            const V gainG = gain * G;
+            const V y = A * s + (gainG * t.m) * t.q;
+            const V rGain = r * gainG;
+            const V arg = rA * s + (rGain * t.m) * t.q;
+            const V arg3 = rA3 * s + ((three * rGain) * t.m) * t.q;
+            s = y + v;
+            last = y;
+            return saturate (arg, arg3);
+        };
+        Chain c;
+        c.s1 = s1;
+        c.s2 = s2;
+        c.s3 = s3;
+        c.s4 = s4;
+        const V inputGain = splat<V> (1.06f);
+        c.u = inputGain * (tu.q * tu.m);
+        const Split t1 = stage (tu, inputGain, c.s1, c.last1);
+        const Split t2 = stage (t1, oGain, c.s2, c.last2);
+        const Split t3 = stage (t2, oGain, c.s3, c.last3);
+        const Split t4 = stage (t3, oGain, c.s4, c.last4);
+        c.w1 = (t1.q * t1.m) * oGain;
+        c.w2 = (t2.q * t2.m) * oGain;
+        c.w3 = (t3.q * t3.m) * oGain;
+        c.w4 = (t4.q * t4.m) * oGain;
+        return c;
+    }
+
     // One sample of the input stage's output `in`, before the output limit.
     V step (V in, int mode) noexcept
     {
@@ -238,57 +373,33 @@ struct Ladder
         s3 = limit (s3, -6.0f, 6.0f);
         s4 = limit (s4, -6.0f, 6.0f);
 
-        V u;
-        const V linearU = newtonOnly ? splat<V> (0.0f) : splat<V> (1.06f) * rationalTanh (splat<V> (0.94f) * in);
-        if (linearOnly)
+        Chain c;
+        if (newtonOnly)
         {
-            u = linearU;
+            c = newtonChain (in);
         }
         else
         {
-            // One Newton step on u + k y4(u) = in, each stage linearised around its previous output.
-            const V c1 = stageSlope (last1, r, linear);
-            const V c2 = stageSlope (last2, r, linear);
-            const V c3 = stageSlope (last3, r, linear);
-            const V c4 = stageSlopeSoon (last4, r, linear);
-
-            const V P1 = G * c1;
-            const V S1 = c1 * A * s1;
-            const V P2 = P1 * G * c2;
-            const V S2 = c2 * (G * S1 + A * s2);
-            const V P3 = P2 * G * c3;
-            const V S3 = c3 * (G * S2 + A * s3);
-            const V P4 = P3 * G * c4;
-            const V S4 = c4 * (G * S3 + A * s4);
-
-            const V quotient = (in - feedback * S4) / (splat<V> (1.0f) + feedback * P4);
-            const V u0 = limit (quotient, -5.0f, 5.0f);
-            // rationalTanh (0.94 u0) without waiting on the limit: beyond +-5
-            // the limit leaves the drive past +-3 anyway, and it takes a NaN
-            // to -5, whose tanh is -1.
-            const V drive = splat<V> (0.94f) * quotient;
-            const V t = select (abs (drive) <= splat<V> (3.0f), tanhCurve (drive),
-                                select (quotient >= quotient, withSignOf (drive, splat<V> (1.0f)), splat<V> (-1.0f)));
-            const V F = feedback * (splat<V> (1.06f) * P4 * t + S4) + u0 - in;
-            const V dF = maxOf (splat<V> (0.01f),
-                                splat<V> (1.0f) + (splat<V> (1.0f) - t * t) * feedback * P4 * splat<V> (0.94f) * splat<V> (1.06f));
-            const V u1 = u0 - F / dF;
-            const V newtonU = splat<V> (1.06f) * tanhSoon (splat<V> (0.94f) * u1);
-            u = newtonOnly ? newtonU : select (noFeedback, linearU, newtonU);
+            c = plainChain (splat<V> (1.06f) * rationalTanh (splat<V> (0.94f) * in));
+            if (! linearOnly)
+            {
+                const Chain resonant = newtonChain (in);
+                const auto pick = [this] (V plain, V newton) { return select (noFeedback, plain, newton); };
+                c = { pick (c.u, resonant.u),         pick (c.w1, resonant.w1),       pick (c.w2, resonant.w2),
+                      pick (c.w3, resonant.w3),       pick (c.w4, resonant.w4),       pick (c.s1, resonant.s1),
+                      pick (c.s2, resonant.s2),       pick (c.s3, resonant.s3),       pick (c.s4, resonant.s4),
+                      pick (c.last1, resonant.last1), pick (c.last2, resonant.last2), pick (c.last3, resonant.last3),
+                      pick (c.last4, resonant.last4) };
+            }
         }
-
-        const auto stage = [this] (V x, V& s, V& last) noexcept {
-            const V v = (x - s) * G;
-            const V y = s + v;
-            s = y + v;
-            last = y;
-            return tanhSoon (y * r) * oGain;
-        };
-
-        const V w1 = stage (u, s1, last1);
-        const V w2 = stage (w1, s2, last2);
-        const V w3 = stage (w2, s3, last3);
-        const V w4 = stage (w3, s4, last4);
+        s1 = c.s1;
+        s2 = c.s2;
+        s3 = c.s3;
+        s4 = c.s4;
+        last1 = c.last1;
+        last2 = c.last2;
+        last3 = c.last3;
+        last4 = c.last4;
 
         // A stage output that is not finite leaves its state not finite
         // either (y + v), so one test of the states' sum covers both.
@@ -301,8 +412,8 @@ struct Ladder
             last4 = finiteOrZero (last4);
         }
 
-        const V out = w4 + splat<V> (0.00055f) * w2;
-        const V result = modeOutput (u, w1, w2, w3, out, compensation, mode);
+        const V out = c.w4 + splat<V> (0.00055f) * c.w2;
+        const V result = modeOutput (c.u, c.w1, c.w2, c.w3, out, compensation, mode);
 
         // Each filter's heat moves on its own 16-sample cadence.
         const unsigned phase = steps++ % 16u;
@@ -311,7 +422,7 @@ struct Ladder
             bool due[(size_t) width];
             for (int i = 0; i < width; ++i)
                 due[i] = (counter[i] + phase) % 16u == 0;
-            moveHeat (w1, w2, w3, out, Pack<V>::mask (due));
+            moveHeat (c.w1, c.w2, c.w3, out, Pack<V>::mask (due));
         }
 
         return result;

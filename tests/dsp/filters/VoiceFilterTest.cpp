@@ -443,10 +443,10 @@ TEST (VoiceFilter, SideBySideMatchesEachFilterAloneBitForBit)
     }
 }
 
-// The ladder's chain takes the saturator and the last stage's slope in forms
-// that choose their flat ends after the division; they must give the very
-// bits of the plain forms, at the ends, past them and for non-finite values.
-TEST (VoiceFilter, ChainFormsOfTheSaturatorAndSlopeGiveThePlainBits)
+// The ladder's chain takes the saturator in a form that chooses its flat
+// ends after the division; it must give the very bits of the plain form, at
+// the ends, past them and for non-finite values.
+TEST (VoiceFilter, ChainFormOfTheSaturatorGivesThePlainBits)
 {
     using lanes::F1;
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -461,13 +461,9 @@ TEST (VoiceFilter, ChainFormsOfTheSaturatorAndSlopeGiveThePlainBits)
         std::memcpy (&b, &x, sizeof b);
         return b;
     };
-    const F1 r { 0.93f }, linear { 1.01f };
     for (float x : values)
     {
         EXPECT_EQ (bits (filterlanes::tanhSoon (F1 { x }).v), bits (lanes::rationalTanh (F1 { x }).v)) << x;
-        EXPECT_EQ (bits (filterlanes::stageSlopeSoon (F1 { x }, r, linear).v),
-                   bits (filterlanes::stageSlope (F1 { x }, r, linear).v))
-            << x;
         float wide[4];
         lanes::store (filterlanes::tanhSoon (lanes::make (x, -x, 0.5f * x, 2.0f * x)), wide);
         EXPECT_EQ (bits (wide[0]), bits (lanes::rationalTanh (F1 { x }).v)) << x;
