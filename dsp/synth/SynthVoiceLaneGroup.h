@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace
@@ -231,11 +232,10 @@ protected:
         constexpr int group = lanes::Wide<EnvelopeGroup>::width;
         constexpr int envelopeLanes = (6 * W + group - 1) / group * group;
         EnvelopeLanes<envelopeLanes, EnvelopeGroup> envelopes;
-        const auto envelopeAt = [this] (int k) -> Adsr* {
-            const int lane = k % W;
-            return lane < count && k < 6 * W ? envelopeOf (*voices[lane], k / W) : nullptr;
+        const auto envelopeAt = [this] (int e, int lane) -> Adsr* {
+            return lane < count ? envelopeOf (*voices[lane], e) : nullptr;
         };
-        envelopes.load (envelopeAt);
+        envelopes.load (6, W, envelopeAt);
         // The first lane of each envelope's levels and stages: an envelope
         // whose lanes all tick as another's does reads that one's.
         int row[6];
@@ -271,21 +271,33 @@ protected:
             lfos[1].load (paths.lfo2, [this] (int i) -> Lfo& { return voices[i]->lfo2; }, tempoOf, count);
         }
 
-        float levels[(std::size_t) envelopeLanes];
-        const float* level[6];
-        const int32_t* stage[6];
-        for (int e = 0; e < 6; ++e)
-        {
-            level[e] = levels + row[e];
-            stage[e] = envelopes.stage + row[e];
-        }
+        // The envelopes go first, across the span: the control reads them
+        // and nothing it does moves them.
+        float levels[maxSpan][(std::size_t) envelopeLanes];
+        int32_t stages[maxSpan][(std::size_t) envelopeLanes];
+        envelopes.run (span, &levels[0][0], &stages[0][0]);
+
         // The first sample some lane no longer plays at (padded lanes never do).
         int firstStop = span;
         for (int i = 0; i < W; ++i)
             firstStop = std::min (firstStop, c.stopAt[i]);
+        // The fast control's cross-modulation depths stand for the span;
+        // a voice's own control gives the same.
+        for (int i = 0; i < (span > 0 ? W : 0); ++i)
+        {
+            c.crossMod[0][i] = fast.crossMod[i];
+            c.crossMod[1][i] = paths.crossMod2;
+            c.crossMod[2][i] = paths.crossMod3;
+        }
         for (int j = 0; j < span; ++j)
         {
-            envelopes.tick (levels);
+            const float* level[6];
+            const int32_t* stage[6];
+            for (int e = 0; e < 6; ++e)
+            {
+                level[e] = levels[j] + row[e];
+                stage[e] = stages[j] + row[e];
+            }
 
             bool own[(std::size_t) W];
             const bool anyOwn = fastControl (j, pitchFactor[j], level, stage, spanLanes, own);
@@ -371,7 +383,7 @@ protected:
                 v.lfo1.output = v.lfo2.output = 0.0f;
         }
 
-        envelopes.store (envelopeAt);
+        envelopes.store (6, W, envelopeAt);
     }
 
     // The lane copies of what the side-by-side control reads and moves.
@@ -388,11 +400,40 @@ protected:
         float keyOctaves[(std::size_t) W], velocity[(std::size_t) W], pressure[(std::size_t) W], timbre[(std::size_t) W];
         float resonance[3][(std::size_t) W];
         float driftOctaves[(std::size_t) W];
+        // The settings each sample reads, worked out once for the span.
+        bool glides;
+        struct Cutoff
+        {
+            float egIntensity, velocity; // the velocity's share, once scaled
+            int kbdTrack;
+            bool velocityOn, gateGain;
+        } path[3];
+        float pressureShare, timbreShare; // filter 1's aftertouch and timbre, once scaled
+        bool pressureOn, timbreOn;
     };
     FastControl fast;
 
     void loadFastControl() noexcept
     {
+        fast.glides = settings.portamentoTime > 0.002f;
+        for (int p = 0; p < 3; ++p)
+        {
+            const synthvoice::VcoPath& path = paths.paths[p];
+            fast.path[p] = { path.egIntensity, path.velocityToFilter / 10.0f * 3.3f, path.kbdTrack,
+                             path.velocityToFilter > 0.001f, path.vcaEgMode == 1 };
+        }
+        fast.pressureOn = settings.atVcfCutoff > 0.001f;
+        fast.pressureShare = settings.atVcfCutoff / 10.0f * 4.0f;
+        fast.timbreOn = settings.mpeTimbreCutoff > 0.001f;
+        fast.timbreShare = settings.mpeTimbreCutoff / 10.0f * 3.5f;
+        // Alike for every lane but for x1.
+        const bool runs2 = settings.vco3On || paths.crossMod2 > 0.001f || paths.fmOn[1];
+        const bool runs0 = settings.vco1On || paths.subOn || paths.crossMod3 > 0.001f || paths.fmOn[2];
+        float resonance[3];
+        for (int p = 0; p < 3; ++p)
+            resonance[p] = paths.paths[p].resonance / 10.0f;
+        const bool vibrato = settings.atVibrato > 0.001f;
+
         for (int i = 0; i < W; ++i)
         {
             const SynthVoice& v = voice (i);
@@ -400,23 +441,23 @@ protected:
             const float x1 = dspmath::limit (v.pressure * settings.atCrossMod + settings.crossMod, 0.0f, 10.0f);
             fast.crossMod[i] = x1;
             fast.runs[1][i] = settings.vco2On || x1 > 0.001f || paths.fmOn[0];
-            fast.runs[2][i] = settings.vco3On || paths.crossMod2 > 0.001f || paths.fmOn[1];
+            fast.runs[2][i] = runs2;
             fast.sync[i] = settings.hardSync && fast.runs[1][i];
-            fast.runs[0][i] = settings.vco1On || fast.sync[i] || paths.subOn || paths.crossMod3 > 0.001f || paths.fmOn[2];
+            fast.runs[0][i] = runs0 || fast.sync[i];
             fast.ratio[0][i] = v.scaleRatio1 * v.detuneRatio1;
             fast.ratio[1][i] = v.scaleRatio2 * v.detuneRatio2;
             fast.ratio[2][i] = v.scaleRatio3 * v.detuneRatio3;
             const float bend = v.pitchOffset;
             fast.pitchOffset[i] = bend;
             fast.bend[i] = std::abs (bend) <= 0.00001f ? 1.0 : std::exp2 ((double) bend / 12.0);
-            fast.vibrato[i] = v.pressure > 0.001f && settings.atVibrato > 0.001f;
+            fast.vibrato[i] = v.pressure > 0.001f && vibrato;
             fast.keyOctaves[i] = ((float) v.note - 60.0f) / 12.0f;
             fast.velocity[i] = v.velocity;
             fast.pressure[i] = v.pressure;
             fast.timbre[i] = v.timbre;
             fast.glideCoeff[i] = (double) v.glideCoeff;
             for (int p = 0; p < 3; ++p)
-                fast.resonance[p][i] = dspmath::limit (paths.paths[p].resonance / 10.0f * v.resonanceScale, 0.0f, 1.0f);
+                fast.resonance[p][i] = dspmath::limit (resonance[p] * v.resonanceScale, 0.0f, 1.0f);
             reloadFastLane (i);
         }
     }
@@ -478,7 +519,7 @@ protected:
         const D target = L::loadD (fast.target);
         const D before = L::loadD (fast.glide);
         D glide = select (before > L::splatD (0.0), before, target);
-        glide = settings.portamentoTime > 0.002f ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
+        glide = fast.glides ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
         L::storeD (select (ownLanes, before, glide), fast.glide);
 
         // The voice LFOs of the lanes this control takes, and what they do
@@ -515,22 +556,22 @@ protected:
             if (! (paths.fmOn[p] || any (refreshDue)))
                 continue;
 
-            const synthvoice::VcoPath& path = paths.paths[p];
+            const auto& path = fast.path[p];
             V e = L::splat (path.egIntensity) * f[p];
             const V key = L::load (fast.keyOctaves);
             if (path.kbdTrack == 1)
                 e = e + key * L::splat (0.5f);
             else if (path.kbdTrack > 0)
                 e = e + key;
-            if (path.velocityToFilter > 0.001f)
-                e = e + L::splat (path.velocityToFilter / 10.0f * 3.3f) * L::load (fast.velocity);
+            if (path.velocityOn)
+                e = e + L::splat (path.velocity) * L::load (fast.velocity);
             if (p == 0)
             {
                 const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
-                if (settings.atVcfCutoff > 0.001f)
-                    e = select (pressure > L::splat (0.001f), e + L::splat (settings.atVcfCutoff / 10.0f * 4.0f) * pressure, e);
-                if (settings.mpeTimbreCutoff > 0.001f)
-                    e = select (timbre > L::splat (0.001f), e + L::splat (settings.mpeTimbreCutoff / 10.0f * 3.5f) * timbre, e);
+                if (fast.pressureOn)
+                    e = select (pressure > L::splat (0.001f), e + L::splat (fast.pressureShare) * pressure, e);
+                if (fast.timbreOn)
+                    e = select (timbre > L::splat (0.001f), e + L::splat (fast.timbreShare) * timbre, e);
             }
             if (lfosOn)
             {
@@ -538,7 +579,7 @@ protected:
                 e = select (filter == L::splat (0.0f), e, e + filter);
             }
             L::store (e, c.octaves[p][j]);
-            std::copy (fast.resonance[p], fast.resonance[p] + W, c.resonance[p][j]);
+            L::store (L::load (fast.resonance[p]), c.resonance[p][j]);
         }
 
         // "Envelope" amplitude follows a shaped copy of the filter envelope.
@@ -546,17 +587,11 @@ protected:
         {
             const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
             const V lfo = lfosOn ? L::load (lfoGain[p]) : L::splat (1.0f);
-            L::store ((paths.paths[p].vcaEgMode != 1 ? shaped : a[p]) * lfo, c.gain[p][j]);
-            std::copy (fast.runs[p], fast.runs[p] + W, c.runs[p][j]);
+            L::store ((fast.path[p].gateGain ? a[p] : shaped) * lfo, c.gain[p][j]);
+            std::memcpy (c.runs[p][j], fast.runs[p], sizeof (fast.runs[p]));
         }
-        for (int i = 0; i < W; ++i)
-        {
-            c.crossMod[0][i] = fast.crossMod[i];
-            c.crossMod[1][i] = paths.crossMod2;
-            c.crossMod[2][i] = paths.crossMod3;
-        }
-        std::copy (fast.sync, fast.sync + W, c.sync[j]);
-        std::copy (fast.driftOctaves, fast.driftOctaves + W, c.driftOctaves[j]);
+        std::memcpy (c.sync[j], fast.sync, sizeof (fast.sync));
+        L::store (L::load (fast.driftOctaves), c.driftOctaves[j]);
         return anyOwn;
     }
 
