@@ -289,18 +289,15 @@ protected:
             c.crossMod[1][i] = paths.crossMod2;
             c.crossMod[2][i] = paths.crossMod3;
         }
+        // What the envelopes alone decide goes across the span; only the
+        // chains that the voices' own controls break into go sample by
+        // sample.
+        typename L::M stopping[maxSpan];
+        spanFastControl (&levels[0][0], envelopeLanes, &stages[0][0], row, spanLanes, stopping);
         for (int j = 0; j < span; ++j)
         {
-            const float* level[6];
-            const int32_t* stage[6];
-            for (int e = 0; e < 6; ++e)
-            {
-                level[e] = levels[j] + row[e];
-                stage[e] = stages[j] + row[e];
-            }
-
             bool own[(std::size_t) W];
-            const bool anyOwn = fastControl (j, pitchFactor[j], level, stage, spanLanes, own);
+            const bool anyOwn = fastControl (j, pitchFactor[j], stopping[j], spanLanes, own);
 
             for (int i = 0; i < (anyOwn ? count : 0); ++i)
             {
@@ -311,11 +308,12 @@ protected:
                 v.sampleCounter = fast.counter[i];
                 v.glideFrequency = fast.glide[i];
 
-                const float f[3] = { level[0][i], level[1][i], level[2][i] };
-                float a[3] = { level[3][i], level[4][i], level[5][i] };
+                const float* const level = levels[j] + i;
+                const float f[3] = { level[row[0]], level[row[1]], level[row[2]] };
+                float a[3] = { level[row[3]], level[row[4]], level[row[5]] };
                 bool idle = true;
                 for (int e = 0; e < 6; ++e)
-                    idle = idle && stage[e][i] == Adsr::idle;
+                    idle = idle && stages[j][row[e] + i] == Adsr::idle;
 
                 if (lfosOn)
                 {
@@ -473,40 +471,105 @@ protected:
         fast.driftOctaves[i] = paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
     }
 
-    // One sample of the analog control for every lane, as the voice's own
-    // control would give it when no LFO runs; own[i] tells the lanes whose
-    // sample needs the voice's own control instead.
-    // Gives whether some lane needs its own control.
     // The lanes by what stays as it is over the span.
     struct SpanLanes
     {
         typename L::M released, vibrato, voices;
     };
 
-    // levels[e] and stages[e] hold envelope e's lanes (the filter
-    // envelopes, then the amplifier's).
-    bool fastControl (int j, float pitchFactor, const float* const* levels, const int32_t* const* stages,
-                      const SpanLanes& spanLanes, bool* own) noexcept
+    // The analog control's values for every lane and sample of the span that
+    // follow from the envelopes and the span's settings alone, as the
+    // voice's own control gives them when no LFO runs (fastControl adds the
+    // LFOs' share): the paths' gains, and the cutoffs where a filter
+    // refreshes. A voice's sample counter moves on by one each sample
+    // whoever runs it, which tells the refreshes ahead. stopping[j] gets
+    // the lanes whose envelopes end the note at sample j. levels and stages
+    // hold a row of `stride` lanes a sample; row[e] is where envelope e's
+    // lanes start in it (the filter envelopes, then the amplifier's).
+    void spanFastControl (const float* levels, int stride, const int32_t* stages, const int* row,
+                          const SpanLanes& spanLanes, typename L::M* stopping) noexcept
+    {
+        using namespace lanes;
+        using U = typename L::U;
+        using M = typename L::M;
+
+        const U counter = L::loadI (fast.counter);
+        const V key = L::load (fast.keyOctaves), velocity = L::load (fast.velocity);
+        const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
+        M runs[3];
+        for (int p = 0; p < 3; ++p)
+            runs[p] = L::mask (fast.runs[p]);
+
+        for (int j = 0; j < span; ++j)
+        {
+            const float* const level = levels + stride * j;
+            const int32_t* const stage = stages + stride * j;
+            V f[3], a[3];
+            for (int n = 0; n < 3; ++n)
+            {
+                f[n] = L::load (level + row[n]);
+                a[n] = L::load (level + row[3 + n]);
+            }
+            const V peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
+            U idle = L::splatU (0u);
+            for (int e = 0; e < 6; ++e)
+                idle = idle | L::loadI (stage + row[e]);
+            stopping[j] = (spanLanes.released & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
+
+            // Filter refreshes by the cadence; the cutoff in octaves.
+            const U next = (counter + L::splatU ((uint32_t) j + 1u)) & L::splatU (0x3fffffffu);
+            const M due = equal (next & L::splatU (7u), L::splatU (1u));
+            for (int p = 0; p < (shared ? 1 : 3); ++p)
+            {
+                const M refreshDue = p == 0 ? due : due & runs[p];
+                L::storeMask (refreshDue, c.refreshDue[p][j]);
+                if (! (paths.fmOn[p] || any (refreshDue)))
+                    continue;
+
+                const auto& path = fast.path[p];
+                V e = L::splat (path.egIntensity) * f[p];
+                if (path.kbdTrack == 1)
+                    e = e + key * L::splat (0.5f);
+                else if (path.kbdTrack > 0)
+                    e = e + key;
+                if (path.velocityOn)
+                    e = e + L::splat (path.velocity) * velocity;
+                if (p == 0)
+                {
+                    if (fast.pressureOn)
+                        e = select (pressure > L::splat (0.001f), e + L::splat (fast.pressureShare) * pressure, e);
+                    if (fast.timbreOn)
+                        e = select (timbre > L::splat (0.001f), e + L::splat (fast.timbreShare) * timbre, e);
+                }
+                L::store (e, c.octaves[p][j]);
+                L::store (L::load (fast.resonance[p]), c.resonance[p][j]);
+            }
+
+            // "Envelope" amplitude follows a shaped copy of the filter envelope.
+            for (int p = 0; p < 3; ++p)
+            {
+                const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
+                L::store (fast.path[p].gateGain ? a[p] : shaped, c.gain[p][j]);
+                std::memcpy (c.runs[p][j], fast.runs[p], sizeof (fast.runs[p]));
+            }
+            std::memcpy (c.sync[j], fast.sync, sizeof (fast.sync));
+        }
+    }
+
+    // The rest of one sample of the analog control for every lane, as the
+    // voice's own control would give it; own[i] tells the lanes whose sample
+    // needs the voice's own control instead (stopping: the lanes whose
+    // envelopes end the note here). Gives whether some lane needs its own
+    // control.
+    bool fastControl (int j, float pitchFactor, typename L::M stopping, const SpanLanes& spanLanes, bool* own) noexcept
     {
         using namespace lanes;
         using D = typename L::D;
         using U = typename L::U;
         using M = typename L::M;
 
-        V f[3], a[3];
-        for (int n = 0; n < 3; ++n)
-        {
-            f[n] = L::load (levels[n]);
-            a[n] = L::load (levels[3 + n]);
-        }
-        V peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
-        U idle = L::splatU (0u);
-        for (int e = 0; e < 6; ++e)
-            idle = idle | L::loadI (stages[e]);
-
         const U counter = L::loadI (fast.counter);
         const M refresh = equal (counter & L::splatU (31u), L::splatU (0u));
-        const M stopping = (spanLanes.released & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
         // Lanes the voice's own control takes keep their values for it.
         const M ownLanes = refresh | stopping | L::mask (fast.pending) | spanLanes.vibrato;
         L::storeMask (ownLanes, own);
@@ -526,7 +589,19 @@ protected:
         // to each path.
         float lfoPitch[3][(std::size_t) W], lfoFilter[3][(std::size_t) W], lfoGain[3][(std::size_t) W];
         if (lfosOn)
+        {
             runLfos (j, own, lfoPitch, lfoFilter, lfoGain);
+            for (int p = 0; p < 3; ++p)
+            {
+                L::store (L::load (c.gain[p][j]) * L::load (lfoGain[p]), c.gain[p][j]);
+                // Where spanFastControl left a cutoff.
+                if (p < (shared ? 1 : 3) && (paths.fmOn[p] || any (L::mask (c.refreshDue[p][j]))))
+                {
+                    const V e = L::load (c.octaves[p][j]), filter = L::load (lfoFilter[p]);
+                    L::store (select (filter == L::splat (0.0f), e, e + filter), c.octaves[p][j]);
+                }
+            }
+        }
 
         if (lfoPitchOn)
         {
@@ -546,51 +621,6 @@ protected:
             for (int p = 0; p < 3; ++p)
                 L::storeD (base * L::loadD (fast.ratio[p]), c.hz[p][j]);
         }
-
-        // Filter refreshes by the cadence; the cutoff in octaves.
-        const M due = equal (next & L::splatU (7u), L::splatU (1u));
-        for (int p = 0; p < (shared ? 1 : 3); ++p)
-        {
-            const M refreshDue = p == 0 ? due : due & L::mask (fast.runs[p]);
-            L::storeMask (refreshDue, c.refreshDue[p][j]);
-            if (! (paths.fmOn[p] || any (refreshDue)))
-                continue;
-
-            const auto& path = fast.path[p];
-            V e = L::splat (path.egIntensity) * f[p];
-            const V key = L::load (fast.keyOctaves);
-            if (path.kbdTrack == 1)
-                e = e + key * L::splat (0.5f);
-            else if (path.kbdTrack > 0)
-                e = e + key;
-            if (path.velocityOn)
-                e = e + L::splat (path.velocity) * L::load (fast.velocity);
-            if (p == 0)
-            {
-                const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
-                if (fast.pressureOn)
-                    e = select (pressure > L::splat (0.001f), e + L::splat (fast.pressureShare) * pressure, e);
-                if (fast.timbreOn)
-                    e = select (timbre > L::splat (0.001f), e + L::splat (fast.timbreShare) * timbre, e);
-            }
-            if (lfosOn)
-            {
-                const V filter = L::load (lfoFilter[p]);
-                e = select (filter == L::splat (0.0f), e, e + filter);
-            }
-            L::store (e, c.octaves[p][j]);
-            L::store (L::load (fast.resonance[p]), c.resonance[p][j]);
-        }
-
-        // "Envelope" amplitude follows a shaped copy of the filter envelope.
-        for (int p = 0; p < 3; ++p)
-        {
-            const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
-            const V lfo = lfosOn ? L::load (lfoGain[p]) : L::splat (1.0f);
-            L::store ((fast.path[p].gateGain ? a[p] : shaped) * lfo, c.gain[p][j]);
-            std::memcpy (c.runs[p][j], fast.runs[p], sizeof (fast.runs[p]));
-        }
-        std::memcpy (c.sync[j], fast.sync, sizeof (fast.sync));
         L::store (L::load (fast.driftOctaves), c.driftOctaves[j]);
         return anyOwn;
     }
