@@ -263,6 +263,7 @@ protected:
         // refreshes, note starts, aftertouch vibrato, the end of a note) take
         // the voice's own control.
         loadFastControl();
+        loadSpanSettings();
         const SpanLanes spanLanes { ! L::mask (fast.gate), L::mask (fast.vibrato), L::mask (voiceLanes) };
         if (lfosOn)
         {
@@ -411,7 +412,8 @@ protected:
     };
     FastControl fast;
 
-    void loadFastControl() noexcept
+    // The settings the side-by-side control reads at every sample.
+    void loadSpanSettings() noexcept
     {
         fast.glides = settings.portamentoTime > 0.002f;
         for (int p = 0; p < 3; ++p)
@@ -424,6 +426,10 @@ protected:
         fast.pressureShare = settings.atVcfCutoff / 10.0f * 4.0f;
         fast.timbreOn = settings.mpeTimbreCutoff > 0.001f;
         fast.timbreShare = settings.mpeTimbreCutoff / 10.0f * 3.5f;
+    }
+
+    void loadFastControl() noexcept
+    {
         // Alike for every lane but for x1.
         const bool runs2 = settings.vco3On || paths.crossMod2 > 0.001f || paths.fmOn[1];
         const bool runs0 = settings.vco1On || paths.subOn || paths.crossMod3 > 0.001f || paths.fmOn[2];
