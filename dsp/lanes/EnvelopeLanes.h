@@ -15,9 +15,10 @@ inline namespace TYVESSA_LANES_ISA
 // every stage's step and keeping the one its stage asks for. A tick is a
 // function of the level and stage alone while the settings stay, so a
 // group of lanes that a tick left exactly as they were (a sustain, a gate
-// held open, an idle envelope) stays so: it skips its ticks until the next
-// load. The lanes go in groups of G's width (four, or eight where the
-// processor's registers hold them).
+// held open, an idle envelope) stays so: it gives the same for the rest of
+// the run. A run takes a group through all its samples before the next, so
+// that its settings stay in registers. The lanes go in groups of G's width
+// (four, or eight where the processor's registers hold them).
 template <int N, typename G = lanes::F4>
 struct EnvelopeLanes
 {
@@ -29,7 +30,6 @@ struct EnvelopeLanes
     float attackCoefficient[(std::size_t) N], decayCoefficient[(std::size_t) N], releaseCoefficient[(std::size_t) N], gateCoefficient[(std::size_t) N];
     int32_t stage[(std::size_t) N];
     bool gateMode[(std::size_t) N];
-    bool steady[(std::size_t) groups];
     // Each group of lanes that starts out exactly like an earlier one
     // (the same levels, stages and settings) stays so, tick after tick: it
     // takes that group's results instead of ticking. copyOf[g] is g itself
@@ -41,28 +41,18 @@ struct EnvelopeLanes
     int ticking[(std::size_t) groups], copying[(std::size_t) groups];
     int tickingCount = 0, copyingCount = 0;
 
-    // at (i) gives lane i's envelope, or null for a lane that only pads the
-    // set (it stays idle and is never stored).
+    // at (e, i) gives envelope e of lane i, for e < rows and i < lanesPerRow,
+    // row after row, or null for a lane that only pads the set (it stays
+    // idle and is never stored); so do the lanes past the rows.
     template <typename Get>
-    void load (Get&& at) noexcept
+    void load (int rows, int lanesPerRow, Get&& at) noexcept
     {
-        for (int i = 0; i < N; ++i)
-        {
-            const Adsr* e = at (i);
-            const Adsr& src = e != nullptr ? *e : padding();
-            level[i] = src.level;
-            sustain[i] = src.sustain;
-            attack[i] = src.attack;
-            decay[i] = src.decay;
-            attackCoefficient[i] = src.attackCoefficient;
-            decayCoefficient[i] = src.decayCoefficient;
-            releaseCoefficient[i] = src.releaseCoefficient;
-            gateCoefficient[i] = src.gateCoefficient;
-            stage[i] = e != nullptr ? src.stage : Adsr::idle;
-            gateMode[i] = src.gateMode;
-        }
-        for (auto& s : steady)
-            s = false;
+        int k = 0;
+        for (int e = 0; e < rows; ++e)
+            for (int i = 0; i < lanesPerRow; ++i)
+                loadLane (k++, at (e, i));
+        for (; k < N; ++k)
+            loadLane (k, nullptr);
         tickingCount = copyingCount = 0;
         for (int g = 0; g < groups; ++g)
         {
@@ -99,22 +89,39 @@ struct EnvelopeLanes
         return true;
     }
 
+    // Back to the envelopes load took them from, the same way.
     template <typename Get>
-    void store (Get&& at) const noexcept
+    void store (int rows, int lanesPerRow, Get&& at) const noexcept
     {
-        for (int g = 0; g < groups; ++g)
+        int k = 0;
+        for (int e = 0; e < rows; ++e)
         {
-            // A copy's state is its original's.
-            const int from = width * copyOf[g];
-            for (int k = 0; k < width; ++k)
+            for (int i = 0; i < lanesPerRow; ++i, ++k)
             {
-                if (Adsr* e = at (width * g + k))
+                if (Adsr* x = at (e, i))
                 {
-                    e->level = level[from + k];
-                    e->stage = stage[from + k];
+                    // A copy's state is its original's.
+                    const int from = width * copyOf[k / width] + k % width;
+                    x->level = level[from];
+                    x->stage = stage[from];
                 }
             }
         }
+    }
+
+    void loadLane (int i, const Adsr* e) noexcept
+    {
+        const Adsr& src = e != nullptr ? *e : padding();
+        level[i] = src.level;
+        sustain[i] = src.sustain;
+        attack[i] = src.attack;
+        decay[i] = src.decay;
+        attackCoefficient[i] = src.attackCoefficient;
+        decayCoefficient[i] = src.decayCoefficient;
+        releaseCoefficient[i] = src.releaseCoefficient;
+        gateCoefficient[i] = src.gateCoefficient;
+        stage[i] = e != nullptr ? src.stage : Adsr::idle;
+        gateMode[i] = src.gateMode;
     }
 
     // Bit for bit, every field of a group's lanes at once.
@@ -137,8 +144,9 @@ struct EnvelopeLanes
         return idleEnvelope;
     }
 
-    // One sample; out gets the levels clamped to 0..1.
-    void tick (float* out) noexcept
+    // n samples: row j of levels (N wide) gets each lane's level after its
+    // j-th tick, clamped to 0..1, and row j of stages its stage.
+    void run (int n, float* levels, int32_t* stages) noexcept
     {
         static_assert (N % width == 0, "envelopes go a group at a time");
         using namespace lanes;
@@ -147,73 +155,140 @@ struct EnvelopeLanes
         using U = typename L::U;
         const auto splat = [] (float x) { return L::splat (x); };
         const auto splatU = [] (uint32_t x) { return L::splatU (x); };
+        const F one = splat (1.0f), zero = splat (0.0f);
+        const auto clamped = [&] (F x) { return select (x < zero, zero, select (one < x, one, x)); };
 
         for (int t = 0; t < tickingCount; ++t)
         {
-            const int g = ticking[t], i = width * g;
-            const F l = L::load (level + i);
-            const F one = splat (1.0f), zero = splat (0.0f);
-            if (steady[g])
-            {
-                L::store (select (l < zero, zero, select (one < l, one, l)), out + i);
-                continue;
-            }
-            const U s = L::loadI (stage + i);
+            const int i = width * ticking[t];
+            F l = L::load (level + i);
+            U s = L::loadI (stage + i);
             const F sus = L::load (sustain + i);
-
-            const M attacking = equal (s, splatU (Adsr::attackStage));
-            const M decaying = equal (s, splatU (Adsr::decayStage));
-            const M sustaining = equal (s, splatU (Adsr::sustainStage));
-            const M releasing = equal (s, splatU (Adsr::releaseStage));
-
-            // Gate mode: towards 1 while held, else towards 0.
             const F gc = L::load (gateCoefficient + i);
-            const F gateUp = l + (one - l) * gc;
-            const F gateDown = l + (zero - l) * gc;
-            const M gateEnds = releasing & (gateDown <= splat (0.0001f));
-            const F gateLevel = select (sustaining, gateUp, select (gateEnds, zero, gateDown));
-            const U gateStage = select (attacking | decaying, splatU (Adsr::sustainStage),
-                                         select (gateEnds, splatU (Adsr::idle), s));
-
-            // Attack, aiming past 1.
             const F target = select (L::load (attack + i) < splat (0.025f), splat (1.65f), splat (1.35f));
-            const F rise = l + (target - l) * L::load (attackCoefficient + i);
-            const M risen = rise >= one;
-
-            // Decay, faster far above the sustain level.
-            const F d = l - sus;
+            const F ac = L::load (attackCoefficient + i);
             const F m = select (L::load (decay + i) < splat (0.35f), splat (0.85f), splat (0.35f));
-            const F fall = l - d * L::load (decayCoefficient + i) * (d * m + one);
-            const M arrived = (abs (fall - sus) < splat (0.0002f)) | (fall == l);
-
-            // Release, aiming below 0.
-            const F top = select (one < l, one, l);
-            const F release = top + (splat (-0.015f) - top) * L::load (releaseCoefficient + i);
-            const M released = release <= splat (0.00004f);
-
-            const F adsrLevel = select (attacking, select (risen, one, rise),
-                                         select (decaying, select (arrived, sus, fall),
-                                                 select (sustaining, sus, select (releasing, select (released, zero, release), zero))));
-            const U adsrStage = select (attacking & risen, splatU (Adsr::decayStage),
-                                         select (decaying & arrived, splatU (Adsr::sustainStage),
-                                                 select (releasing & released, splatU (Adsr::idle), s)));
-
+            const F dc = L::load (decayCoefficient + i);
+            const F rc = L::load (releaseCoefficient + i);
             const M gated = L::mask (gateMode + i);
-            F next = select (gated, gateLevel, adsrLevel);
-            next = select (next == next, next, zero);
-            const U nextStage = select (gated, gateStage, adsrStage);
-            steady[g] = all (equal (floatAsBits (next), floatAsBits (l)) & equal (nextStage, s));
-            L::store (next, level + i);
-            L::storeI (nextStage, stage + i);
-            L::store (select (next < zero, zero, select (one < next, one, next)), out + i);
+            const bool plain = ! any (gated);
+
+            // Each stage's step of the plain envelope.
+            const auto rise = [&] (F x) { return x + (target - x) * ac; };
+            const auto fall = [&] (F x) {
+                const F d = x - sus;
+                return x - d * dc * (d * m + one);
+            };
+            const auto fallArrives = [&] (F from, F to) { return (abs (to - sus) < splat (0.0002f)) | (to == from); };
+            const auto release = [&] (F x) {
+                const F top = select (one < x, one, x);
+                return top + (splat (-0.015f) - top) * rc;
+            };
+            const auto released = [&] (F x) { return x <= splat (0.00004f); };
+            const auto finite = [&] (F x) { return select (x == x, x, zero); };
+            const auto put = [&] (int at) {
+                L::store (clamped (l), levels + N * at + i);
+                L::storeI (s, stages + N * at + i);
+            };
+
+            int j = 0;
+            for (; j < n; ++j)
+            {
+                // While every lane keeps to one stage of the plain envelope,
+                // that stage's step alone; the sample where some lane would
+                // leave it goes the general way below.
+                if (plain && all (equal (s, splatU (Adsr::decayStage))))
+                {
+                    for (F next = fall (l); j < n && ! any (fallArrives (l, next)); next = fall (l))
+                    {
+                        l = finite (next);
+                        put (j++);
+                    }
+                }
+                else if (plain && all (equal (s, splatU (Adsr::releaseStage))))
+                {
+                    for (F next = release (l); j < n && ! any (released (next)); next = release (l))
+                    {
+                        l = finite (next);
+                        put (j++);
+                    }
+                }
+                else if (plain && all (equal (s, splatU (Adsr::attackStage))))
+                {
+                    for (F next = rise (l); j < n && ! any (next >= one); next = rise (l))
+                    {
+                        l = finite (next);
+                        put (j++);
+                    }
+                }
+                if (j == n)
+                    break;
+
+                const M attacking = equal (s, splatU (Adsr::attackStage));
+                const M decaying = equal (s, splatU (Adsr::decayStage));
+                const M sustaining = equal (s, splatU (Adsr::sustainStage));
+                const M releasing = equal (s, splatU (Adsr::releaseStage));
+
+                // Gate mode: towards 1 while held, else towards 0.
+                const F gateUp = l + (one - l) * gc;
+                const F gateDown = l + (zero - l) * gc;
+                const M gateEnds = releasing & (gateDown <= splat (0.0001f));
+                const F gateLevel = select (sustaining, gateUp, select (gateEnds, zero, gateDown));
+                const U gateStage = select (attacking | decaying, splatU (Adsr::sustainStage),
+                                             select (gateEnds, splatU (Adsr::idle), s));
+
+                // Attack, aiming past 1.
+                const F rising = rise (l);
+                const M risen = rising >= one;
+
+                // Decay, faster far above the sustain level.
+                const F falling = fall (l);
+                const M arrived = fallArrives (l, falling);
+
+                // Release, aiming below 0.
+                const F releaseLevel = release (l);
+                const M ended = released (releaseLevel);
+
+                const F adsrLevel = select (attacking, select (risen, one, rising),
+                                             select (decaying, select (arrived, sus, falling),
+                                                     select (sustaining, sus, select (releasing, select (ended, zero, releaseLevel), zero))));
+                const U adsrStage = select (attacking & risen, splatU (Adsr::decayStage),
+                                             select (decaying & arrived, splatU (Adsr::sustainStage),
+                                                     select (releasing & ended, splatU (Adsr::idle), s)));
+
+                const F next = finite (select (gated, gateLevel, adsrLevel));
+                const U nextStage = select (gated, gateStage, adsrStage);
+                const bool steady = all (equal (floatAsBits (next), floatAsBits (l)) & equal (nextStage, s));
+                l = next;
+                s = nextStage;
+                put (j);
+                if (steady)
+                    break;
+            }
+            // A tick that moved nothing gives the same again.
+            if (j < n)
+            {
+                const F out = clamped (l);
+                for (++j; j < n; ++j)
+                {
+                    L::store (out, levels + N * j + i);
+                    L::storeI (s, stages + N * j + i);
+                }
+            }
+            L::store (l, level + i);
+            L::storeI (s, stage + i);
         }
-        // Copies of groups already ticked: the same state again.
-        for (int n = 0; n < copyingCount; ++n)
+        // Copies of groups already run: the same state again.
+        for (int c = 0; c < copyingCount; ++c)
         {
-            const int i = width * copying[n], from = width * copyOf[copying[n]];
+            const int i = width * copying[c], from = width * copyOf[copying[c]];
             std::memcpy (level + i, level + from, sizeof (float) * width);
             std::memcpy (stage + i, stage + from, sizeof (int32_t) * width);
-            std::memcpy (out + i, out + from, sizeof (float) * width);
+            for (int j = 0; j < n; ++j)
+            {
+                std::memcpy (levels + N * j + i, levels + N * j + from, sizeof (float) * width);
+                std::memcpy (stages + N * j + i, stages + N * j + from, sizeof (int32_t) * width);
+            }
         }
     }
 };

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace
@@ -231,11 +232,10 @@ protected:
         constexpr int group = lanes::Wide<EnvelopeGroup>::width;
         constexpr int envelopeLanes = (6 * W + group - 1) / group * group;
         EnvelopeLanes<envelopeLanes, EnvelopeGroup> envelopes;
-        const auto envelopeAt = [this] (int k) -> Adsr* {
-            const int lane = k % W;
-            return lane < count && k < 6 * W ? envelopeOf (*voices[lane], k / W) : nullptr;
+        const auto envelopeAt = [this] (int e, int lane) -> Adsr* {
+            return lane < count ? envelopeOf (*voices[lane], e) : nullptr;
         };
-        envelopes.load (envelopeAt);
+        envelopes.load (6, W, envelopeAt);
         // The first lane of each envelope's levels and stages: an envelope
         // whose lanes all tick as another's does reads that one's.
         int row[6];
@@ -263,6 +263,7 @@ protected:
         // refreshes, note starts, aftertouch vibrato, the end of a note) take
         // the voice's own control.
         loadFastControl();
+        loadSpanSettings();
         const SpanLanes spanLanes { ! L::mask (fast.gate), L::mask (fast.vibrato), L::mask (voiceLanes) };
         if (lfosOn)
         {
@@ -271,24 +272,33 @@ protected:
             lfos[1].load (paths.lfo2, [this] (int i) -> Lfo& { return voices[i]->lfo2; }, tempoOf, count);
         }
 
-        float levels[(std::size_t) envelopeLanes];
-        const float* level[6];
-        const int32_t* stage[6];
-        for (int e = 0; e < 6; ++e)
-        {
-            level[e] = levels + row[e];
-            stage[e] = envelopes.stage + row[e];
-        }
+        // The envelopes go first, across the span: the control reads them
+        // and nothing it does moves them.
+        float levels[maxSpan][(std::size_t) envelopeLanes];
+        int32_t stages[maxSpan][(std::size_t) envelopeLanes];
+        envelopes.run (span, &levels[0][0], &stages[0][0]);
+
         // The first sample some lane no longer plays at (padded lanes never do).
         int firstStop = span;
         for (int i = 0; i < W; ++i)
             firstStop = std::min (firstStop, c.stopAt[i]);
+        // The fast control's cross-modulation depths stand for the span;
+        // a voice's own control gives the same.
+        for (int i = 0; i < (span > 0 ? W : 0); ++i)
+        {
+            c.crossMod[0][i] = fast.crossMod[i];
+            c.crossMod[1][i] = paths.crossMod2;
+            c.crossMod[2][i] = paths.crossMod3;
+        }
+        // What the envelopes alone decide goes across the span; only the
+        // chains that the voices' own controls break into go sample by
+        // sample.
+        typename L::M stopping[maxSpan];
+        spanFastControl (&levels[0][0], envelopeLanes, &stages[0][0], row, spanLanes, stopping);
         for (int j = 0; j < span; ++j)
         {
-            envelopes.tick (levels);
-
             bool own[(std::size_t) W];
-            const bool anyOwn = fastControl (j, pitchFactor[j], level, stage, spanLanes, own);
+            const bool anyOwn = fastControl (j, pitchFactor[j], stopping[j], spanLanes, own);
 
             for (int i = 0; i < (anyOwn ? count : 0); ++i)
             {
@@ -299,11 +309,12 @@ protected:
                 v.sampleCounter = fast.counter[i];
                 v.glideFrequency = fast.glide[i];
 
-                const float f[3] = { level[0][i], level[1][i], level[2][i] };
-                float a[3] = { level[3][i], level[4][i], level[5][i] };
+                const float* const level = levels[j] + i;
+                const float f[3] = { level[row[0]], level[row[1]], level[row[2]] };
+                float a[3] = { level[row[3]], level[row[4]], level[row[5]] };
                 bool idle = true;
                 for (int e = 0; e < 6; ++e)
-                    idle = idle && stage[e][i] == Adsr::idle;
+                    idle = idle && stages[j][row[e] + i] == Adsr::idle;
 
                 if (lfosOn)
                 {
@@ -371,7 +382,7 @@ protected:
                 v.lfo1.output = v.lfo2.output = 0.0f;
         }
 
-        envelopes.store (envelopeAt);
+        envelopes.store (6, W, envelopeAt);
     }
 
     // The lane copies of what the side-by-side control reads and moves.
@@ -388,11 +399,45 @@ protected:
         float keyOctaves[(std::size_t) W], velocity[(std::size_t) W], pressure[(std::size_t) W], timbre[(std::size_t) W];
         float resonance[3][(std::size_t) W];
         float driftOctaves[(std::size_t) W];
+        // The settings each sample reads, worked out once for the span.
+        bool glides;
+        struct Cutoff
+        {
+            float egIntensity, velocity; // the velocity's share, once scaled
+            int kbdTrack;
+            bool velocityOn, gateGain;
+        } path[3];
+        float pressureShare, timbreShare; // filter 1's aftertouch and timbre, once scaled
+        bool pressureOn, timbreOn;
     };
     FastControl fast;
 
+    // The settings the side-by-side control reads at every sample.
+    void loadSpanSettings() noexcept
+    {
+        fast.glides = settings.portamentoTime > 0.002f;
+        for (int p = 0; p < 3; ++p)
+        {
+            const synthvoice::VcoPath& path = paths.paths[p];
+            fast.path[p] = { path.egIntensity, path.velocityToFilter / 10.0f * 3.3f, path.kbdTrack,
+                             path.velocityToFilter > 0.001f, path.vcaEgMode == 1 };
+        }
+        fast.pressureOn = settings.atVcfCutoff > 0.001f;
+        fast.pressureShare = settings.atVcfCutoff / 10.0f * 4.0f;
+        fast.timbreOn = settings.mpeTimbreCutoff > 0.001f;
+        fast.timbreShare = settings.mpeTimbreCutoff / 10.0f * 3.5f;
+    }
+
     void loadFastControl() noexcept
     {
+        // Alike for every lane but for x1.
+        const bool runs2 = settings.vco3On || paths.crossMod2 > 0.001f || paths.fmOn[1];
+        const bool runs0 = settings.vco1On || paths.subOn || paths.crossMod3 > 0.001f || paths.fmOn[2];
+        float resonance[3];
+        for (int p = 0; p < 3; ++p)
+            resonance[p] = paths.paths[p].resonance / 10.0f;
+        const bool vibrato = settings.atVibrato > 0.001f;
+
         for (int i = 0; i < W; ++i)
         {
             const SynthVoice& v = voice (i);
@@ -400,23 +445,23 @@ protected:
             const float x1 = dspmath::limit (v.pressure * settings.atCrossMod + settings.crossMod, 0.0f, 10.0f);
             fast.crossMod[i] = x1;
             fast.runs[1][i] = settings.vco2On || x1 > 0.001f || paths.fmOn[0];
-            fast.runs[2][i] = settings.vco3On || paths.crossMod2 > 0.001f || paths.fmOn[1];
+            fast.runs[2][i] = runs2;
             fast.sync[i] = settings.hardSync && fast.runs[1][i];
-            fast.runs[0][i] = settings.vco1On || fast.sync[i] || paths.subOn || paths.crossMod3 > 0.001f || paths.fmOn[2];
+            fast.runs[0][i] = runs0 || fast.sync[i];
             fast.ratio[0][i] = v.scaleRatio1 * v.detuneRatio1;
             fast.ratio[1][i] = v.scaleRatio2 * v.detuneRatio2;
             fast.ratio[2][i] = v.scaleRatio3 * v.detuneRatio3;
             const float bend = v.pitchOffset;
             fast.pitchOffset[i] = bend;
             fast.bend[i] = std::abs (bend) <= 0.00001f ? 1.0 : std::exp2 ((double) bend / 12.0);
-            fast.vibrato[i] = v.pressure > 0.001f && settings.atVibrato > 0.001f;
+            fast.vibrato[i] = v.pressure > 0.001f && vibrato;
             fast.keyOctaves[i] = ((float) v.note - 60.0f) / 12.0f;
             fast.velocity[i] = v.velocity;
             fast.pressure[i] = v.pressure;
             fast.timbre[i] = v.timbre;
             fast.glideCoeff[i] = (double) v.glideCoeff;
             for (int p = 0; p < 3; ++p)
-                fast.resonance[p][i] = dspmath::limit (paths.paths[p].resonance / 10.0f * v.resonanceScale, 0.0f, 1.0f);
+                fast.resonance[p][i] = dspmath::limit (resonance[p] * v.resonanceScale, 0.0f, 1.0f);
             reloadFastLane (i);
         }
     }
@@ -432,40 +477,105 @@ protected:
         fast.driftOctaves[i] = paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
     }
 
-    // One sample of the analog control for every lane, as the voice's own
-    // control would give it when no LFO runs; own[i] tells the lanes whose
-    // sample needs the voice's own control instead.
-    // Gives whether some lane needs its own control.
     // The lanes by what stays as it is over the span.
     struct SpanLanes
     {
         typename L::M released, vibrato, voices;
     };
 
-    // levels[e] and stages[e] hold envelope e's lanes (the filter
-    // envelopes, then the amplifier's).
-    bool fastControl (int j, float pitchFactor, const float* const* levels, const int32_t* const* stages,
-                      const SpanLanes& spanLanes, bool* own) noexcept
+    // The analog control's values for every lane and sample of the span that
+    // follow from the envelopes and the span's settings alone, as the
+    // voice's own control gives them when no LFO runs (fastControl adds the
+    // LFOs' share): the paths' gains, and the cutoffs where a filter
+    // refreshes. A voice's sample counter moves on by one each sample
+    // whoever runs it, which tells the refreshes ahead. stopping[j] gets
+    // the lanes whose envelopes end the note at sample j. levels and stages
+    // hold a row of `stride` lanes a sample; row[e] is where envelope e's
+    // lanes start in it (the filter envelopes, then the amplifier's).
+    void spanFastControl (const float* levels, int stride, const int32_t* stages, const int* row,
+                          const SpanLanes& spanLanes, typename L::M* stopping) noexcept
+    {
+        using namespace lanes;
+        using U = typename L::U;
+        using M = typename L::M;
+
+        const U counter = L::loadI (fast.counter);
+        const V key = L::load (fast.keyOctaves), velocity = L::load (fast.velocity);
+        const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
+        M runs[3];
+        for (int p = 0; p < 3; ++p)
+            runs[p] = L::mask (fast.runs[p]);
+
+        for (int j = 0; j < span; ++j)
+        {
+            const float* const level = levels + stride * j;
+            const int32_t* const stage = stages + stride * j;
+            V f[3], a[3];
+            for (int n = 0; n < 3; ++n)
+            {
+                f[n] = L::load (level + row[n]);
+                a[n] = L::load (level + row[3 + n]);
+            }
+            const V peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
+            U idle = L::splatU (0u);
+            for (int e = 0; e < 6; ++e)
+                idle = idle | L::loadI (stage + row[e]);
+            stopping[j] = (spanLanes.released & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
+
+            // Filter refreshes by the cadence; the cutoff in octaves.
+            const U next = (counter + L::splatU ((uint32_t) j + 1u)) & L::splatU (0x3fffffffu);
+            const M due = equal (next & L::splatU (7u), L::splatU (1u));
+            for (int p = 0; p < (shared ? 1 : 3); ++p)
+            {
+                const M refreshDue = p == 0 ? due : due & runs[p];
+                L::storeMask (refreshDue, c.refreshDue[p][j]);
+                if (! (paths.fmOn[p] || any (refreshDue)))
+                    continue;
+
+                const auto& path = fast.path[p];
+                V e = L::splat (path.egIntensity) * f[p];
+                if (path.kbdTrack == 1)
+                    e = e + key * L::splat (0.5f);
+                else if (path.kbdTrack > 0)
+                    e = e + key;
+                if (path.velocityOn)
+                    e = e + L::splat (path.velocity) * velocity;
+                if (p == 0)
+                {
+                    if (fast.pressureOn)
+                        e = select (pressure > L::splat (0.001f), e + L::splat (fast.pressureShare) * pressure, e);
+                    if (fast.timbreOn)
+                        e = select (timbre > L::splat (0.001f), e + L::splat (fast.timbreShare) * timbre, e);
+                }
+                L::store (e, c.octaves[p][j]);
+                L::store (L::load (fast.resonance[p]), c.resonance[p][j]);
+            }
+
+            // "Envelope" amplitude follows a shaped copy of the filter envelope.
+            for (int p = 0; p < 3; ++p)
+            {
+                const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
+                L::store (fast.path[p].gateGain ? a[p] : shaped, c.gain[p][j]);
+                std::memcpy (c.runs[p][j], fast.runs[p], sizeof (fast.runs[p]));
+            }
+            std::memcpy (c.sync[j], fast.sync, sizeof (fast.sync));
+        }
+    }
+
+    // The rest of one sample of the analog control for every lane, as the
+    // voice's own control would give it; own[i] tells the lanes whose sample
+    // needs the voice's own control instead (stopping: the lanes whose
+    // envelopes end the note here). Gives whether some lane needs its own
+    // control.
+    bool fastControl (int j, float pitchFactor, typename L::M stopping, const SpanLanes& spanLanes, bool* own) noexcept
     {
         using namespace lanes;
         using D = typename L::D;
         using U = typename L::U;
         using M = typename L::M;
 
-        V f[3], a[3];
-        for (int n = 0; n < 3; ++n)
-        {
-            f[n] = L::load (levels[n]);
-            a[n] = L::load (levels[3 + n]);
-        }
-        V peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
-        U idle = L::splatU (0u);
-        for (int e = 0; e < 6; ++e)
-            idle = idle | L::loadI (stages[e]);
-
         const U counter = L::loadI (fast.counter);
         const M refresh = equal (counter & L::splatU (31u), L::splatU (0u));
-        const M stopping = (spanLanes.released & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
         // Lanes the voice's own control takes keep their values for it.
         const M ownLanes = refresh | stopping | L::mask (fast.pending) | spanLanes.vibrato;
         L::storeMask (ownLanes, own);
@@ -478,14 +588,26 @@ protected:
         const D target = L::loadD (fast.target);
         const D before = L::loadD (fast.glide);
         D glide = select (before > L::splatD (0.0), before, target);
-        glide = settings.portamentoTime > 0.002f ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
+        glide = fast.glides ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
         L::storeD (select (ownLanes, before, glide), fast.glide);
 
         // The voice LFOs of the lanes this control takes, and what they do
         // to each path.
         float lfoPitch[3][(std::size_t) W], lfoFilter[3][(std::size_t) W], lfoGain[3][(std::size_t) W];
         if (lfosOn)
+        {
             runLfos (j, own, lfoPitch, lfoFilter, lfoGain);
+            for (int p = 0; p < 3; ++p)
+            {
+                L::store (L::load (c.gain[p][j]) * L::load (lfoGain[p]), c.gain[p][j]);
+                // Where spanFastControl left a cutoff.
+                if (p < (shared ? 1 : 3) && (paths.fmOn[p] || any (L::mask (c.refreshDue[p][j]))))
+                {
+                    const V e = L::load (c.octaves[p][j]), filter = L::load (lfoFilter[p]);
+                    L::store (select (filter == L::splat (0.0f), e, e + filter), c.octaves[p][j]);
+                }
+            }
+        }
 
         if (lfoPitchOn)
         {
@@ -505,58 +627,7 @@ protected:
             for (int p = 0; p < 3; ++p)
                 L::storeD (base * L::loadD (fast.ratio[p]), c.hz[p][j]);
         }
-
-        // Filter refreshes by the cadence; the cutoff in octaves.
-        const M due = equal (next & L::splatU (7u), L::splatU (1u));
-        for (int p = 0; p < (shared ? 1 : 3); ++p)
-        {
-            const M refreshDue = p == 0 ? due : due & L::mask (fast.runs[p]);
-            L::storeMask (refreshDue, c.refreshDue[p][j]);
-            if (! (paths.fmOn[p] || any (refreshDue)))
-                continue;
-
-            const synthvoice::VcoPath& path = paths.paths[p];
-            V e = L::splat (path.egIntensity) * f[p];
-            const V key = L::load (fast.keyOctaves);
-            if (path.kbdTrack == 1)
-                e = e + key * L::splat (0.5f);
-            else if (path.kbdTrack > 0)
-                e = e + key;
-            if (path.velocityToFilter > 0.001f)
-                e = e + L::splat (path.velocityToFilter / 10.0f * 3.3f) * L::load (fast.velocity);
-            if (p == 0)
-            {
-                const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
-                if (settings.atVcfCutoff > 0.001f)
-                    e = select (pressure > L::splat (0.001f), e + L::splat (settings.atVcfCutoff / 10.0f * 4.0f) * pressure, e);
-                if (settings.mpeTimbreCutoff > 0.001f)
-                    e = select (timbre > L::splat (0.001f), e + L::splat (settings.mpeTimbreCutoff / 10.0f * 3.5f) * timbre, e);
-            }
-            if (lfosOn)
-            {
-                const V filter = L::load (lfoFilter[p]);
-                e = select (filter == L::splat (0.0f), e, e + filter);
-            }
-            L::store (e, c.octaves[p][j]);
-            std::copy (fast.resonance[p], fast.resonance[p] + W, c.resonance[p][j]);
-        }
-
-        // "Envelope" amplitude follows a shaped copy of the filter envelope.
-        for (int p = 0; p < 3; ++p)
-        {
-            const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
-            const V lfo = lfosOn ? L::load (lfoGain[p]) : L::splat (1.0f);
-            L::store ((paths.paths[p].vcaEgMode != 1 ? shaped : a[p]) * lfo, c.gain[p][j]);
-            std::copy (fast.runs[p], fast.runs[p] + W, c.runs[p][j]);
-        }
-        for (int i = 0; i < W; ++i)
-        {
-            c.crossMod[0][i] = fast.crossMod[i];
-            c.crossMod[1][i] = paths.crossMod2;
-            c.crossMod[2][i] = paths.crossMod3;
-        }
-        std::copy (fast.sync, fast.sync + W, c.sync[j]);
-        std::copy (fast.driftOctaves, fast.driftOctaves + W, c.driftOctaves[j]);
+        L::store (L::load (fast.driftOctaves), c.driftOctaves[j]);
         return anyOwn;
     }
 
