@@ -106,8 +106,9 @@ struct AdaaLanes
     static V held (V x) noexcept
     {
         using namespace lanes;
-        const V big = Pack<V>::splat (1.0e6f), zero = Pack<V>::splat (0.0f);
-        return select (abs (x) <= big, x, select (x > zero, big, select (x < zero, neg (big), zero)));
+        // Clamped to +-big, and a NaN to 0.
+        const V big = Pack<V>::splat (1.0e6f);
+        return select (x == x, minOf (maxOf (x, neg (big)), big), Pack<V>::splat (0.0f));
     }
 
     // The antiderivative of the rational tanh, in double. The short form's
@@ -189,6 +190,42 @@ struct AdaaLanes
 
         L::store (x, lastInput);
         L::store (toFloat (antiderivativeNow), lastAntiderivative);
+    }
+
+    // process over `ticks` steps, step t's lanes at in + t * W, each step's
+    // result handed to emit (t, y): the same bits, with the last input and
+    // antiderivative kept in registers from step to step. Nothing feeds
+    // back, so every step's antiderivative is found whether or not its lanes
+    // move: a lane that barely moves takes the clipper at the step's middle
+    // either way, and the antiderivative is the one the next step would have
+    // found.
+    template <typename Emit>
+    [[gnu::always_inline]] void processSpan (const float* in, int ticks, Emit&& emit) noexcept
+    {
+        using namespace lanes;
+        using V = typename LanesOf<W>::V;
+        using L = Wide<V>;
+        using D = typename L::D;
+        if (ticks <= 0)
+            return;
+
+        float found[(std::size_t) W];
+        owedAntiderivatives (found);
+        V before = L::load (found), last = L::load (lastInput);
+        V x = held (L::load (in));
+        D now = antiderivative<Short> (toDouble (x));
+        emit (0, primeWhereNeeded (x, slope (x, last, now, before)));
+        for (int t = 1; t < ticks; ++t)
+        {
+            last = x;
+            before = toFloat (now);
+            x = held (L::load (in + t * W));
+            now = antiderivative<Short> (toDouble (x));
+            emit (t, slope (x, last, now, before));
+        }
+        L::store (x, lastInput);
+        L::store (toFloat (now), lastAntiderivative);
+        owed = none;
     }
 
 private:
