@@ -1258,11 +1258,14 @@ protected:
         const bool anyBark = lanes::any (barkMask);
         const bool strike = settings.hammerStrike > 0.001f;
         // Each lane plays up to the first of its end and a broken output.
-        int32_t brokenAt[(std::size_t) W], playsUntil[(std::size_t) W];
+        // (playsUntil as floats, which hold such counts exactly and compare
+        // with the samples' own lanes.)
+        int32_t brokenAt[(std::size_t) W];
+        float playsUntil[(std::size_t) W];
         for (int i = 0; i < W; ++i)
         {
             brokenAt[i] = span;
-            playsUntil[i] = c.stopAt[i];
+            playsUntil[i] = (float) c.stopAt[i];
         }
 
         // Nothing from the high-passes to the saturator feeds back, so each
@@ -1369,7 +1372,13 @@ protected:
             using namespace lanes;
             V offset = L::load (declickOffset), last = L::load (lastOut);
             const V coeff = L::load (declickCoeff);
-            auto until = L::loadI (playsUntil);
+            V until = L::load (playsUntil);
+            // Lanes without a voice write to scratch, so that every lane is
+            // written alike.
+            float scratch[maxSpan];
+            float* to[(std::size_t) W];
+            for (int i = 0; i < W; ++i)
+                to[i] = i < count ? out[i] : scratch;
             for (int j = 0; j < span; ++j)
             {
                 V y = L::load (shaped[j]);
@@ -1387,15 +1396,15 @@ protected:
                         if (! std::isfinite (r[i]) && brokenAt[i] == span)
                         {
                             brokenAt[i] = j;
-                            playsUntil[i] = std::min (playsUntil[i], j);
+                            playsUntil[i] = std::min (playsUntil[i], (float) j);
                         }
-                    until = L::loadI (playsUntil);
+                    until = L::load (playsUntil);
                 }
-                const auto plays = lessSigned (L::splatU ((uint32_t) j), until);
+                const auto plays = L::splat ((float) j) < until;
                 last = select (plays, y, last);
                 L::store (select (plays, y, L::splat (0.0f)), r);
-                for (int i = 0; i < count; ++i)
-                    out[i][j] = r[i];
+                for (int i = 0; i < W; ++i)
+                    to[i][j] = r[i];
             }
             L::store (offset, declickOffset);
             L::store (last, lastOut);
