@@ -71,19 +71,81 @@ struct DecimatorLanes
         L::store (L::load (odd), delayedOdd);
         const V y = (x + z) * L::splat (0.5f);
         L::store (y, out);
-
-        // A non-finite input would otherwise stay in the allpass states for good.
         if (! all (isFinite (y)))
-        {
-            for (int i = 0; i < W; ++i)
+            repair (out);
+    }
+
+    // process over n pairs, pair t's even lanes at in + 2 t W and its odd
+    // lanes right after them, its result to out + t W: the same bits, with
+    // the allpass states in registers from pair to pair.
+    void processPairs (const float* in, int n, float* out) noexcept
+    {
+        using namespace lanes;
+        using V = typename LanesOf<W>::V;
+        using L = Wide<V>;
+        V stateA[sections], stateB[sections];
+        const auto loadStates = [&] {
+            for (int k = 0; k < sections; ++k)
             {
-                if (! std::isfinite (out[i]))
-                {
-                    for (int k = 0; k < sections; ++k)
-                        a[k][i] = b[k][i] = 0.0f;
-                    delayedOdd[i] = 0.0f;
-                    out[i] = 0.0f;
-                }
+                stateA[k] = L::load (a[k]);
+                stateB[k] = L::load (b[k]);
+            }
+        };
+        const auto storeStates = [&] {
+            for (int k = 0; k < sections; ++k)
+            {
+                L::store (stateA[k], a[k]);
+                L::store (stateB[k], b[k]);
+            }
+        };
+        loadStates();
+        V odd = L::load (delayedOdd);
+        for (int t = 0; t < n; ++t)
+        {
+            V x = L::load (in + 2 * t * W);
+            for (int k = 0; k < sections; ++k)
+            {
+                const V c = L::splat (HalfbandDecimator::branchA[k]);
+                const V y = c * x + stateA[k];
+                stateA[k] = x - c * y;
+                x = y;
+            }
+            V z = odd;
+            for (int k = 0; k < sections; ++k)
+            {
+                const V c = L::splat (HalfbandDecimator::branchB[k]);
+                const V y = c * z + stateB[k];
+                stateB[k] = z - c * y;
+                z = y;
+            }
+            odd = L::load (in + (2 * t + 1) * W);
+            const V y = (x + z) * L::splat (0.5f);
+            L::store (y, out + t * W);
+            if (! all (isFinite (y)))
+            {
+                storeStates();
+                L::store (odd, delayedOdd);
+                repair (out + t * W);
+                loadStates();
+                odd = L::load (delayedOdd);
+            }
+        }
+        storeStates();
+        L::store (odd, delayedOdd);
+    }
+
+private:
+    // A non-finite input would otherwise stay in the allpass states for good.
+    void repair (float* out) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+        {
+            if (! std::isfinite (out[i]))
+            {
+                for (int k = 0; k < sections; ++k)
+                    a[k][i] = b[k][i] = 0.0f;
+                delayedOdd[i] = 0.0f;
+                out[i] = 0.0f;
             }
         }
     }

@@ -106,8 +106,9 @@ struct AdaaLanes
     static V held (V x) noexcept
     {
         using namespace lanes;
-        const V big = Pack<V>::splat (1.0e6f), zero = Pack<V>::splat (0.0f);
-        return select (abs (x) <= big, x, select (x > zero, big, select (x < zero, neg (big), zero)));
+        // Clamped to +-big, and a NaN to 0.
+        const V big = Pack<V>::splat (1.0e6f);
+        return select (x == x, minOf (maxOf (x, neg (big)), big), Pack<V>::splat (0.0f));
     }
 
     // The antiderivative of the rational tanh, in double. The short form's
@@ -121,13 +122,44 @@ struct AdaaLanes
     {
         using namespace lanes;
         const D a = absD (xd);
-        const D a2 = a * a;
-        D inner;
+        return select (a <= splatLike (a, 3.0), curve<ShortForm, false> (a * a), straight (a));
+    }
+
+    // The same from the float lanes x, with both tests made on the floats:
+    // the double of |x| is exact, so |x| <= 3 decides alike, and a lane past
+    // 3, which takes the straight part, gets its harmless logarithm from |x|
+    // held to 3 before it is squared rather than after. The doubles' own
+    // tests would each take the mask through a narrowing and a widening.
+    template <bool ShortForm = Short, typename V>
+    [[gnu::always_inline]] static auto antiderivativeOf (V x) noexcept
+    {
+        using namespace lanes;
+        const V a = abs (x), three = Pack<V>::splat (3.0f);
+        const auto clamped = toDouble (minOf (a, three));
+        return select (a <= three, curve<ShortForm, true> (clamped * clamped), straight (toDouble (a)));
+    }
+
+    // The antiderivative's curved part at a squared input a2, up to 9 where
+    // it is taken; Bounded where a2 is known to be no more than 9 already.
+    template <bool ShortForm, bool Bounded, typename D>
+    [[gnu::always_inline]] static D curve (D a2) noexcept
+    {
+        using namespace lanes;
         if constexpr (ShortForm)
-            inner = splatLike (a, 4.0 / 3.0) * log1pShort (minOf3 (a2 * splatLike (a, 1.0 / 3.0))) + a2 * splatLike (a, 1.0 / 18.0);
+        {
+            const D y = a2 * splatLike (a2, 1.0 / 3.0);
+            return splatLike (a2, 4.0 / 3.0) * log1pShort (Bounded ? y : minOf3 (y)) + a2 * splatLike (a2, 1.0 / 18.0);
+        }
         else
-            inner = splatLike (a, 4.0 / 3.0) * log1p (a2 / splatLike (a, 3.0)) + a2 / splatLike (a, 18.0);
-        return select (a <= splatLike (a, 3.0), inner, a - splatLike (a, 3.0) + splatLike (a, 2.3483925));
+        {
+            return splatLike (a2, 4.0 / 3.0) * log1p (a2 / splatLike (a2, 3.0)) + a2 / splatLike (a2, 18.0);
+        }
+    }
+
+    template <typename D>
+    [[gnu::always_inline]] static D straight (D a) noexcept
+    {
+        return a - lanes::splatLike (a, 3.0) + lanes::splatLike (a, 2.3483925);
     }
 
     // The antiderivative's slope over the step from last (whose
@@ -170,7 +202,7 @@ struct AdaaLanes
             return;
         }
 
-        const D antiderivativeNow = antiderivative<ShortForm> (toDouble (x));
+        const D antiderivativeNow = antiderivativeOf<ShortForm> (x);
         V before;
         if (owed == none)
         {
@@ -189,6 +221,42 @@ struct AdaaLanes
 
         L::store (x, lastInput);
         L::store (toFloat (antiderivativeNow), lastAntiderivative);
+    }
+
+    // process over `ticks` steps, step t's lanes at in + t * W, each step's
+    // result handed to emit (t, y): the same bits, with the last input and
+    // antiderivative kept in registers from step to step. Nothing feeds
+    // back, so every step's antiderivative is found whether or not its lanes
+    // move: a lane that barely moves takes the clipper at the step's middle
+    // either way, and the antiderivative is the one the next step would have
+    // found.
+    template <typename Emit>
+    [[gnu::always_inline]] void processSpan (const float* in, int ticks, Emit&& emit) noexcept
+    {
+        using namespace lanes;
+        using V = typename LanesOf<W>::V;
+        using L = Wide<V>;
+        using D = typename L::D;
+        if (ticks <= 0)
+            return;
+
+        float found[(std::size_t) W];
+        owedAntiderivatives (found);
+        V before = L::load (found), last = L::load (lastInput);
+        V x = held (L::load (in));
+        D now = antiderivativeOf (x);
+        emit (0, primeWhereNeeded (x, slope (x, last, now, before)));
+        for (int t = 1; t < ticks; ++t)
+        {
+            last = x;
+            before = toFloat (now);
+            x = held (L::load (in + t * W));
+            now = antiderivativeOf (x);
+            emit (t, slope (x, last, now, before));
+        }
+        L::store (x, lastInput);
+        L::store (toFloat (now), lastAntiderivative);
+        owed = none;
     }
 
 private:

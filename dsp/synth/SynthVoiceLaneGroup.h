@@ -1329,38 +1329,50 @@ protected:
         const bool anyBark = lanes::any (barkMask);
         const bool strike = settings.hammerStrike > 0.001f;
         // Each lane plays up to the first of its end and a broken output.
-        int32_t brokenAt[(std::size_t) W], playsUntil[(std::size_t) W];
+        // (playsUntil as floats, which hold such counts exactly and compare
+        // with the samples' own lanes.)
+        int32_t brokenAt[(std::size_t) W];
+        float playsUntil[(std::size_t) W];
         for (int i = 0; i < W; ++i)
         {
             brokenAt[i] = span;
-            playsUntil[i] = c.stopAt[i];
+            playsUntil[i] = (float) c.stopAt[i];
         }
 
-        for (int j = 0; j < span; ++j)
-        {
-            float samples[4][(std::size_t) W];
-            for (int k = 0; k < factor; ++k)
-            {
-                const int s = j * factor + k;
-                float w[(std::size_t) W];
+        // Nothing from the high-passes to the saturator feeds back, so each
+        // stage runs over the whole span before the next: the high-passes
+        // and the saturator as tight recursions of their own, the shaping
+        // between them tick by tick with its options settled once.
+        const int ticks = span * factor;
+        for (int p = 0; p < 3; ++p)
+            if (highPassOn[p])
+                for (int s = 0; s < ticks; ++s)
+                    highPass[p].process (filtered[p][s]);
+
+        float shaped[maxSub][(std::size_t) W];
+        // Plain: filter 1 alone, no strike, no bark (the Default case);
+        // then the crossover as asked.
+        const auto shapeSpan = [&] (auto plainCase, auto crossoverCase) {
+            using namespace lanes;
+            constexpr bool plain = decltype (plainCase)::value;
+            constexpr bool notched = ! plain || decltype (crossoverCase)::value;
+            const V levelOf = L::load (level), drive = L::load (driveGain), square = L::load (squareAmount);
+            const V amount = L::load (crossover);
+            const auto notchLanes = amount > L::splat (0.0001f);
+            for (int j = 0; j < span; ++j)
+                for (int k = 0; k < factor; ++k)
                 {
-                    using namespace lanes;
+                    const int s = j * factor + k;
                     V sum;
-                    if (shared)
+                    if (plain || shared)
                     {
-                        if (highPassOn[0])
-                            highPass[0].process (filtered[0][s]);
                         sum = L::load (filtered[0][s]) * L::load (c.gain[0][j]);
                     }
                     else
                     {
                         V path[3];
                         for (int p = 0; p < 3; ++p)
-                        {
-                            if (highPassOn[p])
-                                highPass[p].process (filtered[p][s]);
                             path[p] = runs[p] ? L::load (filtered[p][s]) : L::splat (0.0f);
-                        }
                         if (mixed)
                             path[0] = select (firstLanes, path[0], L::splat (0.0f));
                         const V alone = path[0] * L::load (c.gain[0][j]);
@@ -1368,77 +1380,86 @@ protected:
                         if (mixed)
                             sum = select (sharingLanes, alone, sum);
                     }
-                    L::store (sum * L::load (level), w);
-                }
+                    V v = sum * levelOf;
 
-                // The strike's levels already carry the velocity.
-                if (strike)
-                    for (int i = 0; i < count; ++i)
-                        if (alive (i, j))
-                            w[i] += voices[i]->strike.tick();
-
-                float x[(std::size_t) W];
-                {
-                    using namespace lanes;
-                    V v = L::load (w);
-                    if (anyBark)
+                    if constexpr (! plain)
                     {
-                        const V b = L::load (barkGain) * v;
-                        const V bent = abs (b) * (L::splat (0.2f) * L::load (barkAmount) * b) + b;
-                        v = select (barkMask, rationalTanh (bent) * L::load (barkNorm), v);
-                    }
-                    v = v * L::load (driveGain);
-                    if (anyCrossover)
-                    {
-                        // Beyond the notch (an exponent below -40) the factor
-                        // rounds to exactly 1.
-                        const V z = L::splat (-280.0f) * v * v;
-                        if (any (z > L::splat (-40.0f)))
+                        // The strike's levels already carry the velocity.
+                        if (strike)
                         {
-                            const V amount = L::load (crossover);
-                            const V notch = L::splat (1.0f) - amount * expNegative (z);
-                            v = select (amount > L::splat (0.0001f), v * notch, v);
+                            float w[(std::size_t) W];
+                            L::store (v, w);
+                            for (int i = 0; i < count; ++i)
+                                if (alive (i, j))
+                                    w[i] += voices[i]->strike.tick();
+                            v = L::load (w);
+                        }
+                        if (anyBark)
+                        {
+                            const V b = L::load (barkGain) * v;
+                            const V bent = abs (b) * (L::splat (0.2f) * L::load (barkAmount) * b) + b;
+                            v = select (barkMask, rationalTanh (bent) * L::load (barkNorm), v);
                         }
                     }
-                    L::store (v + L::load (squareAmount) * v * abs (v), x);
+                    v = v * drive;
+                    if constexpr (notched)
+                    {
+                        if (anyCrossover)
+                        {
+                            // Beyond the notch (an exponent below -40) the factor
+                            // rounds to exactly 1.
+                            const V z = L::splat (-280.0f) * v * v;
+                            if (any (z > L::splat (-40.0f)))
+                            {
+                                const V notch = L::splat (1.0f) - amount * expNegative (z);
+                                v = select (notchLanes, v * notch, v);
+                            }
+                        }
+                    }
+                    L::store (v + square * v * abs (v), shaped[s]);
                 }
-                float y[(std::size_t) W];
-                saturator.process (x, y);
-                L::store (L::load (y) * L::splat (1.15f) * L::load (driveMakeup), samples[k]);
-            }
+        };
+        if (! shared || strike || anyBark)
+            shapeSpan (std::false_type {}, std::true_type {});
+        else if (anyCrossover)
+            shapeSpan (std::true_type {}, std::true_type {});
+        else
+            shapeSpan (std::true_type {}, std::false_type {});
 
-            // Back to the base rate.
-            float r[(std::size_t) W];
-            if (factor == 1)
-            {
-                for (int i = 0; i < W; ++i)
-                    r[i] = samples[0][i];
-            }
-            else if (factor == 2)
-            {
-                first.process (samples[0], samples[1], r);
-            }
-            else
-            {
-                float p[(std::size_t) W], q[(std::size_t) W];
-                first.process (samples[0], samples[1], p);
-                first.process (samples[2], samples[3], q);
-                second.process (p, q, r);
-            }
+        const V makeup = L::load (driveMakeup);
+        saturator.processSpan (shaped[0], ticks, [&] (int s, V y) { L::store (y * L::splat (1.15f) * makeup, shaped[s]); });
 
-            // De-click the join to whatever the voice played before (a join
-            // is only pending as the span starts), then hand each voice its
-            // sample while it plays.
+        // Back to the base rate, in place: each pair's result lands on a row
+        // already read.
+        if (factor > 1)
+            first.processPairs (shaped[0], ticks / 2, shaped[0]);
+        if (factor > 2)
+            second.processPairs (shaped[0], span, shaped[0]);
+
+        // De-click the join to whatever the voice played before (a join is
+        // only pending as the span starts), then hand each voice its sample
+        // while it plays.
+        {
+            using namespace lanes;
+            V offset = L::load (declickOffset), last = L::load (lastOut);
+            const V coeff = L::load (declickCoeff);
+            V until = L::load (playsUntil);
+            // Lanes without a voice write to scratch, so that every lane is
+            // written alike.
+            float scratch[maxSpan];
+            float* to[(std::size_t) W];
+            for (int i = 0; i < W; ++i)
+                to[i] = i < count ? out[i] : scratch;
+            for (int j = 0; j < span; ++j)
             {
-                using namespace lanes;
-                V y = L::load (r);
-                V offset = L::load (declickOffset);
+                V y = L::load (shaped[j]);
                 if (j == 0)
-                    offset = select (L::mask (declickPending), L::load (lastOut) - y, offset);
+                    offset = select (L::mask (declickPending), last - y, offset);
                 const auto matters = abs (offset) > L::splat (declick::floor);
                 y = select (matters, y + offset, y);
-                L::store (select (matters, offset * L::load (declickCoeff), L::splat (0.0f)), declickOffset);
+                offset = select (matters, offset * coeff, L::splat (0.0f));
 
+                float r[(std::size_t) W];
                 if (! all (isFinite (y)))
                 {
                     L::store (y, r);
@@ -1446,15 +1467,18 @@ protected:
                         if (! std::isfinite (r[i]) && brokenAt[i] == span)
                         {
                             brokenAt[i] = j;
-                            playsUntil[i] = std::min (playsUntil[i], j);
+                            playsUntil[i] = std::min (playsUntil[i], (float) j);
                         }
+                    until = L::load (playsUntil);
                 }
-                const auto plays = lessSigned (L::splatU ((uint32_t) j), L::loadI (playsUntil));
-                L::store (select (plays, y, L::load (lastOut)), lastOut);
+                const auto plays = L::splat ((float) j) < until;
+                last = select (plays, y, last);
                 L::store (select (plays, y, L::splat (0.0f)), r);
+                for (int i = 0; i < W; ++i)
+                    to[i][j] = r[i];
             }
-            for (int i = 0; i < count; ++i)
-                out[i][j] = r[i];
+            L::store (offset, declickOffset);
+            L::store (last, lastOut);
         }
         if (span > 0)
             for (int i = 0; i < W; ++i)

@@ -140,3 +140,98 @@ TEST (SaturatorGroup, GivesEachSaturatorItsOwnBits)
             }
         }
 }
+
+namespace
+{
+// How a run of samples is cut into spans, and which spans go through the
+// saturator's span form rather than sample by sample.
+struct SpanCut
+{
+    const char* name;
+    std::vector<int> lengths; // taken in turn until the run is used up
+    bool alternate;           // every other span sample by sample, leaving a flat stretch's antiderivative owed
+};
+
+class SaturatorSpans : public testing::TestWithParam<SpanCut>
+{
+};
+} // namespace
+
+// A span at once must give the very bits of the same samples one by one:
+// outputs, and the state handed back to the voices, through flat stretches,
+// broken inputs, steps around the smallest one and a voice starting again.
+TEST_P (SaturatorSpans, GiveTheBitsOfSampleBySample)
+{
+    constexpr int width = 8;
+    constexpr int run = 700;
+    const SpanCut& cut = GetParam();
+    AdaaTanh stepped[width], spanned[width];
+    std::vector<float> in ((std::size_t) (run * width)), expected (in.size()), got (in.size());
+    // A stretch where every lane barely moves, as when a chord is held on a
+    // pulse's flat tops; it ends on a step as the alternate cut turns from
+    // sample by sample to a whole span (at 232), which then needs the
+    // antiderivative left owed.
+    const auto quiet = [] (int n) { return n >= 200 && n < 232; };
+    for (int n = 0; n < run; ++n)
+        for (int i = 0; i < width; ++i)
+            in[(std::size_t) (n * width + i)] = quiet (n) ? fortune (i, 200) + 0.000001f * (float) (n - 200) : fortune (i, n);
+
+    const auto each = [] (AdaaTanh* s) { return [s] (int i) -> AdaaTanh& { return s[i]; }; };
+    voicelanes::AdaaLanes<width, true> a, b;
+    bool loaded = false;
+    int start = 0;
+    for (int k = 0; start < run; ++k)
+    {
+        const int n = std::min (cut.lengths[(std::size_t) k % cut.lengths.size()], run - start);
+        if (! loaded)
+        {
+            a.load (each (stepped), width);
+            b.load (each (spanned), width);
+            loaded = true;
+        }
+        for (int t = 0; t < n; ++t)
+            a.process (&in[(std::size_t) ((start + t) * width)], &expected[(std::size_t) ((start + t) * width)]);
+        if (cut.alternate && k % 2 == 1)
+        {
+            for (int t = 0; t < n; ++t)
+                b.process (&in[(std::size_t) ((start + t) * width)], &got[(std::size_t) ((start + t) * width)]);
+        }
+        else
+        {
+            float* out = &got[(std::size_t) (start * width)];
+            b.processSpan (&in[(std::size_t) (start * width)], n,
+                           [out] (int t, auto y) { lanes::Wide<decltype (y)>::store (y, out + t * width); });
+        }
+        start += n;
+
+        // The alternate cut goes on from a sample-by-sample span to a whole
+        // one in the same lanes, owed antiderivative and all.
+        if (cut.alternate && k % 2 == 1)
+            continue;
+        a.store (each (stepped), width);
+        b.store (each (spanned), width);
+        loaded = false;
+        for (int i = 0; i < width; ++i)
+        {
+            ASSERT_EQ (spanned[i].primed, stepped[i].primed) << "lane " << i << " after sample " << start;
+            ASSERT_EQ (std::memcmp (&spanned[i].lastInput, &stepped[i].lastInput, sizeof (float)), 0);
+            ASSERT_EQ (std::memcmp (&spanned[i].lastAntiderivative, &stepped[i].lastAntiderivative, sizeof (float)), 0)
+                << "lane " << i << " after sample " << start;
+        }
+        if (start >= run / 2 && start - n < run / 2) // one voice starts again from silence
+        {
+            stepped[5].reset();
+            spanned[5].reset();
+        }
+    }
+    for (std::size_t s = 0; s < in.size(); ++s)
+        ASSERT_EQ (std::memcmp (&got[s], &expected[s], sizeof (float)), 0)
+            << "lane " << s % width << ", sample " << s / width << ": " << got[s] << " against " << expected[s];
+}
+
+INSTANTIATE_TEST_SUITE_P (Cuts, SaturatorSpans,
+                          testing::Values (SpanCut { "SingleSamples", { 1 }, false },
+                                           SpanCut { "OddLengths", { 3, 7, 1, 31, 5, 2 }, false },
+                                           SpanCut { "WholeSpans", { 64 }, false },
+                                           SpanCut { "AfterSampleBySample", { 13, 4, 25, 1 }, true }),
+                          [] (const testing::TestParamInfo<SpanCut>& param) { return std::string (param.param.name); });
