@@ -179,25 +179,14 @@ private:
         for (int p = 0; p < 3; ++p)
             runs[p] = runOscillatorAlone (p, *widths[p], out[p]);
 
-        // Each running oscillator's output one-pole, the three chains side
-        // by side; a resting one stays at 0.
-        float y[3], coefficient[3];
-        for (int p = 0; p < 3; ++p)
-        {
-            y[p] = runs[p] ? vco (p).output : 0.0f;
-            coefficient[p] = runs[p] ? vco (p).outputCoefficient : 0.0f;
-        }
-        for (int t = 0; t < subSamples; ++t)
-        {
-            for (int p = 0; p < 3; ++p)
-            {
-                y[p] = y[p] + (out[p][t] - y[p]) * coefficient[p];
-                out[p][t] = y[p];
-            }
-        }
-        for (int p = 0; p < 3; ++p)
-            if (runs[p])
-                vco (p).output = y[p];
+        // Each running oscillator's output one-pole, the chains side by
+        // side; a resting one stays at 0.
+        if (runs[0] && runs[1] && runs[2])
+            runOutputPoles<3> (out, runs);
+        else if (int (runs[0]) + int (runs[1]) + int (runs[2]) == 2)
+            runOutputPoles<2> (out, runs);
+        else
+            runOutputPoles<1> (out, runs);
 
         // The filter FM sources, one sub-sample old, before each sample
         // (only filter FM reads them).
@@ -231,6 +220,42 @@ private:
                 L::store (share * m, &input[2][s][0]);
             }
         }
+    }
+
+    // The output one-poles of the first `count` running oscillators (all
+    // that run), side by side.
+    template <int count>
+    void runOutputPoles (float (*out)[room], const bool* runs) noexcept
+    {
+        float* chain[(std::size_t) count];
+        Oscillator* owner[(std::size_t) count];
+        int n = 0;
+        for (int p = 0; p < 3 && n < count; ++p)
+        {
+            if (runs[p])
+            {
+                chain[n] = out[p];
+                owner[n++] = &vco (p);
+            }
+        }
+        if (n < count)
+            return;
+        float y[(std::size_t) count], coefficient[(std::size_t) count];
+        for (int i = 0; i < count; ++i)
+        {
+            y[i] = owner[i]->output;
+            coefficient[i] = owner[i]->outputCoefficient;
+        }
+        for (int t = 0; t < subSamples; ++t)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                y[i] = y[i] + (chain[i][t] - y[i]) * coefficient[i];
+                chain[i][t] = y[i];
+            }
+        }
+        for (int i = 0; i < count; ++i)
+            owner[i]->output = y[i];
     }
 
     // Oscillator p over the span: its phases sample by sample, its shape and
@@ -514,14 +539,18 @@ private:
     // within a run only the refreshes change it, and they read nothing the
     // run's steps move, so they go first, and a run without feedback goes
     // across time. Otherwise its steps go one by one.
+    // Flattened: the steps inlined keep the ladder's state in registers
+    // from one step to the next instead of a trip through memory.
     template <typename BeforeSet>
-    void stepLadder (int p, filterlanes::Ladder<lanes::F1>& path, const filterlanes::Group<lanes::F1>& group, int mode,
-                     BeforeSet&& beforeSet) noexcept
+    [[gnu::flatten]] void stepLadder (int p, filterlanes::Ladder<lanes::F1>& path, const filterlanes::Group<lanes::F1>& group,
+                                      int mode, BeforeSet&& beforeSet) noexcept
     {
         namespace across = filterlanes::acrosstime;
         using lanes::F1;
         VoiceFilter& filter = self->filter (p);
         const float* const in = &input[p][0][0];
+        // The factor is a power of two: shifts and masks, not divisions.
+        const int shift = factor == 4 ? 2 : (factor == 2 ? 1 : 0), within = factor - 1;
         for (int start = 0; start < subSamples;)
         {
             const unsigned untilHeat = (16u - (path.counter[0] + path.steps) % 16u) % 16u;
@@ -535,8 +564,8 @@ private:
             float G[across::room], compensation[across::room];
             for (int s = start; s < end; ++s)
             {
-                const int j = s / factor;
-                if (s % factor == 0)
+                const int j = s >> shift;
+                if ((s & within) == 0)
                 {
                     refreshed[j] = refreshFilter (p, j, path, group, beforeSet);
                     if (refreshed[j])
@@ -566,8 +595,8 @@ private:
                 use (before);
                 for (int s = start; s < end; ++s)
                 {
-                    if (s % factor == 0 && refreshed[s / factor])
-                        use (set[s / factor]);
+                    if ((s & within) == 0 && refreshed[s >> shift])
+                        use (set[s >> shift]);
                     filtered[p][s][0] = path.step (F1 { in[s] }, mode).v;
                 }
             }

@@ -49,6 +49,11 @@ const Patch patches[] = {
     { "default 2x", [] (SynthSettings&) {} },
     { "default 1x", [] (SynthSettings& s) { s.voiceOversampling = 0; } },
     { "default 4x", [] (SynthSettings& s) { s.voiceOversampling = 2; } },
+    // Some oscillators rest (VCO1 still following the pitch) between or
+    // beside those that play.
+    { "only VCO1 plays", [] (SynthSettings& s) { s.vco2On = false; } },
+    { "only VCO2 plays", [] (SynthSettings& s) { s.vco1On = false; } },
+    { "VCO1 and VCO3 play", [] (SynthSettings& s) { s.vco2On = false; s.vco3On = true; } },
     { "resonant sweep", [] (SynthSettings& s) { s.vcfResonance = 7.5f; s.vcfEgIntensity = 3.0f; s.egDecay = 0.2f; } },
     { "pulse and pwm", [] (SynthSettings& s) { s.vco1Wave = 1; s.vco2Wave = 2; s.vco2PulseWidth = 0.3f; } },
     { "narrow pulse over a triangle", [] (SynthSettings& s) {
