@@ -861,17 +861,17 @@ protected:
             OscillatorLanes<W>& osc = now.vco[p];
             if (p == 0)
             {
-                osc.runFree (samples, factor, outs[0], [&] (int j) {
+                osc.runFree (samples, factor, outs[0], [&] (int j) __attribute__ ((always_inline)) {
                     L::store (L::load (pulseWidth[0]), osc.pulseWidth);
-                    osc.setFrequency (c.hz[0][j], uncrossed[0]);
+                    return osc.setFrequency (c.hz[0][j], uncrossed[0]);
                 });
             }
             else
             {
-                osc.runFree (samples, factor, outs[p], [&] (int j) {
+                osc.runFree (samples, factor, outs[p], [&] (int j) __attribute__ ((always_inline)) {
                     const auto runs = L::mask (c.runs[p][j]);
                     L::store (select (runs, L::load (pulseWidth[p]), L::load (osc.pulseWidth)), osc.pulseWidth);
-                    osc.setFrequency (c.hz[p][j], uncrossed[p] & runs);
+                    return osc.setFrequency (c.hz[p][j], uncrossed[p] & runs);
                 });
             }
         }
