@@ -144,8 +144,10 @@ struct OscillatorLanes
             o.driftValue = driftValue[i];
             o.driftCounter = driftCounter[i];
             o.output = output[i];
-            // The level always belongs to the frequency and rate.
-            o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
+            // The level always belongs to the frequency and rate: inside the
+            // range of the lane's level, it is that level (see setLevel).
+            const bool keeps = frequency[i] > levelLow[i] && frequency[i] <= levelHigh[i];
+            o.tableLevel = keeps ? tableLevel[i] : Oscillator::wavetableLevel (o.frequency, o.sampleRate);
         }
         saturator.store ([&at] (int i) -> AdaaTanh& { return at (i).saturator; }, count);
     }
@@ -749,7 +751,10 @@ private:
         const V plain = toFloat (s - curve);
         if (! anyNearWrap (p, dt))
             return plain;
-        return select (synced, plain, sawNearWrap (p, dt));
+        double at[(std::size_t) W], step[(std::size_t) W];
+        L::storeD (p, at);
+        L::storeD (dt, step);
+        return select (synced, plain, sawNearWrap (at, step));
     }
 
     // The free saw, whose increments dt give nearWrap = 1 - 2 dt - 1e-9
@@ -766,7 +771,11 @@ private:
         // nothing but time.
         if (! any (absD (s) > nearWrap))
             return plain;
-        return sawNearWrap (p, dt);
+        // Through memory, and only here: the loop stores nothing for it.
+        double at[(std::size_t) W], step[(std::size_t) W];
+        L::storeD (p, at);
+        L::storeD (dt, step);
+        return sawNearWrap (at, step);
     }
 
     // The saw with its residuals, in every lane: where they are 0 (away
@@ -774,9 +783,10 @@ private:
     // s - curve to the bit, the value without them (s - curve is never -0:
     // the curve is not 0 where s is). Out of line: seldom wanted, and its
     // registers would crowd the ticks' loops.
-    [[gnu::noinline]] V sawNearWrap (const D& p, const D& dt) const noexcept
+    [[gnu::noinline]] static V sawNearWrap (const double* at, const double* step) noexcept
     {
         using namespace lanes;
+        const D p = L::loadD (at), dt = L::loadD (step);
         const D s = L::splatD (2.0) * p - L::splatD (1.0);
         const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
         const D blep = toDouble (toFloat (blepLanes (p, dt)));

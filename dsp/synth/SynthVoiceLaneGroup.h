@@ -887,8 +887,32 @@ protected:
             for (int j = 1; j < samples; ++j)
                 L::store (L::load (row (q, j * factor - 1)), modulator[p][j]);
         }
-        for (int s = 0; s < samples * factor; ++s)
-            mixInputs (s, zeros, row (0, s), row (1, s), row (2, s), sharingLanes);
+        if (shared)
+        {
+            // mixInputs's shared sum, with its choices made once: a resting
+            // oscillator's row stands still at zeros.
+            const float* rows[3];
+            int stride[3];
+            for (int p = 0; p < 3; ++p)
+            {
+                rows[p] = row (p, 0);
+                stride[p] = now.moves[p] ? W : 0;
+            }
+            const bool on[3] = { settings.vco1On, settings.vco2On, settings.vco3On };
+            const V zero = L::splat (0.0f), share = L::splat (0.95f);
+            for (int s = 0; s < samples * factor; ++s)
+            {
+                const V first = zero + (on[0] ? L::load (rows[0] + s * stride[0]) : zero);
+                L::store (first + (on[1] ? share * L::load (rows[1] + s * stride[1]) : zero)
+                              + (on[2] ? share * L::load (rows[2] + s * stride[2]) : zero),
+                          input[0][s]);
+            }
+        }
+        else
+        {
+            for (int s = 0; s < samples * factor; ++s)
+                mixInputs (s, zeros, row (0, s), row (1, s), row (2, s), sharingLanes);
+        }
         for (int p = 0; p < 3; ++p)
             L::store (L::load (row (p, samples * factor - 1)), now.last[p]);
     }
