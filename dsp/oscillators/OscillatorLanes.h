@@ -211,7 +211,10 @@ struct OscillatorLanes
         using namespace lanes;
         // A NaN moves nothing (it would spread into the phase).
         const D wanted = L::loadD (hz), step = wanted - L::loadD (frequency);
-        const M moves = applies & (wanted >= wanted) & ! (absD (step) < L::splatD (0.0005));
+        const M still = absD (step) < L::splatD (0.0005);
+        if (all (still))
+            return false;
+        const M moves = applies & (wanted >= wanted) & ! still;
         if (! any (moves))
             return false;
         const D rate = L::loadD (sampleRate), top = L::splatD (0.49) * rate, one = L::splatD (1.0);
@@ -422,7 +425,7 @@ private:
     struct DriftPlan
     {
         uint64_t dueTicks = 0;                      // bit s: some lane is due at tick s
-        bool due[plannedTicks][(std::size_t) W];    // which lanes are, tick by tick
+        float due[plannedTicks][(std::size_t) W];   // which lanes are (below 0), tick by tick
         bool updated[2][(std::size_t) W];           // the lanes that take a first, a second update
         int updates = 0;                            // the most any lane takes
         int32_t counterAfter[(std::size_t) W];
@@ -434,7 +437,7 @@ private:
             return false;
         for (int s = 0; s < ticks; ++s)
             for (int i = 0; i < W; ++i)
-                plan.due[s][i] = false;
+                plan.due[s][i] = 0.0f;
         for (int i = 0; i < W; ++i)
         {
             plan.updated[0][i] = plan.updated[1][i] = false;
@@ -450,7 +453,7 @@ private:
             {
                 if (n == 2)
                     return false;
-                plan.due[s][i] = true;
+                plan.due[s][i] = -1.0f;
                 plan.dueTicks |= uint64_t { 1 } << s;
                 plan.updated[n++][i] = true;
             }
@@ -522,7 +525,7 @@ private:
         const V half = L::splat (0.5f);
         const bool calmDrift = all ((abs (drift) < half) & (abs (next) < half) & (abs (afterNext) < half));
         D dt = zero, step = zero;
-        [[maybe_unused]] D nearWrap = zero;
+        [[maybe_unused]] V nearWrap = L::splat (0.0f);
         bool wild = true;
         for (int j = 0, s = 0; j < samples; ++j)
         {
@@ -535,7 +538,7 @@ private:
                 step = (one + toDouble (drift)) * dt;
                 wild = ! calmDrift || ! all ((dt >= zero) & (dt < L::splatD (0.5)));
                 if constexpr (Kind == oscSaw)
-                    nearWrap = one - L::splatD (2.0) * dt - L::splatD (1.0e-9);
+                    nearWrap = toFloat (one - L::splatD (2.0) * dt - L::splatD (1.0e-6));
             }
             for (int k = 0; k < factor; ++k, ++s)
             {
@@ -556,7 +559,7 @@ private:
 
                 if ((plan.dueTicks >> s) & 1u)
                 {
-                    const M due = L::mask (plan.due[s]);
+                    const M due = L::load (plan.due[s]) < L::splat (0.0f);
                     drift = select (due, next, drift);
                     next = select (due, afterNext, next);
                     step = (one + toDouble (drift)) * dt;
@@ -757,19 +760,19 @@ private:
         return select (synced, plain, sawNearWrap (at, step));
     }
 
-    // The free saw, whose increments dt give nearWrap = 1 - 2 dt - 1e-9
-    // (see sawNearWrap).
-    [[gnu::always_inline]] V freeSaw (D p, D dt, D nearWrap) const noexcept
+    // The free saw, whose increments dt give nearWrap = 1 - 2 dt - 1e-6 as
+    // floats (see sawNearWrap).
+    [[gnu::always_inline]] V freeSaw (D p, D dt, V nearWrap) const noexcept
     {
         using namespace lanes;
         const D s = L::splatD (2.0) * p - L::splatD (1.0);
         const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
         const V plain = toFloat (s - curve);
         // |s| > nearWrap wherever p < dt or p > 1 - dt (the margin is far
-        // above the few units of rounding in s and in nearWrap), and in some
+        // above the rounding of s and of nearWrap to floats), and in some
         // ticks beside: cheaper than anyNearWrap, and those ticks lose
         // nothing but time.
-        if (! any (absD (s) > nearWrap))
+        if (! any (abs (toFloat (s)) > nearWrap))
             return plain;
         // Through memory, and only here: the loop stores nothing for it.
         double at[(std::size_t) W], step[(std::size_t) W];
