@@ -458,7 +458,7 @@ private:
                 plan.updated[n++][i] = true;
             }
             plan.updates = n > plan.updates ? n : plan.updates;
-            plan.counterAfter[i] = (int32_t) (((int64_t) counter + ticks) % interval);
+            plan.counterAfter[i] = (int32_t) ((int64_t) counter + ticks - (int64_t) n * interval);
         }
         return true;
     }
