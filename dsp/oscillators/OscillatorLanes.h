@@ -144,8 +144,10 @@ struct OscillatorLanes
             o.driftValue = driftValue[i];
             o.driftCounter = driftCounter[i];
             o.output = output[i];
-            // The level always belongs to the frequency and rate.
-            o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
+            // The level always belongs to the frequency and rate: inside the
+            // range of the lane's level, it is that level (see setLevel).
+            const bool keeps = frequency[i] > levelLow[i] && frequency[i] <= levelHigh[i];
+            o.tableLevel = keeps ? tableLevel[i] : Oscillator::wavetableLevel (o.frequency, o.sampleRate);
         }
         saturator.store ([&at] (int i) -> AdaaTanh& { return at (i).saturator; }, count);
     }
@@ -199,18 +201,22 @@ struct OscillatorLanes
         levelHigh[i] = level < top ? limit * scale[level + 1] : unbounded;
     }
 
-    // Oscillator::setFrequency on the lanes where applies is set. Inlined:
-    // it runs at every sample, mostly to find that nothing moves, and a call
-    // would hand the mask over through memory.
+    // Oscillator::setFrequency on the lanes where applies is set; says
+    // whether some frequency moved. Inlined: it runs at every sample, mostly
+    // to find that nothing moves, and a call would hand the mask over
+    // through memory.
     template <typename Mask>
-    [[gnu::always_inline]] void setFrequency (const double* hz, Mask applies) noexcept
+    [[gnu::always_inline]] bool setFrequency (const double* hz, Mask applies) noexcept
     {
         using namespace lanes;
         // A NaN moves nothing (it would spread into the phase).
         const D wanted = L::loadD (hz), step = wanted - L::loadD (frequency);
-        const M moves = applies & (wanted >= wanted) & ! (absD (step) < L::splatD (0.0005));
+        const M still = absD (step) < L::splatD (0.0005);
+        if (all (still))
+            return false;
+        const M moves = applies & (wanted >= wanted) & ! still;
         if (! any (moves))
-            return;
+            return false;
         const D rate = L::loadD (sampleRate), top = L::splatD (0.49) * rate, one = L::splatD (1.0);
         const D f = select (wanted > top, top, select (wanted < one, one, wanted));
         L::storeD (select (moves, f, L::loadD (frequency)), frequency);
@@ -229,6 +235,7 @@ struct OscillatorLanes
                         setLevel (i, Oscillator::wavetableLevel (frequency[i], sampleRate[i]));
             }
         }
+        return true;
     }
 
     // Oscillator::tick on every lane. syncReset may be null (no sync); wrapped
@@ -327,27 +334,31 @@ struct OscillatorLanes
 
     // The ticks of `samples` samples, `factor` to a sample, as tick gives them
     // without sync and without wraps asked for: beforeSample (j) sets the
-    // width and frequency of sample j, and tick s leaves its output in out[s].
+    // width and frequency of sample j and says whether some frequency (or
+    // increment) may have moved, and tick s leaves its output in out[s].
     // Only while runsFree(). The lone call per run, rather than per tick,
-    // keeps the tick's bookkeeping out of the loop.
+    // keeps the tick's bookkeeping out of the loop: the shape is chosen once,
+    // the phase and output stay in registers, and the drift's few updates
+    // are worked out before the ticks (see DriftPlan).
     template <typename BeforeSample>
     void runFree (int samples, int factor, float (*out)[(std::size_t) W], BeforeSample&& beforeSample) noexcept
     {
-        using namespace lanes;
-        const M unsynced = L::splat (1.0f) < L::splat (0.0f);
-        for (int j = 0; j < samples; ++j)
+        DriftPlan plan;
+        if (planDrift (samples * factor, plan))
         {
-            beforeSample (j);
-            for (int k = 0; k < factor; ++k)
+            if (Oscillator::isWavetableShape (shape))
+                return runPlanned<freeTable> (samples, factor, out, beforeSample, plan);
+            switch (type)
             {
-                updatePulseWidth();
-                const D p = L::loadD (phase), dt = L::loadD (phaseIncrement);
-                const V v = valueAt (p, dt, unsynced) + L::splat (0.0f);
-                bool didWrap[(std::size_t) W];
-                advance (nullptr, didWrap);
-                finish (v, dt, unsynced, out[j * factor + k]);
+                case oscSaw: return runPlanned<oscSaw> (samples, factor, out, beforeSample, plan);
+                case oscPulse: return runPlanned<oscPulse> (samples, factor, out, beforeSample, plan);
+                case oscPwm: return runPlanned<oscPwm> (samples, factor, out, beforeSample, plan);
+                case oscTriangle: return runPlanned<oscTriangle> (samples, factor, out, beforeSample, plan);
+                case oscSine: return runPlanned<oscSine> (samples, factor, out, beforeSample, plan);
+                default: break;
             }
         }
+        runTickByTick (samples, factor, out, beforeSample);
     }
 
     // Steps 2. - 3. of a tick free of sync, for lanes that are one
@@ -379,6 +390,208 @@ private:
     double phaseBefore[(std::size_t) W]; // the phases of this tick before the advance
     // Some lane may hold a sync's flag or carry for its next tick.
     bool syncResidue = true;
+
+    // The shape kind of a planned run beside the analytic types.
+    static constexpr int freeTable = -1;
+
+    // runFree's ticks one at a time, for the runs no plan covers.
+    template <typename BeforeSample>
+    void runTickByTick (int samples, int factor, float (*out)[(std::size_t) W], BeforeSample& beforeSample) noexcept
+    {
+        using namespace lanes;
+        const M unsynced = L::splat (1.0f) < L::splat (0.0f);
+        for (int j = 0; j < samples; ++j)
+        {
+            beforeSample (j);
+            for (int k = 0; k < factor; ++k)
+            {
+                updatePulseWidth();
+                const D p = L::loadD (phase), dt = L::loadD (phaseIncrement);
+                const V v = valueAt (p, dt, unsynced) + L::splat (0.0f);
+                bool didWrap[(std::size_t) W];
+                advance (nullptr, didWrap);
+                finish (v, dt, unsynced, out[j * factor + k]);
+            }
+        }
+    }
+
+    // Where a run's drift updates fall, worked out before its ticks. In a
+    // sane lane (interval at least 1, counter below it) the counter only
+    // counts up and wraps, so the ticks at which it falls due are known
+    // ahead, and so is the noise of each update: no update depends on the
+    // phase. A run gets at most two updates a lane (spans are shorter than
+    // two intervals); any other run goes tick by tick.
+    static constexpr int plannedTicks = 64;
+    struct DriftPlan
+    {
+        uint64_t dueTicks = 0;                      // bit s: some lane is due at tick s
+        float due[plannedTicks][(std::size_t) W];   // which lanes are (below 0), tick by tick
+        bool updated[2][(std::size_t) W];           // the lanes that take a first, a second update
+        int updates = 0;                            // the most any lane takes
+        int32_t counterAfter[(std::size_t) W];
+    };
+
+    bool planDrift (int ticks, DriftPlan& plan) const noexcept
+    {
+        if (ticks > plannedTicks)
+            return false;
+        for (int s = 0; s < ticks; ++s)
+            for (int i = 0; i < W; ++i)
+                plan.due[s][i] = 0.0f;
+        for (int i = 0; i < W; ++i)
+        {
+            plan.updated[0][i] = plan.updated[1][i] = false;
+            plan.counterAfter[i] = driftCounter[i];
+            if (! (driftDepth[i] > 0.001f))
+                continue;
+            const int32_t interval = driftInterval[i], counter = driftCounter[i];
+            if (interval < 1 || counter < 0 || counter > interval - 1)
+                return false;
+            int n = 0;
+            // The counter after tick s (from 0) is (counter + s + 1) mod interval.
+            for (int64_t s = (int64_t) interval - counter - 1; s < ticks; s += interval)
+            {
+                if (n == 2)
+                    return false;
+                plan.due[s][i] = -1.0f;
+                plan.dueTicks |= uint64_t { 1 } << s;
+                plan.updated[n++][i] = true;
+            }
+            plan.updates = n > plan.updates ? n : plan.updates;
+            plan.counterAfter[i] = (int32_t) ((int64_t) counter + ticks - (int64_t) n * interval);
+        }
+        return true;
+    }
+
+    // The drift noise's next value on every lane from the seeds and filters
+    // given, which it moves on; the caller keeps it where it is due.
+    [[gnu::always_inline]] V nextDrift (typename L::U& seed, V (&filters)[6]) const noexcept
+    {
+        using namespace lanes;
+        seed = seed ^ shiftRight<13> (seed);
+        seed = seed ^ shiftLeft<17> (seed);
+        seed = seed ^ shiftRight<5> (seed);
+        const V w = toFloat (signedToDouble (seed) * L::splatD (1.0 / 2147483648.0));
+        V sum = L::splat (0.0f);
+        for (int k = 0; k < 6; ++k)
+        {
+            filters[k] = filters[k] * L::splat (Oscillator::driftPoles[k][0]) + w * L::splat (Oscillator::driftPoles[k][1]);
+            sum = sum + filters[k];
+        }
+        return sum * L::splat (0.22f) * (L::load (driftDepth) * L::splat (0.00065f));
+    }
+
+    // A planned run with the shape Kind (an oscillator type, or freeTable).
+    template <int Kind, typename BeforeSample>
+    void runPlanned (int samples, int factor, float (*out)[(std::size_t) W], BeforeSample& beforeSample,
+                     const DriftPlan& plan) noexcept
+    {
+        using namespace lanes;
+        const M unsynced = L::splat (1.0f) < L::splat (0.0f);
+        const D one = L::splatD (1.0), zero = L::splatD (0.0);
+
+        // The drift values the run's updates bring, in the order each lane
+        // takes them, and the noise's state after the last one a lane takes.
+        V drift = L::load (driftValue), next = drift, afterNext = drift;
+        if (plan.updates > 0)
+        {
+            auto seed = L::loadU (driftSeed);
+            V filters[6];
+            for (int k = 0; k < 6; ++k)
+                filters[k] = L::load (driftFilters[k]);
+            for (int n = 0; n < plan.updates; ++n)
+            {
+                (n == 0 ? next : afterNext) = nextDrift (seed, filters);
+                const M takes = L::mask (plan.updated[n]);
+                L::storeU (select (takes, seed, L::loadU (driftSeed)), driftSeed);
+                for (int k = 0; k < 6; ++k)
+                    L::store (select (takes, filters[k], L::load (driftFilters[k])), driftFilters[k]);
+            }
+        }
+        for (int i = 0; i < W; ++i)
+            driftCounter[i] = plan.counterAfter[i];
+
+        constexpr bool saturates = Kind == oscPulse || Kind == oscPwm || Kind == oscTriangle;
+        if constexpr (! saturates)
+            saturator.reset();
+        const V coefficient = L::load (outputCoefficient);
+        V o = L::load (output);
+        D p = L::loadD (phase);
+        // Phases inside the cycle that advance by less than a cycle stay
+        // inside it after the wrap below (or are NaN, which nothing mends):
+        // only other phases and advances need the mending. Drifts below a
+        // half with increments in [0, 0.5) advance by less than 0.75.
+        bool mend = any ((p < zero) | (p >= one));
+        const V half = L::splat (0.5f);
+        const bool calmDrift = all ((abs (drift) < half) & (abs (next) < half) & (abs (afterNext) < half));
+        D dt = zero, step = zero;
+        [[maybe_unused]] V nearWrap = L::splat (0.0f);
+        bool wild = true;
+        for (int j = 0, s = 0; j < samples; ++j)
+        {
+            const bool moved = beforeSample (j);
+            if constexpr (Kind != oscPwm)
+                L::store (L::load (pulseWidth), currentPulseWidth);
+            if (moved || j == 0)
+            {
+                dt = L::loadD (phaseIncrement);
+                step = (one + toDouble (drift)) * dt;
+                wild = ! calmDrift || ! all ((dt >= zero) & (dt < L::splatD (0.5)));
+                if constexpr (Kind == oscSaw)
+                    nearWrap = toFloat (one - L::splatD (2.0) * dt - L::splatD (1.0e-6));
+            }
+            for (int k = 0; k < factor; ++k, ++s)
+            {
+                if constexpr (Kind == oscPwm)
+                    updatePulseWidth();
+                V v;
+                if constexpr (Kind == freeTable)
+                    v = readTables (p);
+                else if constexpr (Kind == oscSaw)
+                    v = freeSaw (p, dt, nearWrap);
+                else if constexpr (Kind == oscPulse || Kind == oscPwm)
+                    v = pulse (p, dt, unsynced);
+                else if constexpr (Kind == oscTriangle)
+                    v = triangle (p, dt);
+                else
+                    v = toFloat (sinTwoPi (p));
+                v = v + L::splat (0.0f);
+
+                if ((plan.dueTicks >> s) & 1u)
+                {
+                    const M due = L::load (plan.due[s]) < L::splat (0.0f);
+                    drift = select (due, next, drift);
+                    next = select (due, afterNext, next);
+                    step = (one + toDouble (drift)) * dt;
+                }
+                D q = p + step;
+                const M up = q >= one;
+                q = select (up, q - one, q);
+                if (wild || mend)
+                {
+                    L::storeD (q, phase);
+                    if (any ((q >= one) | (q < zero)))
+                    {
+                        bool didWrap[(std::size_t) W];
+                        mendPhases (up, didWrap);
+                        q = L::loadD (phase);
+                    }
+                    mend = false;
+                }
+
+                if constexpr (Kind == oscPulse || Kind == oscPwm)
+                    v = saturatePulse (v, p, dt, unsynced);
+                else if constexpr (Kind == oscTriangle)
+                    v = saturateTriangle (v);
+                o = o + (v - o) * coefficient;
+                L::store (o, out[s]);
+                p = q;
+            }
+        }
+        L::storeD (p, phase);
+        L::store (o, output);
+        L::store (drift, driftValue);
+    }
 
     // 1. The pulse width of this tick.
     [[gnu::always_inline]] void updatePulseWidth() noexcept
@@ -431,21 +644,11 @@ private:
         }
         else if (type == oscPulse || type == oscPwm)
         {
-            const D p0 = L::loadD (phaseBefore);
-            V g = toFloat ((L::splatD (2.0) * p0 - L::splatD (1.0)) * L::splatD (0.025));
-            if (anyNearWrap (p0, dt))
-                g = select (synced, g, g - toFloat (blepLanes (p0, dt)) * L::splat (0.025f));
-            float x[(std::size_t) W], y[(std::size_t) W];
-            L::store ((v - g) * L::splat (1.12f), x);
-            saturator.process (x, y);
-            v = L::load (y) * L::splat (1.02f);
+            v = saturatePulse (v, L::loadD (phaseBefore), dt, synced);
         }
         else if (type == oscTriangle)
         {
-            float x[(std::size_t) W], y[(std::size_t) W];
-            L::store (v * L::splat (1.32f), x);
-            saturator.process (x, y);
-            v = L::load (y) * L::splat (1.12f);
+            v = saturateTriangle (v);
         }
         else
         {
@@ -458,6 +661,29 @@ private:
         L::store (o, out);
     }
 
+
+    // 8. for the pulse, whose value v came from phases p0 with increments dt.
+    [[gnu::always_inline]] V saturatePulse (V v, D p0, D dt, M synced) noexcept
+    {
+        using namespace lanes;
+        V g = toFloat ((L::splatD (2.0) * p0 - L::splatD (1.0)) * L::splatD (0.025));
+        if (anyNearWrap (p0, dt))
+            g = select (synced, g, g - toFloat (blepLanes (p0, dt)) * L::splat (0.025f));
+        float x[(std::size_t) W], y[(std::size_t) W];
+        L::store ((v - g) * L::splat (1.12f), x);
+        saturator.process (x, y);
+        return L::load (y) * L::splat (1.02f);
+    }
+
+    // 8. for the triangle.
+    [[gnu::always_inline]] V saturateTriangle (V v) noexcept
+    {
+        using namespace lanes;
+        float x[(std::size_t) W], y[(std::size_t) W];
+        L::store (v * L::splat (1.32f), x);
+        saturator.process (x, y);
+        return L::load (y) * L::splat (1.12f);
+    }
 
     // WavetableBank::readTable of every lane's table at its phase p, to the
     // bit: the positions lane-wide and both neighbours read by index, each
@@ -483,11 +709,13 @@ private:
         {
             bool in[(std::size_t) W];
             float values[(std::size_t) W];
+            double at[(std::size_t) W];
             L::storeMask (inside, in);
             L::store (v, values);
+            L::storeD (p, at);
             for (int i = 0; i < W; ++i)
                 if (! in[i])
-                    values[i] = WavetableBank::readTable (levels + (std::size_t) tableLevel[i] * size, phase[i]);
+                    values[i] = WavetableBank::readTable (levels + (std::size_t) tableLevel[i] * size, at[i]);
             v = L::load (values);
         }
         return v;
@@ -524,14 +752,49 @@ private:
         const D s = L::splatD (2.0) * p - L::splatD (1.0);
         const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
         const V plain = toFloat (s - curve);
-        // The residuals are 0 away from a wrap, where the sum below,
-        // s - 0 - curve + 0.64 x 0, is s - curve to the bit: s - curve is
-        // never -0 (the curve is not 0 where s is).
         if (! anyNearWrap (p, dt))
             return plain;
+        double at[(std::size_t) W], step[(std::size_t) W];
+        L::storeD (p, at);
+        L::storeD (dt, step);
+        return select (synced, plain, sawNearWrap (at, step));
+    }
+
+    // The free saw, whose increments dt give nearWrap = 1 - 2 dt - 1e-6 as
+    // floats (see sawNearWrap).
+    [[gnu::always_inline]] V freeSaw (D p, D dt, V nearWrap) const noexcept
+    {
+        using namespace lanes;
+        const D s = L::splatD (2.0) * p - L::splatD (1.0);
+        const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
+        const V plain = toFloat (s - curve);
+        // |s| > nearWrap wherever p < dt or p > 1 - dt (the margin is far
+        // above the rounding of s and of nearWrap to floats), and in some
+        // ticks beside: cheaper than anyNearWrap, and those ticks lose
+        // nothing but time.
+        if (! any (abs (toFloat (s)) > nearWrap))
+            return plain;
+        // Through memory, and only here: the loop stores nothing for it.
+        double at[(std::size_t) W], step[(std::size_t) W];
+        L::storeD (p, at);
+        L::storeD (dt, step);
+        return sawNearWrap (at, step);
+    }
+
+    // The saw with its residuals, in every lane: where they are 0 (away
+    // from a wrap, or dt not above 0) the sum, s - 0 - curve + 0.64 x 0, is
+    // s - curve to the bit, the value without them (s - curve is never -0:
+    // the curve is not 0 where s is). Out of line: seldom wanted, and its
+    // registers would crowd the ticks' loops.
+    [[gnu::noinline]] static V sawNearWrap (const double* at, const double* step) noexcept
+    {
+        using namespace lanes;
+        const D p = L::loadD (at), dt = L::loadD (step);
+        const D s = L::splatD (2.0) * p - L::splatD (1.0);
+        const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
         const D blep = toDouble (toFloat (blepLanes (p, dt)));
         const D blamp = toDouble (toFloat (blampLanes (p, dt)));
-        return select (synced, plain, toFloat (s - blep - curve + L::splatD (0.64) * blamp));
+        return toFloat (s - blep - curve + L::splatD (0.64) * blamp);
     }
 
     V pulse (D p, D dt, M synced) noexcept
@@ -597,20 +860,13 @@ private:
         if (any (due))
         {
             auto seed = L::loadU (driftSeed);
-            seed = seed ^ shiftRight<13> (seed);
-            seed = seed ^ shiftLeft<17> (seed);
-            seed = seed ^ shiftRight<5> (seed);
-            L::storeU (select (due, seed, L::loadU (driftSeed)), driftSeed);
-            const V w = toFloat (signedToDouble (seed) * L::splatD (1.0 / 2147483648.0));
-            V sum = L::splat (0.0f);
+            V filters[6];
             for (int k = 0; k < 6; ++k)
-            {
-                const V before = L::load (driftFilters[k]);
-                const V f = before * L::splat (Oscillator::driftPoles[k][0]) + w * L::splat (Oscillator::driftPoles[k][1]);
-                L::store (select (due, f, before), driftFilters[k]);
-                sum = sum + f;
-            }
-            const V value = sum * L::splat (0.22f) * (L::load (driftDepth) * L::splat (0.00065f));
+                filters[k] = L::load (driftFilters[k]);
+            const V value = nextDrift (seed, filters);
+            L::storeU (select (due, seed, L::loadU (driftSeed)), driftSeed);
+            for (int k = 0; k < 6; ++k)
+                L::store (select (due, filters[k], L::load (driftFilters[k])), driftFilters[k]);
             L::store (select (due, value, L::load (driftValue)), driftValue);
         }
 
@@ -623,29 +879,35 @@ private:
 
         // A phase an owner left out of range, or an increment beyond a cycle.
         if (any ((p >= L::splatD (1.0)) | (p < L::splatD (0.0))))
-        {
-            L::storeMask (up, didWrap);
-            for (int i = 0; i < W; ++i)
-            {
-                double q = phase[i];
-                if (didWrap[i] && q >= 1.0)
-                {
-                    q = std::fmod (q, 1.0);
-                }
-                else if (! didWrap[i] && q < 0.0)
-                {
-                    q += 1.0;
-                    if (q < 0.0)
-                        q = std::fmod (q, 1.0) + 1.0;
-                    if (q >= 1.0)
-                        q = 0.0;
-                    didWrap[i] = true;
-                }
-                phase[i] = q;
-            }
-            return L::mask (didWrap);
-        }
+            return mendPhases (up, didWrap);
         return up;
+    }
+
+    // The stored phases back into the cycle after an advance that left some
+    // outside it (up: the lanes already wrapped once); didWrap gets, and the
+    // result gives, the lanes that wrapped.
+    M mendPhases (M up, bool* didWrap) noexcept
+    {
+        L::storeMask (up, didWrap);
+        for (int i = 0; i < W; ++i)
+        {
+            double q = phase[i];
+            if (didWrap[i] && q >= 1.0)
+            {
+                q = std::fmod (q, 1.0);
+            }
+            else if (! didWrap[i] && q < 0.0)
+            {
+                q += 1.0;
+                if (q < 0.0)
+                    q = std::fmod (q, 1.0) + 1.0;
+                if (q >= 1.0)
+                    q = 0.0;
+                didWrap[i] = true;
+            }
+            phase[i] = q;
+        }
+        return L::mask (didWrap);
     }
 
     // 5. A hard-sync reset of lane i: restart where the master wrapped and

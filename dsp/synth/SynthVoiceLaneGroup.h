@@ -839,7 +839,7 @@ protected:
                         o[i] = 0.0f;
                 }
 
-                mixInputs (j * factor + k, o, h, l, m, sharingLanes);
+                mixInputs (j * factor + k, o, h, l, m, sharingLanes, mixChoice());
             }
 
             if (! allAlive)
@@ -864,22 +864,43 @@ protected:
         }
     }
 
+    // Which oscillators filter 1 takes, read once for a span's sub-samples.
+    struct MixChoice
+    {
+        bool on[3];
+    };
+
+    MixChoice mixChoice() const noexcept { return { { settings.vco1On, settings.vco2On, settings.vco3On } }; }
+
+    // Filter 1's own share: the sub's output o and VCO1's h.
+    static V firstInput (const float* o, const float* h, MixChoice take) noexcept
+    {
+        return L::load (o) + (take.on[0] ? L::load (h) : L::splat (0.0f));
+    }
+
+    // Filter 1's input where it takes all the oscillators: first and the
+    // shares of l and m.
+    static V sharedInput (V first, const float* l, const float* m, MixChoice take) noexcept
+    {
+        const V zero = L::splat (0.0f), share = L::splat (0.95f);
+        return first + (take.on[1] ? share * L::load (l) : zero) + (take.on[2] ? share * L::load (m) : zero);
+    }
+
     // What each running filter takes in sub-sample s, from the sub's output
     // o and the three oscillators' h, l and m.
-    void mixInputs (int s, const float* o, const float* h, const float* l, const float* m,
-                    typename L::M sharingLanes) noexcept
+    void mixInputs (int s, const float* o, const float* h, const float* l, const float* m, typename L::M sharingLanes,
+                    MixChoice take) noexcept
     {
         using namespace lanes;
-        const V zero = L::splat (0.0f), share = L::splat (0.95f);
-        const V first = L::load (o) + (settings.vco1On ? L::load (h) : zero);
+        const V share = L::splat (0.95f);
+        const V first = firstInput (o, h, take);
         if (shared)
         {
-            L::store (first + (settings.vco2On ? share * L::load (l) : zero) + (settings.vco3On ? share * L::load (m) : zero),
-                      input[0][s]);
+            L::store (sharedInput (first, l, m, take), input[0][s]);
         }
         else if (mixed)
         {
-            const V all = first + (settings.vco2On ? share * L::load (l) : zero) + (settings.vco3On ? share * L::load (m) : zero);
+            const V all = sharedInput (first, l, m, take);
             L::store (select (sharingLanes, all, first), input[0][s]);
             L::store (share * L::load (l), input[1][s]);
             L::store (share * L::load (m), input[2][s]);
@@ -932,17 +953,17 @@ protected:
             OscillatorLanes<W>& osc = now.vco[p];
             if (p == 0)
             {
-                osc.runFree (samples, factor, outs[0], [&] (int j) {
+                osc.runFree (samples, factor, outs[0], [&] (int j) __attribute__ ((always_inline)) {
                     L::store (L::load (pulseWidth[0]), osc.pulseWidth);
-                    osc.setFrequency (c.hz[0][j], uncrossed[0]);
+                    return osc.setFrequency (c.hz[0][j], uncrossed[0]);
                 });
             }
             else
             {
-                osc.runFree (samples, factor, outs[p], [&] (int j) {
+                osc.runFree (samples, factor, outs[p], [&] (int j) __attribute__ ((always_inline)) {
                     const auto runs = L::mask (c.runs[p][j]);
                     L::store (select (runs, L::load (pulseWidth[p]), L::load (osc.pulseWidth)), osc.pulseWidth);
-                    osc.setFrequency (c.hz[p][j], uncrossed[p] & runs);
+                    return osc.setFrequency (c.hz[p][j], uncrossed[p] & runs);
                 });
             }
         }
@@ -958,8 +979,27 @@ protected:
             for (int j = 1; j < samples; ++j)
                 L::store (L::load (row (q, j * factor - 1)), modulator[p][j]);
         }
-        for (int s = 0; s < samples * factor; ++s)
-            mixInputs (s, zeros, row (0, s), row (1, s), row (2, s), sharingLanes);
+        // The choices made once for all sub-samples: a resting oscillator's
+        // row stands still at zeros.
+        const float* rows[3];
+        int stride[3];
+        for (int p = 0; p < 3; ++p)
+        {
+            rows[p] = row (p, 0);
+            stride[p] = now.moves[p] ? W : 0;
+        }
+        const MixChoice take = mixChoice();
+        const auto at = [&] (int p, int s) { return rows[p] + s * stride[p]; };
+        if (shared)
+        {
+            for (int s = 0; s < samples * factor; ++s)
+                L::store (sharedInput (firstInput (zeros, at (0, s), take), at (1, s), at (2, s), take), input[0][s]);
+        }
+        else
+        {
+            for (int s = 0; s < samples * factor; ++s)
+                mixInputs (s, zeros, at (0, s), at (1, s), at (2, s), sharingLanes, take);
+        }
         for (int p = 0; p < 3; ++p)
             L::store (L::load (row (p, samples * factor - 1)), now.last[p]);
     }

@@ -95,15 +95,28 @@ TEST (OscillatorLanes, WavetableLanesGiveEachOscillatorAlone)
 // exactly as the same ticks one at a time do, the frequencies set before
 // each sample in both: at a phase that lands exactly on the wrap, where a
 // lane's drift falls due inside the run, from phases an owner left outside
-// the cycle, and where some lanes keep their frequency.
+// the cycle, and where some lanes keep their frequency; also with the
+// saturators already running, and with drifts that the run cannot work out
+// ahead (due at every tick, counters past their interval) or that turn the
+// phase back.
 namespace
 {
+enum class Drift
+{
+    usual,
+    everyTick,
+    counterPastInterval,
+    huge
+};
+
 struct FreeRun
 {
     const char* name;
     int shape; // 0 .. 5 the analytic types, 6 and up the wavetables
     int factor;
     int samples;
+    int warmSamples = 0; // samples both sides tick alike before the run
+    Drift drift = Drift::usual;
 };
 
 void PrintTo (const FreeRun& r, std::ostream* os)
@@ -119,6 +132,13 @@ const FreeRun freeRuns[] = {
     { "triangle at 2x", oscTriangle, 2, 16 },
     { "sine at 1x", oscSine, 1, 16 },
     { "wavetable at 2x", 27, 2, 16 },
+    { "pwm at 2x with its saturators running", oscPwm, 2, 16, 3 },
+    { "pulse at 1x with its saturators running", oscPulse, 1, 9, 2 },
+    { "triangle at 2x with its saturators running", oscTriangle, 2, 16, 3 },
+    { "saw with a drift due at every tick", oscSaw, 2, 16, 0, Drift::everyTick },
+    { "saw with drift counters past their interval", oscSaw, 2, 16, 0, Drift::counterPastInterval },
+    { "saw with a drift that turns the phase back", oscSaw, 2, 16, 0, Drift::huge },
+    { "sine at 4x over a whole span", oscSine, 4, 16 },
 };
 
 constexpr double freeRate = 48000.0;
@@ -127,7 +147,7 @@ constexpr double freeRate = 48000.0;
 // from 0.75 without drift, so it lands on 1 exactly; lane 1's drift falls
 // due at its second tick; lane 2 has no drift; lanes 3 and 4 start outside
 // the cycle; the rest glide.
-Oscillator freeOscillator (int shape, int factor, int lane)
+Oscillator freeOscillator (int shape, int factor, int lane, Drift drift = Drift::usual)
 {
     Oscillator o;
     o.prepare (freeRate * factor);
@@ -146,6 +166,12 @@ Oscillator freeOscillator (int shape, int factor, int lane)
     o.phase = phases[lane % 8];
     if (lane == 1)
         o.driftCounter = o.driftInterval - 2;
+    if (drift == Drift::everyTick)
+        o.driftInterval = 1;
+    if (drift == Drift::counterPastInterval && lane % 2 == 1)
+        o.driftCounter = o.driftInterval + lane;
+    if (drift == Drift::huge && lane == 3)
+        o.driftDepth = 4.0e4f;
     return o;
 }
 
@@ -164,10 +190,13 @@ void expectFreeRunAsTicks (const FreeRun& r)
     using L = lanes::Wide<typename lanes::LanesOf<W>::V>;
     std::vector<Oscillator> start ((size_t) W);
     for (int i = 0; i < W; ++i)
-        start[(size_t) i] = freeOscillator (r.shape, r.factor, i);
+        start[(size_t) i] = freeOscillator (r.shape, r.factor, i, r.drift);
     voicelanes::OscillatorLanes<W> one;
     one.load ([&] (int i) -> Oscillator& { return start[(size_t) i]; }, W);
     ASSERT_TRUE (one.runsFree());
+    float warm[(std::size_t) W];
+    for (int s = 0; s < r.warmSamples * r.factor; ++s)
+        one.tick (nullptr, nullptr, warm, nullptr, nullptr);
     voicelanes::OscillatorLanes<W> run = one;
 
     // The last lane keeps its frequency throughout.
@@ -193,7 +222,7 @@ void expectFreeRunAsTicks (const FreeRun& r)
     float ran[64][(std::size_t) W];
     run.runFree (r.samples, r.factor, ran, [&] (int j) {
         std::copy (width, width + W, run.pulseWidth);
-        run.setFrequency (hz[j], L::mask (applies));
+        return run.setFrequency (hz[j], L::mask (applies));
     });
 
     for (int s = 0; s < r.samples * r.factor; ++s)
