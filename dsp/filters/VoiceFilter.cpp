@@ -266,16 +266,14 @@ float VoiceFilter::resonantStages (float in, float r, float oGain, float* w) noe
 
     // u1 = u0 - F / dF, with F = feedback (1.06 P4 t + S4) + u0 - in and
     // dF = 1 + (1 - t^2) gamma (never below 1, as |t| <= 1), over the
-    // common td^2, taken 0.94 and 2.82 times at once for the saturator that
-    // follows.
+    // common td^2, taken 0.94 times for the saturator that follows.
     const float gamma = feedback * P4 * (0.94f * 1.06f);
     const float a = feedback * 1.06f * P4;
     const float b = feedback * S4 - in;
     const float td2 = td * td;
     const float slope = td2 * (1.0f + gamma) - gamma * (tn * tn);
-    const auto scaled = [&] (float k) { return ((k * a) * tn * td + (k * b) * td2 + (k * u0) * td2) / slope; };
-    const float e = 0.94f * u0 - scaled (0.94f);
-    const float e3 = 2.82f * u0 - scaled (2.82f);
+    const float k = 0.94f;
+    const float e = k * u0 - ((k * a) * tn * td + (k * b) * td2 + (k * u0) * td2) / slope;
 
     // Each saturator as q m: only q = z / (27 + (3z)^2) waits on a
     // division, m = 27 + z^2 is ready before it (beyond +-3, 1 and +-1).
@@ -285,7 +283,7 @@ float VoiceFilter::resonantStages (float in, float r, float oGain, float* w) noe
         m = flat ? std::copysign (1.0f, z) : 27.0f + z * z;
     };
     float q, m;
-    saturate (e, e3, q, m);
+    saturate (e, 3.0f * e, q, m);
     const float u = 1.06f * (q * m);
 
     // A stage's input is its gain times the saturated value q m before it;

@@ -311,18 +311,17 @@ struct Ladder
 
         // u1 = u0 - F / dF, with F = feedback (1.06 P4 t + S4) + u0 - in
         // and dF = 1 + (1 - t^2) gamma (never below 1, as |t| <= 1), over
-        // the common td^2, taken 0.94 and 2.82 times at once for the
-        // saturator that follows. The limited estimate joins last, so that
-        // the sum does not wait on it.
+        // the common td^2, taken 0.94 times for the saturator that follows.
+        // The limited estimate joins last, so that the sum does not wait on
+        // it.
         const V gamma = feedback * P4 * splat<V> (0.94f * 1.06f);
         const V a = feedback * splat<V> (1.06f) * P4;
         const V b = feedback * S4 - in;
         const V td2 = td * td;
         const V slope = td2 * (one + gamma) - gamma * (tn * tn);
-        const auto scaled = [&] (V k) { return ((k * a) * tn * td + (k * b) * td2 + (k * u0) * td2) / slope; };
-        const V e = splat<V> (0.94f) * u0 - scaled (splat<V> (0.94f));
-        const V e3 = splat<V> (2.82f) * u0 - scaled (splat<V> (2.82f));
-        const Split tu = saturate (e, e3);
+        const V k = splat<V> (0.94f);
+        const V e = k * u0 - ((k * a) * tn * td + (k * b) * td2 + (k * u0) * td2) / slope;
+        const Split tu = saturate (e, three * e);
 
         // A stage's input is its gain times the saturated value t = q m
         // before it; y = A s + G x, and the saturator's argument r y is
