@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <cstdio>
 #include <functional>
@@ -58,6 +60,29 @@ inline unsigned long long ticks() noexcept
     return 0;
 #endif
 }
+
+// How many fresh runs a case takes: BENCH_REPEATS, at least 1, 3 unless set.
+inline int repeats()
+{
+    const char* text = std::getenv ("BENCH_REPEATS");
+    return std::max (1, text != nullptr ? std::atoi (text) : 3);
+}
+
+// The blocks whose instructions callgrind counts (run it with
+// --collect-atstart=no), from BENCH_CALLGRIND_BLOCKS="first last".
+struct CallgrindBlocks
+{
+    int first = -1, last = -2;
+
+    CallgrindBlocks()
+    {
+        if (const char* text = std::getenv ("BENCH_CALLGRIND_BLOCKS"))
+            if (std::sscanf (text, "%d %d", &first, &last) < 2)
+                last = first;
+    }
+
+    bool has (int b) const noexcept { return b >= first && b <= last; }
+};
 
 // Prints one figure as "case  label  value unit".
 inline void report (const std::string& caseName, const char* label, double value, const char* unit)

@@ -7,12 +7,7 @@
 
 #include <JuceHeader.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_DUMP_STATS_AT(label) (void) (label)
-#endif
+#include "Callgrind.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,34 +36,14 @@ constexpr int timedBlocks = 900;
 
 volatile float sink = 0.0f;
 
-int repeats()
-{
-    const char* text = std::getenv ("BENCH_REPEATS");
-    return std::max (1, text != nullptr ? std::atoi (text) : 3);
-}
-
-struct Collected
-{
-    int first = -1, last = -2;
-
-    Collected()
-    {
-        if (const char* text = std::getenv ("BENCH_CALLGRIND_BLOCKS"))
-            if (std::sscanf (text, "%d %d", &first, &last) < 2)
-                last = first;
-    }
-
-    bool has (int b) const noexcept { return b >= first && b <= last; }
-};
-
 // A fresh subject for each run: something that renders block b.
 using Subject = std::function<void (int)>;
 
 void measure (const char* name, const std::function<Subject()>& make)
 {
-    const Collected collected;
+    const tyvbench::CallgrindBlocks collected;
     std::vector<double> ticks ((size_t) timedBlocks, 1.0e30), cpu ((size_t) timedBlocks, 1.0e30);
-    for (int r = 0; r < repeats(); ++r)
+    for (int r = 0; r < tyvbench::repeats(); ++r)
     {
         const Subject render = make();
         for (int b = -warmUpBlocks; b < timedBlocks; ++b)

@@ -6,12 +6,7 @@
 
 #include <sys/resource.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_DUMP_STATS_AT(label) (void) (label)
-#endif
+#include "Callgrind.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -117,37 +112,15 @@ long pageFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-int repeats()
-{
-    const char* text = std::getenv ("BENCH_REPEATS");
-    const int n = text != nullptr ? std::atoi (text) : 3;
-    return std::max (1, n);
-}
-
-// The timed blocks whose instructions callgrind counts, from BENCH_CALLGRIND_BLOCKS.
-struct CollectedBlocks
-{
-    int first = -1, last = -2;
-
-    CollectedBlocks()
-    {
-        if (const char* text = std::getenv ("BENCH_CALLGRIND_BLOCKS"))
-            if (std::sscanf (text, "%d %d", &first, &last) < 2)
-                last = first;
-    }
-
-    bool has (int b) const noexcept { return b >= first && b <= last; }
-};
-
 Result measure (const Case& c)
 {
-    const CollectedBlocks collected;
+    const tyvbench::CallgrindBlocks collected;
     Result result;
     result.rate = c.rate;
     result.block = c.block;
     result.cpu.assign ((size_t) c.blocks, 1.0e9);
     result.faults.assign ((size_t) c.blocks, 0);
-    for (int r = 0; r < repeats(); ++r)
+    for (int r = 0; r < tyvbench::repeats(); ++r)
     {
         auto e = std::make_unique<Engine> (c.rate, c.block);
         c.setUp (*e);

@@ -3,11 +3,7 @@
 
 #include "engine/TyvAudioProcessor.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
+#include "Callgrind.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,12 +57,6 @@ void chord (int b, juce::MidiBuffer& midi, int notes)
             midi.addEvent (juce::MidiMessage::noteOff (1, 48 + k * 3 + (k % 2)), block - 8);
 }
 
-int repeats()
-{
-    const char* text = std::getenv ("BENCH_REPEATS");
-    return std::max (1, text != nullptr ? std::atoi (text) : 3);
-}
-
 // The program of that name in the processor's list, or -1.
 int programNamed (TyvAudioProcessor& processor, const juce::String& name)
 {
@@ -80,7 +70,7 @@ void run (const std::string& name, const std::function<void (Engine&)>& setUp, i
 {
     const bool counted = std::getenv ("BENCH_CALLGRIND") != nullptr;
     std::vector<double> cpu ((size_t) timedBlocks, 1.0e9);
-    for (int r = 0; r < repeats(); ++r)
+    for (int r = 0; r < tyvbench::repeats(); ++r)
     {
         auto e = std::make_unique<Engine>();
         setUp (*e);
