@@ -8,3 +8,14 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #define CALLGRIND_DUMP_STATS_AT(label) (void) (label)
 #endif
+
+#include <cstdio>
+
+// Ends a block's collection and dumps its figures apart, as "block b".
+inline void endCallgrindBlock (int b)
+{
+    CALLGRIND_TOGGLE_COLLECT;
+    char label[32];
+    std::snprintf (label, sizeof (label), "block %d", b);
+    CALLGRIND_DUMP_STATS_AT (label);
+}

@@ -57,12 +57,7 @@ void measure (const char* name, const std::function<Subject()>& make)
             const auto tickEnd = tyvbench::ticks();
             const double seconds = tyvbench::threadSeconds() - cpuStart;
             if (collect)
-            {
-                CALLGRIND_TOGGLE_COLLECT;
-                char label[32];
-                std::snprintf (label, sizeof (label), "block %d", b);
-                CALLGRIND_DUMP_STATS_AT (label);
-            }
+                endCallgrindBlock (b);
             if (b < 0)
                 continue;
             ticks[(size_t) b] = std::min (ticks[(size_t) b], (double) (tickEnd - tickStart));

@@ -139,12 +139,7 @@ Result measure (const Case& c)
             const double cpu = tyvbench::threadSeconds() - cpuStart;
             const long faults = pageFaults() - faultsBefore;
             if (collect)
-            {
-                CALLGRIND_TOGGLE_COLLECT;
-                char label[32];
-                std::snprintf (label, sizeof (label), "block %d", b);
-                CALLGRIND_DUMP_STATS_AT (label);
-            }
+                endCallgrindBlock (b);
             if (b < 0)
                 continue;
             result.cpu[(size_t) b] = std::min (result.cpu[(size_t) b], cpu);
