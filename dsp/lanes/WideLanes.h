@@ -514,23 +514,34 @@ inline D4 log1p (D4 x) noexcept
            - ((halfSquare - (s * (halfSquare + r) + kd * splatD (1.90821492927058770002e-10))) - f);
 }
 
+namespace detail
+{
+    // e^x in single precision for x <= 0 on any float lanes, twoToThe (n)
+    // giving 2^n of whole floats n; see expNegative.
+    template <typename V, typename TwoToThe>
+    [[gnu::always_inline]] inline V expNegative (V x, TwoToThe&& twoToThe) noexcept
+    {
+        const auto k = [] (float c) { return Pack<V>::splat (c); };
+        const V clamped = select (x > k (-87.0f), minOf (k (0.0f), x), k (-87.0f));
+        const V shift = k (12582912.0f);
+        const V n = (clamped * k (1.44269504088896341f) + shift) - shift;
+        const V r = (clamped - n * k (0.693359375f)) - n * k (-2.12194440e-4f);
+        V p = k (1.9875691500e-4f);
+        p = p * r + k (1.3981999507e-3f);
+        p = p * r + k (8.3334519073e-3f);
+        p = p * r + k (4.1665795894e-2f);
+        p = p * r + k (1.6666665459e-1f);
+        p = p * r + k (5.0000001201e-1f);
+        const V e = p * r * r + r + k (1.0f);
+        return select (x > k (-87.0f), e * twoToThe (n), select (x == x, k (0.0f), x));
+    }
+} // namespace detail
+
 // e^x in single precision for x <= 0 (a falling exponential; positive x
 // give 1), within two units of the last place; below -87 it is 0.
 inline F4 expNegative (F4 x) noexcept
 {
-    const F4 clamped = select (x > splat (-87.0f), minOf (splat (0.0f), x), splat (-87.0f));
-    const F4 shift = splat (12582912.0f);
-    const F4 n = (clamped * splat (1.44269504088896341f) + shift) - shift;
-    const F4 r = (clamped - n * splat (0.693359375f)) - n * splat (-2.12194440e-4f);
-    F4 p = splat (1.9875691500e-4f);
-    p = p * r + splat (1.3981999507e-3f);
-    p = p * r + splat (8.3334519073e-3f);
-    p = p * r + splat (4.1665795894e-2f);
-    p = p * r + splat (1.6666665459e-1f);
-    p = p * r + splat (5.0000001201e-1f);
-    const F4 e = p * r * r + r + splat (1.0f);
-    const F4 twoToN = bitsAsFloat (shiftLeft<23> (wholeToInt (n) + splatU (127u)));
-    return select (x > splat (-87.0f), e * twoToN, select (x == x, splat (0.0f), x));
+    return detail::expNegative (x, [] (F4 n) { return bitsAsFloat (shiftLeft<23> (wholeToInt (n) + splatU (127u))); });
 }
 
 // Eight lanes as two groups of four, like F8.
@@ -558,7 +569,6 @@ inline F8 toFloat (D8 x) noexcept { return join (toFloat (x.lo), toFloat (x.hi))
 inline D8 sinTwoPi (D8 x) noexcept { return { sinTwoPi (x.lo), sinTwoPi (x.hi) }; }
 inline D8 log1p (D8 x) noexcept { return { log1p (x.lo), log1p (x.hi) }; }
 inline D8 log1pShort (D8 x) noexcept { return { log1pShort (x.lo), log1pShort (x.hi) }; }
-inline F8 expNegative (F8 x) noexcept { return join (expNegative (lowHalf (x)), expNegative (highHalf (x))); }
 #if defined(TYVESSA_LANES_AVX2)
 inline M8 operator| (M8 a, M8 b) noexcept { return { _mm256_or_ps (a.v, b.v) }; }
 inline M8 operator! (M8 a) noexcept { return { _mm256_xor_ps (a.v, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) }; }
@@ -569,6 +579,18 @@ inline M8 operator| (M8 a, M8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi };
 inline M8 operator! (M8 a) noexcept { return { ! a.lo, ! a.hi }; }
 inline M8 operator== (F8 a, F8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
 inline F8 neg (F8 a) noexcept { return { neg (a.lo), neg (a.hi) }; }
+#endif
+#if defined(TYVESSA_LANES_AVX2)
+// All eight lanes in one register, by the very operations of the four.
+inline F8 expNegative (F8 x) noexcept
+{
+    return detail::expNegative (x, [] (F8 n) {
+        const __m256i exponent = _mm256_add_epi32 (_mm256_cvtps_epi32 (n.v), _mm256_set1_epi32 (127));
+        return F8 { _mm256_castsi256_ps (_mm256_slli_epi32 (exponent, 23)) };
+    });
+}
+#else
+inline F8 expNegative (F8 x) noexcept { return join (expNegative (lowHalf (x)), expNegative (highHalf (x))); }
 #endif
 inline U8 operator^ (U8 a, U8 b) noexcept { return { a.lo ^ b.lo, a.hi ^ b.hi }; }
 inline U8 operator+ (U8 a, U8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
