@@ -20,6 +20,16 @@
 // Set-up shared by the benches that drive the processor or the FX modules.
 namespace tyvbench
 {
+// Readies a processor as a host would before the first block: its rate and
+// block size, prepareToPlay, and the engine timer's first tick (which hands
+// the rack its modules).
+inline void prepareAsHost (TyvAudioProcessor& processor, double rate, int block)
+{
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+    processor.timerCallback();
+}
+
 // Sets a parameter as a host would. An unknown id is a mistake in the bench
 // itself: it would time a set-up other than the one it names, so it stops.
 inline void setParameter (TyvAudioProcessor& processor, const std::string& id, float value)

@@ -80,9 +80,7 @@ void measure (const char* name, const std::function<Subject()>& make)
 SynthSettings defaultPatch()
 {
     TyvAudioProcessor p;
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
-    p.timerCallback();
+    tyvbench::prepareAsHost (p, rate, block);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
@@ -119,9 +117,7 @@ TYV_BENCH ("lone-voice/held-note-block-48k-256")
 {
     measure ("lone-voice/held-note-block-48k-256", [] {
         auto p = std::make_shared<TyvAudioProcessor>();
-        p->setRateAndBufferSizeDetails (rate, block);
-        p->prepareToPlay (rate, block);
-        p->timerCallback();
+        tyvbench::prepareAsHost (*p, rate, block);
         auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, block);
         auto midi = std::make_shared<juce::MidiBuffer>();
         return Subject ([p, buffer, midi] (int b) {

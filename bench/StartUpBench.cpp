@@ -69,9 +69,7 @@ TYV_BENCH ("start-up/first-note-after-load")
         for (int run = 0; run < 5; ++run)
         {
             TyvAudioProcessor processor;
-            processor.setRateAndBufferSizeDetails (rate, block);
-            processor.prepareToPlay (rate, block);
-            processor.timerCallback();
+            tyvbench::prepareAsHost (processor, rate, block);
             juce::AudioBuffer<float> buffer (2, block);
             juce::MidiBuffer midi;
             for (int b = 0; b < 4; ++b)
