@@ -96,6 +96,7 @@ struct RunArrays
     float feedA[length], feedB[length], wA[length], wB[length], kA[length], kB[length];
     float outL[length], outR[length];
     float spares[16][length];
+    double phasesA[length], phasesB[length];
 };
 
 // The two sweeps' phases over a run, stepped as process() steps them.
@@ -104,25 +105,31 @@ struct Sweeps
     double phaseA, phaseB;
     const double stepA, stepB;
 
-    // The next four phases of each, the lanes from the run's end on
-    // (real < 4) repeating its last; the second sweep's a quarter turn on,
-    // for its cosine.
-    void four (int real, double (&a)[4], double (&b)[4]) noexcept
+    // The phases of a run of n samples, count (a multiple of four) of them:
+    // the lanes from the run's end on repeat its last, and the second
+    // sweep's are a quarter turn on, for its cosine. The phases step in
+    // locals, in a loop of their own: they are running sums.
+    void over (int n, int count, double* a, double* b) noexcept
     {
-        for (int j = 0; j < 4; ++j)
+        double pa = phaseA, pb = phaseB;
+        for (int k = 0; k < n; ++k)
         {
-            if (j < real)
-            {
-                phaseA += stepA;
-                if (phaseA >= 1.0)
-                    phaseA -= 1.0;
-                phaseB += stepB;
-                if (phaseB >= 1.0)
-                    phaseB -= 1.0;
-            }
-            a[j] = phaseA;
-            b[j] = phaseB + 0.25;
+            pa += stepA;
+            if (pa >= 1.0)
+                pa -= 1.0;
+            pb += stepB;
+            if (pb >= 1.0)
+                pb -= 1.0;
+            a[k] = pa;
+            b[k] = pb + 0.25;
         }
+        for (int k = n; k < count; ++k)
+        {
+            a[k] = pa;
+            b[k] = pb + 0.25;
+        }
+        phaseA = pa;
+        phaseB = pb;
     }
 };
 
@@ -148,21 +155,14 @@ __m128d sinTwoPiPair (__m128d phase) noexcept
     return _mm_xor_pd (s, negative);
 }
 
-// The sweeps over a run of n samples (count, a multiple of four, with the
-// lanes past it), as float.
-void sweepsAt (Sweeps& s, int n, int count, float* outA, float* outB) noexcept
+// The sines of count phases (a multiple of four), as float.
+void sinesAt (const double* phases, int count, float* out) noexcept
 {
-    const auto sines = [] (const double (&phases)[4]) {
-        const __m128 lo = _mm_cvtpd_ps (sinTwoPiPair (_mm_setr_pd (phases[0], phases[1])));
-        const __m128 hi = _mm_cvtpd_ps (sinTwoPiPair (_mm_setr_pd (phases[2], phases[3])));
-        return _mm_movelh_ps (lo, hi);
-    };
     for (int k = 0; k < count; k += 4)
     {
-        double a[4], b[4];
-        s.four (n - k, a, b);
-        _mm_storeu_ps (outA + k, sines (a));
-        _mm_storeu_ps (outB + k, sines (b));
+        const __m128 lo = _mm_cvtpd_ps (sinTwoPiPair (_mm_loadu_pd (phases + k)));
+        const __m128 hi = _mm_cvtpd_ps (sinTwoPiPair (_mm_loadu_pd (phases + k + 2)));
+        _mm_storeu_ps (out + k, _mm_movelh_ps (lo, hi));
     }
 }
 
@@ -172,16 +172,30 @@ void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
     whole.v = _mm_cvttps_epi32 (x.v);
     fraction = x - F4 { _mm_cvtepi32_ps (whole.v) };
 }
+
+// Four rows of four as four columns.
+void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+}
 #else
-void sweepsAt (Sweeps& s, int n, int count, float* outA, float* outB) noexcept
+void sinesAt (const double* phases, int count, float* out) noexcept
 {
     for (int k = 0; k < count; k += 4)
-    {
-        double a[4], b[4];
-        s.four (n - k, a, b);
-        lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (a))), outA + k);
-        lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (b))), outB + k);
-    }
+        lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (phases + k))), out + k);
+}
+
+void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    float v[4][4];
+    lanes::store (a, v[0]);
+    lanes::store (b, v[1]);
+    lanes::store (c, v[2]);
+    lanes::store (d, v[3]);
+    a = lanes::make (v[0][0], v[1][0], v[2][0], v[3][0]);
+    b = lanes::make (v[0][1], v[1][1], v[2][1], v[3][1]);
+    c = lanes::make (v[0][2], v[1][2], v[2][2], v[3][2]);
+    d = lanes::make (v[0][3], v[1][3], v[2][3], v[3][3]);
 }
 
 void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
@@ -195,15 +209,15 @@ void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
 #endif
 
 #if TYVESSA_HAS_AVX2_KERNELS
-// sweepsAt four phases to a register, on processors with AVX2 (without fused
+// sinesAt four phases to a register, on processors with AVX2 (without fused
 // multiply-adds, so that every lane rounds as the scalar code does).
-__attribute__ ((target ("avx2,no-fma"))) __m128 sinesWide (const double (&phases)[4]) noexcept
+__attribute__ ((target ("avx2,no-fma"))) __m128 sinesWide (const double* phases) noexcept
 {
     const __m256d shift = _mm256_set1_pd (6755399441055744.0), sign = _mm256_set1_pd (-0.0);
     static constexpr double terms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
                                         -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
                                         1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
-    const __m256d phase = _mm256_setr_pd (phases[0], phases[1], phases[2], phases[3]);
+    const __m256d phase = _mm256_loadu_pd (phases);
     const __m256d t = _mm256_sub_pd (phase, _mm256_sub_pd (_mm256_add_pd (phase, shift), shift));
     const __m256d negative = _mm256_and_pd (_mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_LT_OQ), sign);
     const __m256d a = _mm256_xor_pd (t, negative);
@@ -217,15 +231,10 @@ __attribute__ ((target ("avx2,no-fma"))) __m128 sinesWide (const double (&phases
     return _mm256_cvtpd_ps (_mm256_xor_pd (s, negative));
 }
 
-__attribute__ ((target ("avx2,no-fma"))) void sweepsAtWide (Sweeps& s, int n, int count, float* outA, float* outB) noexcept
+__attribute__ ((target ("avx2,no-fma"))) void sinesAtWide (const double* phases, int count, float* out) noexcept
 {
     for (int k = 0; k < count; k += 4)
-    {
-        double a[4], b[4];
-        s.four (n - k, a, b);
-        _mm_storeu_ps (outA + k, sinesWide (a));
-        _mm_storeu_ps (outB + k, sinesWide (b));
-    }
+        _mm_storeu_ps (out + k, sinesWide (phases + k));
 }
 #endif
 
@@ -340,12 +349,19 @@ bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const i
         const F4 depth = lanes::splat (r.depth), centreA = lanes::splat (r.modCentreA), centreB = lanes::splat (r.modCentreB);
         const F4 nearest = lanes::splat ((float) (n + 2));
         const F4 farthestA = lanes::splat ((float) (mA.size - 2)), farthestB = lanes::splat ((float) (mB.size - 2));
+        sweeps.over (n, count, x.phasesA, x.phasesB);
 #if TYVESSA_HAS_AVX2_KERNELS
         if (lanes::wideKernelsInUse())
-            sweepsAtWide (sweeps, n, count, x.delaysA, x.delaysB);
+        {
+            sinesAtWide (x.phasesA, count, x.delaysA);
+            sinesAtWide (x.phasesB, count, x.delaysB);
+        }
         else
 #endif
-            sweepsAt (sweeps, n, count, x.delaysA, x.delaysB);
+        {
+            sinesAt (x.phasesA, count, x.delaysA);
+            sinesAt (x.phasesB, count, x.delaysB);
+        }
         M4 clear = nearest <= nearest;
         for (int k = 0; k < count; k += 4)
         {
@@ -417,8 +433,11 @@ bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const i
 
     // Four samples at a time: the memories step through them one by one,
     // and everything they feed goes in lanes while the next four step.
-    float smoothedMix = r.smoothedMix, inputStateL = r.inputStateL, inputStateR = r.inputStateR;
-    float dampStateA = r.dampStateA, dampStateB = r.dampStateB;
+    // The four memories fed from the run's arrays step side by side, one to
+    // a lane: the input's two, then the tank's two.
+    float smoothedMix = r.smoothedMix;
+    F4 memories = lanes::make (r.inputStateL, r.inputStateR, r.dampStateA, r.dampStateB);
+    const F4 memoryCoeffs = lanes::make (r.bandwidthCoeff, r.bandwidthCoeff, r.damping, r.damping);
     const auto fourSteps = [] (float& state, const float* in, float coeff) {
         const float s0 = state += (in[0] - state) * coeff;
         const float s1 = state += (in[1] - state) * coeff;
@@ -454,18 +473,26 @@ bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const i
         if (k + 4 <= n)
         {
             mixes = mixAtRest ? restingMix : fourSteps (smoothedMix, mixTarget, mixCoeff);
-            stateL = fourSteps (inputStateL, x.stateL + k, bandwidth);
-            stateR = fourSteps (inputStateR, x.stateR + k, bandwidth);
-            dampA = fourSteps (dampStateA, x.readsA + k, damping);
-            dampB = fourSteps (dampStateB, x.readsB + k, damping);
+            F4 in0 = lanes::load (x.stateL + k), in1 = lanes::load (x.stateR + k);
+            F4 in2 = lanes::load (x.readsA + k), in3 = lanes::load (x.readsB + k);
+            transpose (in0, in1, in2, in3);
+            const auto step = [&memories, memoryCoeffs] (F4 in) { return memories = memories + (in - memories) * memoryCoeffs; };
+            stateL = step (in0);
+            stateR = step (in1);
+            dampA = step (in2);
+            dampB = step (in3);
+            transpose (stateL, stateR, dampA, dampB);
         }
         else
         {
             mixes = someSteps (smoothedMix, mixTarget, mixCoeff, n - k);
-            stateL = someSteps (inputStateL, x.stateL + k, bandwidth, n - k);
-            stateR = someSteps (inputStateR, x.stateR + k, bandwidth, n - k);
-            dampA = someSteps (dampStateA, x.readsA + k, damping, n - k);
-            dampB = someSteps (dampStateB, x.readsB + k, damping, n - k);
+            float m[4];
+            lanes::store (memories, m);
+            stateL = someSteps (m[0], x.stateL + k, bandwidth, n - k);
+            stateR = someSteps (m[1], x.stateR + k, bandwidth, n - k);
+            dampA = someSteps (m[2], x.readsA + k, damping, n - k);
+            dampB = someSteps (m[3], x.readsB + k, damping, n - k);
+            memories = lanes::load (m);
         }
 
         // The input diffusers.
@@ -567,10 +594,12 @@ bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const i
     r.allpassB.position = apB.position;
     r.delayB.position = dlB.position;
     r.smoothedMix = smoothedMix;
-    r.inputStateL = inputStateL;
-    r.inputStateR = inputStateR;
-    r.dampStateA = dampStateA;
-    r.dampStateB = dampStateB;
+    float m[4];
+    lanes::store (memories, m);
+    r.inputStateL = m[0];
+    r.inputStateR = m[1];
+    r.dampStateA = m[2];
+    r.dampStateB = m[3];
     r.lfoPhaseA = sweeps.phaseA;
     r.lfoPhaseB = sweeps.phaseB;
     return true;
