@@ -383,7 +383,9 @@ inline bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int co
     interior = false;
 #if TYVESSA_CHORUS_SSE2
     bool safe = true;
-    if (a.sweepResting && c.lfoTable == sharedLfoTable() && range.holds (a.restingDepth, a.restingDepth2))
+    // The shared table's bounds are known; it is looked up once, not per run.
+    static const double* const shared = sharedLfoTable();
+    if (a.sweepResting && c.lfoTable == shared && range.holds (a.restingDepth, a.restingDepth2))
         positionLanes<false, false> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
     else
         positionLanes<false, true> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
