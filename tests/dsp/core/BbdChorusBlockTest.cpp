@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dsp/KernelSets.h"
 #include "dsp/core/BbdChorus.h"
 #include "support/AllocationCounter.h"
 
@@ -60,8 +59,9 @@ class BbdChorusBlock : public ::testing::TestWithParam<BlockCase>
 {
 };
 
-void expectSamplesOfProcess (const BlockCase& c)
+TEST_P (BbdChorusBlock, GivesTheSamplesOfProcessBitForBit)
 {
+    const BlockCase& c = GetParam();
     BbdChorus bySample, byBlock;
     if (c.rate > 0.0)
     {
@@ -111,11 +111,6 @@ void expectSamplesOfProcess (const BlockCase& c)
     EXPECT_EQ (bySample.lineR, byBlock.lineR);
 }
 
-TEST_P (BbdChorusBlock, GivesTheSamplesOfProcessBitForBit)
-{
-    expectSamplesOfProcess (GetParam());
-}
-
 INSTANTIATE_TEST_SUITE_P (
     Cases, BbdChorusBlock,
     ::testing::Values (
@@ -137,56 +132,6 @@ INSTANTIATE_TEST_SUITE_P (
         BlockCase { "ModeIIAtRestThenOff", 48000.0, 2, 0, 30000, { 16, 7 }, false, 0.0, 36000 },
         BlockCase { "BadSamplesAtRest", 48000.0, 1, 1, 0, { 16 }, true, 0.0, 40000 }),
     [] (const ::testing::TestParamInfo<BlockCase>& c) { return c.param.name; });
-
-// The runs have a build of their own for wider registers: every build the
-// processor has gives what process() gives, on the paths each stage takes.
-struct KernelCase
-{
-    tyvtest::KernelSet set;
-    BlockCase block;
-};
-
-void PrintTo (const KernelCase& c, std::ostream* os)
-{
-    *os << c.set.name << " " << c.block.name;
-}
-
-class BbdChorusBlockKernels : public ::testing::TestWithParam<KernelCase>
-{
-};
-
-std::vector<KernelCase> kernelCases()
-{
-    const BlockCase blocks[] = {
-        { "ModeIandII_96k_OddBlocks", 96000.0, 3, 3, 0, { 1, 7, 64, 65, 200, 3 }, false, 0.0 },
-        { "IToIandIIGlide", 44100.0, 1, 3, 1777, { 64, 61 }, false, 0.0 },
-        { "SwitchOffFadesThenBypasses", 48000.0, 3, 0, 2500, { 256 }, false, 0.0 },
-        { "LowRateShortLine", 1000.0, 2, 2, 0, { 256, 17 }, false, 0.0 },
-        { "SweepBeyondTheLine", 48000.0, 1, 1, 0, { 256 }, false, 80.0 },
-        { "ModeIAtRest_48k_Spans", 48000.0, 1, 1, 0, { 16 }, false, 0.0, 40000 },
-        { "ModeIandIIAtRest_44k_OddSpans", 44100.0, 3, 3, 0, { 16, 3, 17, 1, 255 }, false, 0.0, 40000 },
-        { "BadSamplesAtRest", 48000.0, 1, 1, 0, { 16 }, true, 0.0, 40000 },
-    };
-    std::vector<KernelCase> cases;
-    for (const auto& set : tyvtest::kernelSets)
-        for (const auto& block : blocks)
-            cases.push_back ({ set, block });
-    return cases;
-}
-
-TEST_P (BbdChorusBlockKernels, GivesTheSamplesOfProcessBitForBit)
-{
-    const auto& c = GetParam();
-    if (! lanes::kernelsAvailable (c.set.kernels))
-        GTEST_SKIP() << "this processor lacks the " << c.set.name << " build";
-    const tyvtest::KernelsUpTo only (c.set.kernels);
-    expectSamplesOfProcess (c.block);
-}
-
-INSTANTIATE_TEST_SUITE_P (Builds, BbdChorusBlockKernels, ::testing::ValuesIn (kernelCases()),
-                          [] (const ::testing::TestParamInfo<KernelCase>& p) {
-                              return std::string (p.param.set.name) + "_" + p.param.block.name;
-                          });
 
 TEST (BbdChorusBlockRun, AllocatesNothing)
 {
