@@ -31,6 +31,11 @@ inline int roundUpToFour (int count) noexcept { return (count + 3) & ~3; }
 
 static_assert ((BbdChorus::lfoTableSize & (BbdChorus::lfoTableSize - 1)) == 0, "the lanes wrap the table with a mask");
 
+// The shared table, whose bounds the plain pass may trust: looked up once as
+// the program starts, so that a run neither calls for it nor waits on a
+// first-use guard.
+const double* const sharedTable = sharedLfoTable();
+
 // One run's working arrays.
 struct RunArrays
 {
@@ -370,9 +375,7 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
     interior = false;
 #if TYVESSA_CHORUS_SSE2
     bool safe = true;
-    // The shared table's bounds are known; it is looked up once, not per run.
-    static const double* const shared = sharedLfoTable();
-    if (a.sweepResting && c.lfoTable == shared && range.holds (a.restingDepth, a.restingDepth2))
+    if (a.sweepResting && c.lfoTable == sharedTable && range.holds (a.restingDepth, a.restingDepth2))
         positionLanes<false, false> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
     else
         positionLanes<false, true> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
