@@ -31,6 +31,11 @@ inline int roundUpToFour (int count) noexcept { return (count + 3) & ~3; }
 
 static_assert ((BbdChorus::lfoTableSize & (BbdChorus::lfoTableSize - 1)) == 0, "the lanes wrap the table with a mask");
 
+// The shared table, whose bounds the plain pass may trust: looked up once as
+// the program starts, so that a run neither calls for it nor waits on a
+// first-use guard.
+const double* const sharedTable = sharedLfoTable();
+
 // One run's working arrays.
 struct RunArrays
 {
@@ -370,7 +375,7 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
     interior = false;
 #if TYVESSA_CHORUS_SSE2
     bool safe = true;
-    if (a.sweepResting && c.lfoTable == sharedLfoTable() && range.holds (a.restingDepth, a.restingDepth2))
+    if (a.sweepResting && c.lfoTable == sharedTable && range.holds (a.restingDepth, a.restingDepth2))
         positionLanes<false, false> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
     else
         positionLanes<false, true> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
@@ -493,10 +498,22 @@ inline __m128 curveLanes (__m128 a, __m128 b, __m128 c, __m128 d, __m128 t) noex
     return _mm_div_ps (_mm_mul_ps (x, _mm_add_ps (c27, x2)), _mm_add_ps (c27, _mm_mul_ps (_mm_set1_ps (9.0f), x2)));
 }
 
-// One line's curves for four samples.
+// One line's curves for four samples. The sweep moves the reads far less
+// than a sample a sample, so four reads in a row nearly always fall on four
+// line samples in a row: then the lanes' neighbours come in four loads.
 template <bool interior>
 inline __m128 curveFour (const float* line, int length, const int32_t* at, const float* fraction) noexcept
 {
+    if constexpr (interior)
+    {
+        const __m128i apart = _mm_sub_epi32 (_mm_loadu_si128 ((const __m128i*) at), _mm_set1_epi32 (at[0]));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (apart, _mm_setr_epi32 (0, 1, 2, 3))) == 0xffff)
+        {
+            const float* p = line + at[0];
+            return curveLanes (_mm_loadu_ps (p - 1), _mm_loadu_ps (p), _mm_loadu_ps (p + 1), _mm_loadu_ps (p + 2),
+                               _mm_loadu_ps (fraction));
+        }
+    }
     __m128 a = readFour<interior> (line, length, at[0]), b = readFour<interior> (line, length, at[1]);
     __m128 c = readFour<interior> (line, length, at[2]), d = readFour<interior> (line, length, at[3]);
     _MM_TRANSPOSE4_PS (a, b, c, d);
@@ -546,84 +563,88 @@ void curveRun (const BbdChorus& c, int count, bool interior, RunArrays& a) noexc
 }
 
 #if TYVESSA_CHORUS_SSE2
-// The two channels' filter states side by side in lanes 0 and 1.
+// The filters' states in lanes, the peak's two channels in lanes 0 and 1 and
+// the low-pass's in lanes 2 and 3: one step works the peak of a sample and
+// the low-pass of the sample before it, so that the two biquads share every
+// instruction. The DC blocker follows the low-pass, in lanes 2 and 3 of its
+// own register (lanes 0 and 1 carry values that nothing reads).
 struct FilterLanes
 {
-    __m128 pk1, pk2, lp1, lp2, dc;
+    __m128 s1, s2, dc;
 
-    // Each state array holds a channel's two values side by side; the
-    // lanes past the two channels carry copies, which nothing reads.
+    // Each state array holds a channel's two values side by side.
     static FilterLanes of (const BbdChorus& c) noexcept
     {
         const __m128 peak = _mm_loadu_ps (&c.peakState[0][0]), lowPass = _mm_loadu_ps (&c.lowPassState[0][0]);
-        return { _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (3, 1, 3, 1)),
-                 _mm_shuffle_ps (lowPass, lowPass, _MM_SHUFFLE (2, 0, 2, 0)),
-                 _mm_shuffle_ps (lowPass, lowPass, _MM_SHUFFLE (3, 1, 3, 1)),
-                 _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) c.dcState) };
+        return { _mm_shuffle_ps (peak, lowPass, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (peak, lowPass, _MM_SHUFFLE (3, 1, 3, 1)),
+                 _mm_loadh_pi (_mm_setzero_ps(), (const __m64*) c.dcState) };
     }
 
     void into (BbdChorus& c) const noexcept
     {
-        _mm_storeu_ps (&c.peakState[0][0], _mm_unpacklo_ps (pk1, pk2));
-        _mm_storeu_ps (&c.lowPassState[0][0], _mm_unpacklo_ps (lp1, lp2));
-        _mm_storel_pi ((__m64*) c.dcState, dc);
+        _mm_storeu_ps (&c.peakState[0][0], _mm_unpacklo_ps (s1, s2));
+        _mm_storeu_ps (&c.lowPassState[0][0], _mm_unpackhi_ps (s1, s2));
+        _mm_storeh_pi ((__m64*) c.dcState, dc);
     }
 
     bool finite() const noexcept
     {
-        const __m128 all = _mm_and_ps (_mm_and_ps (_mm_and_ps (finiteMask (pk1), finiteMask (pk2)),
-                                                   _mm_and_ps (finiteMask (lp1), finiteMask (lp2))),
-                                       finiteMask (dc));
-        return (_mm_movemask_ps (all) & 3) == 3;
+        const __m128 states = _mm_and_ps (finiteMask (s1), finiteMask (s2));
+        return _mm_movemask_ps (states) == 15 && (_mm_movemask_ps (finiteMask (dc)) & 12) == 12;
     }
 };
 
-// The filters over a run, both channels side by side: each lane does exactly
-// runBiquad's arithmetic and the DC blocker's. With `guarded` each step also
-// clears a state or an output that is no longer finite, as the scalar code
-// does. Without it the masks are left out: a value that is not finite never
-// turns finite again in these recursions (a product with it, even by 0, is
-// not finite either), so a run whose final states are all finite never met
-// one, and the guards would have changed nothing.
+// The filters over a run: each lane does exactly runBiquad's arithmetic and
+// the DC blocker's. With `guarded` each step also clears a state or an
+// output that is no longer finite, as the scalar code does. Without it the
+// masks are left out: a value that is not finite never turns finite again
+// in these recursions (a product with it, even by 0, is not finite either),
+// so a run whose final states are all finite never met one, and the guards
+// would have changed nothing. The first step works the peak alone and the
+// last the low-pass alone; their other lanes' results are dropped.
 template <bool guarded>
 void filterLanes (const BbdChorus& c, FilterLanes& s, int count, const float* curved, float* wetSignal) noexcept
 {
-    struct Coefficients
-    {
-        __m128 b0, b1, b2, a1, a2;
-    };
-    const auto coefficients = [] (const BbdChorus::Biquad& q) {
-        return Coefficients { _mm_set1_ps (q.b0), _mm_set1_ps (q.b1), _mm_set1_ps (q.b2), _mm_set1_ps (q.a1), _mm_set1_ps (q.a2) };
-    };
-    const auto biquad = [] (const Coefficients& q, __m128& s1, __m128& s2, __m128 x) {
-        const __m128 y = _mm_add_ps (_mm_mul_ps (q.b0, x), s1);
-        const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (q.b1, x), _mm_mul_ps (q.a1, y)), s2);
-        const __m128 n2 = _mm_sub_ps (_mm_mul_ps (q.b2, x), _mm_mul_ps (q.a2, y));
+    const BbdChorus::Biquad &pk = c.peak, &lp = c.lowPass;
+    const __m128 b0 = _mm_setr_ps (pk.b0, pk.b0, lp.b0, lp.b0), b1 = _mm_setr_ps (pk.b1, pk.b1, lp.b1, lp.b1);
+    const __m128 b2 = _mm_setr_ps (pk.b2, pk.b2, lp.b2, lp.b2), a1 = _mm_setr_ps (pk.a1, pk.a1, lp.a1, lp.a1);
+    const __m128 a2 = _mm_setr_ps (pk.a2, pk.a2, lp.a2, lp.a2), dcStep = _mm_set1_ps (c.dcCoeff);
+    __m128 s1 = s.s1, s2 = s.s2, dc = s.dc;
+    const auto biquads = [&] (__m128 x, __m128& n1, __m128& n2) {
+        const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        n2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         if constexpr (! guarded)
-        {
-            s1 = n1;
-            s2 = n2;
             return y;
-        }
         const __m128 keep = _mm_and_ps (finiteMask (n1), finiteMask (n2));
-        s1 = _mm_and_ps (keep, n1);
-        s2 = _mm_and_ps (keep, n2);
+        n1 = _mm_and_ps (keep, n1);
+        n2 = _mm_and_ps (keep, n2);
         return _mm_and_ps (finiteMask (y), y);
     };
-
-    const Coefficients pk = coefficients (c.peak), lp = coefficients (c.lowPass);
-    const __m128 dcStep = _mm_set1_ps (c.dcCoeff);
-    __m128 pk1 = s.pk1, pk2 = s.pk2, lp1 = s.lp1, lp2 = s.lp2, dc = s.dc;
-    for (int k = 0; k < count; ++k)
-    {
-        const __m128 x = _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (curved + 2 * k));
-        const __m128 y = biquad (lp, lp1, lp2, biquad (pk, pk1, pk2, x));
+    const auto blockDc = [&] (__m128 y, float* out) {
         dc = _mm_add_ps (dc, _mm_mul_ps (_mm_sub_ps (y, dc), dcStep));
         if constexpr (guarded)
             dc = _mm_and_ps (finiteMask (dc), dc);
-        _mm_storel_pi ((__m64*) (wetSignal + 2 * k), _mm_sub_ps (y, dc));
+        _mm_storeh_pi ((__m64*) out, _mm_sub_ps (y, dc));
+    };
+    const auto samplePair = [curved] (int k) { return _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (curved + 2 * k)); };
+
+    __m128 n1, n2;
+    __m128 y = biquads (samplePair (0), n1, n2);
+    s1 = _mm_shuffle_ps (n1, s1, _MM_SHUFFLE (3, 2, 1, 0));
+    s2 = _mm_shuffle_ps (n2, s2, _MM_SHUFFLE (3, 2, 1, 0));
+    for (int k = 1; k < count; ++k)
+    {
+        y = biquads (_mm_movelh_ps (samplePair (k), y), n1, n2);
+        s1 = n1;
+        s2 = n2;
+        blockDc (y, wetSignal + 2 * (k - 1));
     }
-    s = { pk1, pk2, lp1, lp2, dc };
+    y = biquads (_mm_movelh_ps (_mm_setzero_ps(), y), n1, n2);
+    s1 = _mm_shuffle_ps (s1, n1, _MM_SHUFFLE (3, 2, 1, 0));
+    s2 = _mm_shuffle_ps (s2, n2, _MM_SHUFFLE (3, 2, 1, 0));
+    blockDc (y, wetSignal + 2 * (count - 1));
+    s = { s1, s2, dc };
 }
 #endif
 

@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P (
                        BlockCase { "GrowingTank", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0, 1.6f, 0.0f, 60000 }),
     [] (const ::testing::TestParamInfo<BlockCase>& p) { return std::string (p.param.name); });
 
-// The sweep has a build of its own for wider registers: every build the
+// The runs have a build of their own for wider registers: every build the
 // processor has gives what process() gives.
 namespace
 {

@@ -1,0 +1,594 @@
+#pragma once
+
+#include "effects/PlateReverb.h"
+
+#include "dsp/lanes/WideLanes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// PlateReverb::processBlock's runs, built once per instruction set: the file
+// that includes this header decides which (see FloatLanes.h). Every build
+// gives the same bits.
+namespace platereverbruns
+{
+// The longest run taken stage by stage; shorter where a line or a tap is.
+constexpr int longestRun = 128;
+
+// The runs of a block built for AVX2 (PlateReverbRunsAvx2.cpp).
+void runWithAvx2 (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], int longest) noexcept;
+
+inline namespace TYVESSA_LANES_ISA
+{
+using lanes::F4;
+using lanes::M4;
+using lanes::U4;
+
+// One line's storage and write position over a run. The lines only ever
+// hold their position inside them.
+struct LineView
+{
+    float* data;
+    int size;
+    int position;
+
+    explicit LineView (PlateReverb::Line& line) noexcept
+        : data (line.data.data()), size (line.size()), position (line.position)
+    {
+        if (position < 0 || position >= size)
+            position = 0;
+    }
+
+    int wrapped (int index) const noexcept { return index >= size ? index - size : (index < 0 ? index + size : index); }
+
+    // count samples (at most the line's length) from index start on: in
+    // place where they do not come round the end, else gathered in spare.
+    const float* stretch (int start, int count, float* spare) const noexcept
+    {
+        if (start + count <= size)
+            return data + start;
+        const int first = size - start;
+        std::copy (data + start, data + size, spare);
+        std::copy (data, data + (count - first), spare + first);
+        return spare;
+    }
+
+    // What a run's steps find at the write position before they write.
+    const float* oldest (int count, float* spare) const noexcept { return stretch (position, count, spare); }
+
+    // What a tap offset back reads after each step's write.
+    const float* tap (int offset, int count, float* spare) const noexcept
+    {
+        return stretch (wrapped (position + 1 - offset), count, spare);
+    }
+
+    // Where a run's n new samples go: straight into the line where they
+    // fill whole groups of four before its end, else into the run's array
+    // for take() to copy in.
+    float* destination (int n, float* array) const noexcept
+    {
+        return n % 4 == 0 && position + n <= size ? data + position : array;
+    }
+
+    void take (const float* written, int n) noexcept
+    {
+        if (written == data + position)
+            position = wrapped (position + n);
+        else
+            write (written, n);
+    }
+
+    void write (const float* values, int n) noexcept
+    {
+        const int first = std::min (n, size - position);
+        std::copy (values, values + first, data + position);
+        std::copy (values + first, values + n, data);
+        position = wrapped (position + n);
+    }
+};
+
+// The run's arrays, every one long enough for its last group of four: the
+// lanes past the run compute harmless values that nothing keeps.
+struct RunArrays
+{
+    static constexpr int length = longestRun;
+    float delaysA[length], delaysB[length], readsA[length], readsB[length];
+    float inL[length], inR[length], stateL[length], stateR[length];
+    float writtenL1[length], writtenL2[length], writtenR1[length], writtenR2[length];
+    float feedA[length], feedB[length], wA[length], wB[length], kA[length], kB[length];
+    float outL[length], outR[length];
+    float spares[16][length];
+    double phasesA[length], phasesB[length];
+};
+
+// The two sweeps' phases over a run, stepped as process() steps them.
+struct Sweeps
+{
+    double phaseA, phaseB;
+    const double stepA, stepB;
+
+    // The phases of a run of n samples, count (a multiple of four) of them:
+    // the lanes from the run's end on repeat its last, and the second
+    // sweep's are a quarter turn on, for its cosine. The phases step in
+    // locals, in a loop of their own: they are running sums.
+    void over (int n, int count, double* a, double* b) noexcept
+    {
+        double pa = phaseA, pb = phaseB;
+        for (int k = 0; k < n; ++k)
+        {
+            pa += stepA;
+            if (pa >= 1.0)
+                pa -= 1.0;
+            pb += stepB;
+            if (pb >= 1.0)
+                pb -= 1.0;
+            a[k] = pa;
+            b[k] = pb + 0.25;
+        }
+        for (int k = n; k < count; ++k)
+        {
+            a[k] = pa;
+            b[k] = pb + 0.25;
+        }
+        phaseA = pa;
+        phaseB = pb;
+    }
+};
+
+#if defined(TYVESSA_LANES_AVX2)
+// fastmath::sinTwoPi of four phases in one register, operation for
+// operation, as float.
+inline __m128 sinesWide (const double* phases) noexcept
+{
+    const __m256d shift = _mm256_set1_pd (6755399441055744.0), sign = _mm256_set1_pd (-0.0);
+    static constexpr double terms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
+                                        -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
+                                        1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
+    const __m256d phase = _mm256_loadu_pd (phases);
+    const __m256d t = _mm256_sub_pd (phase, _mm256_sub_pd (_mm256_add_pd (phase, shift), shift));
+    const __m256d negative = _mm256_and_pd (_mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_LT_OQ), sign);
+    const __m256d a = _mm256_xor_pd (t, negative);
+    const __m256d u = _mm256_min_pd (a, _mm256_sub_pd (_mm256_set1_pd (0.5), a));
+    const __m256d x = _mm256_mul_pd (_mm256_set1_pd (6.283185307179586), u);
+    const __m256d x2 = _mm256_mul_pd (x, x);
+    __m256d p = _mm256_set1_pd (-1.9572941063391263e-20);
+    for (double term : terms)
+        p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (term));
+    const __m256d s = _mm256_sub_pd (x, _mm256_mul_pd (_mm256_mul_pd (x, x2), p));
+    return _mm256_cvtpd_ps (_mm256_xor_pd (s, negative));
+}
+
+// The sines of count phases (a multiple of four), as float.
+inline void sinesAt (const double* phases, int count, float* out) noexcept
+{
+    for (int k = 0; k < count; k += 4)
+        _mm_storeu_ps (out + k, sinesWide (phases + k));
+}
+#elif TYVESSA_FLOAT_LANES_SSE2
+// fastmath::sinTwoPi of two phases, operation for operation: the signs and
+// the fold go by masks rather than by the lanes' general select.
+inline __m128d sinTwoPiPair (__m128d phase) noexcept
+{
+    const __m128d shift = _mm_set1_pd (6755399441055744.0), sign = _mm_set1_pd (-0.0);
+    const __m128d t = _mm_sub_pd (phase, _mm_sub_pd (_mm_add_pd (phase, shift), shift));
+    const __m128d negative = _mm_and_pd (_mm_cmplt_pd (t, _mm_setzero_pd()), sign);
+    const __m128d a = _mm_xor_pd (t, negative);
+    const __m128d u = _mm_min_pd (a, _mm_sub_pd (_mm_set1_pd (0.5), a)); // a where a < 0.5 - a
+    const __m128d x = _mm_mul_pd (_mm_set1_pd (6.283185307179586), u);
+    const __m128d x2 = _mm_mul_pd (x, x);
+    static constexpr double terms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
+                                        -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
+                                        1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
+    __m128d p = _mm_set1_pd (-1.9572941063391263e-20);
+    for (double term : terms)
+        p = _mm_add_pd (_mm_mul_pd (p, x2), _mm_set1_pd (term));
+    const __m128d s = _mm_sub_pd (x, _mm_mul_pd (_mm_mul_pd (x, x2), p));
+    return _mm_xor_pd (s, negative);
+}
+
+// The sines of count phases (a multiple of four), as float.
+inline void sinesAt (const double* phases, int count, float* out) noexcept
+{
+    for (int k = 0; k < count; k += 4)
+    {
+        const __m128 lo = _mm_cvtpd_ps (sinTwoPiPair (_mm_loadu_pd (phases + k)));
+        const __m128 hi = _mm_cvtpd_ps (sinTwoPiPair (_mm_loadu_pd (phases + k + 2)));
+        _mm_storeu_ps (out + k, _mm_movelh_ps (lo, hi));
+    }
+}
+#else
+inline void sinesAt (const double* phases, int count, float* out) noexcept
+{
+    for (int k = 0; k < count; k += 4)
+        lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (phases + k))), out + k);
+}
+#endif
+
+#if TYVESSA_FLOAT_LANES_SSE2
+// Positive x as its whole part (truncated) and what is left over.
+inline void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
+{
+    whole.v = _mm_cvttps_epi32 (x.v);
+    fraction = x - F4 { _mm_cvtepi32_ps (whole.v) };
+}
+
+// Four rows of four as four columns.
+inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+}
+#else
+inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    float v[4][4];
+    lanes::store (a, v[0]);
+    lanes::store (b, v[1]);
+    lanes::store (c, v[2]);
+    lanes::store (d, v[3]);
+    a = lanes::make (v[0][0], v[1][0], v[2][0], v[3][0]);
+    b = lanes::make (v[0][1], v[1][1], v[2][1], v[3][1]);
+    c = lanes::make (v[0][2], v[1][2], v[2][2], v[3][2]);
+    d = lanes::make (v[0][3], v[1][3], v[2][3], v[3][3]);
+}
+
+inline void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
+{
+    float v[4];
+    lanes::store (x, v);
+    const int32_t w[4] = { (int32_t) v[0], (int32_t) v[1], (int32_t) v[2], (int32_t) v[3] };
+    whole = lanes::loadI (w);
+    fraction = x - lanes::make ((float) w[0], (float) w[1], (float) w[2], (float) w[3]);
+}
+#endif
+
+// catmullRom's arithmetic, term for term, a result that is not finite read
+// as 0.
+inline F4 curve (F4 ym1, F4 y0, F4 y1, F4 y2, F4 t) noexcept
+{
+    const F4 half = lanes::splat (0.5f);
+    const F4 c1 = half * (y1 - ym1);
+    const F4 c2 = ym1 - lanes::splat (2.5f) * y0 + lanes::splat (2.0f) * y1 - half * y2;
+    const F4 c3 = lanes::splat (1.5f) * (y0 - y1) + half * (y2 - ym1);
+    const F4 read = ((c3 * t + c2) * t + c1) * t + y0;
+    return lanes::select (lanes::isFinite (read), read, lanes::splat (0.0f));
+}
+
+// The modulated reads of a run (count a multiple of four), where
+// catmullRomRead finds them for delays (at least 2) that lie inside the
+// line. There the read position, the write index less the delay, is exact
+// in double, so its whole part and fraction come as well from the delay's
+// own in float. While the delays of a group round up to one whole number
+// away from the line's ends, as they nearly always do (the sweep moves far
+// slower than a sample a sample), the group's reads sit one sample apart
+// and their neighbours come in four loads.
+inline void modulatedReads (const LineView& line, const float* delays, float* out, int count) noexcept
+{
+    static constexpr int32_t stepsI[4] = { 0, 1, 2, 3 };
+    const U4 apart = lanes::loadI (stepsI), size = lanes::splatU ((uint32_t) line.size);
+    const U4 none = lanes::splatU (0u), one = lanes::splatU (1u);
+    const F4 zero = lanes::splat (0.0f), unit = lanes::splat (1.0f);
+    const float* d = line.data;
+    const int lineSize = line.size, position = line.position;
+    for (int k = 0; k < count; k += 4)
+    {
+        U4 whole;
+        F4 fraction;
+        splitWhole (lanes::load (delays + k), whole, fraction);
+        const M4 between = fraction > zero;
+        const F4 t = lanes::select (between, unit - fraction, zero);
+        const U4 back = whole + lanes::select (between, one, none); // the delay rounded up
+
+        int32_t backs[4];
+        lanes::storeI (back, backs);
+        int first = position + k - backs[0];
+        first += first < 0 ? lineSize : (first >= lineSize ? -lineSize : 0);
+        F4 ym1, y0, y1, y2;
+        if (first >= 1 && first <= lineSize - 6 && lanes::all (lanes::equal (back, lanes::splatU ((uint32_t) backs[0]))))
+        {
+            ym1 = lanes::load (d + first - 1);
+            y0 = lanes::load (d + first);
+            y1 = lanes::load (d + first + 1);
+            y2 = lanes::load (d + first + 2);
+        }
+        else
+        {
+            U4 writeIndex = lanes::splatU ((uint32_t) (position + k)) + apart;
+            writeIndex = lanes::select (lanes::lessSigned (writeIndex, size), writeIndex, writeIndex - size);
+            U4 index = writeIndex - back;
+            index = lanes::select (lanes::lessSigned (index, none), index + size, index);
+            int32_t i[4];
+            lanes::storeI (index, i);
+            const auto at = [&line, d] (int j) { return d[line.wrapped (j)]; };
+            ym1 = lanes::make (at (i[0] - 1), at (i[1] - 1), at (i[2] - 1), at (i[3] - 1));
+            y0 = lanes::make (d[i[0]], d[i[1]], d[i[2]], d[i[3]]);
+            y1 = lanes::make (at (i[0] + 1), at (i[1] + 1), at (i[2] + 1), at (i[3] + 1));
+            y2 = lanes::make (at (i[0] + 2), at (i[1] + 2), at (i[2] + 2), at (i[3] + 2));
+        }
+        lanes::store (curve (ym1, y0, y1, y2, t), out + k);
+    }
+}
+
+// n samples (1 .. longestStagedRun) stage by stage: the sweep, the
+// modulated reads and everything fed forward across the run in lanes, the
+// one-pole memories sample by sample. Returns false, having changed nothing,
+// where a modulated read lies too near the run's own writes or beyond its
+// line: those runs go sample by sample.
+inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, const int (&taps)[8], int n) noexcept
+{
+    const int count = (n + 3) & ~3;
+
+    LineView l1 (r.inputL1), l2 (r.inputL2), r1 (r.inputR1), r2 (r.inputR2);
+    LineView mA (r.modDelayA), apA (r.allpassA), dlA (r.delayA), mB (r.modDelayB), apB (r.allpassB), dlB (r.delayB);
+
+    // The modulated delays: behind every write of the run, and not so far
+    // back that a read comes round to them.
+    Sweeps sweeps { r.lfoPhaseA, r.lfoPhaseB, 0.72 / r.sampleRate, 0.95 / r.sampleRate };
+    {
+        const F4 depth = lanes::splat (r.depth), centreA = lanes::splat (r.modCentreA), centreB = lanes::splat (r.modCentreB);
+        const F4 nearest = lanes::splat ((float) (n + 2));
+        const F4 farthestA = lanes::splat ((float) (mA.size - 2)), farthestB = lanes::splat ((float) (mB.size - 2));
+        sweeps.over (n, count, x.phasesA, x.phasesB);
+        sinesAt (x.phasesA, count, x.delaysA);
+        sinesAt (x.phasesB, count, x.delaysB);
+        M4 clear = nearest <= nearest;
+        for (int k = 0; k < count; k += 4)
+        {
+            const F4 dA = lanes::load (x.delaysA + k) * depth + centreA;
+            const F4 dB = lanes::load (x.delaysB + k) * depth + centreB;
+            clear = clear & (dA >= nearest) & (dA <= farthestA) & (dB >= nearest) & (dB <= farthestB);
+            lanes::store (dA, x.delaysA + k);
+            lanes::store (dB, x.delaysB + k);
+        }
+        if (! lanes::all (clear))
+            return false;
+    }
+    modulatedReads (mA, x.delaysA, x.readsA, count);
+    modulatedReads (mB, x.delaysB, x.readsB, count);
+
+    // The samples in and out, the run's last group filled out where it is
+    // short of four.
+    const float* inL = left;
+    const float* inR = right;
+    float* outL = left;
+    float* outR = right;
+    if (count != n)
+    {
+        std::copy (left, left + n, x.inL);
+        std::copy (right, right + n, x.inR);
+        std::fill (x.inL + n, x.inL + count, 0.0f);
+        std::fill (x.inR + n, x.inR + count, 0.0f);
+        inL = x.inL;
+        inR = x.inR;
+        outL = x.outL;
+        outR = x.outR;
+    }
+
+    // A non-finite input sample is kept out of the tank.
+    const F4 zero = lanes::splat (0.0f);
+    for (int k = 0; k < count; k += 4)
+    {
+        const F4 l = lanes::load (inL + k), rr = lanes::load (inR + k);
+        lanes::store (lanes::select (lanes::isFinite (l), l, zero), x.stateL + k);
+        lanes::store (lanes::select (lanes::isFinite (rr), rr, zero), x.stateR + k);
+    }
+
+    // What the run reads of the lines, all of it written before the run.
+    const float* oldestL1 = l1.oldest (count, x.spares[0]);
+    const float* oldestL2 = l2.oldest (count, x.spares[1]);
+    const float* oldestR1 = r1.oldest (count, x.spares[2]);
+    const float* oldestR2 = r2.oldest (count, x.spares[3]);
+    const float* t = dlB.stretch (dlB.wrapped (dlB.position + 1), count, x.spares[4]); // each half's oldest but one
+    const float* o = dlA.stretch (dlA.wrapped (dlA.position + 1), count, x.spares[5]);
+    const float* oldestA = apA.oldest (count, x.spares[6]);
+    const float* oldestB = apB.oldest (count, x.spares[7]);
+    const LineView* tapLines[8] = { &mA, &apA, &dlA, &mB, &mB, &apB, &dlB, &mA };
+    const float* tapped[8];
+    for (int i = 0; i < 8; ++i)
+        tapped[i] = tapLines[i]->tap (taps[i], count, x.spares[8 + i]);
+
+    // Where the run's new samples go. Each group reads what it overwrites
+    // first, and no read of a later group lands on an earlier group's writes.
+    float* const writtenL1 = l1.destination (n, x.writtenL1);
+    float* const writtenL2 = l2.destination (n, x.writtenL2);
+    float* const writtenR1 = r1.destination (n, x.writtenR1);
+    float* const writtenR2 = r2.destination (n, x.writtenR2);
+    float* const feedsA = mA.destination (n, x.feedA);
+    float* const feedsB = mB.destination (n, x.feedB);
+    float* const allpassA = apA.destination (n, x.wA);
+    float* const allpassB = apB.destination (n, x.wB);
+    float* const delayA = dlA.destination (n, x.kA);
+    float* const delayB = dlB.destination (n, x.kB);
+
+    // Four samples at a time: the memories step through them one by one,
+    // and everything they feed goes in lanes while the next four step.
+    // The four memories fed from the run's arrays step side by side, one to
+    // a lane: the input's two, then the tank's two.
+    float smoothedMix = r.smoothedMix;
+    F4 memories = lanes::make (r.inputStateL, r.inputStateR, r.dampStateA, r.dampStateB);
+    const F4 memoryCoeffs = lanes::make (r.bandwidthCoeff, r.bandwidthCoeff, r.damping, r.damping);
+    const auto fourSteps = [] (float& state, const float* in, float coeff) {
+        const float s0 = state += (in[0] - state) * coeff;
+        const float s1 = state += (in[1] - state) * coeff;
+        const float s2 = state += (in[2] - state) * coeff;
+        const float s3 = state += (in[3] - state) * coeff;
+        return lanes::make (s0, s1, s2, s3);
+    };
+    // The run's last group, short of four: its lanes past the run stay 0.
+    const auto someSteps = [] (float& state, const float* in, float coeff, int steps) {
+        float s[4] = {};
+        for (int j = 0; j < steps; ++j)
+            s[j] = state += (in[j] - state) * coeff;
+        return lanes::load (s);
+    };
+    const float mixTarget[4] = { r.mix, r.mix, r.mix, r.mix };
+    // A mix that has come to rest (its step no longer moves it) stays there.
+    const auto bits = [] (float v) {
+        uint32_t b;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    };
+    const bool mixAtRest = bits (smoothedMix + (r.mix - smoothedMix) * r.mixSmoothCoeff) == bits (smoothedMix);
+    const F4 restingMix = lanes::splat (smoothedMix);
+    const float mixCoeff = r.mixSmoothCoeff, bandwidth = r.bandwidthCoeff, damping = r.damping;
+    const F4 cross = lanes::splat (0.70710677f * r.size), size = lanes::splat (r.size), g = lanes::splat (0.7f);
+    const F4 g1 = lanes::splat (0.75f), g2 = lanes::splat (0.625f);
+    const F4 level = lanes::splat (0.4f), wet = lanes::splat (1.25f), dry = lanes::splat (0.35f), one = lanes::splat (1.0f);
+    int emptied = n;
+    float mixWhereEmptied = 0.0f;
+    for (int k = 0; k < count; k += 4)
+    {
+        F4 mixes, stateL, stateR, dampA, dampB;
+        if (k + 4 <= n)
+        {
+            mixes = mixAtRest ? restingMix : fourSteps (smoothedMix, mixTarget, mixCoeff);
+            F4 in0 = lanes::load (x.stateL + k), in1 = lanes::load (x.stateR + k);
+            F4 in2 = lanes::load (x.readsA + k), in3 = lanes::load (x.readsB + k);
+            transpose (in0, in1, in2, in3);
+            const auto step = [&memories, memoryCoeffs] (F4 in) { return memories = memories + (in - memories) * memoryCoeffs; };
+            stateL = step (in0);
+            stateR = step (in1);
+            dampA = step (in2);
+            dampB = step (in3);
+            transpose (stateL, stateR, dampA, dampB);
+        }
+        else
+        {
+            mixes = someSteps (smoothedMix, mixTarget, mixCoeff, n - k);
+            float m[4];
+            lanes::store (memories, m);
+            stateL = someSteps (m[0], x.stateL + k, bandwidth, n - k);
+            stateR = someSteps (m[1], x.stateR + k, bandwidth, n - k);
+            dampA = someSteps (m[2], x.readsA + k, damping, n - k);
+            dampB = someSteps (m[3], x.readsB + k, damping, n - k);
+            memories = lanes::load (m);
+        }
+
+        // The input diffusers.
+        const auto diffuse = [k] (const float* oldest, float* written, F4 v, F4 gain) {
+            const F4 d = lanes::load (oldest + k);
+            const F4 w = v - gain * d;
+            lanes::store (w, written + k);
+            return gain * w + d;
+        };
+        const F4 a = diffuse (oldestL2, writtenL2, diffuse (oldestL1, writtenL1, stateL, g1), g2);
+        const F4 b = diffuse (oldestR2, writtenR2, diffuse (oldestR1, writtenR1, stateR, g1), g2);
+
+        // The tank: the cross-feed, then the damped reads through the allpasses.
+        const F4 tk = lanes::load (t + k), ok = lanes::load (o + k);
+        const F4 feedA = cross * (tk - ok) + a;
+        const F4 feedB = cross * (ok + tk) + b;
+        const F4 dA = lanes::load (oldestA + k), dB = lanes::load (oldestB + k);
+        const F4 wA = dA * g + dampA * size;
+        const F4 kA = dA - g * wA;
+        const F4 wB = dB * g + dampB * size;
+        const F4 kB = dB - g * wB;
+        lanes::store (feedA, feedsA + k);
+        lanes::store (feedB, feedsB + k);
+        lanes::store (wA, allpassA + k);
+        lanes::store (kA, delayA + k);
+        lanes::store (wB, allpassB + k);
+        lanes::store (kB, delayB + k);
+        // The output taps read what the lines held before the run.
+        const auto at = [k, &tapped] (int i) { return lanes::load (tapped[i] + k); };
+        const F4 wetL = (at (1) + at (0) - at (2) + at (3)) * level;
+        const F4 wetR = (at (5) + at (4) - at (6) + at (7)) * level;
+        const F4 mixedL = wetL * wet * mixes + (one - dry * mixes) * lanes::load (inL + k);
+        const F4 mixedR = wetR * wet * mixes + (one - dry * mixes) * lanes::load (inR + k);
+
+        // Whatever goes into the tank circulates for ever: a sample that is
+        // not finite empties the reverb, and the run ends before it (the
+        // lanes past the run do not count).
+        const F4 guard = feedA + feedB + wA + wB + kA + kB + stateL + stateR;
+        if (! lanes::all (lanes::isFinite (guard)))
+        {
+            float guards[4], samplesL[4], samplesR[4], mixLanes[4];
+            lanes::store (guard, guards);
+            int j = 0;
+            while (j < 4 && k + j < n && std::isfinite (guards[j]))
+                ++j;
+            if (j < 4 && k + j < n)
+            {
+                lanes::store (mixedL, samplesL);
+                lanes::store (mixedR, samplesR);
+                lanes::store (mixes, mixLanes);
+                std::copy (samplesL, samplesL + j, outL + k);
+                std::copy (samplesR, samplesR + j, outR + k);
+                emptied = k + j;
+                mixWhereEmptied = mixLanes[j];
+                break;
+            }
+        }
+        lanes::store (mixedL, outL + k);
+        lanes::store (mixedR, outR + k);
+    }
+    if (outL != left)
+    {
+        std::copy (outL, outL + emptied, left);
+        std::copy (outR, outR + emptied, right);
+    }
+
+    if (emptied < n)
+    {
+        // As process() does it: the sample that overflowed leaves the tank
+        // empty and the sweep at rest, and the rest of the run follows from
+        // there one by one.
+        r.reset();
+        r.smoothedMix = mixWhereEmptied;
+        left[emptied] *= 1.0f - 0.35f * r.smoothedMix;
+        right[emptied] *= 1.0f - 0.35f * r.smoothedMix;
+        for (int k = emptied + 1; k < n; ++k)
+            r.process (left[k], right[k]);
+        return true;
+    }
+
+    l1.take (writtenL1, n);
+    l2.take (writtenL2, n);
+    r1.take (writtenR1, n);
+    r2.take (writtenR2, n);
+    mA.take (feedsA, n);
+    apA.take (allpassA, n);
+    dlA.take (delayA, n);
+    mB.take (feedsB, n);
+    apB.take (allpassB, n);
+    dlB.take (delayB, n);
+    r.inputL1.position = l1.position;
+    r.inputL2.position = l2.position;
+    r.inputR1.position = r1.position;
+    r.inputR2.position = r2.position;
+    r.modDelayA.position = mA.position;
+    r.allpassA.position = apA.position;
+    r.delayA.position = dlA.position;
+    r.modDelayB.position = mB.position;
+    r.allpassB.position = apB.position;
+    r.delayB.position = dlB.position;
+    r.smoothedMix = smoothedMix;
+    float m[4];
+    lanes::store (memories, m);
+    r.inputStateL = m[0];
+    r.inputStateR = m[1];
+    r.dampStateA = m[2];
+    r.dampStateB = m[3];
+    r.lfoPhaseA = sweeps.phaseA;
+    r.lfoPhaseB = sweeps.phaseB;
+    return true;
+}
+
+// A block in runs of at most `longest` samples (4 .. longestRun, from
+// longestStagedRun with its taps); a run that cannot go stage by stage goes
+// sample by sample.
+inline void run (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], int longest) noexcept
+{
+    RunArrays arrays;
+    for (int i = 0; i < numSamples;)
+    {
+        const int n = std::min (longest, numSamples - i);
+        if (! runStaged (r, arrays, left + i, right + i, taps, n))
+            for (int k = i; k < i + n; ++k)
+                r.process (left[k], right[k]);
+        i += n;
+    }
+}
+} // namespace TYVESSA_LANES_ISA
+} // namespace platereverbruns
