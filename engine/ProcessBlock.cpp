@@ -454,12 +454,10 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         if (steady)
         {
             n = end - i;
+            for (int k = i; ! settled && k < end; ++k)
+                stepSmoothers (k, k - i);
             for (int k = i; k < end; ++k)
-            {
-                if (! settled)
-                    stepSmoothers (k, k - i);
                 advanceJoystickPhase();
-            }
             advanceSagAt (i);
             std::fill (pitchFactor, pitchFactor + n, pitchFactorFor (0.0f, 0.0f));
             std::fill (semitoneOffset, semitoneOffset + n, stepSequencer.pitchOffset + v.masterPitch);
