@@ -239,6 +239,8 @@ void RmsCompressorModule::processFrames (float* left, float* right, int numFrame
         }
         else
         {
+            if (! anyLoud)
+                std::fill (decibels, decibels + stretchFrames, 0.0f); // read, then left unused
             reduceAll (powers, decibels, thresholdDb, reductions, n);
             gainsOf (reductions, gains, n);
         }
@@ -252,18 +254,23 @@ void RmsCompressorModule::processFrames (float* left, float* right, int numFrame
 void RmsCompressorModule::reduceAll (const float* powers, const float* decibels, float thresholdDb, float* reductions,
                                      int n) noexcept
 {
+    // The knee's reductions hear the levels alone, so they go four frames at
+    // a time (the arrays are padded to whole fours); only the smoothing is a
+    // recursion.
+    using namespace lanes;
+    float targets[stretchFrames];
+    for (int i = 0; i < n; i += 4)
+    {
+        const F4 over = load (decibels + i) - splat (thresholdDb), lifted = over + splat (2.0f);
+        const F4 above = splat (slope) * over, inKnee = splat (slope) * lifted * lifted / splat (8.0f);
+        const F4 curve = select (over >= splat (2.0f), above, select (over > splat (-2.0f), inKnee, splat (0.0f)));
+        // std::max (curve, 0), which keeps a NaN or a -0.
+        const F4 reduction = select (curve < splat (0.0f), splat (0.0f), curve);
+        store (select (load (powers + i) < splat (quietBelow), splat (0.0f), reduction), targets + i);
+    }
     for (int i = 0; i < n; ++i)
     {
-        float reduction = 0.0f;
-        if (! (powers[i] < quietBelow))
-        {
-            const float over = decibels[i] - thresholdDb;
-            if (over >= 2.0f)
-                reduction = slope * over;
-            else if (over > -2.0f)
-                reduction = slope * (over + 2.0f) * (over + 2.0f) / 8.0f;
-            reduction = std::max (reduction, 0.0f);
-        }
+        const float reduction = targets[i];
         smoothedReduction += (reduction - smoothedReduction) * (reduction > smoothedReduction ? attackCoeff : releaseCoeff);
         flushNonFinite (smoothedReduction);
         reductions[i] = smoothedReduction;
