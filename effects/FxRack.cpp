@@ -1,5 +1,7 @@
 #include "effects/FxRack.h"
 
+#include "dsp/lanes/WideLanes.h"
+
 namespace
 {
 // Per-type entry points, generated from the type list so that a family
@@ -225,6 +227,63 @@ void FxRack::processSamplesIn (FxChainView& view, float* left, float* right, int
     // keeps its meters to itself.
     if (left != nullptr && &view != &outgoing)
         publishSlotMeters (view);
+}
+
+void FxRack::finishChunk (float* left, float* right, int numFrames) noexcept
+{
+    auto& c = chunk;
+    const auto finishFrame = [&] (int i) noexcept {
+        float outL = (c.serialL[i] + c.busL[i]) * outGain;
+        float outR = (c.serialR[i] + c.busR[i]) * outGain;
+
+        if (softClip)
+        {
+            float ovL = 0.0f, ovR = 0.0f;
+            outL = fxRackSoftClip (outL, ovL);
+            outR = fxRackSoftClip (outR, ovR);
+            clipMeter += ((ovL > ovR ? ovL : ovR) - clipMeter) * 0.2f;
+        }
+        else
+        {
+            clipMeter *= 0.85f;
+        }
+
+        left[i] = outL;
+        if (right != nullptr)
+            right[i] = outR;
+    };
+
+    // Four frames at a time where none of them passes the knee (or with the
+    // limiter off): the limiter then gives them as they are, and the meter
+    // only falls, step by step as each frame would take it.
+    using namespace lanes;
+    int i = 0;
+    for (; i + 4 <= numFrames; i += 4)
+    {
+        const F4 outL = (load (c.serialL + i) + load (c.busL + i)) * splat (outGain);
+        const F4 outR = (load (c.serialR + i) + load (c.busR + i)) * splat (outGain);
+        if (softClip && any ((abs (outL) > splat (fxRackSoftClipKnee)) | (abs (outR) > splat (fxRackSoftClipKnee))))
+        {
+            for (int k = i; k < i + 4; ++k)
+                finishFrame (k);
+            continue;
+        }
+
+        store (outL, left + i);
+        if (right != nullptr)
+            store (outR, right + i);
+        if (! softClip)
+            for (int k = 0; k < 4; ++k)
+                clipMeter *= 0.85f;
+        else if (clipMeter == 0.0f)
+            clipMeter = 0.0f; // each step would leave +0
+        else
+            for (int k = 0; k < 4; ++k)
+                clipMeter += (0.0f - clipMeter) * 0.2f;
+    }
+    for (; i < numFrames; ++i)
+        finishFrame (i);
+    clipMeterDisplay.store (clipMeter, std::memory_order_relaxed);
 }
 
 void FxRack::snapView (FxChainView& view) noexcept

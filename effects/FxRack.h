@@ -121,9 +121,11 @@ inline int fxSlotTypeFromValue (float value) noexcept
 // The rack's limiter curve: transparent up to 0.95, then a rational-tanh knee
 // that never exceeds 1.0. `overshoot` reports how far into the knee the input
 // reached, 0..1.5, for the clip meter.
+constexpr float fxRackSoftClipKnee = 0.95f;
+
 inline float fxRackSoftClip (float x, float& overshoot) noexcept
 {
-    constexpr float knee = 0.95f;
+    constexpr float knee = fxRackSoftClipKnee;
     constexpr float headroom = 0.0500000119f; // 1 - 0.95 in single precision
 
     const float a = std::abs (x);
@@ -346,6 +348,10 @@ private:
     void processChunk (FxChainView& view, float* left, float* right, int numFrames, SlotRunner& runSlot,
                        SlotStarter& startSlot, bool leadsKnobs) noexcept;
 
+    // The chunk's serial and bus signals summed, at the output gain and
+    // through the limiter (when on), into left and right (when not null).
+    void finishChunk (float* left, float* right, int numFrames) noexcept;
+
     // Frames [from, from + count) of one slot's module at a fixed gain, from
     // the chunk's serial signal (in place) or its input (onto the bus).
     template <typename SlotRunner>
@@ -538,28 +544,7 @@ void FxRack::processChunk (FxChainView& view, float* left, float* right, int num
             playSlot (s, fade.audible, i, numFrames - i, 1.0f, runSlot, leadsKnobs);
     }
 
-    for (int i = 0; i < numFrames; ++i)
-    {
-        float outL = (c.serialL[i] + c.busL[i]) * outGain;
-        float outR = (c.serialR[i] + c.busR[i]) * outGain;
-
-        if (softClip)
-        {
-            float ovL = 0.0f, ovR = 0.0f;
-            outL = fxRackSoftClip (outL, ovL);
-            outR = fxRackSoftClip (outR, ovR);
-            clipMeter += ((ovL > ovR ? ovL : ovR) - clipMeter) * 0.2f;
-        }
-        else
-        {
-            clipMeter *= 0.85f;
-        }
-
-        left[i] = outL;
-        if (right != nullptr)
-            right[i] = outR;
-    }
-    clipMeterDisplay.store (clipMeter, std::memory_order_relaxed);
+    finishChunk (left, right, numFrames);
 }
 
 template <typename SlotRunner>

@@ -407,8 +407,65 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         // arpeggiator no note reaches it in the span: it rests throughout.
         const bool sequencerRests = arpIdle && stepSequencer.resting();
 
+        const auto stepSmoothers = [&] (int k, int n) {
+            for (size_t f = 0; f < fields.size(); ++f)
+            {
+                const float value = smoothers[f].step();
+                if (k == i)
+                    *fields[f] = value;
+                if (f == synthVolume)
+                    volumes[0][n] = value;
+                else if (f == brassVolume)
+                    volumes[1][n] = value;
+                else if (f == stringsVolume)
+                    volumes[2][n] = value;
+            }
+        };
+        const auto advanceJoystickPhase = [&] {
+            joystickPhase += joystickStep;
+            if (joystickPhase >= 1.0)
+                joystickPhase -= std::floor (joystickPhase);
+        };
+        // The sag moves on the mix of the sample before; spans start on its ticks.
+        const auto advanceSagAt = [&] (int k) {
+            if ((k & 15) == 0)
+                advanceSupplySag();
+        };
+        const auto pitchFactorFor = [&] (float vibrato, float delayedVibrato) {
+            const float semis = 0.2f * supplySag.wowValue - 0.06f * supplySag.level + v.bendRange * pitchBend
+                                + 2.0f * v.joystickX + vibrato + delayedVibrato;
+            if (! (semis == factorSemis))
+            {
+                factorSemis = semis;
+                factor = std::abs (semis) > 0.0001f ? std::exp2 (semis / 12.0f) : 1.0f;
+            }
+            return factor;
+        };
+
+        // Nothing but events between spans moves the vibrato's depth.
+        const float depth = modWheel * 0.6f + (v.joystickY > 0.01f ? v.joystickY * v.joystickIntensity * 1.5f : 0.0f);
+
+        // With no vibrato, trill or delayed vibrato, and the sequencer and
+        // the arpeggiator at rest, the pitch and the sequencer's values hold
+        // for the whole span (the sag moves only on its first sample).
+        const bool steady = sequencerRests && ! (depth > 0.0f) && ! (v.joystickY < -0.01f) && ! v.delayVibratoOn;
+
         int n = 0;
-        for (int k = i; k < end; ++k, ++n)
+        if (steady)
+        {
+            n = end - i;
+            for (int k = i; ! settled && k < end; ++k)
+                stepSmoothers (k, k - i);
+            for (int k = i; k < end; ++k)
+                advanceJoystickPhase();
+            advanceSagAt (i);
+            std::fill (pitchFactor, pitchFactor + n, pitchFactorFor (0.0f, 0.0f));
+            std::fill (semitoneOffset, semitoneOffset + n, stepSequencer.pitchOffset + v.masterPitch);
+            std::fill (sequencerValue, sequencerValue + n, stepSequencer.currentValue);
+            std::fill (sequencerGain, sequencerGain + n, stepSequencer.gain);
+        }
+
+        for (int k = i; ! steady && k < end; ++k, ++n)
         {
             if (! arpIdle && ! (k == i && arpAhead))
             {
@@ -427,27 +484,9 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             arpAhead = false;
 
             if (! settled)
-            {
-                for (size_t f = 0; f < fields.size(); ++f)
-                {
-                    const float value = smoothers[f].step();
-                    if (k == i)
-                        *fields[f] = value;
-                    if (f == synthVolume)
-                        volumes[0][n] = value;
-                    else if (f == brassVolume)
-                        volumes[1][n] = value;
-                    else if (f == stringsVolume)
-                        volumes[2][n] = value;
-                }
-            }
+                stepSmoothers (k, n);
 
-            joystickPhase += joystickStep;
-            if (joystickPhase >= 1.0)
-                joystickPhase -= std::floor (joystickPhase);
-
-            const float depth = modWheel * 0.6f
-                                + (v.joystickY > 0.01f ? v.joystickY * v.joystickIntensity * 1.5f : 0.0f);
+            advanceJoystickPhase();
             float vibrato = depth > 0.0f ? (float) fastmath::sinTwoPi (joystickPhase) * depth : 0.0f;
 
             // Pulling the joystick down trills upwards.
@@ -479,18 +518,8 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             sequencerValue[n] = stepSequencer.currentValue;
             sequencerGain[n] = stepSequencer.gain;
 
-            // The sag moves on the mix of the sample before; spans start on its ticks.
-            if ((k & 15) == 0)
-                advanceSupplySag();
-
-            const float semis = 0.2f * supplySag.wowValue - 0.06f * supplySag.level + v.bendRange * pitchBend
-                                + 2.0f * v.joystickX + vibrato + delayedVibrato;
-            if (! (semis == factorSemis))
-            {
-                factorSemis = semis;
-                factor = std::abs (semis) > 0.0001f ? std::exp2 (semis / 12.0f) : 1.0f;
-            }
-            pitchFactor[n] = factor;
+            advanceSagAt (k);
+            pitchFactor[n] = pitchFactorFor (vibrato, delayedVibrato);
         }
 
         if (n > 0)
@@ -537,7 +566,8 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
 
             // Only its own process moves a resting delay.
             bool shaped = ! stereoDelay.resting();
-            for (int k = 0; k < n; ++k)
+            const int distinctGains = steady ? 1 : n; // a steady span's gains are all the same
+            for (int k = 0; k < distinctGains; ++k)
                 shaped = shaped || stepSequencer.shapesSamples (sequencerGain[k]);
             for (int k = 0; shaped && k < n; ++k)
             {

@@ -1,5 +1,7 @@
 #include "engine/TyvAudioProcessor.h"
 
+#include "dsp/lanes/WideLanes.h"
+
 void TyvAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const int n = juce::jmin (numSamples, buffer.getNumSamples());
@@ -43,8 +45,18 @@ void TyvAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, int 
     // The equaliser follows the clamp and may boost past it, but it must not
     // hand the host anything that is not a number.
     for (float* channel : { left, right })
-        if (channel != nullptr)
-            for (int i = 0; i < n; ++i)
-                if (! std::isfinite (channel[i]))
-                    channel[i] = 0.0f;
+    {
+        if (channel == nullptr)
+            continue;
+        using namespace lanes;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const F4 x = load (channel + i);
+            store (select (isFinite (x), x, splat (0.0f)), channel + i);
+        }
+        for (; i < n; ++i)
+            if (! std::isfinite (channel[i]))
+                channel[i] = 0.0f;
+    }
 }

@@ -116,8 +116,8 @@ float softSaturate (float x) noexcept
     return x;
 }
 
-// 10 log10 of each power and 10^(-x/50) of each reduction x, four frames at
-// a time; the ends of the arrays are padded to whole fours.
+// 10 log10 of each power, and the gain of each reduction, four frames at a
+// time; the ends of the arrays are padded to whole fours.
 void decibelsOf (const float* powers, float* decibels, int n) noexcept
 {
     using namespace lanes;
@@ -125,11 +125,52 @@ void decibelsOf (const float* powers, float* decibels, int n) noexcept
         store (log2Lanes (maxOf (load (powers + i), splat (1.0e-12f))) * splat (3.01029996f), decibels + i);
 }
 
+// The gain with 60 % of the reduction given back as make-up:
+// 10^(-0.4 x / 20) for a reduction of x dB.
+lanes::F4 gainOf (lanes::F4 reduction) noexcept
+{
+    using namespace lanes;
+    return exp2Lanes (reduction * splat (-0.0664385619f));
+}
+
 void gainsOf (const float* reductions, float* gains, int n) noexcept
 {
     using namespace lanes;
     for (int i = 0; i < n; i += 4)
-        store (exp2Lanes (load (reductions + i) * splat (-0.0664385619f)), gains + i);
+        store (gainOf (load (reductions + i)), gains + i);
+}
+
+// Whether any of the first n powers (padded with zeros to whole fours) is
+// at or over the quiet bound, or not a number.
+bool anyNotQuiet (const float* powers, int n, float quietBelow) noexcept
+{
+    using namespace lanes;
+    M4 loud = splat (0.0f) < splat (0.0f);
+    for (int i = 0; i < n; i += 4)
+        loud = loud | ! (load (powers + i) < splat (quietBelow));
+    return any (loud);
+}
+
+// Each channel's samples scaled by their gains, saturated softly and mixed
+// into the dry ones, as softSaturate and mixWet give them; a group of four
+// with any scaled sample beyond +-1 goes one by one.
+void saturateAndMix (float* samples, const float* gains, float mix, int n) noexcept
+{
+    using namespace lanes;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const F4 dry = load (samples + i), x = dry * load (gains + i);
+        if (any ((x > splat (1.0f)) | (x < splat (-1.0f))))
+        {
+            for (int j = i; j < i + 4; ++j)
+                samples[j] = mixWet (samples[j], softSaturate (samples[j] * gains[j]), mix);
+            continue;
+        }
+        store (x * splat (mix) + dry * splat (1.0f - mix), samples + i);
+    }
+    for (; i < n; ++i)
+        samples[i] = mixWet (samples[i], softSaturate (samples[i] * gains[i]), mix);
 }
 } // namespace
 
@@ -174,48 +215,66 @@ void RmsCompressorModule::processFrames (float* left, float* right, int numFrame
         // The power hears the input alone, so a stretch of it goes first and
         // its logarithms are taken together.
         float powers[stretchFrames] {}, decibels[stretchFrames];
-        bool anyLoud = false;
         for (int i = 0; i < n; ++i)
         {
             power += ((l[i] * l[i] + r[i] * r[i]) / 2.0f - power) * powerCoeff;
             flushNonFinite (power);
             powers[i] = power;
-            // Most of the time the level sits under the knee, where the
-            // reduction is none and the logarithm would only confirm it.
-            anyLoud = anyLoud || ! (power < quietBelow);
         }
+        // Most of the time the level sits under the knee, where the
+        // reduction is none and the logarithm would only confirm it.
+        const bool anyLoud = anyNotQuiet (powers, n, quietBelow);
         if (anyLoud)
             decibelsOf (powers, decibels, n);
 
         float reductions[stretchFrames] {}, gains[stretchFrames];
-        for (int i = 0; i < n; ++i)
+        if (! anyLoud && smoothedReduction == 0.0f)
         {
-            float reduction = 0.0f;
-            if (! (powers[i] < quietBelow))
-            {
-                const float over = decibels[i] - thresholdDb;
-                if (over >= 2.0f)
-                    reduction = slope * over;
-                else if (over > -2.0f)
-                    reduction = slope * (over + 2.0f) * (over + 2.0f) / 8.0f;
-                reduction = std::max (reduction, 0.0f);
-            }
-            smoothedReduction += (reduction - smoothedReduction) * (reduction > smoothedReduction ? attackCoeff : releaseCoeff);
-            flushNonFinite (smoothedReduction);
-            reductions[i] = smoothedReduction;
+            // No reduction and none to release: each step leaves +0, and
+            // every frame takes the gain of none.
+            smoothedReduction = 0.0f;
+            float none[4];
+            lanes::store (gainOf (lanes::splat (0.0f)), none);
+            std::fill (gains, gains + n, none[0]);
         }
-
-        // The gain with 60 % of the reduction given back as make-up:
-        // 10^(-0.4 x / 20) for a reduction of x dB.
-        gainsOf (reductions, gains, n);
-        for (int i = 0; i < n; ++i)
+        else
         {
-            l[i] = mixWet (l[i], softSaturate (l[i] * gains[i]), mix);
-            r[i] = mixWet (r[i], softSaturate (r[i] * gains[i]), mix);
+            if (! anyLoud)
+                std::fill (decibels, decibels + stretchFrames, 0.0f); // read, then left unused
+            reduceAll (powers, decibels, thresholdDb, reductions, n);
+            gainsOf (reductions, gains, n);
         }
+        saturateAndMix (l, gains, mix, n);
+        saturateAndMix (r, gains, mix, n);
         done += n;
     }
     gainReductionDisplay = smoothedReduction;
+}
+
+void RmsCompressorModule::reduceAll (const float* powers, const float* decibels, float thresholdDb, float* reductions,
+                                     int n) noexcept
+{
+    // The knee's reductions hear the levels alone, so they go four frames at
+    // a time (the arrays are padded to whole fours); only the smoothing is a
+    // recursion.
+    using namespace lanes;
+    float targets[stretchFrames];
+    for (int i = 0; i < n; i += 4)
+    {
+        const F4 over = load (decibels + i) - splat (thresholdDb), lifted = over + splat (2.0f);
+        const F4 above = splat (slope) * over, inKnee = splat (slope) * lifted * lifted / splat (8.0f);
+        const F4 curve = select (over >= splat (2.0f), above, select (over > splat (-2.0f), inKnee, splat (0.0f)));
+        // std::max (curve, 0), which keeps a NaN or a -0.
+        const F4 reduction = select (curve < splat (0.0f), splat (0.0f), curve);
+        store (select (load (powers + i) < splat (quietBelow), splat (0.0f), reduction), targets + i);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float reduction = targets[i];
+        smoothedReduction += (reduction - smoothedReduction) * (reduction > smoothedReduction ? attackCoeff : releaseCoeff);
+        flushNonFinite (smoothedReduction);
+        reductions[i] = smoothedReduction;
+    }
 }
 
 //==============================================================================

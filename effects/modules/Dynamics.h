@@ -40,6 +40,10 @@ struct RmsCompressorModule
     void processFrames (float* left, float* right, int numFrames, const float* knobs) noexcept;
 
 private:
+    // The smoothed reductions of n frames from their powers and levels (in
+    // decibels where a power is not quiet).
+    void reduceAll (const float* powers, const float* decibels, float thresholdDb, float* reductions, int n) noexcept;
+
     static constexpr int stretchFrames = 32;
     TyvFx::KnobWatch watch;
     float powerCoeff = 0.0f, attackCoeff = 0.0f, releaseCoeff = 0.0f, slope = 0.0f;

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -341,6 +343,80 @@ TEST (FxRack, ClipMeterFollowsOvershootAndDecaysWithoutTheClip)
     EXPECT_EQ (rack->clipMeterDisplay.load(), rack->clipMeter);
     EXPECT_EQ (copy[0], 1.0f) << "no limiting with the clip off";
 }
+
+// The rack's last step goes four frames at a time where no frame reaches
+// the limiter's knee; a rack fed the same frames one at a time takes the
+// frame-by-frame way throughout. Both must give the same bits, output and
+// meter alike.
+struct LimiterRunCase
+{
+    const char* name;
+    bool softClip;
+    float startMeter;
+    float (*sample) (int i, int channel);
+};
+
+void PrintTo (const LimiterRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FxRackLimiterRuns : public ::testing::TestWithParam<LimiterRunCase>
+{
+};
+
+TEST_P (FxRackLimiterRuns, WholeBlocksMatchFrameByFrame)
+{
+    const auto& c = GetParam();
+    constexpr int frames = 75; // whole fours and a tail
+    for (const bool stereo : { true, false })
+    {
+        auto block = makeRack();
+        auto single = makeRack();
+        for (auto* rack : { block.get(), single.get() })
+        {
+            rack->softClip = c.softClip;
+            rack->outGain = 1.25f;
+            rack->clipMeter = c.startMeter;
+        }
+
+        std::vector<float> l1 (frames), r1 (frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            l1[(size_t) i] = c.sample (i, 0);
+            r1[(size_t) i] = c.sample (i, 1);
+        }
+        auto l2 = l1, r2 = r1;
+        block->processSamples (l1.data(), stereo ? r1.data() : nullptr, frames);
+        for (int i = 0; i < frames; ++i)
+            single->processSamples (l2.data() + i, stereo ? r2.data() + i : nullptr, 1);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&l1[(size_t) i], &l2[(size_t) i], sizeof (float)), 0) << "left frame " << i;
+            ASSERT_EQ (std::memcmp (&r1[(size_t) i], &r2[(size_t) i], sizeof (float)), 0) << "right frame " << i;
+        }
+        EXPECT_EQ (std::memcmp (&block->clipMeter, &single->clipMeter, sizeof (float)), 0)
+            << block->clipMeter << " vs " << single->clipMeter;
+        EXPECT_EQ (block->clipMeterDisplay.load(), block->clipMeter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Materials, FxRackLimiterRuns,
+    ::testing::Values (
+        LimiterRunCase { "quietFromRest", true, 0.0f, [] (int i, int ch) { return 0.3f * std::sin (0.2f * (float) (i + 5 * ch)); } },
+        LimiterRunCase { "quietWhileTheMeterFalls", true, 0.7f, [] (int i, int ch) { return ch == 0 ? 0.01f * (float) i : -0.5f; } },
+        LimiterRunCase { "kneeReachedInSomeGroups", true, 0.0f,
+                         [] (int i, int ch) { return (i % 9 == 4 && ch == i % 2) ? 1.1f : 0.2f; } },
+        LimiterRunCase { "loudThroughout", true, 0.2f, [] (int i, int) { return i % 2 == 0 ? 1.5f : -2.0f; } },
+        LimiterRunCase { "notNumbersAndInfinities", true, 0.0f,
+                         [] (int i, int ch) {
+                             const float odd[] = { NAN, INFINITY, -INFINITY, -0.0f, 1.0e-40f };
+                             return i % 7 == ch ? odd[i % 5] : 0.1f;
+                         } },
+        LimiterRunCase { "limiterOff", false, 0.9f, [] (int i, int) { return 2.0f * std::sin (0.3f * (float) i); } }),
+    [] (const ::testing::TestParamInfo<LimiterRunCase>& param) { return std::string (param.param.name); });
 
 TEST (FxRack, TypeNamesAndValueConversion)
 {
