@@ -778,7 +778,14 @@ namespace detail
     detail::reduceShort (x.hi, reduced.f.hi, reduced.k.hi);
     return detail::log1pShortOf (reduced);
 }
-inline F16 expNegative (F16 x) noexcept { return byQuarters (x, [] (F4 q) { return expNegative (q); }); }
+// All sixteen lanes in one register, by the very operations of the four.
+inline F16 expNegative (F16 x) noexcept
+{
+    return detail::expNegative (x, [] (F16 n) {
+        const __m512i exponent = _mm512_add_epi32 (_mm512_cvtps_epi32 (n.v), _mm512_set1_epi32 (127));
+        return F16 { _mm512_castsi512_ps (_mm512_slli_epi32 (exponent, 23)) };
+    });
+}
 
 inline U16 operator^ (U16 a, U16 b) noexcept { return { _mm512_xor_si512 (a.v, b.v) }; }
 inline U16 operator+ (U16 a, U16 b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }
