@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/core/Adsr.h"
+#include "dsp/lanes/LaneBits.h"
 #include "dsp/lanes/WideLanes.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@ inline namespace TYVESSA_LANES_ISA
 // held open, an idle envelope) stays so: it gives the same for the rest of
 // the run. A run takes a group through all its samples before the next, so
 // that its settings stay in registers. The lanes go in groups of G's width
-// (four, or eight where the processor's registers hold them).
+// (four, or eight or sixteen where the processor's registers hold them).
 template <int N, typename G = lanes::F4>
 struct EnvelopeLanes
 {

@@ -402,6 +402,8 @@ inline D4 fromWords (U4 high, U4 low) noexcept
 }
 #endif
 
+inline D4 splatLike (D4, double x) noexcept { return splatD (x); }
+
 // Finite double lanes.
 inline M4 isFiniteD (D4 a) noexcept { return absD (a) <= splatD (1.7976931348623157e308); }
 
@@ -458,28 +460,81 @@ namespace detail
     }
 
     // s = f / (2 + f), half of f squared, and the rational series r on s.
+    template <typename D>
     struct Log1pSeries
     {
-        D4 halfSquare, s, r;
+        D halfSquare, s, r;
     };
 
-    inline Log1pSeries log1pSeries (D4 f) noexcept
+    template <typename D>
+    [[gnu::always_inline]] inline Log1pSeries<D> log1pSeries (D f) noexcept
     {
-        const D4 halfSquare = splatD (0.5) * f * f;
-        const D4 s = f / (splatD (2.0) + f);
-        const D4 z = s * s;
-        const D4 r = z
-                     * (splatD (6.666666666666735130e-01)
-                        + z
-                              * (splatD (3.999999999940941908e-01)
-                                 + z
-                                       * (splatD (2.857142874366239149e-01)
-                                          + z
-                                                * (splatD (2.222219843214978396e-01)
-                                                   + z
-                                                         * (splatD (1.818357216161805012e-01)
-                                                            + z * (splatD (1.531383769920937332e-01) + z * splatD (1.479819860511658591e-01)))))));
+        const auto c = [f] (double x) { return splatLike (f, x); };
+        const D halfSquare = c (0.5) * f * f;
+        const D s = f / (c (2.0) + f);
+        const D z = s * s;
+        const D r = z
+                    * (c (6.666666666666735130e-01)
+                       + z
+                             * (c (3.999999999940941908e-01)
+                                + z
+                                      * (c (2.857142874366239149e-01)
+                                         + z
+                                               * (c (2.222219843214978396e-01)
+                                                  + z
+                                                        * (c (1.818357216161805012e-01)
+                                                           + z * (c (1.531383769920937332e-01) + z * c (1.479819860511658591e-01)))))));
         return { halfSquare, s, r };
+    }
+
+    // What the short form takes of the reduction: f, and k in double.
+    template <typename D>
+    struct ShortReduced
+    {
+        D f, k;
+    };
+
+#if defined(TYVESSA_LANES_AVX2)
+    // log1pReduce's integer steps on the doubles' 64-bit patterns, with no
+    // trip through 32-bit words: a test of a high word against c is the
+    // same test of the whole pattern against c followed by 32 zero bits,
+    // and k comes out of the exponent field as 2^52 + k + 1023 does out of
+    // a double. For 1 + x positive (x > -1), as log1p's domain has it.
+    [[gnu::always_inline]] inline ShortReduced<D4> reduceShort (D4 x) noexcept
+    {
+        const __m256d u = _mm256_add_pd (_mm256_set1_pd (1.0), x.v);
+        const __m256i bits = _mm256_castpd_si256 (u);
+        const __m256i mantissa = _mm256_and_si256 (bits, _mm256_set1_epi64x (0x000fffffffffffffLL));
+        const __m256i upper = _mm256_cmpgt_epi64 (mantissa, _mm256_set1_epi64x ((0x6a09eLL << 32) - 1));
+        const __m256i small = _mm256_cmpgt_epi64 (_mm256_set1_epi64x (0x3fda827aLL << 32), _mm256_castpd_si256 (x.v));
+        // The mantissa under the exponent of 1, or of 1/2 in the upper part
+        // (adding the all-ones mask shifted up takes one off the exponent).
+        const __m256i reduced = _mm256_add_epi64 (_mm256_or_si256 (mantissa, _mm256_set1_epi64x (0x3ff0000000000000LL)),
+                                                  _mm256_slli_epi64 (upper, 52));
+        const __m256d m = _mm256_sub_pd (_mm256_castsi256_pd (reduced), _mm256_set1_pd (1.0));
+        const __m256d f = _mm256_blendv_pd (m, x.v, _mm256_castsi256_pd (small));
+        const __m256i exponent = _mm256_sub_epi64 (_mm256_srli_epi64 (bits, 52), upper);
+        const __m256d k = _mm256_sub_pd (_mm256_castsi256_pd (_mm256_or_si256 (exponent, _mm256_set1_epi64x (0x4330000000000000LL))),
+                                         _mm256_set1_pd (4503599627371519.0)); // 2^52 + 1023
+        return { { f }, { _mm256_andnot_pd (_mm256_castsi256_pd (small), k) } };
+    }
+#else
+    inline ShortReduced<D4> reduceShort (D4 x) noexcept
+    {
+        const Log1pReduced reduced = log1pReduce (x);
+        return { reduced.f, signedToDouble (reduced.k) };
+    }
+#endif
+
+    // log1pShort from its reduction, on any double lanes.
+    template <typename D>
+    [[gnu::always_inline]] inline D log1pShortOf (ShortReduced<D> reduced) noexcept
+    {
+        const D f = reduced.f, kd = reduced.k;
+        const auto [halfSquare, s, r] = log1pSeries (f);
+        // With k = 0 this is f - (halfSquare - s (halfSquare + r)) exactly.
+        return kd * splatLike (kd, 6.93147180369123816490e-01)
+               - ((halfSquare - (s * (halfSquare + r) + kd * splatLike (kd, 1.90821492927058770002e-10))) - f);
     }
 } // namespace detail
 
@@ -505,13 +560,7 @@ inline D4 log1p (D4 x) noexcept
 // place of the library's result (the correction is below one).
 [[gnu::always_inline]] inline D4 log1pShort (D4 x) noexcept
 {
-    const detail::Log1pReduced reduced = detail::log1pReduce (x);
-    const D4 f = reduced.f;
-    const auto [halfSquare, s, r] = detail::log1pSeries (f);
-    // With k = 0 this is f - (halfSquare - s (halfSquare + r)) exactly.
-    const D4 kd = signedToDouble (reduced.k);
-    return kd * splatD (6.93147180369123816490e-01)
-           - ((halfSquare - (s * (halfSquare + r) + kd * splatD (1.90821492927058770002e-10))) - f);
+    return detail::log1pShortOf (detail::reduceShort (x));
 }
 
 namespace detail
@@ -568,7 +617,7 @@ inline D8 toDouble (F8 x) noexcept { return { toDouble (lowHalf (x)), toDouble (
 inline F8 toFloat (D8 x) noexcept { return join (toFloat (x.lo), toFloat (x.hi)); }
 inline D8 sinTwoPi (D8 x) noexcept { return { sinTwoPi (x.lo), sinTwoPi (x.hi) }; }
 inline D8 log1p (D8 x) noexcept { return { log1p (x.lo), log1p (x.hi) }; }
-inline D8 log1pShort (D8 x) noexcept { return { log1pShort (x.lo), log1pShort (x.hi) }; }
+[[gnu::always_inline]] inline D8 log1pShort (D8 x) noexcept { return { log1pShort (x.lo), log1pShort (x.hi) }; }
 #if defined(TYVESSA_LANES_AVX2)
 inline M8 operator| (M8 a, M8 b) noexcept { return { _mm256_or_ps (a.v, b.v) }; }
 inline M8 operator! (M8 a) noexcept { return { _mm256_xor_ps (a.v, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) }; }
@@ -609,7 +658,6 @@ inline U8 operator- (U8 a, U8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi };
 inline U8 operator& (U8 a, U8 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
 inline U8 operator| (U8 a, U8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
 
-inline D4 splatLike (D4, double x) noexcept { return splatD (x); }
 inline D8 splatLike (D8, double x) noexcept { return splatD8 (x); }
 
 TYVESSA_TWIN_UNARY (absD)
@@ -702,8 +750,42 @@ inline D16 splatLike (D16, double x) noexcept { return { _mm512_set1_pd (x), _mm
 inline M16 isFiniteD (D16 a) noexcept { return absD (a) <= splatLike (a, 1.7976931348623157e308); }
 inline D16 sinTwoPi (D16 x) noexcept { return detail::byQuarters (x, [] (D4 q) { return sinTwoPi (q); }); }
 inline D16 log1p (D16 x) noexcept { return detail::byQuarters (x, [] (D4 q) { return log1p (q); }); }
-inline D16 log1pShort (D16 x) noexcept { return detail::byQuarters (x, [] (D4 q) { return log1pShort (q); }); }
-inline F16 expNegative (F16 x) noexcept { return byQuarters (x, [] (F4 q) { return expNegative (q); }); }
+namespace detail
+{
+    // reduceShort's steps on eight doubles, the tests in mask registers.
+    [[gnu::always_inline]] inline void reduceShort (__m512d x, __m512d& f, __m512d& k) noexcept
+    {
+        const __m512d one = _mm512_set1_pd (1.0);
+        const __m512i bits = _mm512_castpd_si512 (_mm512_add_pd (one, x));
+        const __m512i mantissa = _mm512_and_si512 (bits, _mm512_set1_epi64 (0x000fffffffffffffLL));
+        const __mmask8 upper = _mm512_cmpgt_epi64_mask (mantissa, _mm512_set1_epi64 ((0x6a09eLL << 32) - 1));
+        const __mmask8 small = _mm512_cmplt_epi64_mask (_mm512_castpd_si512 (x), _mm512_set1_epi64 (0x3fda827aLL << 32));
+        const __m512i near1 = _mm512_or_si512 (mantissa, _mm512_set1_epi64 (0x3ff0000000000000LL));
+        const __m512i reduced = _mm512_mask_sub_epi64 (near1, upper, near1, _mm512_set1_epi64 (1LL << 52));
+        f = _mm512_mask_blend_pd (small, _mm512_sub_pd (_mm512_castsi512_pd (reduced), one), x);
+        const __m512i exponent = _mm512_srli_epi64 (bits, 52);
+        const __m512i k0 = _mm512_sub_epi64 (_mm512_mask_add_epi64 (exponent, upper, exponent, _mm512_set1_epi64 (1)),
+                                             _mm512_set1_epi64 (1023));
+        k = _mm512_maskz_cvtepi64_pd ((__mmask8) ~small, k0);
+    }
+} // namespace detail
+// In whole registers: taking the lanes apart in fours costs more than the
+// logarithm.
+[[gnu::always_inline]] inline D16 log1pShort (D16 x) noexcept
+{
+    detail::ShortReduced<D16> reduced;
+    detail::reduceShort (x.lo, reduced.f.lo, reduced.k.lo);
+    detail::reduceShort (x.hi, reduced.f.hi, reduced.k.hi);
+    return detail::log1pShortOf (reduced);
+}
+// All sixteen lanes in one register, by the very operations of the four.
+inline F16 expNegative (F16 x) noexcept
+{
+    return detail::expNegative (x, [] (F16 n) {
+        const __m512i exponent = _mm512_add_epi32 (_mm512_cvtps_epi32 (n.v), _mm512_set1_epi32 (127));
+        return F16 { _mm512_castsi512_ps (_mm512_slli_epi32 (exponent, 23)) };
+    });
+}
 
 inline U16 operator^ (U16 a, U16 b) noexcept { return { _mm512_xor_si512 (a.v, b.v) }; }
 inline U16 operator+ (U16 a, U16 b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }

@@ -222,9 +222,12 @@ protected:
 
     void runControls (const float* pitchFactor, const float* semitones) noexcept
     {
-        // Six envelopes a voice, padded to whole groups: of eight where a
-        // register holds them and an envelope's lanes fill whole groups.
-#if defined(TYVESSA_LANES_AVX2)
+        // Six envelopes a voice, padded to whole groups: of sixteen or eight
+        // where a register holds them and an envelope's lanes fill whole
+        // groups.
+#if defined(TYVESSA_LANES_AVX512)
+        using EnvelopeGroup = std::conditional_t<W % 16 == 0, lanes::F16, std::conditional_t<W % 8 == 0, lanes::F8, lanes::F4>>;
+#elif defined(TYVESSA_LANES_AVX2)
         using EnvelopeGroup = std::conditional_t<W % 8 == 0, lanes::F8, lanes::F4>;
 #else
         using EnvelopeGroup = lanes::F4;
