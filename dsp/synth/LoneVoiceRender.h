@@ -17,6 +17,7 @@
 #include "dsp/filters/LadderAcrossTime.h"
 #include "dsp/synth/LoneVoiceControl.h"
 
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -278,37 +279,54 @@ private:
             return false;
         }
 
-        // The phases on locals: nothing else in the voice reads them meanwhile.
-        double phase[room], increment[room];
-        double at = o.phase;
-        float drift = o.driftValue;
-        int32_t counter = o.driftCounter;
-        const int32_t last = o.driftInterval - 1;
-        const bool drifts = o.driftDepth > 0.001f;
+        // The increments as each sample's pitch sets them, then each
+        // sub-sample's advance: nothing in them waits on the phase, whose
+        // chain then runs on its own.
+        double step[maxSpan], phase[room], increment[room], advance[room];
+        // An increment within [0, 0.5] and a drift scale within [0, 2) keep
+        // every advance in [0, 1).
+        bool plain = true;
         o.pulseWidth = width;
-        for (int j = 0, s = 0; j < live; ++j)
+        for (int j = 0; j < live; ++j)
         {
             setFrequency (o, c.hz[p][j][0]);
-            const double step = o.phaseIncrement;
-            double advance = (1.0 + (double) drift) * step;
-            for (const int end = s + factor; s < end; ++s)
-            {
-                phase[s] = at;
-                increment[s] = step;
-                if (drifts)
-                {
-                    counter = counter < last ? counter + 1 : 0;
-                    if (counter == 0)
-                    {
-                        drift = nextDrift (o);
-                        advance = (1.0 + (double) drift) * step;
-                    }
-                }
-                at = wrapped (at + advance);
-            }
+            step[j] = o.phaseIncrement;
+            plain = plain & (step[j] >= 0.0) & (step[j] <= 0.5);
         }
-        o.phase = at;
-        o.driftCounter = counter;
+        const auto scaleOf = [&plain] (float drift) noexcept {
+            const double k = 1.0 + (double) drift;
+            plain = plain & (k >= 0.0) & (k < 2.0);
+            return k;
+        };
+        double scale = scaleOf (o.driftValue);
+        const int32_t last = o.driftInterval - 1, counter = o.driftCounter;
+        const bool drifts = o.driftDepth > 0.001f;
+        // Sub-samples before the drift's next value is due (never without drift).
+        int quiet = ! drifts ? std::numeric_limits<int>::max() : (counter < last ? last - counter : 0);
+        bool drifted = false;
+        const int shift = factor == 4 ? 2 : (factor == 2 ? 1 : 0);
+        // In runs that share a drift value: one due starts a run of
+        // driftInterval sub-samples.
+        for (int s = 0; s < subSamples;)
+        {
+            if (quiet == 0)
+            {
+                scale = scaleOf (nextDrift (o));
+                quiet = std::max (last, 0) + 1;
+                drifted = true;
+            }
+            const int end = (int) std::min<int64_t> (subSamples, (int64_t) s + quiet);
+            for (int t = s; t < end; ++t)
+            {
+                increment[t] = step[t >> shift];
+                advance[t] = scale * increment[t];
+            }
+            quiet -= end - s;
+            s = end;
+        }
+        if (drifts)
+            o.driftCounter = drifted ? std::max (last, 0) - quiet : counter + subSamples;
+        o.phase = runPhases (o.phase, advance, phase, subSamples, plain);
         o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
         o.currentPulseWidth = o.pulseWidth;
         const int ticks = subSamples;
@@ -392,6 +410,30 @@ private:
         }
         o.driftValue = sum * 0.22f * (o.driftDepth * 0.00065f);
         return o.driftValue;
+    }
+
+    // The phase chain over n sub-samples from at: each one's phase, then
+    // its advance. Gives the phase after the last. Plain: every advance in
+    // [0, 1).
+    static double runPhases (double at, const double* advance, double* phase, int n, bool plain) noexcept
+    {
+        if (plain && at >= 0.0 && at < 1.0)
+        {
+            // Below 2, so one wrap is all wrapped() would do.
+            for (int s = 0; s < n; ++s)
+            {
+                phase[s] = at;
+                const double q = at + advance[s];
+                at = q >= 1.0 ? q - 1.0 : q;
+            }
+            return at;
+        }
+        for (int s = 0; s < n; ++s)
+        {
+            phase[s] = at;
+            at = wrapped (at + advance[s]);
+        }
+        return at;
     }
 
     // A phase past its advance back into [0, 1).
