@@ -671,6 +671,79 @@ INSTANTIATE_TEST_SUITE_P (States, VoiceAloneDecimator, testing::Combine (testing
 
 namespace
 {
+// An oscillator left where its plain phase steps cannot take it (a phase
+// out of its cycle, a drift that would step a whole cycle or back): the
+// voice alone must wrap it as the one-sample render does.
+struct OddOscillator
+{
+    const char* name;
+    std::function<void (SynthVoice&)> upset;
+};
+
+const OddOscillator oddOscillators[] = {
+    { "VCO1 phase past its cycle", [] (SynthVoice& v) { v.vco1.phase = 1.75; } },
+    { "VCO1 phase several cycles on", [] (SynthVoice& v) { v.vco1.phase = 5.25; } },
+    { "VCO2 phase below its cycle", [] (SynthVoice& v) { v.vco2.phase = -0.4; } },
+    { "VCO1 drift past a whole cycle", [] (SynthVoice& v) { v.vco1.driftValue = 1.5f; } },
+    { "VCO2 drift turning the phase back", [] (SynthVoice& v) { v.vco2.driftValue = -1.25f; } },
+};
+
+void PrintTo (const OddOscillator& o, std::ostream* os)
+{
+    *os << o.name;
+}
+
+class VoiceAlonePhase : public OnKernels<OddOscillator>
+{
+};
+} // namespace
+
+TEST_P (VoiceAlonePhase, WrapsAnOddPhaseAsTheOneSampleRenderDoes)
+{
+    SynthSettings s = resolvedSettings();
+    s.resolveInheritedVoiceSettings();
+    auto reference = makeVoice (48000.0, s.voiceOversampling);
+    auto blocks = makeVoice (48000.0, s.voiceOversampling);
+    playNote (*reference, 52, 0.9f, s);
+    playNote (*blocks, 52, 0.9f, s);
+
+    constexpr int piece = 16, pieces = 60, upsetAt = 20;
+    const std::vector<float> pitch (piece, 1.0f), semis (piece, 0.0f);
+    double signal = 0.0, error = 0.0;
+    for (int n = 0; n < pieces; ++n)
+    {
+        if (n == upsetAt)
+        {
+            row().upset (*reference);
+            row().upset (*blocks);
+        }
+        float a[piece], b[piece];
+        for (auto& x : a)
+            x = reference->renderSample (s, 1.0f, 0.0f);
+        blocks->renderBlock (s, pitch.data(), semis.data(), b, piece);
+        for (int k = 0; k < piece; ++k)
+        {
+            ASSERT_TRUE (std::isfinite (b[k])) << "piece " << n << ", sample " << k;
+            signal += (double) a[k] * a[k];
+            error += ((double) a[k] - b[k]) * ((double) a[k] - b[k]);
+        }
+        ASSERT_GE (blocks->vco1.phase, 0.0);
+        ASSERT_LT (blocks->vco1.phase, 1.0);
+        ASSERT_GE (blocks->vco2.phase, 0.0);
+        ASSERT_LT (blocks->vco2.phase, 1.0);
+    }
+    ASSERT_GT (signal, 1.0);
+    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (States, VoiceAlonePhase, testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (oddOscillators)),
+                          [] (const testing::TestParamInfo<std::tuple<KernelSet, OddOscillator>>& param) {
+                              return std::string (std::get<0> (param.param).name) + "_"
+                                     + identifierWords (std::get<1> (param.param).name, false);
+                          });
+
+namespace
+{
 // One lane group holds voices that take every oscillator through filter 1
 // and voices with their own VCO2 and VCO3 filters: notes struck before a
 // change share, the notes struck during it (a cutoff still gliding, a
