@@ -602,6 +602,54 @@ TEST (SynthSection, VoiceAloneFollowsTheResonanceAcrossNoFeedback)
 
 namespace
 {
+// A voice alone against its one-sample render, piece by piece: upset
+// changes both voices' states before piece upsetAt, after (the block
+// render's voice) follows each piece. Gives the signal's and the
+// difference's energy, and the block render's from ten pieces after the
+// upset on.
+struct AgainstReference
+{
+    double signal = 0.0, error = 0.0, afterwards = 0.0;
+
+    double levelDb() const { return 10.0 * std::log10 (std::max (error, 1e-300) / signal); }
+};
+
+AgainstReference renderAgainstReference (SynthVoice& reference, SynthVoice& blocks, const SynthSettings& s, int pieces,
+                                         int upsetAt, const std::function<void (SynthVoice&)>& upset,
+                                         const std::function<void (const SynthVoice&)>& after = {})
+{
+    constexpr int piece = 16;
+    const std::vector<float> pitch (piece, 1.0f), semis (piece, 0.0f);
+    AgainstReference r;
+    for (int n = 0; n < pieces; ++n)
+    {
+        if (n == upsetAt)
+        {
+            upset (reference);
+            upset (blocks);
+        }
+        float a[piece], b[piece];
+        for (auto& x : a)
+            x = reference.renderSample (s, 1.0f, 0.0f);
+        blocks.renderBlock (s, pitch.data(), semis.data(), b, piece);
+        for (int k = 0; k < piece; ++k)
+        {
+            if (! std::isfinite (b[k]))
+            {
+                ADD_FAILURE() << "piece " << n << ", sample " << k << " is not finite";
+                return r;
+            }
+            r.signal += (double) a[k] * a[k];
+            r.error += ((double) a[k] - b[k]) * ((double) a[k] - b[k]);
+            if (n > upsetAt + 10)
+                r.afterwards += (double) b[k] * b[k];
+        }
+        if (after)
+            after (blocks);
+    }
+    return r;
+}
+
 // A decimator whose state has gone non-finite, on a voice alone: the block
 // render must repair it where the one-sample render does (and not carry
 // the bad state on into every later sample).
@@ -638,29 +686,11 @@ TEST_P (VoiceAloneDecimator, RepairsANonFiniteStateAsTheOneSampleRenderDoes)
     playNote (*reference, 57, 0.9f, s);
     playNote (*blocks, 57, 0.9f, s);
 
-    constexpr int piece = 16, pieces = 200, brokenAt = 90;
-    const std::vector<float> pitch (piece, 1.0f), semis (piece, 0.0f);
-    double signal = 0.0, error = 0.0, afterwards = 0.0;
-    for (int n = 0; n < pieces; ++n)
-    {
-        if (n == brokenAt)
-            for (SynthVoice* v : { reference.get(), blocks.get() })
-                ((*v).*(row().decimator)).stateA[3] = std::numeric_limits<float>::quiet_NaN();
-        float a[piece], b[piece];
-        for (auto& x : a)
-            x = reference->renderSample (s, 1.0f, 0.0f);
-        blocks->renderBlock (s, pitch.data(), semis.data(), b, piece);
-        for (int k = 0; k < piece; ++k)
-        {
-            ASSERT_TRUE (std::isfinite (b[k])) << "piece " << n << ", sample " << k;
-            signal += (double) a[k] * a[k];
-            error += ((double) a[k] - b[k]) * ((double) a[k] - b[k]);
-            if (n > brokenAt + 10)
-                afterwards += (double) b[k] * b[k];
-        }
-    }
-    ASSERT_GT (afterwards, 1.0); // the voice plays on after the repair
-    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+    const auto r = renderAgainstReference (*reference, *blocks, s, 200, 90, [this] (SynthVoice& v) {
+        (v.*(row().decimator)).stateA[3] = std::numeric_limits<float>::quiet_NaN();
+    });
+    ASSERT_GT (r.afterwards, 1.0); // the voice plays on after the repair
+    EXPECT_LT (r.levelDb(), -120.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (States, VoiceAloneDecimator, testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (brokenDecimators)),
@@ -707,33 +737,15 @@ TEST_P (VoiceAlonePhase, WrapsAnOddPhaseAsTheOneSampleRenderDoes)
     playNote (*reference, 52, 0.9f, s);
     playNote (*blocks, 52, 0.9f, s);
 
-    constexpr int piece = 16, pieces = 60, upsetAt = 20;
-    const std::vector<float> pitch (piece, 1.0f), semis (piece, 0.0f);
-    double signal = 0.0, error = 0.0;
-    for (int n = 0; n < pieces; ++n)
-    {
-        if (n == upsetAt)
+    const auto r = renderAgainstReference (*reference, *blocks, s, 60, 20, row().upset, [] (const SynthVoice& v) {
+        for (const double phase : { v.vco1.phase, v.vco2.phase })
         {
-            row().upset (*reference);
-            row().upset (*blocks);
+            EXPECT_GE (phase, 0.0);
+            EXPECT_LT (phase, 1.0);
         }
-        float a[piece], b[piece];
-        for (auto& x : a)
-            x = reference->renderSample (s, 1.0f, 0.0f);
-        blocks->renderBlock (s, pitch.data(), semis.data(), b, piece);
-        for (int k = 0; k < piece; ++k)
-        {
-            ASSERT_TRUE (std::isfinite (b[k])) << "piece " << n << ", sample " << k;
-            signal += (double) a[k] * a[k];
-            error += ((double) a[k] - b[k]) * ((double) a[k] - b[k]);
-        }
-        ASSERT_GE (blocks->vco1.phase, 0.0);
-        ASSERT_LT (blocks->vco1.phase, 1.0);
-        ASSERT_GE (blocks->vco2.phase, 0.0);
-        ASSERT_LT (blocks->vco2.phase, 1.0);
-    }
-    ASSERT_GT (signal, 1.0);
-    EXPECT_LT (10.0 * std::log10 (std::max (error, 1e-300) / signal), -120.0);
+    });
+    ASSERT_GT (r.afterwards, 1.0);
+    EXPECT_LT (r.levelDb(), -120.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (States, VoiceAlonePhase, testing::Combine (testing::ValuesIn (kernelSets), testing::ValuesIn (oddOscillators)),
