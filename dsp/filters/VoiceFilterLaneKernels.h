@@ -39,16 +39,27 @@ V limit (V x, float lo, float hi) noexcept
 
 // The scalar secant slope picks 1 / a or a ratio of polynomials; choosing
 // the numerator and the denominator first costs one division instead of two
-// and gives the very same quotient.
-template <typename V>
-[[gnu::always_inline]] inline V stageSlope (V lastOut, V r, V linear) noexcept
+// and gives the very same quotient. Curved: the caller takes |r lastOut| as
+// no more than 3 (the ratio's side) and keeps the largest it met in `peak`
+// to see whether it was so.
+template <bool Curved, typename V>
+[[gnu::always_inline]] inline V stageSlope (V lastOut, V r, V linear, V& peak) noexcept
 {
     const V z = r * lastOut;
     const V z2 = z * z;
     const V a = abs (z);
-    const auto steep = a > splat<V> (3.0f);
-    const V secant = select (steep, splat<V> (1.0f), z2 + splat<V> (27.0f))
-                     / select (steep, a, splat<V> (9.0f) * z2 + splat<V> (27.0f));
+    V secant;
+    if constexpr (Curved)
+    {
+        peak = maxOf (a, peak);
+        secant = (z2 + splat<V> (27.0f)) / (splat<V> (9.0f) * z2 + splat<V> (27.0f));
+    }
+    else
+    {
+        const auto steep = a > splat<V> (3.0f);
+        secant = select (steep, splat<V> (1.0f), z2 + splat<V> (27.0f))
+                 / select (steep, a, splat<V> (9.0f) * z2 + splat<V> (27.0f));
+    }
     return select (z2 < splat<V> (0.005f), linear, linear * secant);
 }
 
@@ -219,8 +230,10 @@ struct Ladder
     };
 
     // The four stages as the filter without feedback runs them (the
-    // across-time run repeats these very operations).
-    [[gnu::always_inline]] Chain plainChain (V u) const noexcept
+    // across-time run repeats these very operations). Curved: as
+    // newtonChain, for the stages' saturators.
+    template <bool Curved>
+    [[gnu::always_inline]] Chain plainChain (V u, V& peak) const noexcept
     {
         Chain c;
         c.u = u;
@@ -228,12 +241,18 @@ struct Ladder
         c.s2 = s2;
         c.s3 = s3;
         c.s4 = s4;
-        const auto stage = [this] (V x, V& s, V& last) noexcept {
+        const auto stage = [this, &peak] (V x, V& s, V& last) noexcept {
             const V v = (x - s) * G;
             const V y = s + v;
             s = y + v;
             last = y;
-            return tanhSoon (y * r) * oGain;
+            const V z = y * r;
+            if constexpr (Curved)
+            {
+                peak = maxOf (abs (z), peak);
+                return tanhCurve (z) * oGain;
+            }
+            return tanhSoon (z) * oGain;
         };
         c.w1 = stage (u, c.s1, c.last1);
         c.w2 = stage (c.w1, c.s2, c.last2);
@@ -245,19 +264,38 @@ struct Ladder
     // The resonant step's saturator of z, given 3z too, as q m: only q
     // = z / (27 + (3z)^2) waits on a division, and m = 27 + z^2 is ready
     // before it, so what follows multiplies by m first. Beyond +-3 q is 1
-    // and m +-1; a NaN stays.
+    // and m +-1; a NaN stays. Curved: as stageSlope.
     struct Split
     {
         V q, m;
     };
 
-    [[gnu::always_inline]] static Split saturate (V z, V z3) noexcept
+    template <bool Curved>
+    [[gnu::always_inline]] static Split saturate (V z, V z3, V& peak) noexcept
     {
+        if constexpr (Curved)
+        {
+            peak = maxOf (abs (z), peak);
+            return { z / (splat<V> (27.0f) + z3 * z3), splat<V> (27.0f) + z * z };
+        }
         const V one = splat<V> (1.0f);
         const auto flat = abs (z) > splat<V> (3.0f);
         return { select (flat, one, z) / select (flat, one, splat<V> (27.0f) + z3 * z3),
                  select (flat, withSignOf (z, one), splat<V> (27.0f) + z * z) };
     }
+
+    // What a curved chain (below) took for granted and met: the largest
+    // saturator or slope argument, which must be no more than 3 (a NaN,
+    // which the curves pass on as the flat parts' choices do, leaves it
+    // as it was), and whether the first estimate's saturator stayed on
+    // its curve in every lane.
+    struct Taken
+    {
+        V peak;
+        Mask curved;
+
+        bool held() const noexcept { return all (curved) && ! any (peak > splat<V> (3.0f)); }
+    };
 
     // The resonant step: one Newton step on u + k y4(u) = in, each stage
     // linearised around its previous output, then the four stages. The
@@ -267,12 +305,19 @@ struct Ladder
     // quotient, the estimate's saturator joins the correction's quotient,
     // and a stage's saturator argument comes straight from the saturated
     // output before it, with its square's ninefold taken as (3z)^2.
-    [[gnu::always_inline]] Chain newtonChain (V in) const noexcept
+    //
+    // Curved: every saturator and slope on the curved side of its +-3 and
+    // the first estimate's saturator on its curve, as nearly always: the
+    // same operations without the choices, which cost more than the curves
+    // themselves; `taken` tells whether it held.
+    template <bool Curved>
+    [[gnu::always_inline]] Chain newtonChain (V in, Taken& taken) const noexcept
     {
         const V one = splat<V> (1.0f), three = splat<V> (3.0f), k27 = splat<V> (27.0f);
-        const V c1 = stageSlope (last1, r, linear);
-        const V c2 = stageSlope (last2, r, linear);
-        const V c3 = stageSlope (last3, r, linear);
+        V& peak = taken.peak;
+        const V c1 = stageSlope<Curved> (last1, r, linear, peak);
+        const V c2 = stageSlope<Curved> (last2, r, linear, peak);
+        const V c3 = stageSlope<Curved> (last3, r, linear, peak);
         const V P1 = G * c1;
         const V S1 = c1 * A * s1;
         const V P2 = P1 * G * c2;
@@ -285,9 +330,19 @@ struct Ladder
         const V z3 = (three * r) * last4;
         const V z2 = z * z;
         const auto small = z2 < splat<V> (0.005f);
-        const auto steep = abs (z) > three;
-        const V n = select (small, one, select (steep, one, z2 + k27));
-        const V d = select (small, one, select (steep, abs (z), k27 + z3 * z3));
+        V n, d;
+        if constexpr (Curved)
+        {
+            peak = maxOf (abs (z), peak);
+            n = select (small, one, z2 + k27);
+            d = select (small, one, k27 + z3 * z3);
+        }
+        else
+        {
+            const auto steep = abs (z) > three;
+            n = select (small, one, select (steep, one, z2 + k27));
+            d = select (small, one, select (steep, abs (z), k27 + z3 * z3));
+        }
         const V K = P3 * G * linear;           // P4 = K n / d
         const V M = linear * (G * S3 + A * s4); // S4 = M n / d
         const V qn = in * d - feedback * M * n;
@@ -305,9 +360,17 @@ struct Ladder
         const V qd2 = qd * qd, qn2 = qn * qn;
         const V drive = splat<V> (0.94f) * qn;
         const auto curved = abs (drive) <= three * qd;
-        const V tn = select (curved, drive * (k27 * qd2 + splat<V> (0.94f * 0.94f) * qn2),
-                             select (quotient >= quotient, withSignOf (drive, one), splat<V> (-1.0f)));
-        const V td = select (curved, qd * (k27 * qd2 + splat<V> (2.82f * 2.82f) * qn2), one);
+        V tn = drive * (k27 * qd2 + splat<V> (0.94f * 0.94f) * qn2);
+        V td = qd * (k27 * qd2 + splat<V> (2.82f * 2.82f) * qn2);
+        if constexpr (Curved)
+        {
+            taken.curved = curved;
+        }
+        else
+        {
+            tn = select (curved, tn, select (quotient >= quotient, withSignOf (drive, one), splat<V> (-1.0f)));
+            td = select (curved, td, one);
+        }
 
         // u1 = u0 - F / dF, with F = feedback (1.06 P4 t + S4) + u0 - in
         // and dF = 1 + (1 - t^2) gamma (never below 1, as |t| <= 1), over
@@ -321,7 +384,7 @@ struct Ladder
         const V slope = td2 * (one + gamma) - gamma * (tn * tn);
         const V k = splat<V> (0.94f);
         const V e = k * u0 - ((k * a) * tn * td + (k * b) * td2 + (k * u0) * td2) / slope;
-        const Split tu = saturate (e, three * e);
+        const Split tu = saturate<Curved> (e, three * e, peak);
 
         // A stage's input is its gain times the saturated value t = q m
         // before it; y = A s + G x, and the saturator's argument r y is
@@ -337,7 +400,7 @@ struct Ladder
             const V arg3 = rA3 * s + ((three * rGain) * t.m) * t.q;
             s = y + v;
             last = y;
-            return saturate (arg, arg3);
+            return saturate<Curved> (arg, arg3, peak);
         };
         Chain c;
         c.s1 = s1;
@@ -355,6 +418,35 @@ struct Ladder
         c.w3 = (t3.q * t3.m) * oGain;
         c.w4 = (t4.q * t4.m) * oGain;
         return c;
+    }
+
+    // The curved chain, and where it did not hold, the whole one: the
+    // state is untouched until the step takes a chain, so the second
+    // starts from where the first did. A single lane makes its choices by
+    // branches, which cost it less than the check.
+    [[gnu::always_inline]] Chain resonantChain (V in) const noexcept
+    {
+        Taken taken { splat<V> (0.0f), {} };
+        if constexpr (width > 1)
+        {
+            const Chain curved = newtonChain<true> (in, taken);
+            if (taken.held())
+                return curved;
+        }
+        return newtonChain<false> (in, taken);
+    }
+
+    // The plain chain on its curves, and where it left them, the whole one.
+    [[gnu::always_inline]] Chain plainSteps (V u) const noexcept
+    {
+        V peak = splat<V> (0.0f);
+        if constexpr (width > 1)
+        {
+            const Chain curved = plainChain<true> (u, peak);
+            if (! any (peak > splat<V> (3.0f)))
+                return curved;
+        }
+        return plainChain<false> (u, peak);
     }
 
     // One sample of the input stage's output `in`, before the output limit.
@@ -375,14 +467,14 @@ struct Ladder
         Chain c;
         if (newtonOnly)
         {
-            c = newtonChain (in);
+            c = resonantChain (in);
         }
         else
         {
-            c = plainChain (splat<V> (1.06f) * rationalTanh (splat<V> (0.94f) * in));
+            c = plainSteps (splat<V> (1.06f) * rationalTanh (splat<V> (0.94f) * in));
             if (! linearOnly)
             {
-                const Chain resonant = newtonChain (in);
+                const Chain resonant = resonantChain (in);
                 const auto pick = [this] (V plain, V newton) { return select (noFeedback, plain, newton); };
                 c = { pick (c.u, resonant.u),         pick (c.w1, resonant.w1),       pick (c.w2, resonant.w2),
                       pick (c.w3, resonant.w3),       pick (c.w4, resonant.w4),       pick (c.s1, resonant.s1),
