@@ -162,9 +162,6 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
         int quiet = 0;
         const auto emphasis = [&] (int k) noexcept {
             const __m128 x = loadPair (dry + 2 * k);
-            // The silence test less its de-emphasis term: a sample that
-            // fails it cannot reset.
-            quiet |= _mm_movemask_ps (_mm_and_ps (_mm_cmplt_ps (absOf (x), silence), _mm_cmplt_ps (absOf (preY), silence)));
             preY = onePole (b0, b1, a1, x, preX, preY);
             preX = x;
             lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (preY), lv), follow));
@@ -179,12 +176,20 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
             __m128 tg = one;
             if (g < groups)
             {
+                const bool both = 2 * g + 1 < n;
+                const __m128 yBefore = preY;
                 emphasis (2 * g);
-                __m128 yg = preY, lg = lv;
-                if (2 * g + 1 < n)
+                const __m128 y0 = preY, l0 = lv;
+                if (both)
                     emphasis (2 * g + 1);
-                yg = _mm_movelh_ps (yg, 2 * g + 1 < n ? preY : one);
-                lg = _mm_movelh_ps (lg, 2 * g + 1 < n ? lv : one);
+                const __m128 yg = _mm_movelh_ps (y0, both ? preY : one);
+                const __m128 lg = _mm_movelh_ps (l0, both ? lv : one);
+                // The silence test less its de-emphasis term (a sample that
+                // fails it cannot reset), on each sample's input and the
+                // emphasis of the sample before.
+                const __m128 quietIn = _mm_cmplt_ps (absOf (_mm_load_ps (dry + 4 * g)), silence);
+                const __m128 quietBefore = _mm_cmplt_ps (absOf (_mm_movelh_ps (yBefore, y0)), silence);
+                quiet |= _mm_movemask_ps (_mm_and_ps (quietIn, quietBefore)) & (both ? 15 : 3);
                 const __m128 size = absOf (yg);
                 fine = _mm_and_ps (fine, _mm_and_ps (between (size, 1.0e-12f, FLT_MAX), between (lg, 1.0e-6f, FLT_MAX)));
                 const __m128 capped = _mm_min_ps (lg, one);
@@ -201,7 +206,7 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
             }
             tBefore = tg;
         }
-        if ((quiet & 3) != 0 || ! everyLane (fine))
+        if (quiet != 0 || ! everyLane (fine))
             return false;
     }
 
