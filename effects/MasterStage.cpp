@@ -130,9 +130,9 @@ struct HighPassLanes
 // smoother out of range or settled). Then each recursion is a bare one-liner
 // and the rest goes four lanes (two samples) at a time; the rules'
 // conditions are checked over the run as it goes. Each recursion is a short
-// chain of dependent steps that leaves most of the core idle, so each pass
-// steps its recursions beside the lane work of the group after them. With
-// finite inputs the high-pass states stay finite (far inside the double
+// chain of dependent steps that leaves most of the core idle, so the first
+// pass steps two of them beside the lane work between them. With finite
+// inputs the high-pass states stay finite (far inside the double
 // range), so it needs no guard either. Returns false, with every state
 // untouched, for a run where a rule would engage.
 bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
@@ -211,51 +211,64 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
     }
 
     padAfter (smooth, n, 1.0f);
-    // The driven values and the anti-aliasing a group at a time, and beside
-    // them the de-emphasis, slew, blend and high-pass of the group before.
+    // The driven values and the tanh of the direct branch's means a group
+    // at a time; the antiderivative's samples afterwards, so that the groups'
+    // loop calls nothing and keeps its constants in registers.
+    alignas (16) float driven[runFloats], previous[runFloats];
+    int directLanes[runFloats / 4];
+    // Every lane direct, over the groups before the last and over all.
+    int directBefore = 15, directAll = 15;
     // The driven values of the group before (the last sample's in lanes 2
-    // and 3; lanes 0 and 1 for a lone last sample).
+    // and 3).
     __m128 before = _mm_setr_ps (0.0f, 0.0f, sl.lastDriven, sr.lastDriven);
-    double lastLogCosh[2] = { sl.lastLogCosh, sr.lastLogCosh };
-    const auto antiAlias = [&] (int g) noexcept {
+    for (int g = 0; g < groups; ++g)
+    {
         const __m128 sg = _mm_load_ps (smooth + 4 * g), dg = _mm_load_ps (d + 4 * g);
         const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (dg), splat (1.0e-6f)), _mm_cmplt_ps (absOf (sg), splat (0.00001f)));
         fine = _mm_and_ps (fine, _mm_andnot_ps (settled, finiteMask (sg)));
         const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), sg), _mm_mul_ps (splat (0.8f), dg)), splat (1.04f));
+        _mm_store_ps (driven + 4 * g, u);
         // The sample before's driven value as the memory keeps it.
         const __m128 shifted = _mm_shuffle_ps (before, u, _MM_SHUFFLE (1, 0, 3, 2));
         const __m128 p = keepWhere (finiteMask (shifted), shifted);
         before = u;
+        _mm_store_ps (previous + 4 * g, p);
         const __m128 direct = _mm_or_ps (_mm_cmplt_ps (absOf (u), splat (0.08f)),
                                          _mm_cmplt_ps (absOf (_mm_sub_ps (u, p)), splat (0.03f)));
+        directLanes[g] = _mm_movemask_ps (direct);
+        directBefore = directAll;
+        directAll &= directLanes[g];
         _mm_store_ps (o + 4 * g, mostlyQuietTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
-        // A lone last sample's group has no lanes 2 and 3.
-        const bool both = 2 * g + 1 < n;
-        const int directLanes = _mm_movemask_ps (direct) | (both ? 0 : 12);
-        if (directLanes == 15)
-        {
-            lastLogCosh[0] = lastLogCosh[1] = std::numeric_limits<double>::quiet_NaN();
-            return;
-        }
-        alignas (16) float driven[4], previous[4];
-        _mm_store_ps (driven, u);
-        _mm_store_ps (previous, p);
-        for (int i = 0; i < (both ? 4 : 2); ++i)
-        {
-            double& kept = lastLogCosh[i & 1];
-            if ((directLanes >> i) & 1)
-                kept = std::numeric_limits<double>::quiet_NaN();
-            else
-                o[4 * g + i] = consoleAntiderivativeStep (driven[i], previous[i], kept);
-        }
-    };
+    }
+    if (! everyLane (fine))
+        return false;
+    // A lone last sample's group has no lanes 2 and 3.
+    const bool allDirect = (n % 2 == 0 ? directAll : directBefore & (directLanes[groups - 1] | 12)) == 15;
 
+    double lastLogCosh[2] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    if (! allDirect)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double& kept = lastLogCosh[ch];
+            kept = (ch == 0 ? sl : sr).lastLogCosh;
+            for (int i = ch; i < 2 * n; i += 2)
+            {
+                if ((directLanes[i >> 2] >> (i & 3)) & 1)
+                    kept = std::numeric_limits<double>::quiet_NaN();
+                else
+                    o[i] = consoleAntiderivativeStep (driven[i], previous[i], kept);
+            }
+        }
+
+    // De-emphasis, slew, blend and high-pass in one loop: their chains
+    // overlap.
     HighPassLanes hp (h);
     const __m128 postB0 = splat (c.postB0), postB1 = splat (c.postB1), postA1 = splat (c.postA1);
     const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit);
     __m128 postX = pairOf (sl.postX, sr.postX), postY = pairOf (sl.postY, sr.postY);
     __m128 output = pairOf (sl.output, sr.output);
-    const auto deEmphasis = [&] (int k) noexcept {
+    for (int k = 0; k < n; ++k)
+    {
         const __m128 ok = loadPair (o + 2 * k);
         const __m128 zk = onePole (postB0, postB1, postA1, ok, postX, postY);
         postX = ok;
@@ -264,18 +277,6 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
         storePair (z + 2 * k, zk);
         storePair (wet + 2 * k, output);
         storePair (out + 2 * k, hp.step (busBlend (loadPair (dry + 2 * k), output, loadPair (mixes + 2 * k))));
-    };
-
-    for (int g = 0; g <= groups; ++g)
-    {
-        if (g < groups)
-            antiAlias (g);
-        if (g > 0)
-        {
-            deEmphasis (2 * g - 2);
-            if (2 * g - 1 < n)
-                deEmphasis (2 * g - 1);
-        }
     }
 
     padAfter (z, n, 1.0f);
@@ -307,8 +308,7 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
         s.preY = laneOf (preY, ch);
         s.level = laneOf (lv, ch);
         s.tanhSmooth = smooth[i];
-        const float u = laneOf (before, n % 2 == 0 ? 2 + ch : ch);
-        s.lastDriven = std::isfinite (u) ? u : 0.0f;
+        s.lastDriven = std::isfinite (driven[i]) ? driven[i] : 0.0f;
         s.postX = o[i];
         s.postY = z[i];
         s.output = wet[i];
