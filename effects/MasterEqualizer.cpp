@@ -376,10 +376,10 @@ void runBiquad (float* x, int count, const BiquadCoefficients& from, const Biqua
 }
 } // namespace
 
-void MasterEqualizer::process (float* left, float* right, int numSamples) noexcept
+bool MasterEqualizer::process (float* left, float* right, int numSamples) noexcept
 {
     if (numSamples < 1 || left == nullptr)
-        return;
+        return false;
 
     takeTargets();
 
@@ -394,8 +394,10 @@ void MasterEqualizer::process (float* left, float* right, int numSamples) noexce
             clearState (b);
             currentCoeffs[b] = liveTargets[b];
         }
-        return;
+        return false;
     }
+
+    bool ran = false;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -415,8 +417,10 @@ void MasterEqualizer::process (float* left, float* right, int numSamples) noexce
             if (right != nullptr)
                 runBiquad (right + start, count, from, to, z1Right[b], z2Right[b]);
             current = to;
+            ran = true;
         }
     }
+    return ran;
 }
 
 //==============================================================================

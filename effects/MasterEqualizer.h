@@ -99,8 +99,9 @@ public:
     // the thread that edits them; the audio thread uses the published flag.
     bool isAudible (int band) const noexcept;
 
-    // Filters the block in place; right may be null (then only left is filtered).
-    void process (float* left, float* right, int numSamples) noexcept;
+    // Filters the block in place; right may be null (then only left is
+    // filtered). False when no band ran, so the samples are as they came.
+    bool process (float* left, float* right, int numSamples) noexcept;
 
     // The saved form: a `MasterEqualizer` element with one `Band` per active band.
     std::unique_ptr<juce::XmlElement> toXml() const;

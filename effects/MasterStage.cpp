@@ -54,7 +54,7 @@ void saturateBySample (ConsoleSaturator& c, const float* in, float* out, int n) 
 inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
 // Lanes 0 and 1 (left and right), 2 and 3 zero.
 inline __m128 pairOf (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); }
-inline __m128 absOf (__m128 v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+inline __m128 absOf (__m128 v) noexcept { return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
 inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
 inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
 // tanhLanes, cheaper for the quiet signals that rarely leave its polynomial.
@@ -76,13 +76,12 @@ inline __m128 onePole (__m128 b0, __m128 b1, __m128 a1, __m128 x, __m128 x1, __m
     return _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)), _mm_mul_ps (a1, y1));
 }
 
-// output + std::clamp (change, down, up) for the change to z, each branch's
-// sum formed beside the tests.
+// output + std::clamp (change, down, up) for the change to z. The lane
+// minimum and maximum take their second operand where either is NaN, so a
+// NaN change passes through as std::clamp passes it.
 inline __m128 slew (__m128 output, __m128 z, __m128 up, __m128 down) noexcept
 {
-    const __m128 change = _mm_sub_ps (z, output);
-    const __m128 below = _mm_cmplt_ps (change, down), above = _mm_cmplt_ps (up, change);
-    return choose (below, _mm_add_ps (output, down), choose (above, _mm_add_ps (output, up), _mm_add_ps (output, change)));
+    return _mm_add_ps (output, _mm_min_ps (up, _mm_max_ps (down, _mm_sub_ps (z, output))));
 }
 
 // The saturated samples wet blended into the dry ones by their mixes, both
@@ -129,11 +128,13 @@ struct HighPassLanes
 // no silence reset, and no memory that a rule would clear (a pre- or
 // de-emphasis output out of range or below 1e-12, a level below 1e-6, a tanh
 // smoother out of range or settled). Then each recursion is a bare one-liner
-// in a tight loop, and the rest goes four lanes at a time; the rules'
-// conditions are checked over the run as it goes. With finite inputs the
-// high-pass states stay finite (far inside the double range), so it needs no
-// guard either. Returns false, with every state untouched, for a run where a
-// rule would engage.
+// and the rest goes four lanes (two samples) at a time; the rules'
+// conditions are checked over the run as it goes. Each recursion is a short
+// chain of dependent steps that leaves most of the core idle, so the first
+// pass steps two of them beside the lane work between them. With finite
+// inputs the high-pass states stay finite (far inside the double
+// range), so it needs no guard either. Returns false, with every state
+// untouched, for a run where a rule would engage.
 bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
 {
     const int groups = laneGroups (n);
@@ -145,66 +146,87 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
 
     ConsoleChannelState& sl = c.left;
     ConsoleChannelState& sr = c.right;
-    alignas (16) float y[runFloats], level[runFloats], d[runFloats], t[runFloats], smooth[runFloats];
-    alignas (16) float driven[runFloats], previous[runFloats], o[runFloats], z[runFloats], wet[runFloats];
+    alignas (16) float d[runFloats], smooth[runFloats];
+    alignas (16) float o[runFloats], z[runFloats], wet[runFloats];
 
+    // Pre-emphasis, level follower, drive and its tanh a group at a time,
+    // and beside them the tanh smoother of the group before.
+    const __m128 one = splat (1.0f);
+    __m128 preX = pairOf (sl.preX, sr.preX), preY = pairOf (sl.preY, sr.preY);
+    __m128 lv = pairOf (sl.level, sr.level);
+    __m128 ts = pairOf (sl.tanhSmooth, sr.tanhSmooth);
     {
         const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
         const __m128 follow = splat (c.levelCoefficient), silence = splat (0.00001f);
-        __m128 preX = pairOf (sl.preX, sr.preX), preY = pairOf (sl.preY, sr.preY);
-        __m128 lv = pairOf (sl.level, sr.level);
-        for (int k = 0; k < n; ++k)
-        {
+        const __m128 tanhFollow = splat (c.tanhCoefficient);
+        int quiet = 0;
+        const auto emphasis = [&] (int k) noexcept {
             const __m128 x = loadPair (dry + 2 * k);
-            // The silence test less its de-emphasis term: a sample that
-            // fails it cannot reset.
-            if ((_mm_movemask_ps (_mm_and_ps (_mm_cmplt_ps (absOf (x), silence), _mm_cmplt_ps (absOf (preY), silence))) & 3) != 0)
-                return false;
-            const __m128 yk = onePole (b0, b1, a1, x, preX, preY);
+            preY = onePole (b0, b1, a1, x, preX, preY);
             preX = x;
-            preY = yk;
-            lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (yk), lv), follow));
-            storePair (y + 2 * k, yk);
-            storePair (level + 2 * k, lv);
-        }
-    }
-
-    padAfter (y, n, 1.0f);
-    padAfter (level, n, 1.0f);
-    for (int g = 0; g < groups; ++g)
-    {
-        const __m128 yg = _mm_load_ps (y + 4 * g), lv = _mm_load_ps (level + 4 * g), size = absOf (yg);
-        fine = _mm_and_ps (fine, _mm_and_ps (between (size, 1.0e-12f, FLT_MAX), between (lv, 1.0e-6f, FLT_MAX)));
-        const __m128 capped = _mm_min_ps (lv, splat (1.0f));
-        const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), size), yg);
-        const __m128 dg = _mm_mul_ps (_mm_add_ps (yg, bend), splat (0.94f));
-        _mm_store_ps (d + 4 * g, dg);
-        _mm_store_ps (t + 4 * g, mostlyQuietTanh (dg));
-    }
-    if (! everyLane (fine))
-        return false;
-
-    {
-        const __m128 follow = splat (c.tanhCoefficient);
-        __m128 ts = pairOf (sl.tanhSmooth, sr.tanhSmooth);
-        for (int k = 0; k < n; ++k)
-        {
-            ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (loadPair (t + 2 * k), ts), follow));
+            lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (preY), lv), follow));
+        };
+        const auto smoothStep = [&] (__m128 tk, int k) noexcept {
+            ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (tk, ts), tanhFollow));
             storePair (smooth + 2 * k, ts);
+        };
+        __m128 tBefore = one; // the tanh values of the group before
+        for (int g = 0; g <= groups; ++g)
+        {
+            __m128 tg = one;
+            if (g < groups)
+            {
+                const bool both = 2 * g + 1 < n;
+                const __m128 yBefore = preY;
+                emphasis (2 * g);
+                const __m128 y0 = preY, l0 = lv;
+                if (both)
+                    emphasis (2 * g + 1);
+                const __m128 yg = _mm_movelh_ps (y0, both ? preY : one);
+                const __m128 lg = _mm_movelh_ps (l0, both ? lv : one);
+                // The silence test less its de-emphasis term (a sample that
+                // fails it cannot reset), on each sample's input and the
+                // emphasis of the sample before.
+                const __m128 quietIn = _mm_cmplt_ps (absOf (_mm_load_ps (dry + 4 * g)), silence);
+                const __m128 quietBefore = _mm_cmplt_ps (absOf (_mm_movelh_ps (yBefore, y0)), silence);
+                quiet |= _mm_movemask_ps (_mm_and_ps (quietIn, quietBefore)) & (both ? 15 : 3);
+                const __m128 size = absOf (yg);
+                fine = _mm_and_ps (fine, _mm_and_ps (between (size, 1.0e-12f, FLT_MAX), between (lg, 1.0e-6f, FLT_MAX)));
+                const __m128 capped = _mm_min_ps (lg, one);
+                const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), size), yg);
+                const __m128 dg = _mm_mul_ps (_mm_add_ps (yg, bend), splat (0.94f));
+                _mm_store_ps (d + 4 * g, dg);
+                tg = mostlyQuietTanh (dg);
+            }
+            if (g > 0)
+            {
+                smoothStep (tBefore, 2 * g - 2);
+                if (2 * g - 1 < n)
+                    smoothStep (_mm_movehl_ps (tBefore, tBefore), 2 * g - 1);
+            }
+            tBefore = tg;
         }
+        if (quiet != 0 || ! everyLane (fine))
+            return false;
     }
 
     padAfter (smooth, n, 1.0f);
+    // The driven values and the tanh of the direct branch's means a group
+    // at a time; the antiderivative's samples afterwards, so that the groups'
+    // loop calls nothing and keeps its constants in registers.
+    alignas (16) float driven[runFloats], previous[runFloats];
     int directLanes[runFloats / 4];
-    bool allDirect = true;
-    // The driven values of the group before, the last sample's in lanes 2 and 3.
+    // Every lane direct, over the groups before the last and over all.
+    int directBefore = 15, directAll = 15;
+    // The driven values of the group before (the last sample's in lanes 2
+    // and 3).
     __m128 before = _mm_setr_ps (0.0f, 0.0f, sl.lastDriven, sr.lastDriven);
     for (int g = 0; g < groups; ++g)
     {
-        const __m128 ts = _mm_load_ps (smooth + 4 * g), dg = _mm_load_ps (d + 4 * g);
-        const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (dg), splat (1.0e-6f)), _mm_cmplt_ps (absOf (ts), splat (0.00001f)));
-        fine = _mm_and_ps (fine, _mm_andnot_ps (settled, finiteMask (ts)));
-        const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), ts), _mm_mul_ps (splat (0.8f), dg)), splat (1.04f));
+        const __m128 sg = _mm_load_ps (smooth + 4 * g), dg = _mm_load_ps (d + 4 * g);
+        const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (dg), splat (1.0e-6f)), _mm_cmplt_ps (absOf (sg), splat (0.00001f)));
+        fine = _mm_and_ps (fine, _mm_andnot_ps (settled, finiteMask (sg)));
+        const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), sg), _mm_mul_ps (splat (0.8f), dg)), splat (1.04f));
         _mm_store_ps (driven + 4 * g, u);
         // The sample before's driven value as the memory keeps it.
         const __m128 shifted = _mm_shuffle_ps (before, u, _MM_SHUFFLE (1, 0, 3, 2));
@@ -214,12 +236,14 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
         const __m128 direct = _mm_or_ps (_mm_cmplt_ps (absOf (u), splat (0.08f)),
                                          _mm_cmplt_ps (absOf (_mm_sub_ps (u, p)), splat (0.03f)));
         directLanes[g] = _mm_movemask_ps (direct);
-        const int lanesAfterRun = 15 & ~((1 << std::min (4, 2 * n - 4 * g)) - 1);
-        allDirect = allDirect && (directLanes[g] | lanesAfterRun) == 15;
+        directBefore = directAll;
+        directAll &= directLanes[g];
         _mm_store_ps (o + 4 * g, mostlyQuietTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
     }
     if (! everyLane (fine))
         return false;
+    // A lone last sample's group has no lanes 2 and 3.
+    const bool allDirect = (n % 2 == 0 ? directAll : directBefore & (directLanes[groups - 1] | 12)) == 15;
 
     double lastLogCosh[2] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
     if (! allDirect)
@@ -236,25 +260,23 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
             }
         }
 
-    // De-emphasis, slew, blend and high-pass in one loop: their recursions
+    // De-emphasis, slew, blend and high-pass in one loop: their chains
     // overlap.
     HighPassLanes hp (h);
+    const __m128 postB0 = splat (c.postB0), postB1 = splat (c.postB1), postA1 = splat (c.postA1);
+    const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit);
+    __m128 postX = pairOf (sl.postX, sr.postX), postY = pairOf (sl.postY, sr.postY);
+    __m128 output = pairOf (sl.output, sr.output);
+    for (int k = 0; k < n; ++k)
     {
-        const __m128 b0 = splat (c.postB0), b1 = splat (c.postB1), a1 = splat (c.postA1);
-        const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit);
-        __m128 postX = pairOf (sl.postX, sr.postX), postY = pairOf (sl.postY, sr.postY);
-        __m128 output = pairOf (sl.output, sr.output);
-        for (int k = 0; k < n; ++k)
-        {
-            const __m128 ok = loadPair (o + 2 * k);
-            const __m128 zk = onePole (b0, b1, a1, ok, postX, postY);
-            postX = ok;
-            postY = zk;
-            output = slew (output, zk, up, down);
-            storePair (z + 2 * k, zk);
-            storePair (wet + 2 * k, output);
-            storePair (out + 2 * k, hp.step (busBlend (loadPair (dry + 2 * k), output, loadPair (mixes + 2 * k))));
-        }
+        const __m128 ok = loadPair (o + 2 * k);
+        const __m128 zk = onePole (postB0, postB1, postA1, ok, postX, postY);
+        postX = ok;
+        postY = zk;
+        output = slew (output, zk, up, down);
+        storePair (z + 2 * k, zk);
+        storePair (wet + 2 * k, output);
+        storePair (out + 2 * k, hp.step (busBlend (loadPair (dry + 2 * k), output, loadPair (mixes + 2 * k))));
     }
 
     padAfter (z, n, 1.0f);
@@ -271,6 +293,11 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
     if (! everyLane (fine))
         return false;
 
+    const auto laneOf = [] (__m128 v, int i) noexcept {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        return lanes[i];
+    };
     const int last = 2 * (n - 1);
     ConsoleChannelState* states[2] = { &sl, &sr };
     for (int ch = 0; ch < 2; ++ch)
@@ -278,8 +305,8 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
         ConsoleChannelState& s = *states[ch];
         const int i = last + ch;
         s.preX = dry[i];
-        s.preY = y[i];
-        s.level = level[i];
+        s.preY = laneOf (preY, ch);
+        s.level = laneOf (lv, ch);
         s.tanhSmooth = smooth[i];
         s.lastDriven = std::isfinite (driven[i]) ? driven[i] : 0.0f;
         s.postX = o[i];
@@ -361,7 +388,20 @@ int glideRun (const float* left, const float* right, int n, bool consoleOn, OneP
         const float g = gain.current;
         if (consoleOn)
             console.mix = 1.0f;
-        for (int k = 0; k < n; ++k)
+        int k = 0;
+#if TYVESSA_MASTER_SSE2
+        const __m128 gains = splat (g), mix = splat (console.mix);
+        for (; k + 4 <= n; k += 4)
+        {
+            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + k), gains);
+            const __m128 r = right != nullptr ? _mm_mul_ps (_mm_loadu_ps (right + k), gains) : l;
+            _mm_store_ps (dry + 2 * k, _mm_unpacklo_ps (l, r));
+            _mm_store_ps (dry + 2 * k + 4, _mm_unpackhi_ps (l, r));
+            _mm_store_ps (mixes + 2 * k, mix);
+            _mm_store_ps (mixes + 2 * k + 4, mix);
+        }
+#endif
+        for (; k < n; ++k)
         {
             dry[2 * k] = left[k] * g;
             dry[2 * k + 1] = right != nullptr ? right[k] * g : dry[2 * k];
@@ -436,10 +476,21 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
         if (! done)
             finishBySample (console, highPass, dry, mixes, saturated, n, out);
 
-        for (int k = 0; k < n; ++k)
+        int k = 0;
+#if TYVESSA_MASTER_SSE2
+        for (; k + 4 <= n; k += 4)
+        {
+            const __m128 a = _mm_load_ps (out + 2 * k), b = _mm_load_ps (out + 2 * k + 4);
+            _mm_storeu_ps (left + start + k, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            if (right != nullptr)
+                _mm_storeu_ps (right + start + k, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+#endif
+        for (; k < n; ++k)
+        {
             left[start + k] = out[2 * k];
-        if (right != nullptr)
-            for (int k = 0; k < n; ++k)
+            if (right != nullptr)
                 right[start + k] = out[2 * k + 1];
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "dsp/core/FastMath.h"
+#include "dsp/lanes/WideLanes.h"
 #include "engine/ParameterReader.h"
 #include "engine/ResidentCode.h"
 #include "engine/TyvAudioProcessor.h"
@@ -139,6 +140,33 @@ void TyvAudioProcessor::handleHostEvent (const juce::MidiMessageMetadata& event,
 
     handleMidiMessage (juce::MidiMessage (event.data, event.numBytes, (double) event.samplePosition), context);
 }
+
+namespace
+{
+// The largest magnitude of the block's samples (of left alone in mono); a
+// NaN sample counts for nothing, as juce::jmax passes it over.
+float peakOf (const float* left, const float* right, int numSamples) noexcept
+{
+    using namespace lanes;
+    // maxOf keeps its second operand where the first is NaN.
+    F4 most = splat (0.0f);
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        most = maxOf (abs (load (left + i)), most);
+        if (right != nullptr)
+            most = maxOf (abs (load (right + i)), most);
+    }
+    float lanesOf[4];
+    store (most, lanesOf);
+    float peak = 0.0f;
+    for (float v : lanesOf)
+        peak = juce::jmax (peak, v);
+    for (; i < numSamples; ++i)
+        peak = juce::jmax (peak, std::abs (left[i]), right != nullptr ? std::abs (right[i]) : 0.0f);
+    return peak;
+}
+} // namespace
 
 void TyvAudioProcessor::advanceSupplySag() noexcept
 {
@@ -314,10 +342,7 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     applyMasterStage (buffer, numSamples);
     applyProgramFade (buffer, numSamples);
 
-    float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        peak = juce::jmax (peak, std::abs (left[i]), right != nullptr ? std::abs (right[i]) : 0.0f);
-    outputPeak = peak;
+    outputPeak = peakOf (left, right, numSamples);
 
     if (hasLiveEditor())
         writeScope (left, right, numSamples);

@@ -40,10 +40,12 @@ void TyvAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, int 
     }
 
     processMasterStage (left, right, n, consoleOn, smoothers[12], consoleSaturator, outputHighPass);
-    masterEq.process (left, right, n);
 
     // The equaliser follows the clamp and may boost past it, but it must not
-    // hand the host anything that is not a number.
+    // hand the host anything that is not a number. Where no band ran, the
+    // stage's own guard stands.
+    if (! masterEq.process (left, right, n))
+        return;
     for (float* channel : { left, right })
     {
         if (channel == nullptr)

@@ -268,13 +268,17 @@ void RmsCompressorModule::reduceAll (const float* powers, const float* decibels,
         const F4 reduction = select (curve < splat (0.0f), splat (0.0f), curve);
         store (select (load (powers + i) < splat (quietBelow), splat (0.0f), reduction), targets + i);
     }
+    // In a local, so that the stores to reductions (which might alias the
+    // member) leave it in a register.
+    float smoothed = smoothedReduction;
     for (int i = 0; i < n; ++i)
     {
         const float reduction = targets[i];
-        smoothedReduction += (reduction - smoothedReduction) * (reduction > smoothedReduction ? attackCoeff : releaseCoeff);
-        flushNonFinite (smoothedReduction);
-        reductions[i] = smoothedReduction;
+        smoothed += (reduction - smoothed) * (reduction > smoothed ? attackCoeff : releaseCoeff);
+        flushNonFinite (smoothed);
+        reductions[i] = smoothed;
     }
+    smoothedReduction = smoothed;
 }
 
 //==============================================================================
