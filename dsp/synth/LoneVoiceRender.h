@@ -44,7 +44,7 @@ void saturateAcrossTime (AdaaTanh& state, const float* in, float* out, int n) no
     for (int s = 0; s < n; s += T)
     {
         const VT held = Adaa::held (L::load (in + s));
-        const D a = Adaa::antiderivative (toDouble (held));
+        const D a = Adaa::antiderivativeOf (held);
         L::store (held, x + 1 + s);
         L::storeD (a, now + s);
         L::store (toFloat (a), before + 1 + s);
@@ -287,12 +287,19 @@ private:
         // every advance in [0, 1).
         bool plain = true;
         o.pulseWidth = width;
-        for (int j = 0; j < live; ++j)
+        const double* const hz = &c.hz[p][0][0];
+        // A pitch that holds over the span leaves the increment as it is
+        // at every sample.
+        const bool held = leavesFrequency (o, hz, live);
+        for (int j = 0; j < (held ? 0 : live); ++j)
         {
-            setFrequency (o, c.hz[p][j][0]);
+            setFrequency (o, hz[j]);
             step[j] = o.phaseIncrement;
             plain = plain & (step[j] >= 0.0) & (step[j] <= 0.5);
         }
+        const double heldStep = o.phaseIncrement;
+        if (held)
+            plain = (heldStep >= 0.0) & (heldStep <= 0.5);
         const auto scaleOf = [&plain] (float drift) noexcept {
             const double k = 1.0 + (double) drift;
             plain = plain & (k >= 0.0) & (k < 2.0);
@@ -316,10 +323,22 @@ private:
                 drifted = true;
             }
             const int end = (int) std::min<int64_t> (subSamples, (int64_t) s + quiet);
-            for (int t = s; t < end; ++t)
+            if (held)
             {
-                increment[t] = step[t >> shift];
-                advance[t] = scale * increment[t];
+                const double heldAdvance = scale * heldStep;
+                for (int t = s; t < end; ++t)
+                {
+                    increment[t] = heldStep;
+                    advance[t] = heldAdvance;
+                }
+            }
+            else
+            {
+                for (int t = s; t < end; ++t)
+                {
+                    increment[t] = step[t >> shift];
+                    advance[t] = scale * increment[t];
+                }
             }
             quiet -= end - s;
             s = end;
@@ -378,6 +397,33 @@ private:
         for (int i = 0; i < T; ++i)
             out[ticks + i] = 0.0f;
         return true;
+    }
+
+    // Whether setFrequency would leave o as it is at each of the n
+    // frequencies: each a NaN or within the dead band of o's. T at a time,
+    // the last T ending at the last frequency.
+    static bool leavesFrequency (const Oscillator& o, const double* hz, int n) noexcept
+    {
+        using namespace lanes;
+        if (n < T)
+        {
+            bool leaves = true;
+            for (int j = 0; j < n; ++j)
+            {
+                const double d = hz[j] - o.frequency;
+                leaves = leaves & ((hz[j] != hz[j]) | ((d < 0.0 ? -d : d) < 0.0005));
+            }
+            return leaves;
+        }
+        const auto f = L::splatD (o.frequency), band = L::splatD (0.0005);
+        const VT zero = L::splat (0.0f);
+        auto moves = zero < zero;
+        for (int s = 0; s < n; s += T)
+        {
+            const auto h = L::loadD (hz + std::min (s, n - T));
+            moves = moves | ((h >= h) & ! (absD (h - f) < band));
+        }
+        return ! any (moves);
     }
 
     // Oscillator::setFrequency, as the side-by-side oscillators follow it.
