@@ -400,30 +400,30 @@ private:
     }
 
     // Whether setFrequency would leave o as it is at each of the n
-    // frequencies: each a NaN or within the dead band of o's. T at a time,
-    // the last T ending at the last frequency.
+    // frequencies: each a NaN or within the dead band of o's
+    // (false for fewer than T, which take the sample-by-sample way).
     static bool leavesFrequency (const Oscillator& o, const double* hz, int n) noexcept
     {
         using namespace lanes;
-        if (n < T)
-        {
-            bool leaves = true;
-            for (int j = 0; j < n; ++j)
-            {
-                const double d = hz[j] - o.frequency;
-                leaves = leaves & ((hz[j] != hz[j]) | ((d < 0.0 ? -d : d) < 0.0005));
-            }
-            return leaves;
-        }
         const auto f = L::splatD (o.frequency), band = L::splatD (0.0005);
+        return everyPack (n, [&] (int s) {
+            const auto h = L::loadD (hz + s);
+            return (h >= h) & ! (absD (h - f) < band);
+        });
+    }
+
+    // Whether no lane of fails (s) holds for any of n values, T at a time
+    // from s, the last T ending at the last value: false for fewer than T.
+    template <typename Fails>
+    static bool everyPack (int n, Fails&& fails) noexcept
+    {
+        if (n < T)
+            return false;
         const VT zero = L::splat (0.0f);
-        auto moves = zero < zero;
+        auto failed = zero < zero;
         for (int s = 0; s < n; s += T)
-        {
-            const auto h = L::loadD (hz + std::min (s, n - T));
-            moves = moves | ((h >= h) & ! (absD (h - f) < band));
-        }
-        return ! any (moves);
+            failed = failed | fails (std::min (s, n - T));
+        return ! lanes::any (failed);
     }
 
     // Oscillator::setFrequency, as the side-by-side oscillators follow it.
@@ -800,6 +800,18 @@ private:
         {
             decimation::run (v.decimator4xFirst, sample, 2 * live, between);
             decimation::run (v.decimator4xSecond, between, live, base);
+        }
+
+        // Nothing left to de-click and every sample finite (the common
+        // case): the samples as they are.
+        if (! v.declickPending && ! ((v.declickOffset < 0.0f ? -v.declickOffset : v.declickOffset) > declick::floor)
+            && everyPack (live, [from] (int s) { return ! lanes::isFinite (L::load (from + s)); }))
+        {
+            std::copy (from, from + live, out);
+            std::fill (out + live, out + span, 0.0f);
+            v.declickOffset = 0.0f;
+            v.lastOut = from[live - 1];
+            return;
         }
 
         int brokenAt = span;
