@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-// One halfband decimator over a run of sample pairs, for a voice alone.
+// A halfband decimator over a run of sample pairs, for a voice alone (or
+// two, side by side).
 // Each branch is a chain of allpass sections, and a section reads only its
 // own state and the section before it, so the six sections of a branch run
 // side by side, section k a sample behind section k - 1: one step of eight
@@ -26,9 +27,12 @@ inline void runPairs (HalfbandDecimator& d, const float* in, int n, float* out) 
 }
 
 #if defined(TYVESSA_LANES_AVX2)
-// The side-by-side form. Gives false, having changed nothing, where some
-// output would not be finite (the scalar form's repair then decides).
-inline bool runAcross (HalfbandDecimator& d, const float* in, int n, float* out) noexcept
+// The side-by-side form, for `count` decimators over runs of one length at
+// once (their chains overlap). took[k] tells whether decimator k took its
+// run: where some output would not be finite it is left as it was (the
+// scalar form's repair then decides).
+template <int count>
+inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int n, float* const* out, bool* took) noexcept
 {
     constexpr int S = HalfbandDecimator::sectionsPerBranch;
     static_assert (S <= 8, "a branch fits one register");
@@ -37,19 +41,29 @@ inline bool runAcross (HalfbandDecimator& d, const float* in, int n, float* out)
     {
         coefficients[0][k] = HalfbandDecimator::branchA[k];
         coefficients[1][k] = HalfbandDecimator::branchB[k];
-        states[0][k] = d.stateA[k];
-        states[1][k] = d.stateB[k];
     }
     const __m256 cA = _mm256_loadu_ps (coefficients[0]), cB = _mm256_loadu_ps (coefficients[1]);
-    __m256 sA = _mm256_loadu_ps (states[0]), sB = _mm256_loadu_ps (states[1]);
-    __m256 yA = _mm256_setzero_ps(), yB = _mm256_setzero_ps();
+    __m256 sA[(std::size_t) count], sB[(std::size_t) count], yA[(std::size_t) count], yB[(std::size_t) count];
+    float odd[(std::size_t) count];
+    bool finite[(std::size_t) count];
+    for (int i = 0; i < count; ++i)
+    {
+        for (int k = 0; k < S; ++k)
+        {
+            states[0][k] = d[i]->stateA[k];
+            states[1][k] = d[i]->stateB[k];
+        }
+        sA[i] = _mm256_loadu_ps (states[0]);
+        sB[i] = _mm256_loadu_ps (states[1]);
+        yA[i] = yB[i] = _mm256_setzero_ps();
+        odd[i] = d[i]->delayedOdd;
+        finite[i] = true;
+    }
     // Each lane takes the output of the lane below it, one step old.
     const __m256i up = _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6);
     const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i last = _mm256_set1_epi32 (S - 1);
     const __m256 half = _mm256_set1_ps (0.5f);
-    bool finite = true;
-    float odd = d.delayedOdd;
     for (int step = 0; step < n + S - 1; ++step)
     {
         // Lane k works on sample step - k, while that is one of the run's.
@@ -57,38 +71,44 @@ inline bool runAcross (HalfbandDecimator& d, const float* in, int n, float* out)
         const __m256 active = _mm256_castsi256_ps (
             _mm256_andnot_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), k), _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n), k)));
         const bool feeds = step < n;
-        const float even = feeds ? in[2 * step] : 0.0f;
-        const float delayed = feeds ? odd : 0.0f;
-        if (feeds)
-            odd = in[2 * step + 1];
-        const __m256 xA = _mm256_blend_ps (_mm256_permutevar8x32_ps (yA, up), _mm256_set1_ps (even), 1);
-        const __m256 xB = _mm256_blend_ps (_mm256_permutevar8x32_ps (yB, up), _mm256_set1_ps (delayed), 1);
-        const __m256 nA = _mm256_add_ps (_mm256_mul_ps (cA, xA), sA);
-        const __m256 nB = _mm256_add_ps (_mm256_mul_ps (cB, xB), sB);
-        sA = _mm256_blendv_ps (sA, _mm256_sub_ps (xA, _mm256_mul_ps (cA, nA)), active);
-        sB = _mm256_blendv_ps (sB, _mm256_sub_ps (xB, _mm256_mul_ps (cB, nB)), active);
-        yA = nA;
-        yB = nB;
-        if (step >= S - 1)
+        for (int i = 0; i < count; ++i)
         {
-            const __m256 y = _mm256_mul_ps (_mm256_add_ps (nA, nB), half);
-            const float r = _mm_cvtss_f32 (_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y, last)));
-            finite = finite && std::isfinite (r);
-            out[step - (S - 1)] = r;
+            const float even = feeds ? in[i][2 * step] : 0.0f;
+            const float delayed = feeds ? odd[i] : 0.0f;
+            if (feeds)
+                odd[i] = in[i][2 * step + 1];
+            const __m256 xA = _mm256_blend_ps (_mm256_permutevar8x32_ps (yA[i], up), _mm256_set1_ps (even), 1);
+            const __m256 xB = _mm256_blend_ps (_mm256_permutevar8x32_ps (yB[i], up), _mm256_set1_ps (delayed), 1);
+            const __m256 nA = _mm256_add_ps (_mm256_mul_ps (cA, xA), sA[i]);
+            const __m256 nB = _mm256_add_ps (_mm256_mul_ps (cB, xB), sB[i]);
+            sA[i] = _mm256_blendv_ps (sA[i], _mm256_sub_ps (xA, _mm256_mul_ps (cA, nA)), active);
+            sB[i] = _mm256_blendv_ps (sB[i], _mm256_sub_ps (xB, _mm256_mul_ps (cB, nB)), active);
+            yA[i] = nA;
+            yB[i] = nB;
+            if (step >= S - 1)
+            {
+                const __m256 y = _mm256_mul_ps (_mm256_add_ps (nA, nB), half);
+                const float r = _mm_cvtss_f32 (_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y, last)));
+                finite[i] = finite[i] && std::isfinite (r);
+                out[i][step - (S - 1)] = r;
+            }
         }
     }
-    if (! finite)
-        return false;
 
-    _mm256_storeu_ps (states[0], sA);
-    _mm256_storeu_ps (states[1], sB);
-    for (int k = 0; k < S; ++k)
+    for (int i = 0; i < count; ++i)
     {
-        d.stateA[k] = states[0][k];
-        d.stateB[k] = states[1][k];
+        took[i] = finite[i];
+        if (! finite[i])
+            continue;
+        _mm256_storeu_ps (states[0], sA[i]);
+        _mm256_storeu_ps (states[1], sB[i]);
+        for (int k = 0; k < S; ++k)
+        {
+            d[i]->stateA[k] = states[0][k];
+            d[i]->stateB[k] = states[1][k];
+        }
+        d[i]->delayedOdd = odd[i];
     }
-    d.delayedOdd = odd;
-    return true;
 }
 #endif
 
@@ -96,10 +116,27 @@ inline bool runAcross (HalfbandDecimator& d, const float* in, int n, float* out)
 inline void run (HalfbandDecimator& d, const float* in, int n, float* out) noexcept
 {
 #if defined(TYVESSA_LANES_AVX2)
-    if (n > 0 && runAcross (d, in, n, out))
+    HalfbandDecimator* const one[] = { &d };
+    bool took = false;
+    if (n > 0)
+        runAcross<1> (one, &in, n, &out, &took);
+    if (took)
         return;
 #endif
     runPairs (d, in, n, out);
+}
+
+// run for two decimators over runs of one length, side by side.
+inline void runTwo (HalfbandDecimator* const* d, const float* const* in, int n, float* const* out) noexcept
+{
+    bool took[2] = { false, false };
+#if defined(TYVESSA_LANES_AVX2)
+    if (n > 0)
+        runAcross<2> (d, in, n, out, took);
+#endif
+    for (int i = 0; i < 2; ++i)
+        if (! took[i])
+            runPairs (*d[i], in[i], n, out[i]);
 }
 } // namespace decimation
 } // namespace TYVESSA_LANES_ISA

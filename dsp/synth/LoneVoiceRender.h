@@ -44,7 +44,7 @@ void saturateAcrossTime (AdaaTanh& state, const float* in, float* out, int n) no
     for (int s = 0; s < n; s += T)
     {
         const VT held = Adaa::held (L::load (in + s));
-        const D a = Adaa::antiderivative (toDouble (held));
+        const D a = Adaa::antiderivativeOf (held);
         L::store (held, x + 1 + s);
         L::storeD (a, now + s);
         L::store (toFloat (a), before + 1 + s);
@@ -77,12 +77,34 @@ public:
     // Two voices, each on its own as render() takes it but for the filters
     // of the paths both run, which step side by side: one voice's ladder is
     // a chain of dependent steps, and two such chains in one register take
-    // hardly longer than one.
+    // hardly longer than one. So do their oscillators' output one-poles,
+    // each a short chain of its own.
     static void renderPair (LoneVoice& a, LoneVoice& b, const float* pitchFactor, const float* semitones, int n,
                             float* const* out, int* stoppedAt) noexcept
     {
-        a.runUpToFilters (pitchFactor, semitones, n);
-        b.runUpToFilters (pitchFactor, semitones, n);
+        a.startSpan (pitchFactor, semitones, n);
+        b.startSpan (pitchFactor, semitones, n);
+        if (a.subSamples == b.subSamples && a.oscillatorsRunAlone() && b.oscillatorsRunAlone())
+        {
+            // Both voices' output one-poles side by side.
+            float outA[3][room], outB[3][room];
+            bool runsA[3], runsB[3];
+            a.runShapesAlone (outA, runsA);
+            b.runShapesAlone (outB, runsB);
+            Poles poles;
+            a.polesOf (outA, runsA, poles);
+            b.polesOf (outB, runsB, poles);
+            poles.run (a.subSamples);
+            a.mixOscillators (outA);
+            b.mixOscillators (outB);
+        }
+        else
+        {
+            a.runOscillatorsEither();
+            b.runOscillatorsEither();
+        }
+        a.filterPathsThatRun (a.filtersRun);
+        b.filterPathsThatRun (b.filtersRun);
         for (int p = 0; p < 3; ++p)
         {
             if (a.filtersRun[p] && b.filtersRun[p])
@@ -92,8 +114,7 @@ public:
             else if (b.filtersRun[p])
                 b.runFilterAlone (p);
         }
-        a.finish (out[0], stoppedAt[0]);
-        b.finish (out[1], stoppedAt[1]);
+        finishPair (a, b, out, stoppedAt);
     }
 
 private:
@@ -107,6 +128,22 @@ private:
 
     // The controls and the oscillators, up to each running filter's input.
     void runUpToFilters (const float* pitchFactor, const float* semitones, int n) noexcept
+    {
+        startSpan (pitchFactor, semitones, n);
+        runOscillatorsEither();
+        filterPathsThatRun (filtersRun);
+    }
+
+    void runOscillatorsEither() noexcept
+    {
+        if (oscillatorsRunAlone())
+            runOscillatorsAlone();
+        else
+            runOscillators();
+    }
+
+    // The span's controls, and the sub-samples the filters take.
+    void startSpan (const float* pitchFactor, const float* semitones, int n) noexcept
     {
         span = n;
         self->sideOut = 0.0f;
@@ -130,20 +167,52 @@ private:
                 for (int s = subSamples; s < maxSub; ++s)
                     input[p][s][0] = filtered[p][s][0] = 0.0f;
         }
-
-        if (oscillatorsRunAlone())
-            runOscillatorsAlone();
-        else
-            runOscillators();
-
-        filterPathsThatRun (filtersRun);
     }
 
     // From the filters' outputs on.
     void finish (float* out, int& stoppedAt) noexcept
     {
-        runOutputAlone (filtersRun, out);
+        float sample[room], base[maxSpan], between[2 * maxSpan];
+        runOutputAlone (filtersRun, sample);
+        end (decimate (sample, base, between), out, stoppedAt);
+    }
 
+    // finish() for two voices, their decimators side by side where they
+    // run alike.
+    static void finishPair (LoneVoice& a, LoneVoice& b, float* const* out, int* stoppedAt) noexcept
+    {
+        float sample[2][room], base[2][maxSpan], between[2][2 * maxSpan];
+        a.runOutputAlone (a.filtersRun, sample[0]);
+        b.runOutputAlone (b.filtersRun, sample[1]);
+        const int factor = a.factor, live = a.live;
+        if (factor > 1 && b.factor == factor && b.live == live)
+        {
+            SynthVoice& x = *a.self;
+            SynthVoice& y = *b.self;
+            const float* const in[] = { sample[0], sample[1] };
+            const float* const halfway[] = { between[0], between[1] };
+            float* const lower[] = { factor == 2 ? base[0] : between[0], factor == 2 ? base[1] : between[1] };
+            float* const lowest[] = { base[0], base[1] };
+            HalfbandDecimator* const first[] = { factor == 2 ? &x.decimator2x : &x.decimator4xFirst,
+                                                 factor == 2 ? &y.decimator2x : &y.decimator4xFirst };
+            decimation::runTwo (first, in, factor / 2 * live, lower);
+            if (factor == 4)
+            {
+                HalfbandDecimator* const second[] = { &x.decimator4xSecond, &y.decimator4xSecond };
+                decimation::runTwo (second, halfway, live, lowest);
+            }
+            a.end (base[0], out[0], stoppedAt[0]);
+            b.end (base[1], out[1], stoppedAt[1]);
+            return;
+        }
+        a.end (a.decimate (sample[0], base[0], between[0]), out[0], stoppedAt[0]);
+        b.end (b.decimate (sample[1], base[1], between[1]), out[1], stoppedAt[1]);
+    }
+
+    // The de-click and the output from the base-rate samples on.
+    void end (const float* from, float* out, int& stoppedAt) noexcept
+    {
+        declickInto (from, out);
         stoppedAt = live;
         if (! self->active)
             self->reset();
@@ -175,20 +244,89 @@ private:
     void runOscillatorsAlone() noexcept
     {
         float out[3][room];
-        const float* const widths[3] = { &self->pulseWidth1, &self->pulseWidth2, &self->pulseWidth3 };
         bool runs[3];
+        runShapesAlone (out, runs);
+        Poles poles;
+        polesOf (out, runs, poles);
+        poles.run (subSamples);
+        mixOscillators (out);
+    }
+
+    // The output one-poles of running oscillators, their chains side by side.
+    struct Poles
+    {
+        static constexpr int most = 6; // three oscillators of each of two voices
+        float* chain[most];
+        Oscillator* owner[most];
+        int count = 0;
+
+        void run (int n) noexcept
+        {
+            switch (count)
+            {
+                case 1: runSideBySide<1> (n); break;
+                case 2: runSideBySide<2> (n); break;
+                case 3: runSideBySide<3> (n); break;
+                case 4: runSideBySide<4> (n); break;
+                case 5: runSideBySide<5> (n); break;
+                case 6: runSideBySide<6> (n); break;
+                default: break;
+            }
+        }
+
+        template <int many>
+        void runSideBySide (int n) noexcept
+        {
+            float y[(std::size_t) many], coefficient[(std::size_t) many];
+            for (int i = 0; i < many; ++i)
+            {
+                y[i] = owner[i]->output;
+                coefficient[i] = owner[i]->outputCoefficient;
+            }
+            for (int t = 0; t < n; ++t)
+            {
+                for (int i = 0; i < many; ++i)
+                {
+                    y[i] = y[i] + (chain[i][t] - y[i]) * coefficient[i];
+                    chain[i][t] = y[i];
+                }
+            }
+            for (int i = 0; i < many; ++i)
+                owner[i]->output = y[i];
+        }
+    };
+
+    // Each oscillator up to its output one-pole: out[p] gets 0 where it
+    // does not run.
+    void runShapesAlone (float (*out)[room], bool* runs) noexcept
+    {
+        const float* const widths[3] = { &self->pulseWidth1, &self->pulseWidth2, &self->pulseWidth3 };
+        Chain chain[3];
         for (int p = 0; p < 3; ++p)
-            runs[p] = runOscillatorAlone (p, *widths[p], out[p]);
+            runs[p] = advancesOf (p, *widths[p], chain[p], out[p]);
+        runPhaseChains (chain, runs);
+        for (int p = 0; p < 3; ++p)
+            if (runs[p])
+                runShape (p, chain[p], out[p]);
+    }
 
-        // Each running oscillator's output one-pole, the chains side by
-        // side; a resting one stays at 0.
-        if (runs[0] && runs[1] && runs[2])
-            runOutputPoles<3> (out, runs);
-        else if (int (runs[0]) + int (runs[1]) + int (runs[2]) == 2)
-            runOutputPoles<2> (out, runs);
-        else
-            runOutputPoles<1> (out, runs);
+    // The running oscillators' one-poles join poles (a resting one's output
+    // stays at 0).
+    void polesOf (float (*out)[room], const bool* runs, Poles& poles) noexcept
+    {
+        for (int p = 0; p < 3; ++p)
+        {
+            if (runs[p])
+            {
+                poles.chain[poles.count] = out[p];
+                poles.owner[poles.count++] = &vco (p);
+            }
+        }
+    }
 
+    // From the oscillators' outputs to the filters' inputs.
+    void mixOscillators (float (*out)[room]) noexcept
+    {
         // The filter FM sources, one sub-sample old, before each sample
         // (only filter FM reads them).
         float* const last[3] = { &self->lastVco1, &self->lastVco2, &self->lastVco3 };
@@ -223,46 +361,18 @@ private:
         }
     }
 
-    // The output one-poles of the first `count` running oscillators (all
-    // that run), side by side.
-    template <int count>
-    void runOutputPoles (float (*out)[room], const bool* runs) noexcept
+    // One oscillator's phase chain over the span: each sub-sample's
+    // increment and advance, then its phase.
+    struct Chain
     {
-        float* chain[(std::size_t) count];
-        Oscillator* owner[(std::size_t) count];
-        int n = 0;
-        for (int p = 0; p < 3 && n < count; ++p)
-        {
-            if (runs[p])
-            {
-                chain[n] = out[p];
-                owner[n++] = &vco (p);
-            }
-        }
-        if (n < count)
-            return;
-        float y[(std::size_t) count], coefficient[(std::size_t) count];
-        for (int i = 0; i < count; ++i)
-        {
-            y[i] = owner[i]->output;
-            coefficient[i] = owner[i]->outputCoefficient;
-        }
-        for (int t = 0; t < subSamples; ++t)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                y[i] = y[i] + (chain[i][t] - y[i]) * coefficient[i];
-                chain[i][t] = y[i];
-            }
-        }
-        for (int i = 0; i < count; ++i)
-            owner[i]->output = y[i];
-    }
+        double phase[room], increment[room], advance[room];
+        bool plain; // every advance in [0, 1)
+    };
 
-    // Oscillator p over the span: its phases sample by sample, its shape and
-    // saturator across time, up to its output one-pole (which the caller
-    // runs). out gets 0 where it does not run. Gives whether it runs.
-    bool runOscillatorAlone (int p, float width, float* out) noexcept
+    // Oscillator p's advances over the span (nothing in them waits on the
+    // phase, whose chain then runs on its own). Gives whether it runs; out
+    // gets 0 where it does not.
+    bool advancesOf (int p, float width, Chain& chain, float* out) noexcept
     {
         Oscillator& o = vco (p);
         const bool runs = live > 0 && c.runs[p][0][0];
@@ -280,19 +390,27 @@ private:
         }
 
         // The increments as each sample's pitch sets them, then each
-        // sub-sample's advance: nothing in them waits on the phase, whose
-        // chain then runs on its own.
-        double step[maxSpan], phase[room], increment[room], advance[room];
+        // sub-sample's advance.
+        double step[maxSpan];
+        double* const increment = chain.increment;
+        double* const advance = chain.advance;
         // An increment within [0, 0.5] and a drift scale within [0, 2) keep
         // every advance in [0, 1).
         bool plain = true;
         o.pulseWidth = width;
-        for (int j = 0; j < live; ++j)
+        const double* const hz = &c.hz[p][0][0];
+        // A pitch that holds over the span leaves the increment as it is
+        // at every sample.
+        const bool held = leavesFrequency (o, hz, live);
+        for (int j = 0; j < (held ? 0 : live); ++j)
         {
-            setFrequency (o, c.hz[p][j][0]);
+            setFrequency (o, hz[j]);
             step[j] = o.phaseIncrement;
             plain = plain & (step[j] >= 0.0) & (step[j] <= 0.5);
         }
+        const double heldStep = o.phaseIncrement;
+        if (held)
+            plain = (heldStep >= 0.0) & (heldStep <= 0.5);
         const auto scaleOf = [&plain] (float drift) noexcept {
             const double k = 1.0 + (double) drift;
             plain = plain & (k >= 0.0) & (k < 2.0);
@@ -316,17 +434,86 @@ private:
                 drifted = true;
             }
             const int end = (int) std::min<int64_t> (subSamples, (int64_t) s + quiet);
-            for (int t = s; t < end; ++t)
+            if (held)
             {
-                increment[t] = step[t >> shift];
-                advance[t] = scale * increment[t];
+                const double heldAdvance = scale * heldStep;
+                for (int t = s; t < end; ++t)
+                {
+                    increment[t] = heldStep;
+                    advance[t] = heldAdvance;
+                }
+            }
+            else
+            {
+                for (int t = s; t < end; ++t)
+                {
+                    increment[t] = step[t >> shift];
+                    advance[t] = scale * increment[t];
+                }
             }
             quiet -= end - s;
             s = end;
         }
         if (drifts)
             o.driftCounter = drifted ? std::max (last, 0) - quiet : counter + subSamples;
-        o.phase = runPhases (o.phase, advance, phase, subSamples, plain);
+        chain.plain = plain;
+        return true;
+    }
+
+    // The running oscillators' phase chains: side by side where every one
+    // is plain, so that their latencies overlap; else one by one.
+    void runPhaseChains (Chain* chain, const bool* runs) noexcept
+    {
+        bool plain = true;
+        for (int p = 0; p < 3; ++p)
+            plain = plain && (! runs[p] || (chain[p].plain && vco (p).phase >= 0.0 && vco (p).phase < 1.0));
+        const int running = int (runs[0]) + int (runs[1]) + int (runs[2]);
+        if (plain && running == 3)
+            runPlainChains<3> (chain, runs);
+        else if (plain && running == 2)
+            runPlainChains<2> (chain, runs);
+        else
+            for (int p = 0; p < 3; ++p)
+                if (runs[p])
+                    vco (p).phase = runPhases (vco (p).phase, chain[p].advance, chain[p].phase, subSamples, chain[p].plain);
+    }
+
+    // The chains of the first `many` running oscillators (all that run),
+    // each plain and starting in [0, 1), as runPhases takes them.
+    template <int many>
+    void runPlainChains (Chain* chain, const bool* runs) noexcept
+    {
+        Chain* of[(std::size_t) many];
+        double at[(std::size_t) many];
+        for (int p = 0, n = 0; p < 3 && n < many; ++p)
+        {
+            if (runs[p])
+            {
+                of[n] = chain + p;
+                at[n++] = vco (p).phase;
+            }
+        }
+        for (int s = 0; s < subSamples; ++s)
+        {
+            for (int i = 0; i < many; ++i)
+            {
+                of[i]->phase[s] = at[i];
+                const double q = at[i] + of[i]->advance[s];
+                at[i] = q >= 1.0 ? q - 1.0 : q;
+            }
+        }
+        for (int p = 0, n = 0; p < 3 && n < many; ++p)
+            if (runs[p])
+                vco (p).phase = at[n++];
+    }
+
+    // Oscillator p's shape and saturator across time from its phases, up to
+    // its output one-pole (which the caller runs).
+    void runShape (int p, Chain& chain, float* out) noexcept
+    {
+        Oscillator& o = vco (p);
+        double* const phase = chain.phase;
+        double* const increment = chain.increment;
         o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
         o.currentPulseWidth = o.pulseWidth;
         const int ticks = subSamples;
@@ -377,7 +564,33 @@ private:
         // A fixed count of pads: stores in place, not a call.
         for (int i = 0; i < T; ++i)
             out[ticks + i] = 0.0f;
-        return true;
+    }
+
+    // Whether setFrequency would leave o as it is at each of the n
+    // frequencies: each a NaN or within the dead band of o's
+    // (false for fewer than T, which take the sample-by-sample way).
+    static bool leavesFrequency (const Oscillator& o, const double* hz, int n) noexcept
+    {
+        using namespace lanes;
+        const auto f = L::splatD (o.frequency), band = L::splatD (0.0005);
+        return everyPack (n, [&] (int s) {
+            const auto h = L::loadD (hz + s);
+            return (h >= h) & ! (absD (h - f) < band);
+        });
+    }
+
+    // Whether no lane of fails (s) holds for any of n values, T at a time
+    // from s, the last T ending at the last value: false for fewer than T.
+    template <typename Fails>
+    static bool everyPack (int n, Fails&& fails) noexcept
+    {
+        if (n < T)
+            return false;
+        const VT zero = L::splat (0.0f);
+        auto failed = zero < zero;
+        for (int s = 0; s < n; s += T)
+            failed = failed | fails (std::min (s, n - T));
+        return ! lanes::any (failed);
     }
 
     // Oscillator::setFrequency, as the side-by-side oscillators follow it.
@@ -646,7 +859,8 @@ private:
         }
     }
 
-    void runOutputAlone (const bool* runs, float* out) noexcept
+    // From the filters' outputs to the sub-samples before the decimators.
+    void runOutputAlone (const bool* runs, float* sample) noexcept
     {
         using namespace lanes;
         SynthVoice& v = *self;
@@ -716,13 +930,10 @@ private:
             L::store (w + square * w * abs (w), x + s);
         }
 
-        float sample[room];
         saturateAcrossTime<VT, true> (v.outputSaturator, x, sample, subSamples);
         const VT makeup = L::splat (v.driveMakeup);
         for (int s = 0; s < subSamples; s += T)
             L::store (L::load (sample + s) * L::splat (1.15f) * makeup, sample + s);
-
-        decimateAndDeclick (sample, out);
     }
 
     // Each live sample's value once for each of its sub-samples.
@@ -739,13 +950,11 @@ private:
                 perSub[s++] = perSample[j];
     }
 
-    // Back to the base rate, the de-click of the join to whatever the voice
-    // played before, and the output.
-    void decimateAndDeclick (const float* sample, float* out) noexcept
+    // Back to the base rate (in base, by way of between at 4x): gives the
+    // base-rate samples.
+    const float* decimate (const float* sample, float* base, float* between) noexcept
     {
         SynthVoice& v = *self;
-        float base[maxSpan], between[2 * maxSpan];
-        const float* from = factor == 1 ? sample : base;
         if (factor == 2)
         {
             decimation::run (v.decimator2x, sample, live, base);
@@ -754,6 +963,25 @@ private:
         {
             decimation::run (v.decimator4xFirst, sample, 2 * live, between);
             decimation::run (v.decimator4xSecond, between, live, base);
+        }
+        return factor == 1 ? sample : base;
+    }
+
+    // The de-click of the join to whatever the voice played before, and the
+    // output.
+    void declickInto (const float* from, float* out) noexcept
+    {
+        SynthVoice& v = *self;
+        // Nothing left to de-click and every sample finite (the common
+        // case): the samples as they are.
+        if (! v.declickPending && ! ((v.declickOffset < 0.0f ? -v.declickOffset : v.declickOffset) > declick::floor)
+            && everyPack (live, [from] (int s) { return ! lanes::isFinite (L::load (from + s)); }))
+        {
+            std::copy (from, from + live, out);
+            std::fill (out + live, out + span, 0.0f);
+            v.declickOffset = 0.0f;
+            v.lastOut = from[live - 1];
+            return;
         }
 
         int brokenAt = span;

@@ -1,0 +1,99 @@
+#include "dsp/core/HalfbandDecimator.h"
+#include "dsp/lanes/DecimatorKernels.h"
+#include "dsp/lanes/KernelChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+// Two voices' decimators run side by side over runs of one length. Each
+// must give the bits of its own sample-pair form, state and all, and a run
+// that breaks one of them (a non-finite output) must leave the other's
+// run as it was and hand the broken one to the scalar form's repair.
+namespace
+{
+struct Case
+{
+    const char* name;
+    int pairs;
+    // The input sample (-1: none) of each decimator that goes non-finite.
+    int brokenAt[2];
+    float broken;
+};
+
+const Case cases[] = {
+    { "OnePair", 1, { -1, -1 }, 0.0f },
+    { "ShortRun", 5, { -1, -1 }, 0.0f },
+    { "FullSpan", 16, { -1, -1 }, 0.0f },
+    { "TwoOfFourX", 32, { -1, -1 }, 0.0f },
+    { "FirstBrokenByNaN", 16, { 7, -1 }, std::numeric_limits<float>::quiet_NaN() },
+    { "SecondBrokenByInfinity", 16, { -1, 20 }, std::numeric_limits<float>::infinity() },
+    { "BothBrokenOnTheLastPair", 16, { 30, 30 }, std::numeric_limits<float>::infinity() },
+    { "BothLeftAnInfinityForTheNextRun", 16, { 31, 31 }, std::numeric_limits<float>::infinity() },
+};
+
+uint32_t bitsOf (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+class DecimatorAcrossTime : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P (DecimatorAcrossTime, TwoSideBySideGiveEachOnesOwnBits)
+{
+    if (! lanes::kernelsAvailable (lanes::Kernels::avx2))
+        GTEST_SKIP() << "no AVX2 here";
+    const Case& c = GetParam();
+    std::mt19937 random (1234);
+    std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+
+    // Each with a state of its own from a warm-up.
+    HalfbandDecimator wide[2], alone[2];
+    for (int i = 0; i < 2; ++i)
+        for (int t = 0; t < 40 + 7 * i; ++t)
+            wide[i].process (level (random), level (random));
+    std::vector<float> in[2], out[2], expected[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        alone[i] = wide[i];
+        in[i].resize ((std::size_t) (2 * c.pairs));
+        for (float& x : in[i])
+            x = level (random);
+        if (c.brokenAt[i] >= 0)
+            in[i][(std::size_t) c.brokenAt[i]] = c.broken;
+        out[i].assign ((std::size_t) c.pairs, -7.0f);
+        for (int t = 0; t < c.pairs; ++t)
+            expected[i].push_back (alone[i].process (in[i][(std::size_t) (2 * t)], in[i][(std::size_t) (2 * t + 1)]));
+    }
+
+    HalfbandDecimator* const d[] = { &wide[0], &wide[1] };
+    const float* const from[] = { in[0].data(), in[1].data() };
+    float* const to[] = { out[0].data(), out[1].data() };
+    tyvtest::decimateTwoAvx2 (d, from, c.pairs, to);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int t = 0; t < c.pairs; ++t)
+            EXPECT_EQ (bitsOf (out[i][(std::size_t) t]), bitsOf (expected[i][(std::size_t) t])) << "decimator " << i << ", output " << t;
+        for (int k = 0; k < HalfbandDecimator::sectionsPerBranch; ++k)
+        {
+            EXPECT_EQ (bitsOf (wide[i].stateA[k]), bitsOf (alone[i].stateA[k])) << "decimator " << i << ", section A" << k;
+            EXPECT_EQ (bitsOf (wide[i].stateB[k]), bitsOf (alone[i].stateB[k])) << "decimator " << i << ", section B" << k;
+        }
+        EXPECT_EQ (bitsOf (wide[i].delayedOdd), bitsOf (alone[i].delayedOdd)) << "decimator " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Runs, DecimatorAcrossTime, ::testing::ValuesIn (cases),
+                          [] (const ::testing::TestParamInfo<Case>& run) { return std::string (run.param.name); });
+} // namespace
