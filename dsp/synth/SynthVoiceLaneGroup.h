@@ -301,7 +301,7 @@ protected:
         for (int j = 0; j < span; ++j)
         {
             bool own[(std::size_t) W];
-            const bool anyOwn = fastControl (j, pitchFactor[j], stopping[j], spanLanes, own);
+            const bool anyOwn = fastControl (j, pitchFactor[j], semitones[j], stopping[j], spanLanes, own);
 
             for (int i = 0; i < (anyOwn ? count : 0); ++i)
             {
@@ -477,7 +477,7 @@ protected:
         fast.glide[i] = v.glideFrequency;
         fast.target[i] = v.targetFrequency;
         fast.pending[i] = v.noteRefreshPending;
-        fast.driftOctaves[i] = paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
+        fast.driftOctaves[i] = driftOctavesOf (v);
     }
 
     // The lanes by what stays as it is over the span.
@@ -570,7 +570,8 @@ protected:
     // needs the voice's own control instead (stopping: the lanes whose
     // envelopes end the note here). Gives whether some lane needs its own
     // control.
-    bool fastControl (int j, float pitchFactor, typename L::M stopping, const SpanLanes& spanLanes, bool* own) noexcept
+    bool fastControl (int j, float pitchFactor, float semitones, typename L::M stopping, const SpanLanes& spanLanes,
+                      bool* own) noexcept
     {
         using namespace lanes;
         using D = typename L::D;
@@ -578,11 +579,17 @@ protected:
         using M = typename L::M;
 
         const U counter = L::loadI (fast.counter);
-        const M refresh = equal (counter & L::splatU (31u), L::splatU (0u));
         // Lanes the voice's own control takes keep their values for it.
-        const M ownLanes = refresh | stopping | L::mask (fast.pending) | spanLanes.vibrato;
+        const M ownLanes = stopping | L::mask (fast.pending) | spanLanes.vibrato;
         L::storeMask (ownLanes, own);
         const bool anyOwn = any (ownLanes & spanLanes.voices);
+
+        // The pitch refresh every 32 samples is the voice's own step; the
+        // rest of the sample goes on side by side with what it leaves.
+        const M playing = lessSigned (L::splatU ((uint32_t) j), L::loadI (c.stopAt));
+        const M refresh = equal (counter & L::splatU (31u), L::splatU (0u)) & playing & ! ownLanes;
+        if (any (refresh))
+            refreshPitches (refresh, semitones);
 
         const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
         L::storeI (select (ownLanes, counter, next), fast.counter);
@@ -632,6 +639,28 @@ protected:
         }
         L::store (L::load (fast.driftOctaves), c.driftOctaves[j]);
         return anyOwn;
+    }
+
+    // SynthVoice::refreshPitch on the lanes in `due` (playing voices), and
+    // the lane copies of what it moves.
+    void refreshPitches (typename L::M due, float semitones) noexcept
+    {
+        bool refreshes[(std::size_t) W];
+        L::storeMask (due, refreshes);
+        for (int i = 0; i < count; ++i)
+        {
+            if (! refreshes[i])
+                continue;
+            SynthVoice& v = *voices[i];
+            v.refreshPitch (settings, semitones);
+            fast.target[i] = v.targetFrequency;
+            fast.driftOctaves[i] = driftOctavesOf (v);
+        }
+    }
+
+    float driftOctavesOf (const SynthVoice& v) const noexcept
+    {
+        return paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
     }
 
     // One tick of both voice LFOs on the lanes the side-by-side control
