@@ -505,9 +505,13 @@ protected:
         const U counter = L::loadI (fast.counter);
         const V key = L::load (fast.keyOctaves), velocity = L::load (fast.velocity);
         const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
+        // Kept in registers and stored from them at every sample: read back
+        // from the bytes loadFastControl wrote lane by lane, they would
+        // wait on those stores at every sample.
         M runs[3];
         for (int p = 0; p < 3; ++p)
             runs[p] = L::mask (fast.runs[p]);
+        const M sync = L::mask (fast.sync);
 
         for (int j = 0; j < span; ++j)
         {
@@ -559,9 +563,9 @@ protected:
             {
                 const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
                 L::store (fast.path[p].gateGain ? a[p] : shaped, c.gain[p][j]);
-                std::memcpy (c.runs[p][j], fast.runs[p], sizeof (fast.runs[p]));
+                L::storeMask (runs[p], c.runs[p][j]);
             }
-            std::memcpy (c.sync[j], fast.sync, sizeof (fast.sync));
+            L::storeMask (sync, c.sync[j]);
         }
     }
 
