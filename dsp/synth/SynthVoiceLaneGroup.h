@@ -592,14 +592,19 @@ protected:
         // rest of the sample goes on side by side with what it leaves.
         const M playing = lessSigned (L::splatU ((uint32_t) j), L::loadI (c.stopAt));
         const M refresh = equal (counter & L::splatU (31u), L::splatU (0u)) & playing & ! ownLanes;
+        D target = L::loadD (fast.target);
         if (any (refresh))
-            refreshPitches (refresh, semitones);
+        {
+            V driftOctaves = L::load (fast.driftOctaves);
+            refreshPitches (refresh, semitones, target, driftOctaves);
+            L::storeD (target, fast.target);
+            L::store (driftOctaves, fast.driftOctaves);
+        }
 
         const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
         L::storeI (select (ownLanes, counter, next), fast.counter);
 
         // Portamento, a one-pole in Hz.
-        const D target = L::loadD (fast.target);
         const D before = L::loadD (fast.glide);
         D glide = select (before > L::splatD (0.0), before, target);
         glide = fast.glides ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
@@ -646,9 +651,14 @@ protected:
     }
 
     // SynthVoice::refreshPitch on the lanes in `due` (playing voices), and
-    // the lane copies of what it moves.
-    void refreshPitches (typename L::M due, float semitones) noexcept
+    // what it moves into their lanes of target and driftOctaves. Blended in
+    // registers: written lane by lane to memory, the wide reads that follow
+    // would wait on those writes.
+    void refreshPitches (typename L::M due, float semitones, typename L::D& target, V& driftOctaves) noexcept
     {
+        static_assert (W <= 16, "a lane index for every lane");
+        alignas (64) static constexpr int32_t laneIndex[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+        const auto index = L::loadI (laneIndex);
         bool refreshes[(std::size_t) W];
         L::storeMask (due, refreshes);
         for (int i = 0; i < count; ++i)
@@ -657,8 +667,9 @@ protected:
                 continue;
             SynthVoice& v = *voices[i];
             v.refreshPitch (settings, semitones);
-            fast.target[i] = v.targetFrequency;
-            fast.driftOctaves[i] = driftOctavesOf (v);
+            const auto lane = lanes::equal (index, L::splatU ((uint32_t) i));
+            target = lanes::select (lane, L::splatD (v.targetFrequency), target);
+            driftOctaves = lanes::select (lane, L::splat (driftOctavesOf (v)), driftOctaves);
         }
     }
 
