@@ -45,18 +45,44 @@ struct EnvelopeLanes
     // at (e, i) gives envelope e of lane i, for e < rows and i < lanesPerRow,
     // row after row, or null for a lane that only pads the set (it stays
     // idle and is never stored); so do the lanes past the rows.
+    //
+    // A row whose envelopes are, lane by lane, those of an earlier row
+    // (often: a voice's paths share their settings) is not loaded: its
+    // groups are copies of that row's from the start.
     template <typename Get>
     void load (int rows, int lanesPerRow, Get&& at) noexcept
     {
+        constexpr int maxRows = 8;
+        // Row e's first group, when the row is a copy of an earlier one.
+        int rowCopies[maxRows] = { -1, -1, -1, -1, -1, -1, -1, -1 };
+        const bool byRow = rows <= maxRows && lanesPerRow % width == 0;
+        const int groupsPerRow = lanesPerRow / width;
         int k = 0;
         for (int e = 0; e < rows; ++e)
+        {
+            const int from = byRow ? earlierAlike (e, lanesPerRow, at) : -1;
+            if (from >= 0)
+            {
+                rowCopies[e] = from * groupsPerRow;
+                k += lanesPerRow;
+                continue;
+            }
             for (int i = 0; i < lanesPerRow; ++i)
                 loadLane (k++, at (e, i));
+        }
         for (; k < N; ++k)
             loadLane (k, nullptr);
         tickingCount = copyingCount = 0;
         for (int g = 0; g < groups; ++g)
         {
+            const int e = byRow && groupsPerRow > 0 ? g / groupsPerRow : rows;
+            if (e < rows && rowCopies[e] >= 0)
+            {
+                // The same state as that row's group: the same original.
+                copyOf[g] = copyOf[rowCopies[e] + g % groupsPerRow];
+                copying[copyingCount++] = g;
+                continue;
+            }
             copyOf[g] = g;
             for (int t = 0; t < tickingCount; ++t)
             {
@@ -108,6 +134,35 @@ struct EnvelopeLanes
                 }
             }
         }
+    }
+
+    // An earlier row whose envelopes row e's equal bit for bit, lane by
+    // lane, in everything loadLane reads, or -1.
+    template <typename Get>
+    static int earlierAlike (int e, int lanesPerRow, Get& at) noexcept
+    {
+        for (int from = 0; from < e; ++from)
+        {
+            bool same = true;
+            for (int i = 0; i < lanesPerRow && same; ++i)
+                same = alike (at (e, i), at (from, i));
+            if (same)
+                return from;
+        }
+        return -1;
+    }
+
+    static bool alike (const Adsr* a, const Adsr* b) noexcept
+    {
+        if (a == nullptr || b == nullptr)
+            return a == b;
+        // attack .. level lie side by side (with the release, which a tick
+        // does not read: comparing it too only asks more).
+        constexpr std::size_t span = offsetof (Adsr, level) + sizeof (float) - offsetof (Adsr, attack);
+        static_assert (span == 9 * sizeof (float) && offsetof (Adsr, attack) < offsetof (Adsr, sustain)
+                           && offsetof (Adsr, gateCoefficient) < offsetof (Adsr, level),
+                       "the envelope's floats lie side by side");
+        return std::memcmp (&a->attack, &b->attack, span) == 0 && a->stage == b->stage && a->gateMode == b->gateMode;
     }
 
     void loadLane (int i, const Adsr* e) noexcept

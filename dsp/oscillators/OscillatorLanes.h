@@ -190,8 +190,10 @@ struct OscillatorLanes
     void setLevel (int i, int32_t level) noexcept
     {
         constexpr int top = WavetableBank::numLevels - 1;
-        // 2^(n - 8) for n = 0 .. 8: products with them are exact.
-        constexpr double scale[top + 2] = { 1.0 / 256, 1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1.0 };
+        // 2^(n - 8) for n = 0 .. 8: products with them are exact. Static:
+        // as a local the table is written out afresh at every call, and the
+        // read that follows waits on that write.
+        static constexpr double scale[top + 2] = { 1.0 / 256, 1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1.0 };
         constexpr double unbounded = std::numeric_limits<double>::infinity();
         level = level < 0 ? 0 : (level > top ? top : level);
         const double rate = sampleRate[i];

@@ -322,7 +322,12 @@ void SynthVoice::refreshTargetFrequency (const SynthSettings& settings) noexcept
     const float cents = ageFactor * pitchOffsetCents * (1.6f * d + 0.4f) + (16.0f * d + 1.2f) * driftNoise2
                         + detuneCents;
     const double semis = (double) note - 69.0 + (double) tuningOffset + (double) lastSemitoneOffset;
-    const double f = 440.0 * std::exp2 (semis / 12.0) * std::exp2 ((double) cents / 1200.0);
+    if (! (semis == refreshSemitones))
+    {
+        refreshSemitones = semis;
+        refreshKeyRatio = std::exp2 (semis / 12.0);
+    }
+    const double f = 440.0 * refreshKeyRatio * std::exp2 ((double) cents / 1200.0);
 
     // A broken setting keeps the last good pitch.
     if (f > 0.0 && std::isfinite (f))

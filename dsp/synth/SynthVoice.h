@@ -83,6 +83,10 @@ struct SynthVoice
     float cutoffScale = 1.0f, resonanceScale = 1.0f;
     float driftCoeff = 0.00384f;
     double targetFrequency = 440.0;
+    // The note's semitones from A4 at the last pitch refresh and 2^(them / 12):
+    // a held note refreshes with the same semitones, whose power is kept
+    // rather than worked out again. NaN until the first refresh.
+    double refreshSemitones = std::numeric_limits<double>::quiet_NaN(), refreshKeyRatio = 1.0;
     float driveGain = 0.65f;
     float driveMakeup = 1.0f;
     float subLevel = 0.0f;
@@ -195,6 +199,12 @@ struct SynthVoice
     bool analogControl (const SynthSettings& settings, const synthvoice::AnalogSettings& paths, float pitchFactor,
                         float semitones, const float f[3], float a[3], bool idleAfterTick,
                         synthvoice::AnalogControl& c, bool resetWhenSilent = true) noexcept;
+
+    // The pitch refresh analogControl runs every 32 samples: the drift
+    // noise moves on, and the target frequency follows it and the semitone
+    // offset given. Out of line, so that a side-by-side control that runs
+    // the rest of the sample itself rounds as the voice does.
+    void refreshPitch (const SynthSettings& settings, float semitones) noexcept;
 
     // The rest of an analog sample after its control c (as analogControl
     // gave it, or an owner that runs the control a span at a time): filter

@@ -301,7 +301,7 @@ protected:
         for (int j = 0; j < span; ++j)
         {
             bool own[(std::size_t) W];
-            const bool anyOwn = fastControl (j, pitchFactor[j], stopping[j], spanLanes, own);
+            const bool anyOwn = fastControl (j, pitchFactor[j], semitones[j], stopping[j], spanLanes, own);
 
             for (int i = 0; i < (anyOwn ? count : 0); ++i)
             {
@@ -477,7 +477,7 @@ protected:
         fast.glide[i] = v.glideFrequency;
         fast.target[i] = v.targetFrequency;
         fast.pending[i] = v.noteRefreshPending;
-        fast.driftOctaves[i] = paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
+        fast.driftOctaves[i] = driftOctavesOf (v);
     }
 
     // The lanes by what stays as it is over the span.
@@ -505,9 +505,13 @@ protected:
         const U counter = L::loadI (fast.counter);
         const V key = L::load (fast.keyOctaves), velocity = L::load (fast.velocity);
         const V pressure = L::load (fast.pressure), timbre = L::load (fast.timbre);
+        // Kept in registers and stored from them at every sample: read back
+        // from the bytes loadFastControl wrote lane by lane, they would
+        // wait on those stores at every sample.
         M runs[3];
         for (int p = 0; p < 3; ++p)
             runs[p] = L::mask (fast.runs[p]);
+        const M sync = L::mask (fast.sync);
 
         for (int j = 0; j < span; ++j)
         {
@@ -559,9 +563,9 @@ protected:
             {
                 const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
                 L::store (fast.path[p].gateGain ? a[p] : shaped, c.gain[p][j]);
-                std::memcpy (c.runs[p][j], fast.runs[p], sizeof (fast.runs[p]));
+                L::storeMask (runs[p], c.runs[p][j]);
             }
-            std::memcpy (c.sync[j], fast.sync, sizeof (fast.sync));
+            L::storeMask (sync, c.sync[j]);
         }
     }
 
@@ -570,7 +574,8 @@ protected:
     // needs the voice's own control instead (stopping: the lanes whose
     // envelopes end the note here). Gives whether some lane needs its own
     // control.
-    bool fastControl (int j, float pitchFactor, typename L::M stopping, const SpanLanes& spanLanes, bool* own) noexcept
+    bool fastControl (int j, float pitchFactor, float semitones, typename L::M stopping, const SpanLanes& spanLanes,
+                      bool* own) noexcept
     {
         using namespace lanes;
         using D = typename L::D;
@@ -578,17 +583,28 @@ protected:
         using M = typename L::M;
 
         const U counter = L::loadI (fast.counter);
-        const M refresh = equal (counter & L::splatU (31u), L::splatU (0u));
         // Lanes the voice's own control takes keep their values for it.
-        const M ownLanes = refresh | stopping | L::mask (fast.pending) | spanLanes.vibrato;
+        const M ownLanes = stopping | L::mask (fast.pending) | spanLanes.vibrato;
         L::storeMask (ownLanes, own);
         const bool anyOwn = any (ownLanes & spanLanes.voices);
+
+        // The pitch refresh every 32 samples is the voice's own step; the
+        // rest of the sample goes on side by side with what it leaves.
+        const M playing = lessSigned (L::splatU ((uint32_t) j), L::loadI (c.stopAt));
+        const M refresh = equal (counter & L::splatU (31u), L::splatU (0u)) & playing & ! ownLanes;
+        D target = L::loadD (fast.target);
+        if (any (refresh))
+        {
+            V driftOctaves = L::load (fast.driftOctaves);
+            refreshPitches (refresh, semitones, target, driftOctaves);
+            L::storeD (target, fast.target);
+            L::store (driftOctaves, fast.driftOctaves);
+        }
 
         const U next = (counter + L::splatU (1u)) & L::splatU (0x3fffffffu);
         L::storeI (select (ownLanes, counter, next), fast.counter);
 
         // Portamento, a one-pole in Hz.
-        const D target = L::loadD (fast.target);
         const D before = L::loadD (fast.glide);
         D glide = select (before > L::splatD (0.0), before, target);
         glide = fast.glides ? glide + (target - glide) * L::loadD (fast.glideCoeff) : target;
@@ -632,6 +648,34 @@ protected:
         }
         L::store (L::load (fast.driftOctaves), c.driftOctaves[j]);
         return anyOwn;
+    }
+
+    // SynthVoice::refreshPitch on the lanes in `due` (playing voices), and
+    // what it moves into their lanes of target and driftOctaves. Blended in
+    // registers: written lane by lane to memory, the wide reads that follow
+    // would wait on those writes.
+    void refreshPitches (typename L::M due, float semitones, typename L::D& target, V& driftOctaves) noexcept
+    {
+        static_assert (W <= 16, "a lane index for every lane");
+        alignas (64) static constexpr int32_t laneIndex[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+        const auto index = L::loadI (laneIndex);
+        bool refreshes[(std::size_t) W];
+        L::storeMask (due, refreshes);
+        for (int i = 0; i < count; ++i)
+        {
+            if (! refreshes[i])
+                continue;
+            SynthVoice& v = *voices[i];
+            v.refreshPitch (settings, semitones);
+            const auto lane = lanes::equal (index, L::splatU ((uint32_t) i));
+            target = lanes::select (lane, L::splatD (v.targetFrequency), target);
+            driftOctaves = lanes::select (lane, L::splat (driftOctavesOf (v)), driftOctaves);
+        }
+    }
+
+    float driftOctavesOf (const SynthVoice& v) const noexcept
+    {
+        return paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
     }
 
     // One tick of both voice LFOs on the lanes the side-by-side control

@@ -391,6 +391,16 @@ void SynthVoice::followOversampling (const SynthSettings& settings) noexcept
         switchOversampling (wanted, settings);
 }
 
+void SynthVoice::refreshPitch (const SynthSettings& settings, float semitones) noexcept
+{
+    driftSeed = voicenoise::xorshiftLeft (driftSeed);
+    const float r = voicenoise::signedUnit (driftSeed);
+    driftNoise1 += (r - driftNoise1) * driftCoeff;
+    driftNoise2 += (driftNoise1 - driftNoise2) * driftCoeff;
+    lastSemitoneOffset = semitones;
+    refreshTargetFrequency (settings);
+}
+
 [[gnu::always_inline]] inline bool SynthVoice::controlSample (const SynthSettings& settings,
                                                               const synthvoice::AnalogSettings& paths,
                                                               float pitchFactor, float semitones, const float f[3],
@@ -433,12 +443,7 @@ void SynthVoice::followOversampling (const SynthSettings& settings) noexcept
     // Pitch and drift, every 32 samples.
     if ((sampleCounter & 31) == 0)
     {
-        driftSeed = voicenoise::xorshiftLeft (driftSeed);
-        const float r = voicenoise::signedUnit (driftSeed);
-        driftNoise1 += (r - driftNoise1) * driftCoeff;
-        driftNoise2 += (driftNoise1 - driftNoise2) * driftCoeff;
-        lastSemitoneOffset = semitones;
-        refreshTargetFrequency (settings);
+        refreshPitch (settings, semitones);
     }
     else if (noteRefreshPending && semitones != lastSemitoneOffset)
     {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The envelopes of a voice group run a span at a time, and a group of lanes
@@ -53,16 +54,22 @@ uint32_t bitsOf (float x)
     return b;
 }
 
-class EnvelopeLanesTest : public ::testing::TestWithParam<Case>
+// The lanes load as one row of eight, or as two rows of four (envelopes
+// of two kinds for four voices): a row alike lane by lane to an earlier one
+// is not loaded but copies it.
+class EnvelopeLanesTest : public ::testing::TestWithParam<std::tuple<Case, int>>
 {
 };
 
 TEST_P (EnvelopeLanesTest, EveryLaneTicksAsItsEnvelopeAlone)
 {
-    const Case& c = GetParam();
+    const Case& c = std::get<0> (GetParam());
+    const int rows = std::get<1> (GetParam());
+    const int lanesPerRow = lanesUnderTest / rows;
     Adsr alone[lanesUnderTest], kept[lanesUnderTest];
     for (int i = 0; i < lanesUnderTest; ++i)
         alone[i] = kept[i] = envelopeFor (c.lanes[(std::size_t) i % c.lanes.size()]);
+    const auto at = [&kept, lanesPerRow] (int e, int i) -> Adsr* { return &kept[e * lanesPerRow + i]; };
 
     // Spans of odd lengths, the state handed back and forth between them.
     const int spans[] = { 16, 1, 7, 16, 3, 16, 16, 11 };
@@ -72,11 +79,11 @@ TEST_P (EnvelopeLanesTest, EveryLaneTicksAsItsEnvelopeAlone)
     {
         const int n = spans[k++ % (int) (sizeof (spans) / sizeof (spans[0]))];
         voicelanes::EnvelopeLanes<lanesUnderTest, lanes::F4> envelopes;
-        envelopes.load (1, lanesUnderTest, [&kept] (int, int i) -> Adsr* { return &kept[i]; });
+        envelopes.load (rows, lanesPerRow, at);
         float levels[maxSpan][lanesUnderTest];
         int32_t stages[maxSpan][lanesUnderTest];
         envelopes.run (n, &levels[0][0], &stages[0][0]);
-        envelopes.store (1, lanesUnderTest, [&kept] (int, int i) -> Adsr* { return &kept[i]; });
+        envelopes.store (rows, lanesPerRow, at);
 
         for (int j = 0; j < n; ++j, ++sample)
         {
@@ -148,14 +155,29 @@ const Case cases[] = {
         { 0.01f, 0.5f, 0.3f, 0.2f, Adsr::attackStage, 0.0f },
         { 0.05f, 0.5f, 0.3f, 0.2f, Adsr::attackStage, inf },
         { 0.0002f, 0.5f, 0.3f, 0.2f, Adsr::attackStage, 0.9f } } },
-    // Both groups alike: the second takes the first's results.
+    // Both groups (and as two rows, both rows) alike: the second takes the
+    // first's results.
     { "TwinGroups",
       { { 0.01f, 0.9f, 0.4f, 0.2f, Adsr::decayStage, 1.0f },
         { 0.01f, 0.6f, 0.3f, 0.2f, Adsr::decayStage, 0.8f },
         { 0.01f, 0.3f, 0.4f, 0.04f, Adsr::releaseStage, 0.9f },
         { 0.04f, 0.3f, 0.4f, 0.2f, Adsr::attackStage, 0.0f } } },
+    // As two rows, alike in every lane but the last: the second row is
+    // loaded, not taken as a copy of the first.
+    { "RowsAlikeButTheLastLane",
+      { { 0.01f, 0.9f, 0.4f, 0.2f, Adsr::decayStage, 1.0f },
+        { 0.01f, 0.6f, 0.3f, 0.2f, Adsr::sustainStage, 0.3f },
+        { 0.01f, 0.3f, 0.4f, 0.04f, Adsr::releaseStage, 0.9f },
+        { 0.04f, 0.3f, 0.4f, 0.2f, Adsr::attackStage, 0.0f },
+        { 0.01f, 0.9f, 0.4f, 0.2f, Adsr::decayStage, 1.0f },
+        { 0.01f, 0.6f, 0.3f, 0.2f, Adsr::sustainStage, 0.3f },
+        { 0.01f, 0.3f, 0.4f, 0.04f, Adsr::releaseStage, 0.9f },
+        { 0.04f, 0.3f, 0.4f, 0.2f, Adsr::attackStage, 0.5f } } },
 };
 
-INSTANTIATE_TEST_SUITE_P (Stages, EnvelopeLanesTest, ::testing::ValuesIn (cases),
-                          [] (const ::testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Stages, EnvelopeLanesTest, ::testing::Combine (::testing::ValuesIn (cases), ::testing::Values (1, 2)),
+                          [] (const ::testing::TestParamInfo<std::tuple<Case, int>>& info) {
+                              return std::string (std::get<0> (info.param).name)
+                                     + (std::get<1> (info.param) == 1 ? "_oneRow" : "_twoRows");
+                          });
 } // namespace
