@@ -17,6 +17,7 @@
 #include "dsp/filters/LadderAcrossTime.h"
 #include "dsp/synth/LoneVoiceControl.h"
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -314,14 +315,23 @@ private:
     // stays at 0).
     void polesOf (float (*out)[room], const bool* runs, Poles& poles) noexcept
     {
-        for (int p = 0; p < 3; ++p)
+        int which[3];
+        const int running = runningOscillators (runs, which);
+        for (int i = 0; i < running; ++i)
         {
-            if (runs[p])
-            {
-                poles.chain[poles.count] = out[p];
-                poles.owner[poles.count++] = &vco (p);
-            }
+            poles.chain[poles.count] = out[which[i]];
+            poles.owner[poles.count++] = &vco (which[i]);
         }
+    }
+
+    // The running oscillators in order into which: gives how many run.
+    static int runningOscillators (const bool* runs, int* which) noexcept
+    {
+        int n = 0;
+        for (int p = 0; p < 3; ++p)
+            if (runs[p])
+                which[n++] = p;
+        return n;
     }
 
     // From the oscillators' outputs to the filters' inputs.
@@ -483,28 +493,37 @@ private:
     template <int many>
     void runPlainChains (Chain* chain, const bool* runs) noexcept
     {
-        Chain* of[(std::size_t) many];
+        int which[3];
+        runningOscillators (runs, which);
         double at[(std::size_t) many];
-        for (int p = 0, n = 0; p < 3 && n < many; ++p)
+        const double* advance[(std::size_t) many];
+        double* phase[(std::size_t) many];
+        for (int i = 0; i < many; ++i)
         {
-            if (runs[p])
-            {
-                of[n] = chain + p;
-                at[n++] = vco (p).phase;
-            }
+            at[i] = vco (which[i]).phase;
+            advance[i] = chain[which[i]].advance;
+            phase[i] = chain[which[i]].phase;
         }
-        for (int s = 0; s < subSamples; ++s)
+        runPlainSideBySide<many> (at, advance, phase, subSamples);
+        for (int i = 0; i < many; ++i)
+            vco (which[i]).phase = at[i];
+    }
+
+    // `many` plain phase chains over n sub-samples side by side, so that
+    // their latencies overlap: each one's phase, then its advance, which
+    // leaves it below 2, so one wrap is all wrapped() would do.
+    template <int many>
+    static void runPlainSideBySide (double* at, const double* const* advance, double* const* phase, int n) noexcept
+    {
+        for (int s = 0; s < n; ++s)
         {
             for (int i = 0; i < many; ++i)
             {
-                of[i]->phase[s] = at[i];
-                const double q = at[i] + of[i]->advance[s];
+                phase[i][s] = at[i];
+                const double q = at[i] + advance[i][s];
                 at[i] = q >= 1.0 ? q - 1.0 : q;
             }
         }
-        for (int p = 0, n = 0; p < 3 && n < many; ++p)
-            if (runs[p])
-                vco (p).phase = at[n++];
     }
 
     // Oscillator p's shape and saturator across time from its phases, up to
@@ -632,13 +651,7 @@ private:
     {
         if (plain && at >= 0.0 && at < 1.0)
         {
-            // Below 2, so one wrap is all wrapped() would do.
-            for (int s = 0; s < n; ++s)
-            {
-                phase[s] = at;
-                const double q = at + advance[s];
-                at = q >= 1.0 ? q - 1.0 : q;
-            }
+            runPlainSideBySide<1> (&at, &advance, &phase, n);
             return at;
         }
         for (int s = 0; s < n; ++s)
@@ -974,7 +987,7 @@ private:
         SynthVoice& v = *self;
         // Nothing left to de-click and every sample finite (the common
         // case): the samples as they are.
-        if (! v.declickPending && ! ((v.declickOffset < 0.0f ? -v.declickOffset : v.declickOffset) > declick::floor)
+        if (! v.declickPending && ! (std::abs (v.declickOffset) > declick::floor)
             && everyPack (live, [from] (int s) { return ! lanes::isFinite (L::load (from + s)); }))
         {
             std::copy (from, from + live, out);
@@ -996,7 +1009,7 @@ private:
             v.declickOffset = v.declickPending ? v.lastOut - r : v.declickOffset;
             v.declickPending = false;
             const float offset = v.declickOffset;
-            const bool matters = (offset < 0.0f ? -offset : offset) > declick::floor;
+            const bool matters = std::abs (offset) > declick::floor;
             r = matters ? r + offset : r;
             v.declickOffset = matters ? offset * v.declickCoeff : 0.0f;
 
