@@ -245,15 +245,47 @@ inline void splitWhole (F4 x, U4& whole, F4& fraction) noexcept
 
 // catmullRom's arithmetic, term for term, a result that is not finite read
 // as 0.
-inline F4 curve (F4 ym1, F4 y0, F4 y1, F4 y2, F4 t) noexcept
+template <typename V>
+inline V curve (V ym1, V y0, V y1, V y2, V t) noexcept
 {
-    const F4 half = lanes::splat (0.5f);
-    const F4 c1 = half * (y1 - ym1);
-    const F4 c2 = ym1 - lanes::splat (2.5f) * y0 + lanes::splat (2.0f) * y1 - half * y2;
-    const F4 c3 = lanes::splat (1.5f) * (y0 - y1) + half * (y2 - ym1);
-    const F4 read = ((c3 * t + c2) * t + c1) * t + y0;
-    return lanes::select (lanes::isFinite (read), read, lanes::splat (0.0f));
+    using L = lanes::Wide<V>;
+    const V half = L::splat (0.5f);
+    const V c1 = half * (y1 - ym1);
+    const V c2 = ym1 - L::splat (2.5f) * y0 + L::splat (2.0f) * y1 - half * y2;
+    const V c3 = L::splat (1.5f) * (y0 - y1) + half * (y2 - ym1);
+    const V read = ((c3 * t + c2) * t + c1) * t + y0;
+    return lanes::select (lanes::isFinite (read), read, L::splat (0.0f));
 }
+
+#if defined(TYVESSA_LANES_AVX2)
+// Eight of modulatedReads' reads at once (from k on), where all their delays
+// round up to one whole number and their neighbours lie inside the line, as
+// the sweep nearly always leaves them: the same arithmetic, lane for lane.
+// Returns false, having written nothing, for the rest.
+using lanes::F8;
+
+inline bool eightInARow (const LineView& line, const float* delays, float* out, int k) noexcept
+{
+    const __m256 x = _mm256_loadu_ps (delays + k);
+    const __m256i whole = _mm256_cvttps_epi32 (x);
+    const __m256 fraction = _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole));
+    const __m256 between = _mm256_cmp_ps (fraction, _mm256_setzero_ps(), _CMP_GT_OQ);
+    const __m256i back = _mm256_sub_epi32 (whole, _mm256_castps_si256 (between)); // the delay rounded up
+    const int back0 = _mm256_cvtsi256_si32 (back);
+    if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (back, _mm256_set1_epi32 (back0))) != -1)
+        return false;
+    int first = line.position + k - back0;
+    first += first < 0 ? line.size : (first >= line.size ? -line.size : 0);
+    if (first < 1 || first > line.size - 10)
+        return false;
+    const F8 t { _mm256_and_ps (between, _mm256_sub_ps (_mm256_set1_ps (1.0f), fraction)) };
+    const float* d = line.data + first;
+    const F8 ym1 { _mm256_loadu_ps (d - 1) }, y0 { _mm256_loadu_ps (d) };
+    const F8 y1 { _mm256_loadu_ps (d + 1) }, y2 { _mm256_loadu_ps (d + 2) };
+    lanes::Wide<F8>::store (curve (ym1, y0, y1, y2, t), out + k);
+    return true;
+}
+#endif
 
 // The modulated reads of a run (count a multiple of four), where
 // catmullRomRead finds them for delays (at least 2) that lie inside the
@@ -271,8 +303,7 @@ inline void modulatedReads (const LineView& line, const float* delays, float* ou
     const F4 zero = lanes::splat (0.0f), unit = lanes::splat (1.0f);
     const float* d = line.data;
     const int lineSize = line.size, position = line.position;
-    for (int k = 0; k < count; k += 4)
-    {
+    const auto four = [&] (int k) noexcept {
         U4 whole;
         F4 fraction;
         splitWhole (lanes::load (delays + k), whole, fraction);
@@ -307,7 +338,18 @@ inline void modulatedReads (const LineView& line, const float* delays, float* ou
             y2 = lanes::make (at (i[0] + 2), at (i[1] + 2), at (i[2] + 2), at (i[3] + 2));
         }
         lanes::store (curve (ym1, y0, y1, y2, t), out + k);
-    }
+    };
+    int k = 0;
+#if defined(TYVESSA_LANES_AVX2)
+    for (; k + 8 <= count; k += 8)
+        if (! eightInARow (line, delays, out, k))
+        {
+            four (k);
+            four (k + 4);
+        }
+#endif
+    for (; k < count; k += 4)
+        four (k);
 }
 
 // n samples (1 .. longestStagedRun) stage by stage: the sweep, the
