@@ -675,7 +675,7 @@ protected:
 
     float driftOctavesOf (const SynthVoice& v) const noexcept
     {
-        return paths.drift > 0.001f ? paths.drift * 0.22f * v.driftNoise2 : 0.0f;
+        return synthvoice::driftOctaves (paths.drift, v.driftNoise2);
     }
 
     // One tick of both voice LFOs on the lanes the side-by-side control
@@ -1264,9 +1264,9 @@ protected:
     {
         constexpr int n = (int) sizeof...(Paths);
         // What set() reads and writes stays in lanes over the span.
-        filterlanes::SetLanes<V> setters[n];
-        int modes[n];
-        CutoffBases bases[n];
+        filterlanes::SetLanes<V> setters[(std::size_t) n];
+        int modes[(std::size_t) n];
+        CutoffBases bases[(std::size_t) n];
         for (int q = 0; q < n; ++q)
         {
             setters[q].load (groups[q]);

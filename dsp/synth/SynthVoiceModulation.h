@@ -50,6 +50,13 @@ inline void pathFrequencies (double base, float bend, const float lfoPitch[3], c
         hz[n] *= ratio[n];
 }
 
+// The drift's share of a filter's cutoff in octaves, from the paths' drift
+// depth and the voice's slow drift noise: one form for both controls.
+inline float driftOctaves (float drift, float noise) noexcept
+{
+    return drift > 0.001f ? drift * 0.22f * noise : 0.0f;
+}
+
 // A filter's cutoff sweep in octaves: its modulated cutoff, filter FM while
 // it is live and the drift. The cutoff is the base times 2^sweep where the
 // sweep moves it at all (else the factor is exactly 1), times the scale and

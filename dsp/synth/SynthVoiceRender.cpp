@@ -505,7 +505,7 @@ void SynthVoice::refreshPitch (const SynthSettings& settings, float semitones) n
     const bool firstSample = noteRefreshPending;
     noteRefreshPending = false;
     const bool due = onCadence || firstSample;
-    c.driftOctaves = paths.drift > 0.001f ? paths.drift * 0.22f * driftNoise2 : 0.0f;
+    c.driftOctaves = synthvoice::driftOctaves (paths.drift, driftNoise2);
 
     for (int n = 0; n < (sharedFilter ? 1 : 3); ++n)
     {
