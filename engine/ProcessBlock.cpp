@@ -39,6 +39,7 @@ struct TyvAudioProcessor::BlockValues
     float trillCoefficient = 1.0f;
     float sectionGain = 1.0f;
     bool flangerOn = false;
+    int sagClock = 0; // samples since the sag's last tick when the block starts
 };
 
 void TyvAudioProcessor::beginProgramFade() noexcept
@@ -214,6 +215,11 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
 
+    // The sag ticks on every 16th sample of the stream, not of the block, so
+    // that it moves alike whatever blocks the host splits the stream into.
+    const int sagClockAtStart = sagClock;
+    sagClock = (sagClock + numSamples) & 15;
+
     // Once per audio thread, in a block that may well be silent, rather than
     // in the first block that plays a chord.
     if (const auto thread = juce::Thread::getCurrentThreadId(); thread != stackTouchedOn)
@@ -247,6 +253,7 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     BlockValues values;
+    values.sagClock = sagClockAtStart;
     readBlockSettings (values);
 
     // A change that began while they were read may show in some of them; the
@@ -371,11 +378,11 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     const auto lastEvent = midi.cend();
 
     // The block goes in spans of up to 16 samples that end at every MIDI
-    // event, every arpeggiator event and every 16th sample (where the supply
-    // sag moves). Within a span the per-sample modulation is worked out
-    // first, then the sections render the span, then the mix, the
-    // sequencer's gate and the delay run sample by sample; the reverb takes
-    // the whole block at the end (in mono each span as a whole).
+    // event, every arpeggiator event and every 16th sample of the stream
+    // (where the supply sag moves). Within a span the per-sample modulation
+    // is worked out first, then the sections render the span, then the mix,
+    // the sequencer's gate and the delay run sample by sample; the reverb
+    // takes the whole block at the end (in mono each span as a whole).
     constexpr int spanLength = 16;
     float pitchFactor[spanLength], semitoneOffset[spanLength];
     float volumes[3][spanLength]; // the synth, brass and strings volumes as they glide
@@ -404,7 +411,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             renderStrings = stringsSettings.output;
         }
 
-        int end = std::min (numSamples, (i / spanLength + 1) * spanLength);
+        int end = std::min (numSamples, ((i + v.sagClock) / spanLength + 1) * spanLength - v.sagClock);
         if (event != lastEvent)
             end = std::min (end, (*event).samplePosition);
 
@@ -453,7 +460,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         };
         // The sag moves on the mix of the sample before; spans start on its ticks.
         const auto advanceSagAt = [&] (int k) {
-            if ((k & 15) == 0)
+            if (((k + v.sagClock) & 15) == 0)
                 advanceSupplySag();
         };
         const auto pitchFactorFor = [&] (float vibrato, float delayedVibrato) {

@@ -151,7 +151,7 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     fadeOutLength = fadeOutRemaining = fadeInLength = fadeInRemaining = 0;
     programChangePending = false;
-    sagTickCounter = 0;
+    sagTickCounter = sagClock = 0;
 
     resetArpeggiator();
     synthSection.resetAll();

@@ -359,6 +359,7 @@ public:
     int rpnMsb[17] {};
     int rpnLsb[17] {};
     int sagTickCounter = 0;
+    int sagClock = 0; // samples since the sag's last tick, 0..15
 
     // The formats a user can drop. The matcher keeps a manager of its own, so
     // that a match held up in the system needs nothing of the processor.
