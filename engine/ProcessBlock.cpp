@@ -421,6 +421,16 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         // changes its keys or settings).
         const bool arpIdle = ! arpAhead && arpeggiator.takeSettingsIfIdle (arpSettings);
 
+        // The sections take the smoothed settings once a span, as they stood
+        // at the span grid's latest tick: a span that a block's edge or an
+        // event cut short sees what the whole span would have seen.
+        const bool onGrid = ((i + v.sagClock) & 15) == 0;
+        const auto takeField = [&] (size_t f, float value) {
+            if (onGrid)
+                gridSettings[f] = value;
+            *fields[f] = gridSettings[f];
+        };
+
         // Settings at rest need no stepping through the span: the fields
         // and the volumes hold their values.
         bool settled = true;
@@ -429,7 +439,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         if (settled)
         {
             for (size_t f = 0; f < fields.size(); ++f)
-                *fields[f] = smoothers[f].current;
+                takeField (f, smoothers[f].current);
             std::fill (volumes[0], volumes[0] + (end - i), smoothers[synthVolume].current);
             std::fill (volumes[1], volumes[1] + (end - i), smoothers[brassVolume].current);
             std::fill (volumes[2], volumes[2] + (end - i), smoothers[stringsVolume].current);
@@ -444,7 +454,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             {
                 const float value = smoothers[f].step();
                 if (k == i)
-                    *fields[f] = value;
+                    takeField (f, value);
                 if (f == synthVolume)
                     volumes[0][n] = value;
                 else if (f == brassVolume)

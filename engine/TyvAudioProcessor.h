@@ -324,6 +324,8 @@ public:
 
     static constexpr int numSmoothers = 13;
     OnePoleSmoother smoothers[numSmoothers];
+    // The smoothed settings as the sections last took them on the span grid.
+    float gridSettings[numSmoothers] {};
 
     int fadeOutLength = 0, fadeOutRemaining = 0, fadeInLength = 0, fadeInRemaining = 0;
     // Set when a program-change fade-out has ended and everything was reset:
