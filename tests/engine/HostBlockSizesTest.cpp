@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using tyvtest::OfflineRender;
@@ -37,12 +38,17 @@ struct Sound
 {
     const char* name;
     bool synth, brass, strings;
+    // Knobs turned once the engine runs: their smoothing glides through the notes.
+    std::vector<std::pair<const char*, float>> turned;
 };
 
 const Sound sounds[] = {
-    { "synth", true, false, false },
-    { "brass", false, true, false },
-    { "all sections", true, true, true },
+    { "synth", true, false, false, {} },
+    { "brass", false, true, false, {} },
+    { "all sections", true, true, true, {} },
+    { "synth gliding into a ringing filter", true, false, false,
+      { { "SYNTH_VCF_RESO", 10.0f }, { "SYNTH_VCF_CUTOFF", 6.0f }, { "SYNTH_VCF_MODE", 1.0f }, { "SYNTH_VCF_DRIVE", 6.0f } } },
+    { "brass gliding", false, true, false, { { "BRASS_VCF_RESO", 9.0f }, { "BRASS_VCF_CUTOFF", 3.0f } } },
 };
 
 class HostBlockSizes : public tyvtest::EngineFixture, public testing::WithParamInterface<BlockPattern>
@@ -72,6 +78,8 @@ protected:
         freshProcessor();
         sectionsOn (sound.synth, sound.brass, sound.strings);
         start (rate, longest);
+        for (const auto& knob : sound.turned)
+            setParameter (knob.first, knob.second);
         play (*host);
 
         Rendered out;
