@@ -300,9 +300,13 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (size_t k = 0; k < fields.size(); ++k)
     {
         smoothers[k].target = *fields[k];
-        // The new sound starts where its settings are, not on a glide from the old one's.
+        // The new sound starts where its settings are, not on a glide from
+        // the old one's, even in a span that starts off the grid.
         if (soundStartsAfresh)
+        {
             smoothers[k].snap();
+            gridSettings[k] = smoothers[k].current;
+        }
     }
 
     // A section that is not rendered stands still. Its released notes would
