@@ -188,18 +188,16 @@ private:
         const int factor = a.factor, live = a.live;
         if (factor > 1 && b.factor == factor && b.live == live)
         {
-            SynthVoice& x = *a.self;
-            SynthVoice& y = *b.self;
+            const Decimators x = a.decimators(), y = b.decimators();
             const float* const in[] = { sample[0], sample[1] };
             const float* const halfway[] = { between[0], between[1] };
             float* const lower[] = { factor == 2 ? base[0] : between[0], factor == 2 ? base[1] : between[1] };
             float* const lowest[] = { base[0], base[1] };
-            HalfbandDecimator* const first[] = { factor == 2 ? &x.decimator2x : &x.decimator4xFirst,
-                                                 factor == 2 ? &y.decimator2x : &y.decimator4xFirst };
+            HalfbandDecimator* const first[] = { x.first, y.first };
             decimation::runTwo (first, in, factor / 2 * live, lower);
             if (factor == 4)
             {
-                HalfbandDecimator* const second[] = { &x.decimator4xSecond, &y.decimator4xSecond };
+                HalfbandDecimator* const second[] = { x.second, y.second };
                 decimation::runTwo (second, halfway, live, lowest);
             }
             a.end (base[0], out[0], stoppedAt[0]);
@@ -477,24 +475,23 @@ private:
         bool plain = true;
         for (int p = 0; p < 3; ++p)
             plain = plain && (! runs[p] || (chain[p].plain && vco (p).phase >= 0.0 && vco (p).phase < 1.0));
-        const int running = int (runs[0]) + int (runs[1]) + int (runs[2]);
+        int which[3];
+        const int running = runningOscillators (runs, which);
         if (plain && running == 3)
-            runPlainChains<3> (chain, runs);
+            runPlainChains<3> (chain, which);
         else if (plain && running == 2)
-            runPlainChains<2> (chain, runs);
+            runPlainChains<2> (chain, which);
         else
             for (int p = 0; p < 3; ++p)
                 if (runs[p])
                     vco (p).phase = runPhases (vco (p).phase, chain[p].advance, chain[p].phase, subSamples, chain[p].plain);
     }
 
-    // The chains of the first `many` running oscillators (all that run),
-    // each plain and starting in [0, 1), as runPhases takes them.
+    // The chains of the `many` running oscillators (which, in order), each
+    // plain and starting in [0, 1), as runPhases takes them.
     template <int many>
-    void runPlainChains (Chain* chain, const bool* runs) noexcept
+    void runPlainChains (Chain* chain, const int* which) noexcept
     {
-        int which[3];
-        runningOscillators (runs, which);
         double at[(std::size_t) many];
         const double* advance[(std::size_t) many];
         double* phase[(std::size_t) many];
@@ -967,17 +964,29 @@ private:
     // base-rate samples.
     const float* decimate (const float* sample, float* base, float* between) noexcept
     {
+        if (factor == 1)
+            return sample;
+        const Decimators d = decimators();
+        decimation::run (*d.first, sample, factor / 2 * live, factor == 2 ? base : between);
+        if (factor == 4)
+            decimation::run (*d.second, between, live, base);
+        return base;
+    }
+
+    // The voice's decimators at its factor (above 1): the 2x one or the 4x
+    // pair's first, then the 4x pair's second (none at 2x).
+    struct Decimators
+    {
+        HalfbandDecimator* first;
+        HalfbandDecimator* second;
+    };
+
+    Decimators decimators() const noexcept
+    {
         SynthVoice& v = *self;
         if (factor == 2)
-        {
-            decimation::run (v.decimator2x, sample, live, base);
-        }
-        else if (factor == 4)
-        {
-            decimation::run (v.decimator4xFirst, sample, 2 * live, between);
-            decimation::run (v.decimator4xSecond, between, live, base);
-        }
-        return factor == 1 ? sample : base;
+            return { &v.decimator2x, nullptr };
+        return { &v.decimator4xFirst, &v.decimator4xSecond };
     }
 
     // The de-click of the join to whatever the voice played before, and the
