@@ -710,7 +710,10 @@ private:
         LoneVoice* const voices[] = { &a, &b };
         const int mode = a.modeOf (p);
         filterlanes::withPath (group, mode, a.paths.thermal, [&] (auto& path, auto beforeSet) {
-            stepSideBySide (voices, p, path, group, mode, beforeSet);
+            if constexpr (std::is_same_v<std::decay_t<decltype (path)>, filterlanes::Ladder<lanes::F4>>)
+                stepLadders (a, b, p, path, group, mode, beforeSet);
+            else
+                stepSideBySide (voices, p, path, group, mode, beforeSet);
             path.store (group);
         });
         a.runOutputLimit (p);
@@ -867,6 +870,73 @@ private:
             }
             start = end;
         }
+    }
+
+    // Path p's ladders of two voices, voice i in lane i, in runs that end
+    // where either one's heat moves, as stepLadder takes one: the run's
+    // refreshes go first, each leaving both lanes' coefficients, then its
+    // steps as one loop over the two voices' inputs side by side. A voice
+    // that stopped sooner steps on in silence, as in stepSideBySide.
+    template <typename BeforeSet>
+    [[gnu::flatten]] static void stepLadders (LoneVoice& a, LoneVoice& b, int p, filterlanes::Ladder<lanes::F4>& path,
+                                              const filterlanes::Group<lanes::F4>& group, int mode,
+                                              BeforeSet&& beforeSet) noexcept
+    {
+        using lanes::F4;
+        using Pack = lanes::Pack<F4>;
+        struct Coefficients
+        {
+            F4 feedback, G, A, compensation;
+        };
+        const int factor = a.factor;
+        const int shift = factor == 4 ? 2 : (factor == 2 ? 1 : 0), within = factor - 1;
+        const int longest = std::max (a.subSamples, b.subSamples);
+
+        float in[maxSub][4], out[maxSub][4];
+        for (int s = 0; s < longest; ++s)
+        {
+            in[s][0] = s < a.subSamples ? a.input[p][s][0] : 0.0f;
+            in[s][1] = s < b.subSamples ? b.input[p][s][0] : 0.0f;
+            in[s][2] = in[s][3] = 0.0f;
+        }
+
+        for (int start = 0; start < longest;)
+        {
+            unsigned untilHeat = 16u;
+            for (int i = 0; i < 2; ++i)
+                untilHeat = std::min (untilHeat, (16u - (path.counter[i] + path.steps) % 16u) % 16u);
+            const int end = std::min (longest, start + (int) untilHeat + 1);
+
+            const Coefficients before { path.feedback, path.G, path.A, path.compensation };
+            Coefficients set[maxSpan];
+            bool refreshed[maxSpan];
+            for (int s = start; s < end; ++s)
+            {
+                if ((s & within) != 0)
+                    continue;
+                const int j = s >> shift;
+                const bool first = j < a.live && a.refreshFilter (p, j, path, group, beforeSet);
+                const bool second = j < b.live && b.refreshFilter (p, j, path, group, beforeSet);
+                refreshed[j] = first || second;
+                if (refreshed[j])
+                    set[j] = { path.feedback, path.G, path.A, path.compensation };
+            }
+
+            const auto use = [&path] (const Coefficients& k) { path.takeCoefficients (k.feedback, k.G, k.A, k.compensation); };
+            use (before);
+            for (int s = start; s < end; ++s)
+            {
+                if ((s & within) == 0 && refreshed[s >> shift])
+                    use (set[s >> shift]);
+                Pack::store (path.step (Pack::make (in[s]), mode), out[s]);
+            }
+            start = end;
+        }
+
+        for (int s = 0; s < a.subSamples; ++s)
+            a.filtered[p][s][0] = out[s][0];
+        for (int s = 0; s < b.subSamples; ++s)
+            b.filtered[p][s][0] = out[s][1];
     }
 
     // From the filters' outputs to the sub-samples before the decimators.
