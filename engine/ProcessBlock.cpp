@@ -39,6 +39,7 @@ struct TyvAudioProcessor::BlockValues
     float trillCoefficient = 1.0f;
     float sectionGain = 1.0f;
     bool flangerOn = false;
+    int sagClock = 0; // samples since the sag's last tick when the block starts
 };
 
 void TyvAudioProcessor::beginProgramFade() noexcept
@@ -214,6 +215,11 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
 
+    // The sag ticks on every 16th sample of the stream, not of the block, so
+    // that it moves alike whatever blocks the host splits the stream into.
+    const int sagClockAtStart = sagClock;
+    sagClock = (sagClock + numSamples) & 15;
+
     // Once per audio thread, in a block that may well be silent, rather than
     // in the first block that plays a chord.
     if (const auto thread = juce::Thread::getCurrentThreadId(); thread != stackTouchedOn)
@@ -247,6 +253,7 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     BlockValues values;
+    values.sagClock = sagClockAtStart;
     readBlockSettings (values);
 
     // A change that began while they were read may show in some of them; the
@@ -293,9 +300,13 @@ void TyvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (size_t k = 0; k < fields.size(); ++k)
     {
         smoothers[k].target = *fields[k];
-        // The new sound starts where its settings are, not on a glide from the old one's.
+        // The new sound starts where its settings are, not on a glide from
+        // the old one's, even in a span that starts off the grid.
         if (soundStartsAfresh)
+        {
             smoothers[k].snap();
+            gridSettings[k] = smoothers[k].current;
+        }
     }
 
     // A section that is not rendered stands still. Its released notes would
@@ -371,11 +382,11 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     const auto lastEvent = midi.cend();
 
     // The block goes in spans of up to 16 samples that end at every MIDI
-    // event, every arpeggiator event and every 16th sample (where the supply
-    // sag moves). Within a span the per-sample modulation is worked out
-    // first, then the sections render the span, then the mix, the
-    // sequencer's gate and the delay run sample by sample; the reverb takes
-    // the whole block at the end (in mono each span as a whole).
+    // event, every arpeggiator event and every 16th sample of the stream
+    // (where the supply sag moves). Within a span the per-sample modulation
+    // is worked out first, then the sections render the span, then the mix,
+    // the sequencer's gate and the delay run sample by sample; the reverb
+    // takes the whole block at the end (in mono each span as a whole).
     constexpr int spanLength = 16;
     float pitchFactor[spanLength], semitoneOffset[spanLength];
     float volumes[3][spanLength]; // the synth, brass and strings volumes as they glide
@@ -404,7 +415,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             renderStrings = stringsSettings.output;
         }
 
-        int end = std::min (numSamples, (i / spanLength + 1) * spanLength);
+        int end = std::min (numSamples, ((i + v.sagClock) / spanLength + 1) * spanLength - v.sagClock);
         if (event != lastEvent)
             end = std::min (end, (*event).samplePosition);
 
@@ -414,6 +425,16 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         // changes its keys or settings).
         const bool arpIdle = ! arpAhead && arpeggiator.takeSettingsIfIdle (arpSettings);
 
+        // The sections take the smoothed settings once a span, as they stood
+        // at the span grid's latest tick: a span that a block's edge or an
+        // event cut short sees what the whole span would have seen.
+        const bool onGrid = ((i + v.sagClock) & 15) == 0;
+        const auto takeField = [&] (size_t f, float value) {
+            if (onGrid)
+                gridSettings[f] = value;
+            *fields[f] = gridSettings[f];
+        };
+
         // Settings at rest need no stepping through the span: the fields
         // and the volumes hold their values.
         bool settled = true;
@@ -422,7 +443,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         if (settled)
         {
             for (size_t f = 0; f < fields.size(); ++f)
-                *fields[f] = smoothers[f].current;
+                takeField (f, smoothers[f].current);
             std::fill (volumes[0], volumes[0] + (end - i), smoothers[synthVolume].current);
             std::fill (volumes[1], volumes[1] + (end - i), smoothers[brassVolume].current);
             std::fill (volumes[2], volumes[2] + (end - i), smoothers[stringsVolume].current);
@@ -437,7 +458,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             {
                 const float value = smoothers[f].step();
                 if (k == i)
-                    *fields[f] = value;
+                    takeField (f, value);
                 if (f == synthVolume)
                     volumes[0][n] = value;
                 else if (f == brassVolume)
@@ -453,7 +474,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         };
         // The sag moves on the mix of the sample before; spans start on its ticks.
         const auto advanceSagAt = [&] (int k) {
-            if ((k & 15) == 0)
+            if (((k + v.sagClock) & 15) == 0)
                 advanceSupplySag();
         };
         const auto pitchFactorFor = [&] (float vibrato, float delayedVibrato) {

@@ -151,7 +151,7 @@ void TyvAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     fadeOutLength = fadeOutRemaining = fadeInLength = fadeInRemaining = 0;
     programChangePending = false;
-    sagTickCounter = 0;
+    sagTickCounter = sagClock = 0;
 
     resetArpeggiator();
     synthSection.resetAll();
@@ -253,6 +253,8 @@ void TyvAudioProcessor::snapSmoothers() noexcept
 {
     for (auto& s : smoothers)
         s.snap();
+    for (int k = 0; k < numSmoothers; ++k)
+        gridSettings[k] = smoothers[k].current;
 
     std::fill (std::begin (envelopeCache), std::end (envelopeCache), -1.0f);
     sleeping = false;

@@ -324,6 +324,8 @@ public:
 
     static constexpr int numSmoothers = 13;
     OnePoleSmoother smoothers[numSmoothers];
+    // The smoothed settings as the sections last took them on the span grid.
+    float gridSettings[numSmoothers] {};
 
     int fadeOutLength = 0, fadeOutRemaining = 0, fadeInLength = 0, fadeInRemaining = 0;
     // Set when a program-change fade-out has ended and everything was reset:
@@ -359,6 +361,7 @@ public:
     int rpnMsb[17] {};
     int rpnLsb[17] {};
     int sagTickCounter = 0;
+    int sagClock = 0; // samples since the sag's last tick, 0..15
 
     // The formats a user can drop. The matcher keeps a manager of its own, so
     // that a match held up in the system needs nothing of the processor.

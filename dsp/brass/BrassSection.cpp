@@ -76,6 +76,10 @@ void BrassSection::noteOn (int note, float velocity, const BrassSettings& settin
     ++noteCounter;
     const int index = allocateVoice (note);
     voices[index].startNote (note, velocity, settings, settings.multiTrigger, noteCounter, channel);
+    // The block's refresh reaches only voices already sounding: a note begun
+    // inside the block takes the filter's cutoff and resonance now, not
+    // wherever the host's next block happens to start.
+    voices[index].updateParameters (settings);
 }
 
 void BrassSection::noteOff (int note, const BrassSettings&, int channel) noexcept

@@ -39,10 +39,11 @@ const double* const sharedTable = sharedLfoTable();
 // One run's working arrays.
 struct RunArrays
 {
-    // The sweep of each wet sample: where each LFO falls in its table,
-    // whether the second LFO sounds (all bits set) or not, and the
-    // depths.
-    LfoPoint lfo1[runRoom], lfo2[runRoom];
+    // The sweep of each wet sample: where each LFO stands in its cycle
+    // (0 .. 1, exclusive; the second at 0 while silent), whether the second
+    // LFO sounds (all bits set) or not, and the depths. The reads find the
+    // table entries from the cycles, several samples at a time.
+    double cycle1[runRoom], cycle2[runRoom];
     uint64_t second[runRoom];
     double depth[runRoom], depth2[runRoom];
     float gains[runLength], wets[runLength];
@@ -122,22 +123,29 @@ inline LfoPoint lfoPointInCycle (double cycle) noexcept
     return { i, pos - i };
 }
 
-// lfoPoint for a phase that advancePhase has just kept within 0..1 (it
-// reaches exactly 1 only after a tiny negative phase): there the cycle is
-// the phase, or 0 at 1.
-inline LfoPoint lfoPointAfterStep (double phase) noexcept
+// The cycle of a phase that advancePhase has just kept within 0..1 (it
+// reaches exactly 1 only after a tiny negative phase): the phase, or 0 at 1.
+inline double cycleAfterStep (double phase) noexcept
 {
-    return lfoPointInCycle (phase < 1.0 ? phase : 0.0);
+    return phase < 1.0 ? phase : 0.0;
+}
+
+inline int entryOf (double cycle) noexcept
+{
+    return lfoPointInCycle (cycle).at;
 }
 
 // advancePhase for a phase within 0 .. 1 and a step within 0 .. 1 (both
 // exclusive): the sum stays below 2 and takes 1 off exactly, so the phase
 // stays inside the cycle and wrapPhase's other guards never act.
-inline void advanceInCycle (double& phase, double step) noexcept
+inline void advanceInCycle (double& phase, double step, bool& wrapped) noexcept
 {
     phase += step;
     if (phase >= 1.0)
+    {
         phase -= 1.0;
+        wrapped = true;
+    }
 }
 
 inline bool insideCycle (double value) noexcept
@@ -164,68 +172,67 @@ enum class SweepKind
 // The sweep of a run's wet samples, sample by sample (the phases are
 // running sums): while the glides move, each sample steps them as process()
 // does; once they have come to rest, only the LFOs move, on steps worked out
-// once, and the depths and gain are the same for the whole run. The entries
-// past the last wet sample repeat it; with one LFO at rest the second's
-// entries are never read and stay unwritten.
+// once, and the depths and gain are the same for the whole run. At rest the
+// cycles only rise until they wrap, so the first and last sample tell
+// whether every sample reads the same table entries. The entries past the
+// last wet sample repeat it; with one LFO at rest the second's entries are
+// never read and stay unwritten.
 template <SweepKind kind>
 SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunArrays& a) noexcept
 {
     constexpr bool gliding = kind == SweepKind::gliding;
-    double step1 = c.rate / c.sampleRate, step2 = c.rate2 / c.sampleRate;
-    bool second = kind == SweepKind::twoLfos || (gliding && c.rate2 > 0.0);
     double phase1 = c.phase1, phase2 = c.phase2;
-    SweepSummary summary { second, true };
+    SweepSummary summary { kind == SweepKind::twoLfos || (gliding && c.rate2 > 0.0), true };
     a.sweepResting = ! gliding;
     const int lanesCount = roundUpToFour (count);
-    for (int k = 0; k < count; ++k)
+    if constexpr (gliding)
     {
-        if constexpr (gliding)
+        for (int k = 0; k < count; ++k)
         {
             glideSweep (c, target);
-            step1 = c.rate / c.sampleRate;
-            step2 = c.rate2 / c.sampleRate;
-            second = c.rate2 > 0.0;
+            const bool second = c.rate2 > 0.0;
             summary.anySecond = summary.anySecond || second;
             a.depth[k] = c.depth;
             a.depth2[k] = c.depth2;
             a.gains[k] = c.gain;
             a.second[k] = second ? ~uint64_t { 0 } : uint64_t { 0 };
-            advancePhases (phase1, phase2, step1, step2, second);
-            a.lfo1[k] = lfoPointAfterStep (phase1);
-        }
-        else
-        {
-            advanceInCycle (phase1, step1);
-            if constexpr (kind == SweepKind::twoLfos)
-                advanceInCycle (phase2, step2);
-            a.lfo1[k] = lfoPointInCycle (phase1);
-        }
-        summary.sameEntries = summary.sameEntries && a.lfo1[k].at == a.lfo1[0].at;
-        if constexpr (kind != SweepKind::oneLfo)
-        {
-            if constexpr (gliding)
-                a.lfo2[k] = second ? lfoPointAfterStep (phase2) : LfoPoint { 0, 0.0 };
-            else
-                a.lfo2[k] = lfoPointInCycle (phase2);
-            summary.sameEntries = summary.sameEntries && a.lfo2[k].at == a.lfo2[0].at;
+            advancePhases (phase1, phase2, c.rate / c.sampleRate, c.rate2 / c.sampleRate, second);
+            a.cycle1[k] = cycleAfterStep (phase1);
+            a.cycle2[k] = second ? cycleAfterStep (phase2) : 0.0;
+            summary.sameEntries = summary.sameEntries && entryOf (a.cycle1[k]) == entryOf (a.cycle1[0])
+                                  && entryOf (a.cycle2[k]) == entryOf (a.cycle2[0]);
         }
     }
-    c.phase1 = phase1;
-    c.phase2 = phase2;
-
-    if constexpr (! gliding)
+    else
     {
+        const double step1 = c.rate / c.sampleRate, step2 = c.rate2 / c.sampleRate;
+        bool wrapped = false;
+        for (int k = 0; k < count; ++k)
+        {
+            advanceInCycle (phase1, step1, wrapped);
+            a.cycle1[k] = phase1;
+            if constexpr (kind == SweepKind::twoLfos)
+            {
+                advanceInCycle (phase2, step2, wrapped);
+                a.cycle2[k] = phase2;
+            }
+        }
+        summary.sameEntries = ! wrapped && entryOf (a.cycle1[0]) == entryOf (a.cycle1[count - 1])
+                              && (kind != SweepKind::twoLfos || entryOf (a.cycle2[0]) == entryOf (a.cycle2[count - 1]));
         a.restingDepth = c.depth;
         a.restingDepth2 = c.depth2;
         a.restingGain = c.gain;
         if constexpr (kind == SweepKind::twoLfos)
             std::fill (a.second, a.second + lanesCount, ~uint64_t { 0 });
     }
+    c.phase1 = phase1;
+    c.phase2 = phase2;
+
     for (int k = count; k < lanesCount; ++k)
     {
-        a.lfo1[k] = a.lfo1[count - 1];
+        a.cycle1[k] = a.cycle1[count - 1];
         if constexpr (kind != SweepKind::oneLfo)
-            a.lfo2[k] = a.lfo2[count - 1];
+            a.cycle2[k] = a.cycle2[count - 1];
         if constexpr (gliding)
         {
             a.second[k] = a.second[count - 1];
@@ -299,14 +306,19 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
     const auto entries = [table] (int at) {
         return std::pair<double, double> { table[at], table[nextEntry (at)] };
     };
-    const auto first1 = entries (a.lfo1[0].at), first2 = anySecond ? entries (a.lfo2[0].at) : first1;
+    const auto first1 = entries (entryOf (a.cycle1[0])), first2 = anySecond ? entries (entryOf (a.cycle2[0])) : first1;
     const __m128d here1 = _mm_set1_pd (first1.first), step1 = _mm_set1_pd (first1.second - first1.first);
     const __m128d here2 = _mm_set1_pd (first2.first), step2 = _mm_set1_pd (first2.second - first2.first);
-    const auto lfo = [&] (const LfoPoint* p, __m128d sameHere, __m128d sameStep) {
-        const __m128d t = _mm_setr_pd (p[0].t, p[1].t);
+    const __m128d tableSize = _mm_set1_pd ((double) BbdChorus::lfoTableSize);
+    // lfoPointInCycle in lanes: the cycles lie in 0 .. 1, where truncation
+    // is the integer conversion.
+    const auto lfo = [&] (const double* cycle, __m128d sameHere, __m128d sameStep) {
+        const __m128d pos = _mm_mul_pd (_mm_loadu_pd (cycle), tableSize);
+        const __m128i at = _mm_cvttpd_epi32 (pos);
+        const __m128d t = _mm_sub_pd (pos, _mm_cvtepi32_pd (at));
         if (sameEntries)
             return _mm_add_pd (sameHere, _mm_mul_pd (sameStep, t));
-        const auto e0 = entries (p[0].at), e1 = entries (p[1].at);
+        const auto e0 = entries (_mm_cvtsi128_si32 (at)), e1 = entries (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (at, 1)));
         const __m128d here = _mm_setr_pd (e0.first, e1.first), next = _mm_setr_pd (e0.second, e1.second);
         return _mm_add_pd (here, _mm_mul_pd (_mm_sub_pd (next, here), t));
     };
@@ -322,8 +334,8 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
     __m128d lowest = size, highest = zero;
     for (int k = 0; k < lanesCount; k += 2)
     {
-        const __m128d lfo1 = lfo (a.lfo1 + k, here1, step1);
-        const __m128d lfo2 = anySecond ? _mm_and_pd (lfo (a.lfo2 + k, here2, step2), _mm_loadu_pd ((const double*) (a.second + k)))
+        const __m128d lfo1 = lfo (a.cycle1 + k, here1, step1);
+        const __m128d lfo2 = anySecond ? _mm_and_pd (lfo (a.cycle2 + k, here2, step2), _mm_loadu_pd ((const double*) (a.second + k)))
                                        : zero;
         const __m128d depth = resting ? restingDepth : _mm_loadu_pd (a.depth + k);
         const __m128d depth2 = resting ? restingDepth2 : _mm_loadu_pd (a.depth2 + k);
@@ -384,7 +396,8 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
     return safe;
 #else
     const int length = range.length;
-    const auto lfo = [&c] (const LfoPoint& p) {
+    const auto lfo = [&c] (double cycle) {
+        const LfoPoint p = lfoPointInCycle (cycle);
         const double here = c.lfoTable[p.at];
         return here + (c.lfoTable[nextEntry (p.at)] - here) * p.t;
     };
@@ -392,8 +405,8 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
     int32_t w = firstWrite;
     for (int k = 0; k < lanesCount; ++k)
     {
-        const double lfo1 = lfo (a.lfo1[k]);
-        const double lfo2 = sweep.anySecond && a.second[k] != 0 ? lfo (a.lfo2[k]) : 0.0;
+        const double lfo1 = lfo (a.cycle1[k]);
+        const double lfo2 = sweep.anySecond && a.second[k] != 0 ? lfo (a.cycle2[k]) : 0.0;
         const double depth = a.sweepResting ? a.restingDepth : a.depth[k];
         const double depth2 = a.sweepResting ? a.restingDepth2 : a.depth2[k];
         const double offset = depth2 * lfo2 + depth * lfo1;

@@ -188,18 +188,16 @@ private:
         const int factor = a.factor, live = a.live;
         if (factor > 1 && b.factor == factor && b.live == live)
         {
-            SynthVoice& x = *a.self;
-            SynthVoice& y = *b.self;
+            const Decimators x = a.decimators(), y = b.decimators();
             const float* const in[] = { sample[0], sample[1] };
             const float* const halfway[] = { between[0], between[1] };
             float* const lower[] = { factor == 2 ? base[0] : between[0], factor == 2 ? base[1] : between[1] };
             float* const lowest[] = { base[0], base[1] };
-            HalfbandDecimator* const first[] = { factor == 2 ? &x.decimator2x : &x.decimator4xFirst,
-                                                 factor == 2 ? &y.decimator2x : &y.decimator4xFirst };
+            HalfbandDecimator* const first[] = { x.first, y.first };
             decimation::runTwo (first, in, factor / 2 * live, lower);
             if (factor == 4)
             {
-                HalfbandDecimator* const second[] = { &x.decimator4xSecond, &y.decimator4xSecond };
+                HalfbandDecimator* const second[] = { x.second, y.second };
                 decimation::runTwo (second, halfway, live, lowest);
             }
             a.end (base[0], out[0], stoppedAt[0]);
@@ -477,24 +475,23 @@ private:
         bool plain = true;
         for (int p = 0; p < 3; ++p)
             plain = plain && (! runs[p] || (chain[p].plain && vco (p).phase >= 0.0 && vco (p).phase < 1.0));
-        const int running = int (runs[0]) + int (runs[1]) + int (runs[2]);
+        int which[3];
+        const int running = runningOscillators (runs, which);
         if (plain && running == 3)
-            runPlainChains<3> (chain, runs);
+            runPlainChains<3> (chain, which);
         else if (plain && running == 2)
-            runPlainChains<2> (chain, runs);
+            runPlainChains<2> (chain, which);
         else
             for (int p = 0; p < 3; ++p)
                 if (runs[p])
                     vco (p).phase = runPhases (vco (p).phase, chain[p].advance, chain[p].phase, subSamples, chain[p].plain);
     }
 
-    // The chains of the first `many` running oscillators (all that run),
-    // each plain and starting in [0, 1), as runPhases takes them.
+    // The chains of the `many` running oscillators (which, in order), each
+    // plain and starting in [0, 1), as runPhases takes them.
     template <int many>
-    void runPlainChains (Chain* chain, const bool* runs) noexcept
+    void runPlainChains (Chain* chain, const int* which) noexcept
     {
-        int which[3];
-        runningOscillators (runs, which);
         double at[(std::size_t) many];
         const double* advance[(std::size_t) many];
         double* phase[(std::size_t) many];
@@ -713,7 +710,10 @@ private:
         LoneVoice* const voices[] = { &a, &b };
         const int mode = a.modeOf (p);
         filterlanes::withPath (group, mode, a.paths.thermal, [&] (auto& path, auto beforeSet) {
-            stepSideBySide (voices, p, path, group, mode, beforeSet);
+            if constexpr (std::is_same_v<std::decay_t<decltype (path)>, filterlanes::Ladder<lanes::F4>>)
+                stepLadders (a, b, p, path, group, mode, beforeSet);
+            else
+                stepSideBySide (voices, p, path, group, mode, beforeSet);
             path.store (group);
         });
         a.runOutputLimit (p);
@@ -872,6 +872,73 @@ private:
         }
     }
 
+    // Path p's ladders of two voices, voice i in lane i, in runs that end
+    // where either one's heat moves, as stepLadder takes one: the run's
+    // refreshes go first, each leaving both lanes' coefficients, then its
+    // steps as one loop over the two voices' inputs side by side. A voice
+    // that stopped sooner steps on in silence, as in stepSideBySide.
+    template <typename BeforeSet>
+    [[gnu::flatten]] static void stepLadders (LoneVoice& a, LoneVoice& b, int p, filterlanes::Ladder<lanes::F4>& path,
+                                              const filterlanes::Group<lanes::F4>& group, int mode,
+                                              BeforeSet&& beforeSet) noexcept
+    {
+        using lanes::F4;
+        using Pack = lanes::Pack<F4>;
+        struct Coefficients
+        {
+            F4 feedback, G, A, compensation;
+        };
+        const int factor = a.factor;
+        const int shift = factor == 4 ? 2 : (factor == 2 ? 1 : 0), within = factor - 1;
+        const int longest = std::max (a.subSamples, b.subSamples);
+
+        float in[maxSub][4], out[maxSub][4];
+        for (int s = 0; s < longest; ++s)
+        {
+            in[s][0] = s < a.subSamples ? a.input[p][s][0] : 0.0f;
+            in[s][1] = s < b.subSamples ? b.input[p][s][0] : 0.0f;
+            in[s][2] = in[s][3] = 0.0f;
+        }
+
+        for (int start = 0; start < longest;)
+        {
+            unsigned untilHeat = 16u;
+            for (int i = 0; i < 2; ++i)
+                untilHeat = std::min (untilHeat, (16u - (path.counter[i] + path.steps) % 16u) % 16u);
+            const int end = std::min (longest, start + (int) untilHeat + 1);
+
+            const Coefficients before { path.feedback, path.G, path.A, path.compensation };
+            Coefficients set[maxSpan];
+            bool refreshed[maxSpan];
+            for (int s = start; s < end; ++s)
+            {
+                if ((s & within) != 0)
+                    continue;
+                const int j = s >> shift;
+                const bool first = j < a.live && a.refreshFilter (p, j, path, group, beforeSet);
+                const bool second = j < b.live && b.refreshFilter (p, j, path, group, beforeSet);
+                refreshed[j] = first || second;
+                if (refreshed[j])
+                    set[j] = { path.feedback, path.G, path.A, path.compensation };
+            }
+
+            const auto use = [&path] (const Coefficients& k) { path.takeCoefficients (k.feedback, k.G, k.A, k.compensation); };
+            use (before);
+            for (int s = start; s < end; ++s)
+            {
+                if ((s & within) == 0 && refreshed[s >> shift])
+                    use (set[s >> shift]);
+                Pack::store (path.step (Pack::make (in[s]), mode), out[s]);
+            }
+            start = end;
+        }
+
+        for (int s = 0; s < a.subSamples; ++s)
+            a.filtered[p][s][0] = out[s][0];
+        for (int s = 0; s < b.subSamples; ++s)
+            b.filtered[p][s][0] = out[s][1];
+    }
+
     // From the filters' outputs to the sub-samples before the decimators.
     void runOutputAlone (const bool* runs, float* sample) noexcept
     {
@@ -967,17 +1034,29 @@ private:
     // base-rate samples.
     const float* decimate (const float* sample, float* base, float* between) noexcept
     {
+        if (factor == 1)
+            return sample;
+        const Decimators d = decimators();
+        decimation::run (*d.first, sample, factor / 2 * live, factor == 2 ? base : between);
+        if (factor == 4)
+            decimation::run (*d.second, between, live, base);
+        return base;
+    }
+
+    // The voice's decimators at its factor (above 1): the 2x one or the 4x
+    // pair's first, then the 4x pair's second (none at 2x).
+    struct Decimators
+    {
+        HalfbandDecimator* first;
+        HalfbandDecimator* second;
+    };
+
+    Decimators decimators() const noexcept
+    {
         SynthVoice& v = *self;
         if (factor == 2)
-        {
-            decimation::run (v.decimator2x, sample, live, base);
-        }
-        else if (factor == 4)
-        {
-            decimation::run (v.decimator4xFirst, sample, 2 * live, between);
-            decimation::run (v.decimator4xSecond, between, live, base);
-        }
-        return factor == 1 ? sample : base;
+            return { &v.decimator2x, nullptr };
+        return { &v.decimator4xFirst, &v.decimator4xSecond };
     }
 
     // The de-click of the join to whatever the voice played before, and the

@@ -235,9 +235,13 @@ protected:
         constexpr int group = lanes::Wide<EnvelopeGroup>::width;
         constexpr int envelopeLanes = (6 * W + group - 1) / group * group;
         EnvelopeLanes<envelopeLanes, EnvelopeGroup> envelopes;
-        const auto envelopeAt = [this] (int e, int lane) -> Adsr* {
-            return lane < count ? envelopeOf (*voices[lane], e) : nullptr;
-        };
+        // Every envelope's address, found once: loading, comparing and
+        // storing the lanes ask for each several times.
+        Adsr* envelopeAddress[6][(std::size_t) W];
+        for (int e = 0; e < 6; ++e)
+            for (int i = 0; i < W; ++i)
+                envelopeAddress[e][i] = i < count ? envelopeOf (*voices[i], e) : nullptr;
+        const auto envelopeAt = [&envelopeAddress] (int e, int lane) -> Adsr* { return envelopeAddress[e][lane]; };
         envelopes.load (6, W, envelopeAt);
         // The first lane of each envelope's levels and stages: an envelope
         // whose lanes all tick as another's does reads that one's.

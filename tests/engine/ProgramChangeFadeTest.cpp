@@ -317,3 +317,40 @@ TEST_F (ProgramChangeFadeTest, ChangesFromAnotherThreadNeverLetTheNewSoundIntoTh
     EXPECT_GE (fadesSeen.load(), 100);
     EXPECT_LT (worstRatio.load(), 1.12f) << toDb (worstRatio.load()) << " dB above the block before the change";
 }
+
+// Blocks of 100 samples leave the new sound's first block starting off the
+// 16-sample grid on which the voices take the smoothed settings: a note
+// struck there still takes the new sound's cutoff at once.
+TEST_F (ProgramChangeFadeTest, TheNewSoundsSettingsReachANoteStruckOffTheGrid)
+{
+    start (44100.0, 512);
+    host->noteOn (0, 60);
+    for (int b = 0; b < 133; ++b)
+        host->renderBlock (100);
+
+    processor->applyPreset (otherSound());
+    int fadeBlocks = 0;
+    while (processor->fadeInRemaining == 0 && fadeBlocks < 20)
+    {
+        host->renderBlock (100);
+        ++fadeBlocks;
+    }
+    ASSERT_GT (processor->fadeInRemaining, 0) << "the fade-out ended";
+    const int offGrid = host->position % 16;
+    ASSERT_NE (offGrid, 0);
+    ASSERT_LE (offGrid + 5, 16) << "the next five samples fall in one span";
+
+    host->noteOn (host->position, 64);
+    host->renderBlock (5);
+    const auto& s = processor->synthSettings;
+    int struck = 0;
+    for (const auto& v : processor->synthSection.voices)
+    {
+        if (! (v.gate && v.note == 64))
+            continue;
+        ++struck;
+        EXPECT_EQ (v.cutoffKnob1, s.vcfCutoff + s.cutoffFine);
+    }
+    EXPECT_GT (struck, 0);
+    EXPECT_EQ (s.vcfCutoff, 2.0f);
+}

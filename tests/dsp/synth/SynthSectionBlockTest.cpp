@@ -384,6 +384,14 @@ std::vector<CrowdCase> crowdCases()
     // its span must take them all.
     for (const char* name : { "filter fm everywhere", "own filters and high-passes" })
         cases.push_back ({ 2, patchNamed (name), true });
+    // Two ladders side by side at every factor, in runs that each voice's
+    // heat and refreshes split at their own samples: under a sweep, and with
+    // one voice stopping inside a span.
+    for (const char* name : { "default 1x", "default 4x", "resonant sweep" })
+    {
+        cases.push_back ({ 2, patchNamed (name) });
+        cases.push_back ({ 2, patchNamed (name), true });
+    }
     for (const char* name : { "default 2x", "default 1x", "default 4x", "resonant sweep", "pulse and pwm", "noise", "wavetables",
                               "hard sync", "cross modulation", "filter fm everywhere", "own filters and high-passes",
                               "fold warp and sub", "phase distortion warp", "asymmetric warp at 4x",
