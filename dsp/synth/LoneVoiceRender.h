@@ -430,7 +430,7 @@ private:
         // Sub-samples before the drift's next value is due (never without drift).
         int quiet = ! drifts ? std::numeric_limits<int>::max() : (counter < last ? last - counter : 0);
         bool drifted = false;
-        const int shift = factor == 4 ? 2 : (factor == 2 ? 1 : 0);
+        const int shift = factorShift();
         // In runs that share a drift value: one due starts a run of
         // driftInterval sub-samples.
         for (int s = 0; s < subSamples;)
@@ -818,10 +818,10 @@ private:
         VoiceFilter& filter = self->filter (p);
         const float* const in = &input[p][0][0];
         // The factor is a power of two: shifts and masks, not divisions.
-        const int shift = factor == 4 ? 2 : (factor == 2 ? 1 : 0), within = factor - 1;
+        const int shift = factorShift(), within = factor - 1;
         for (int start = 0; start < subSamples;)
         {
-            const unsigned untilHeat = (16u - (path.counter[0] + path.steps) % 16u) % 16u;
+            const unsigned untilHeat = stepsUntilHeat (path, 1);
             const int end = std::min (subSamples, start + (int) untilHeat + 1);
             const int n = end - start;
 
@@ -872,6 +872,22 @@ private:
         }
     }
 
+    // Steps before the first of the ladder's lanes 0 .. lanes - 1 moves its
+    // heat (0: the next step moves it); the runs of stepLadder and
+    // stepLadders end there.
+    template <typename V>
+    static unsigned stepsUntilHeat (const filterlanes::Ladder<V>& path, int lanes) noexcept
+    {
+        unsigned until = 16u;
+        for (int i = 0; i < lanes; ++i)
+            until = std::min (until, (16u - (path.counter[i] + path.steps) % 16u) % 16u);
+        return until;
+    }
+
+    // The factor (1, 2 or 4) as a shift: sub-sample s falls in base sample
+    // s >> factorShift().
+    int factorShift() const noexcept { return factor == 4 ? 2 : (factor == 2 ? 1 : 0); }
+
     // Path p's ladders of two voices, voice i in lane i, in runs that end
     // where either one's heat moves, as stepLadder takes one: the run's
     // refreshes go first, each leaving both lanes' coefficients, then its
@@ -888,8 +904,7 @@ private:
         {
             F4 feedback, G, A, compensation;
         };
-        const int factor = a.factor;
-        const int shift = factor == 4 ? 2 : (factor == 2 ? 1 : 0), within = factor - 1;
+        const int shift = a.factorShift(), within = a.factor - 1;
         const int longest = std::max (a.subSamples, b.subSamples);
 
         float in[maxSub][4], out[maxSub][4];
@@ -902,9 +917,7 @@ private:
 
         for (int start = 0; start < longest;)
         {
-            unsigned untilHeat = 16u;
-            for (int i = 0; i < 2; ++i)
-                untilHeat = std::min (untilHeat, (16u - (path.counter[i] + path.steps) % 16u) % 16u);
+            const unsigned untilHeat = stepsUntilHeat (path, 2);
             const int end = std::min (longest, start + (int) untilHeat + 1);
 
             const Coefficients before { path.feedback, path.G, path.A, path.compensation };
