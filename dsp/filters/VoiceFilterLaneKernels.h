@@ -223,10 +223,35 @@ struct Ladder
 
     // What one step leaves: the Newton estimate u, the stage outputs, and
     // each stage's new state and output before its saturator.
+    //
+    // Copied field by field. A copy of the whole struct goes through memory
+    // in moves as wide as the widest register, and a lane value stored in
+    // one width and loaded in another is not forwarded from the store: each
+    // such copy stalled the step's chain, which made a step of four or eight
+    // lanes twice as long on AVX-512 and of eight lanes on AVX2.
     struct Chain
     {
         V u, w1, w2, w3, w4;
         V s1, s2, s3, s4, last1, last2, last3, last4;
+
+        Chain() noexcept = default;
+        Chain (V u_, V w1_, V w2_, V w3_, V w4_, V s1_, V s2_, V s3_, V s4_, V last1_, V last2_, V last3_,
+               V last4_) noexcept
+            : u (u_), w1 (w1_), w2 (w2_), w3 (w3_), w4 (w4_), s1 (s1_), s2 (s2_), s3 (s3_), s4 (s4_),
+              last1 (last1_), last2 (last2_), last3 (last3_), last4 (last4_)
+        {
+        }
+        Chain (const Chain& c) noexcept
+            : Chain (c.u, c.w1, c.w2, c.w3, c.w4, c.s1, c.s2, c.s3, c.s4, c.last1, c.last2, c.last3, c.last4)
+        {
+        }
+        Chain& operator= (const Chain& c) noexcept
+        {
+            u = c.u, w1 = c.w1, w2 = c.w2, w3 = c.w3, w4 = c.w4;
+            s1 = c.s1, s2 = c.s2, s3 = c.s3, s4 = c.s4;
+            last1 = c.last1, last2 = c.last2, last3 = c.last3, last4 = c.last4;
+            return *this;
+        }
     };
 
     // The four stages as the filter without feedback runs them (the
@@ -476,11 +501,11 @@ struct Ladder
             {
                 const Chain resonant = resonantChain (in);
                 const auto pick = [this] (V plain, V newton) { return select (noFeedback, plain, newton); };
-                c = { pick (c.u, resonant.u),         pick (c.w1, resonant.w1),       pick (c.w2, resonant.w2),
-                      pick (c.w3, resonant.w3),       pick (c.w4, resonant.w4),       pick (c.s1, resonant.s1),
-                      pick (c.s2, resonant.s2),       pick (c.s3, resonant.s3),       pick (c.s4, resonant.s4),
-                      pick (c.last1, resonant.last1), pick (c.last2, resonant.last2), pick (c.last3, resonant.last3),
-                      pick (c.last4, resonant.last4) };
+                c = Chain { pick (c.u, resonant.u),         pick (c.w1, resonant.w1),       pick (c.w2, resonant.w2),
+                            pick (c.w3, resonant.w3),       pick (c.w4, resonant.w4),       pick (c.s1, resonant.s1),
+                            pick (c.s2, resonant.s2),       pick (c.s3, resonant.s3),       pick (c.s4, resonant.s4),
+                            pick (c.last1, resonant.last1), pick (c.last2, resonant.last2), pick (c.last3, resonant.last3),
+                            pick (c.last4, resonant.last4) };
             }
         }
         s1 = c.s1;
