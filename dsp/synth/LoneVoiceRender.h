@@ -157,10 +157,13 @@ private:
         // pack harmless.
         if (subSamples + T <= maxSub)
         {
-            // A fixed count: stores in place, not a call.
+            // One pack each: stores in place, not a call.
+            const VT zero = L::splat (0.0f);
             for (int p = 0; p < 3; ++p)
-                for (int i = 0; i < T; ++i)
-                    input[p][subSamples + i][0] = filtered[p][subSamples + i][0] = 0.0f;
+            {
+                L::store (zero, &input[p][subSamples][0]);
+                L::store (zero, &filtered[p][subSamples][0]);
+            }
         }
         else
         {
@@ -232,10 +235,13 @@ private:
             if (c.crossMod[p][0] > 0.001f || Oscillator::isWavetableShape (o.shape) || o.type == oscNoise
                 || o.type == oscPwm || o.syncedLastSample || o.blepCarry != 0.0f)
                 return false;
-            // Running throughout the span or resting throughout.
+            // Running throughout the span or resting throughout (no early
+            // way out: the whole row in a few wide compares).
+            bool differs = false;
             for (int j = 1; j < live; ++j)
-                if (c.runs[p][j][0] != c.runs[p][0][0])
-                    return false;
+                differs = differs | (c.runs[p][j][0] != c.runs[p][0][0]);
+            if (differs)
+                return false;
         }
         return true;
     }
