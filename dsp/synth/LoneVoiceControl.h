@@ -178,7 +178,7 @@ private:
         for (int e = 0; e < 6; ++e)
         {
             if (twinOf[e] != e)
-                std::copy (levels[twinOf[e]], levels[twinOf[e]] + span, levels[e]);
+                std::copy (levels[twinOf[e]], levels[twinOf[e]] + maxSpan, levels[e]); // a fixed count: in place, not a call
             allIdleFrom = std::max (allIdleFrom, idleFrom[twinOf[e]]);
         }
         for (int e = 0; e < 6; ++e)

@@ -399,7 +399,8 @@ private:
                 setFrequency (o, c.hz[p][j][0]);
             }
             o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
-            std::fill (out, out + subSamples + T, 0.0f);
+            // The whole row, a fixed count: stores in place, not a call.
+            std::fill (out, out + room, 0.0f);
             return false;
         }
 
@@ -1088,8 +1089,17 @@ private:
         if (! v.declickPending && ! (std::abs (v.declickOffset) > declick::floor)
             && everyPack (live, [from] (int s) { return ! lanes::isFinite (L::load (from + s)); }))
         {
-            std::copy (from, from + live, out);
-            std::fill (out + live, out + span, 0.0f);
+            // A whole span (the common case) as a fixed count: moves in
+            // place, not a call.
+            if (live == maxSpan)
+            {
+                std::copy (from, from + maxSpan, out);
+            }
+            else
+            {
+                std::copy (from, from + live, out);
+                std::fill (out + live, out + span, 0.0f);
+            }
             v.declickOffset = 0.0f;
             v.lastOut = from[live - 1];
             return;
