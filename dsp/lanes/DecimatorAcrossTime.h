@@ -3,8 +3,10 @@
 #include "dsp/core/HalfbandDecimator.h"
 #include "dsp/lanes/WideLanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 // A halfband decimator over a run of sample pairs, for a voice alone (or
 // two, side by side).
@@ -64,13 +66,20 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
     const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i last = _mm256_set1_epi32 (S - 1);
     const __m256 half = _mm256_set1_ps (0.5f);
-    for (int step = 0; step < n + S - 1; ++step)
-    {
-        // Lane k works on sample step - k, while that is one of the run's.
+    // Lane k works on sample step - k, while that is one of the run's.
+    const auto activeAt = [&lane, n] (int step) {
         const __m256i k = _mm256_sub_epi32 (_mm256_set1_epi32 (step), lane);
-        const __m256 active = _mm256_castsi256_ps (
+        return _mm256_castsi256_ps (
             _mm256_andnot_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), k), _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n), k)));
-        const bool feeds = step < n;
+    };
+    // One step of every decimator. Busy: every section works on one of the
+    // run's samples (the first and last S - 1 steps of a run leave some
+    // idle), so no section's state needs holding, and the state's own chain
+    // goes without the blend.
+    const auto stepAt = [&] (int step, auto busy) {
+        constexpr bool everySection = decltype (busy)::value;
+        const bool feeds = everySection || step < n;
+        const __m256 active = everySection ? __m256 {} : activeAt (step);
         for (int i = 0; i < count; ++i)
         {
             const float even = feeds ? in[i][2 * step] : 0.0f;
@@ -81,11 +90,14 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
             const __m256 xB = _mm256_blend_ps (_mm256_permutevar8x32_ps (yB[i], up), _mm256_set1_ps (delayed), 1);
             const __m256 nA = _mm256_add_ps (_mm256_mul_ps (cA, xA), sA[i]);
             const __m256 nB = _mm256_add_ps (_mm256_mul_ps (cB, xB), sB[i]);
-            sA[i] = _mm256_blendv_ps (sA[i], _mm256_sub_ps (xA, _mm256_mul_ps (cA, nA)), active);
-            sB[i] = _mm256_blendv_ps (sB[i], _mm256_sub_ps (xB, _mm256_mul_ps (cB, nB)), active);
+            const __m256 tA = _mm256_sub_ps (xA, _mm256_mul_ps (cA, nA));
+            const __m256 tB = _mm256_sub_ps (xB, _mm256_mul_ps (cB, nB));
+            // The lanes above the last section feed nothing: theirs may move.
+            sA[i] = everySection ? tA : _mm256_blendv_ps (sA[i], tA, active);
+            sB[i] = everySection ? tB : _mm256_blendv_ps (sB[i], tB, active);
             yA[i] = nA;
             yB[i] = nB;
-            if (step >= S - 1)
+            if (everySection || step >= S - 1)
             {
                 const __m256 y = _mm256_mul_ps (_mm256_add_ps (nA, nB), half);
                 const float r = _mm_cvtss_f32 (_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y, last)));
@@ -93,7 +105,15 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
                 out[i][step - (S - 1)] = r;
             }
         }
-    }
+    };
+    const int busyFrom = std::min (S - 1, n);
+    int step = 0;
+    for (; step < busyFrom; ++step)
+        stepAt (step, std::false_type {});
+    for (; step < n; ++step)
+        stepAt (step, std::true_type {});
+    for (; step < n + S - 1; ++step)
+        stepAt (step, std::false_type {});
 
     for (int i = 0; i < count; ++i)
     {

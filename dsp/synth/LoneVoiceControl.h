@@ -48,6 +48,15 @@ protected:
         for (int p = 0; p < 3; ++p)
             c.crossMod[p][0] = 0.0f;
         loadFastControl();
+        // What every sample the voice's own control does not take plays
+        // with: nothing moves it within the span. A whole row at once, in
+        // stores of a fixed size; the owned samples and those past the end
+        // of the note overwrite theirs below.
+        for (int p = 0; p < 3; ++p)
+            for (int j = 0; j < maxSpan; ++j)
+                c.runs[p][j][0] = fast.runs[p][0];
+        for (int j = 0; j < maxSpan; ++j)
+            c.sync[j][0] = fast.sync[0];
         tickEnvelopes();
 
         for (int j = 0; j < span;)
@@ -169,7 +178,7 @@ private:
         for (int e = 0; e < 6; ++e)
         {
             if (twinOf[e] != e)
-                std::copy (levels[twinOf[e]], levels[twinOf[e]] + span, levels[e]);
+                std::copy (levels[twinOf[e]], levels[twinOf[e]] + maxSpan, levels[e]); // a fixed count: in place, not a call
             allIdleFrom = std::max (allIdleFrom, idleFrom[twinOf[e]]);
         }
         for (int e = 0; e < 6; ++e)
@@ -243,24 +252,34 @@ private:
     // Samples [from, to), none of them the voice's own.
     void fastRun (int from, int to, const float* pitchFactor) noexcept
     {
-        // The chains: the sample counter and the portamento.
+        // The sample counter moves on by one a sample (in 30 bits, whose
+        // low three tell the cadence), and the portamento is a chain only
+        // while it glides: otherwise every sample takes the target.
         double glide[maxSpan];
         bool due[maxSpan];
         {
-            int32_t counter = fast.counter[0];
-            double g = fast.glide[0];
-            const double target = fast.target[0], coefficient = fast.glideCoeff[0];
-            const bool glides = settings.portamentoTime > 0.002f;
+            const auto counter = (uint32_t) fast.counter[0];
             for (int j = from; j < to; ++j)
+                due[j] = ((counter + (uint32_t) (j - from) + 1u) & 7u) == 1u;
+            fast.counter[0] = (int32_t) ((counter + (uint32_t) (to - from)) & 0x3fffffffu);
+            const double target = fast.target[0];
+            if (settings.portamentoTime > 0.002f)
             {
-                counter = (counter + 1) & 0x3fffffff;
-                due[j] = (counter & 7) == 1;
-                g = g > 0.0 ? g : target;
-                g = glides ? g + (target - g) * coefficient : target;
-                glide[j] = g;
+                double g = fast.glide[0];
+                const double coefficient = fast.glideCoeff[0];
+                for (int j = from; j < to; ++j)
+                {
+                    g = g > 0.0 ? g : target;
+                    g = g + (target - g) * coefficient;
+                    glide[j] = g;
+                }
+                fast.glide[0] = g;
             }
-            fast.counter[0] = counter;
-            fast.glide[0] = g;
+            else
+            {
+                std::fill (glide + from, glide + to, target);
+                fast.glide[0] = target;
+            }
         }
 
         // Everything else, across the run.
@@ -280,16 +299,11 @@ private:
             else
                 for (int j = from; j < to; ++j)
                     c.gain[p][j][0] = levels[3 + p][j];
-            for (int j = from; j < to; ++j)
-                c.runs[p][j][0] = fast.runs[p][0];
         }
         // Element by element: the rows are arrays of one, so a range over
         // them as one flat run would name the row past the last.
         for (int j = from; j < to; ++j)
-        {
-            c.sync[j][0] = fast.sync[0];
             c.driftOctaves[j][0] = fast.driftOctaves[0];
-        }
         c.crossMod[0][0] = fast.crossMod[0];
         c.crossMod[1][0] = paths.crossMod2;
         c.crossMod[2][0] = paths.crossMod3;

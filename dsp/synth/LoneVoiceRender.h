@@ -157,10 +157,13 @@ private:
         // pack harmless.
         if (subSamples + T <= maxSub)
         {
-            // A fixed count: stores in place, not a call.
+            // One pack each: stores in place, not a call.
+            const VT zero = L::splat (0.0f);
             for (int p = 0; p < 3; ++p)
-                for (int i = 0; i < T; ++i)
-                    input[p][subSamples + i][0] = filtered[p][subSamples + i][0] = 0.0f;
+            {
+                L::store (zero, &input[p][subSamples][0]);
+                L::store (zero, &filtered[p][subSamples][0]);
+            }
         }
         else
         {
@@ -232,10 +235,13 @@ private:
             if (c.crossMod[p][0] > 0.001f || Oscillator::isWavetableShape (o.shape) || o.type == oscNoise
                 || o.type == oscPwm || o.syncedLastSample || o.blepCarry != 0.0f)
                 return false;
-            // Running throughout the span or resting throughout.
+            // Running throughout the span or resting throughout (no early
+            // way out: the whole row in a few wide compares).
+            bool differs = false;
             for (int j = 1; j < live; ++j)
-                if (c.runs[p][j][0] != c.runs[p][0][0])
-                    return false;
+                differs = differs | (c.runs[p][j][0] != c.runs[p][0][0]);
+            if (differs)
+                return false;
         }
         return true;
     }
@@ -393,7 +399,8 @@ private:
                 setFrequency (o, c.hz[p][j][0]);
             }
             o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
-            std::fill (out, out + subSamples + T, 0.0f);
+            // The whole row, a fixed count: stores in place, not a call.
+            std::fill (out, out + room, 0.0f);
             return false;
         }
 
@@ -1082,8 +1089,17 @@ private:
         if (! v.declickPending && ! (std::abs (v.declickOffset) > declick::floor)
             && everyPack (live, [from] (int s) { return ! lanes::isFinite (L::load (from + s)); }))
         {
-            std::copy (from, from + live, out);
-            std::fill (out + live, out + span, 0.0f);
+            // A whole span (the common case) as a fixed count: moves in
+            // place, not a call.
+            if (live == maxSpan)
+            {
+                std::copy (from, from + maxSpan, out);
+            }
+            else
+            {
+                std::copy (from, from + live, out);
+                std::fill (out + live, out + span, 0.0f);
+            }
             v.declickOffset = 0.0f;
             v.lastOut = from[live - 1];
             return;

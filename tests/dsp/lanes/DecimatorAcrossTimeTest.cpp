@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-// Two voices' decimators run side by side over runs of one length. Each
-// must give the bits of its own sample-pair form, state and all, and a run
-// that breaks one of them (a non-finite output) must leave the other's
-// run as it was and hand the broken one to the scalar form's repair.
+// Two voices' decimators run side by side over runs of one length, and one
+// alone. Each must give the bits of its own sample-pair form, state and all,
+// and a run that breaks one of them (a non-finite output) must leave the
+// other's run as it was and hand the broken one to the scalar form's repair.
 namespace
 {
 struct Case
@@ -30,6 +30,8 @@ struct Case
 const Case cases[] = {
     { "OnePair", 1, { -1, -1 }, 0.0f },
     { "ShortRun", 5, { -1, -1 }, 0.0f },
+    { "OneStepWithEverySectionBusy", 6, { -1, -1 }, 0.0f },
+    { "BrokenInTheBusySteps", 9, { 11, -1 }, std::numeric_limits<float>::infinity() },
     { "FullSpan", 16, { -1, -1 }, 0.0f },
     { "TwoOfFourX", 32, { -1, -1 }, 0.0f },
     { "FirstBrokenByNaN", 16, { 7, -1 }, std::numeric_limits<float>::quiet_NaN() },
@@ -75,6 +77,19 @@ TEST_P (DecimatorAcrossTime, TwoSideBySideGiveEachOnesOwnBits)
         for (int t = 0; t < c.pairs; ++t)
             expected[i].push_back (alone[i].process (in[i][(std::size_t) (2 * t)], in[i][(std::size_t) (2 * t + 1)]));
     }
+
+    // The first once more on its own, as a voice alone runs it.
+    HalfbandDecimator single = wide[0];
+    std::vector<float> singleOut ((std::size_t) c.pairs, -7.0f);
+    tyvtest::decimateOneAvx2 (single, in[0].data(), c.pairs, singleOut.data());
+    for (int t = 0; t < c.pairs; ++t)
+        EXPECT_EQ (bitsOf (singleOut[(std::size_t) t]), bitsOf (expected[0][(std::size_t) t])) << "alone, output " << t;
+    for (int k = 0; k < HalfbandDecimator::sectionsPerBranch; ++k)
+    {
+        EXPECT_EQ (bitsOf (single.stateA[k]), bitsOf (alone[0].stateA[k])) << "alone, section A" << k;
+        EXPECT_EQ (bitsOf (single.stateB[k]), bitsOf (alone[0].stateB[k])) << "alone, section B" << k;
+    }
+    EXPECT_EQ (bitsOf (single.delayedOdd), bitsOf (alone[0].delayedOdd)) << "alone";
 
     HalfbandDecimator* const d[] = { &wide[0], &wide[1] };
     const float* const from[] = { in[0].data(), in[1].data() };

@@ -14,5 +14,10 @@ void tyvtest::decimateTwoAvx2 (HalfbandDecimator* const* d, const float* const* 
     voicelanes::decimation::runTwo (d, in, n, out);
 }
 
+void tyvtest::decimateOneAvx2 (HalfbandDecimator& d, const float* in, int n, float* out)
+{
+    voicelanes::decimation::run (d, in, n, out);
+}
+
  #pragma GCC pop_options
 #endif
