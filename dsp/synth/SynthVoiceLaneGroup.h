@@ -517,60 +517,84 @@ protected:
             runs[p] = L::mask (fast.runs[p]);
         const M sync = L::mask (fast.sync);
 
-        for (int j = 0; j < span; ++j)
-        {
-            const float* const level = levels + stride * j;
-            const int32_t* const stage = stages + stride * j;
-            V f[3], a[3];
-            for (int n = 0; n < 3; ++n)
+        // Usually the three filter envelopes tick alike and so do the three
+        // amplifier ones (each reads one row): one row of each kind then
+        // stands for all three, and the peak and the idle test need two.
+        // The peak only meets a threshold, so which alike row it takes
+        // changes nothing.
+        const bool twoRows = row[1] == row[0] && row[2] == row[0] && row[4] == row[3] && row[5] == row[3];
+        const auto samples = [&] (auto paired) {
+            for (int j = 0; j < span; ++j)
             {
-                f[n] = L::load (level + row[n]);
-                a[n] = L::load (level + row[3 + n]);
-            }
-            const V peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
-            U idle = L::splatU (0u);
-            for (int e = 0; e < 6; ++e)
-                idle = idle | L::loadI (stage + row[e]);
-            stopping[j] = (spanLanes.released & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
-
-            // Filter refreshes by the cadence; the cutoff in octaves.
-            const U next = (counter + L::splatU ((uint32_t) j + 1u)) & L::splatU (0x3fffffffu);
-            const M due = equal (next & L::splatU (7u), L::splatU (1u));
-            for (int p = 0; p < (shared ? 1 : 3); ++p)
-            {
-                const M refreshDue = p == 0 ? due : due & runs[p];
-                L::storeMask (refreshDue, c.refreshDue[p][j]);
-                if (! (paths.fmOn[p] || any (refreshDue)))
-                    continue;
-
-                const auto& path = fast.path[p];
-                V e = L::splat (path.egIntensity) * f[p];
-                if (path.kbdTrack == 1)
-                    e = e + key * L::splat (0.5f);
-                else if (path.kbdTrack > 0)
-                    e = e + key;
-                if (path.velocityOn)
-                    e = e + L::splat (path.velocity) * velocity;
-                if (p == 0)
+                const float* const level = levels + stride * j;
+                const int32_t* const stage = stages + stride * j;
+                V f[3], a[3];
+                V peak;
+                U idle;
+                if constexpr (decltype (paired)::value)
                 {
-                    if (fast.pressureOn)
-                        e = select (pressure > L::splat (0.001f), e + L::splat (fast.pressureShare) * pressure, e);
-                    if (fast.timbreOn)
-                        e = select (timbre > L::splat (0.001f), e + L::splat (fast.timbreShare) * timbre, e);
+                    f[0] = f[1] = f[2] = L::load (level + row[0]);
+                    a[0] = a[1] = a[2] = L::load (level + row[3]);
+                    peak = maxOf (f[0], a[0]);
+                    idle = L::loadI (stage + row[0]) | L::loadI (stage + row[3]);
                 }
-                L::store (e, c.octaves[p][j]);
-                L::store (L::load (fast.resonance[p]), c.resonance[p][j]);
-            }
+                else
+                {
+                    for (int n = 0; n < 3; ++n)
+                    {
+                        f[n] = L::load (level + row[n]);
+                        a[n] = L::load (level + row[3 + n]);
+                    }
+                    peak = maxOf (maxOf (maxOf (f[0], f[1]), maxOf (f[2], a[0])), maxOf (a[1], a[2]));
+                    idle = L::splatU (0u);
+                    for (int e = 0; e < 6; ++e)
+                        idle = idle | L::loadI (stage + row[e]);
+                }
+                stopping[j] = (spanLanes.released & (peak < L::splat (0.00003f))) | equal (idle, L::splatU (0u));
 
-            // "Envelope" amplitude follows a shaped copy of the filter envelope.
-            for (int p = 0; p < 3; ++p)
-            {
-                const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
-                L::store (fast.path[p].gateGain ? a[p] : shaped, c.gain[p][j]);
-                L::storeMask (runs[p], c.runs[p][j]);
+                // Filter refreshes by the cadence; the cutoff in octaves.
+                const U next = (counter + L::splatU ((uint32_t) j + 1u)) & L::splatU (0x3fffffffu);
+                const M due = equal (next & L::splatU (7u), L::splatU (1u));
+                for (int p = 0; p < (shared ? 1 : 3); ++p)
+                {
+                    const M refreshDue = p == 0 ? due : due & runs[p];
+                    L::storeMask (refreshDue, c.refreshDue[p][j]);
+                    if (! (paths.fmOn[p] || any (refreshDue)))
+                        continue;
+
+                    const auto& path = fast.path[p];
+                    V e = L::splat (path.egIntensity) * f[p];
+                    if (path.kbdTrack == 1)
+                        e = e + key * L::splat (0.5f);
+                    else if (path.kbdTrack > 0)
+                        e = e + key;
+                    if (path.velocityOn)
+                        e = e + L::splat (path.velocity) * velocity;
+                    if (p == 0)
+                    {
+                        if (fast.pressureOn)
+                            e = select (pressure > L::splat (0.001f), e + L::splat (fast.pressureShare) * pressure, e);
+                        if (fast.timbreOn)
+                            e = select (timbre > L::splat (0.001f), e + L::splat (fast.timbreShare) * timbre, e);
+                    }
+                    L::store (e, c.octaves[p][j]);
+                    L::store (L::load (fast.resonance[p]), c.resonance[p][j]);
+                }
+
+                // "Envelope" amplitude follows a shaped copy of the filter envelope.
+                for (int p = 0; p < 3; ++p)
+                {
+                    const V shaped = (L::splat (0.72f) * f[p] + L::splat (0.28f)) * f[p];
+                    L::store (fast.path[p].gateGain ? a[p] : shaped, c.gain[p][j]);
+                    L::storeMask (runs[p], c.runs[p][j]);
+                }
+                L::storeMask (sync, c.sync[j]);
             }
-            L::storeMask (sync, c.sync[j]);
-        }
+        };
+        if (twoRows)
+            samples (std::true_type {});
+        else
+            samples (std::false_type {});
     }
 
     // The rest of one sample of the analog control for every lane, as the
