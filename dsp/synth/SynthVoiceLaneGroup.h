@@ -1081,18 +1081,18 @@ protected:
 
     static bool isPulse (int wave) noexcept { return wave == oscPulse || wave == oscPwm; }
 
-    // std::exp2 of every lane, to the bit; a group of a voice or two calls
-    // it straight.
-    static void exp2OfLanes (const float* x, float* out) noexcept
+    // std::exp2 of every lane (or of n values), to the bit; a group of a
+    // voice or two calls it straight.
+    static void exp2OfLanes (const float* x, float* out, int n = W) noexcept
     {
         if constexpr (W < 4)
         {
-            for (int i = 0; i < W; ++i)
+            for (int i = 0; i < n; ++i)
                 out[i] = std::exp2 (x[i]);
         }
         else
         {
-            lanes::exp2Floats (x, out, W);
+            lanes::exp2Floats (x, out, n);
         }
     }
 
@@ -1295,16 +1295,18 @@ protected:
         filterlanes::SetLanes<V> setters[(std::size_t) n];
         int modes[(std::size_t) n];
         CutoffBases bases[(std::size_t) n];
+        Sweeps sweeps[(std::size_t) n];
         for (int q = 0; q < n; ++q)
         {
             setters[q].load (groups[q]);
             modes[q] = modeOf (order[q]);
             bases[q] = cutoffBases (order[q]);
+            sweepsOf (order[q], sweeps[q]);
         }
         for (int j = 0; j < span; ++j)
         {
             int q = 0;
-            ((refreshPath (order[q], j, path, setters[q], bases[q]), ++q), ...);
+            ((refreshPath (order[q], j, path, setters[q], bases[q], sweeps[q]), ++q), ...);
             for (int k = 0; k < factor; ++k)
             {
                 const int s = j * factor + k;
@@ -1342,42 +1344,89 @@ protected:
         return { L::load (base), L::load (scale) };
     }
 
-    // Refreshes by the cadence, at a note start, and under live filter FM:
-    // each lane's SynthVoice::filterCutoff side by side (under filter FM,
-    // every lane at every sample), then set() side by side.
-    template <typename Path>
-    void refreshPath (int p, int j, Path& path, filterlanes::SetLanes<V>& setter, const CutoffBases& from) noexcept
+    // A path's refreshes over the span: at each sample, the lanes that
+    // refresh (by the cadence, at a note start, and under live filter FM)
+    // and their cutoffs' sweeps in octaves with the sweeps' powers of two.
+    // Nothing the filters do moves them, so they are found before the
+    // filters run. The voices refresh on staggered cadences, so nearly
+    // every sample has a lane or two that refreshes: gathering only those
+    // lanes for exp2 takes it over a few packs a span instead of a whole
+    // group's lanes at every sample.
+    struct Sweeps
     {
-        const bool fmOn = paths.fmOn[p];
-        bool anyDue = fmOn;
-        for (int i = 0; i < W; ++i)
-            anyDue = anyDue || c.refreshDue[p][j][i];
-        if (! anyDue)
-            return;
+        bool due[maxSpan];
+        typename L::M wants[maxSpan];
+        V sweep[maxSpan];
+        float power[maxSpan][(std::size_t) W];
+    };
 
+    void sweepsOf (int p, Sweeps& s) const noexcept
+    {
         using M = typename L::M;
+        const bool fmOn = paths.fmOn[p];
         const V zero = L::splat (0.0f);
-        // Padded lanes stop at 0, so they are never alive.
-        M runs = lanes::lessSigned (L::splatU ((uint32_t) j), L::loadI (c.stopAt));
-        if (mixed)
-            runs = runs & L::mask (filterLanes[p]);
-        const V source = fmOn ? L::load (modulator[p][j]) : zero;
-        const M fmLive = fmOn ? ! (source == zero) : (zero < zero); // no lane without FM
-        const M wants = runs & (fmLive | L::mask (c.refreshDue[p][j]));
-        if (! lanes::any (wants))
+        float packed[(std::size_t) (maxSpan * W)];
+        int at[(std::size_t) (maxSpan * W)];
+        int count = 0;
+        for (int j = 0; j < span; ++j)
+        {
+            s.due[j] = false;
+            bool anyDue = fmOn;
+            for (int i = 0; i < W; ++i)
+                anyDue = anyDue || c.refreshDue[p][j][i];
+            if (! anyDue)
+                continue;
+
+            // Padded lanes stop at 0, so they are never alive.
+            M runs = lanes::lessSigned (L::splatU ((uint32_t) j), L::loadI (c.stopAt));
+            if (mixed)
+                runs = runs & L::mask (filterLanes[p]);
+            const V source = fmOn ? L::load (modulator[p][j]) : zero;
+            const M fmLive = fmOn ? ! (source == zero) : (zero < zero); // no lane without FM
+            const M wants = runs & (fmLive | L::mask (c.refreshDue[p][j]));
+            if (! lanes::any (wants))
+                continue;
+
+            // synthvoice::cutoffOctaves, lane by lane.
+            V sweep = select (wants, L::load (c.octaves[p][j]), zero);
+            sweep = select (fmLive, sweep + L::splat (synthvoice::filterFmOctaves (p, settings)) * source, sweep);
+            if (synthvoice::driftMovesCutoff (settings))
+                sweep = sweep + select (wants, L::load (c.driftOctaves[j]), zero);
+
+            s.due[j] = true;
+            s.wants[j] = wants;
+            s.sweep[j] = sweep;
+            // The lanes that do not refresh take a harmless power.
+            L::store (L::splat (1.0f), s.power[j]);
+            float row[(std::size_t) W];
+            bool wanted[(std::size_t) W];
+            L::store (sweep, row);
+            L::storeMask (wants, wanted);
+            for (int i = 0; i < W; ++i)
+            {
+                packed[count] = row[i];
+                at[count] = j * W + i;
+                count += wanted[i] ? 1 : 0;
+            }
+        }
+        float found[(std::size_t) (maxSpan * W)];
+        exp2OfLanes (packed, found, count);
+        for (int k = 0; k < count; ++k)
+            (&s.power[0][0])[at[k]] = found[k];
+    }
+
+    // Path p's refresh at sample j, if it has one: each refreshing lane's
+    // SynthVoice::filterCutoff side by side, then set() side by side.
+    template <typename Path>
+    void refreshPath (int p, int j, Path& path, filterlanes::SetLanes<V>& setter, const CutoffBases& from,
+                      const Sweeps& s) noexcept
+    {
+        if (! s.due[j])
             return;
-
-        // synthvoice::cutoffOctaves, lane by lane.
-        V sweep = select (wants, L::load (c.octaves[p][j]), zero);
-        sweep = select (fmLive, sweep + L::splat (synthvoice::filterFmOctaves (p, settings)) * source, sweep);
-        if (synthvoice::driftMovesCutoff (settings))
-            sweep = sweep + select (wants, L::load (c.driftOctaves[j]), zero);
-
-        float sweeps[(std::size_t) W], power[(std::size_t) W];
-        L::store (sweep, sweeps);
-        exp2OfLanes (sweeps, power);
+        const auto wants = s.wants[j];
+        const V sweep = s.sweep[j], zero = L::splat (0.0f);
         // synthvoice::sweepMovesCutoff and sweptCutoff, lane by lane.
-        const V swept = select (abs (sweep) > L::splat (0.0001f), L::load (power), L::splat (1.0f));
+        const V swept = select (abs (sweep) > L::splat (0.0001f), L::load (s.power[j]), L::splat (1.0f));
         const V cutoff = select (wants, from.base * swept * from.scale * L::splat (settings.sagCutoffFactor), zero);
         const V resonance = select (wants, L::load (c.resonance[p][j]), zero);
         if (setter.set (wants, cutoff, resonance, setter.heatOf (path), paths.thermal))
