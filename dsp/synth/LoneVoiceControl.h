@@ -18,6 +18,16 @@
 
 namespace
 {
+// n (at most maxSpan) values: a whole span, the common case, as a fixed
+// count, which moves in place instead of calling memcpy.
+inline void copySpan (const float* from, int n, float* to) noexcept
+{
+    if (n == maxSpan)
+        std::copy (from, from + maxSpan, to);
+    else
+        std::copy (from, from + n, to);
+}
+
 inline bool sameBits (float a, float b) noexcept
 {
     return std::memcmp (&a, &b, sizeof a) == 0;
@@ -178,7 +188,7 @@ private:
         for (int e = 0; e < 6; ++e)
         {
             if (twinOf[e] != e)
-                std::copy (levels[twinOf[e]], levels[twinOf[e]] + maxSpan, levels[e]); // a fixed count: in place, not a call
+                copySpan (levels[twinOf[e]], span, levels[e]);
             allIdleFrom = std::max (allIdleFrom, idleFrom[twinOf[e]]);
         }
         for (int e = 0; e < 6; ++e)

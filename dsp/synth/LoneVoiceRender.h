@@ -1089,17 +1089,8 @@ private:
         if (! v.declickPending && ! (std::abs (v.declickOffset) > declick::floor)
             && everyPack (live, [from] (int s) { return ! lanes::isFinite (L::load (from + s)); }))
         {
-            // A whole span (the common case) as a fixed count: moves in
-            // place, not a call.
-            if (live == maxSpan)
-            {
-                std::copy (from, from + maxSpan, out);
-            }
-            else
-            {
-                std::copy (from, from + live, out);
-                std::fill (out + live, out + span, 0.0f);
-            }
+            copySpan (from, live, out);
+            std::fill (out + live, out + span, 0.0f);
             v.declickOffset = 0.0f;
             v.lastOut = from[live - 1];
             return;
