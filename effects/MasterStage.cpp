@@ -177,7 +177,7 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
     for (int start = 0; start < numSamples; start += runLength)
     {
         const int n = std::min (runLength, numSamples - start);
-        alignas (16) float dry[runFloats], mixes[runFloats], out[runFloats];
+        alignas (32) float dry[runFloats], mixes[runFloats], out[runFloats];
         const int saturated = glideRun (left + start, right != nullptr ? right + start : nullptr, n, consoleOn, gain,
                                         console, dry, mixes);
         padAfter (dry, n, 0.0f);

@@ -20,7 +20,7 @@
 //
 // A run's values sit side by side in small arrays, both channels of a
 // sample next to each other (left, right, left, right, ...), with room for
-// a whole last group of four lanes.
+// a whole last group of eight lanes (the widest build's groups).
 namespace masterstage
 {
 // The whole stage over a run, built for AVX2 (MasterStageAvx2.cpp).
@@ -30,14 +30,14 @@ bool stageRunWithAvx2 (ConsoleSaturator& c, OutputHighPass& h, const float* dry,
 inline namespace TYVESSA_LANES_ISA
 {
 constexpr int runLength = 64;
-constexpr int runFloats = 2 * runLength + 4;
+constexpr int runFloats = 2 * runLength + 8;
 
 inline int laneGroups (int samples) noexcept { return (2 * samples + 3) / 4; }
 
-// The lanes after a run's last sample, up to its last group of four.
+// The lanes after a run's last sample, up to its last group of eight.
 inline void padAfter (float* values, int samples, float value) noexcept
 {
-    for (int i = 2 * samples; i < 4 * laneGroups (samples); ++i)
+    for (int i = 2 * samples; i < (2 * samples + 7) / 8 * 8; ++i)
         values[i] = value;
 }
 
@@ -61,6 +61,71 @@ inline __m128 between (__m128 v, float lo, float hi) noexcept
     return _mm_and_ps (_mm_cmpge_ps (v, splat (lo)), _mm_cmple_ps (v, splat (hi)));
 }
 inline __m128 choose (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+
+// The passes without a recursion go a group of lanes at a time: four on
+// the baseline build, eight (four samples) with AVX2.
+#if defined(TYVESSA_LANES_AVX2)
+using Group = __m256;
+constexpr int groupLanes = 8;
+inline Group groupOf (float v) noexcept { return _mm256_set1_ps (v); }
+inline Group loadGroup (const float* p) noexcept { return _mm256_load_ps (p); }
+inline void storeGroup (float* p, Group v) noexcept { _mm256_store_ps (p, v); }
+inline Group add (Group a, Group b) noexcept { return _mm256_add_ps (a, b); }
+inline Group sub (Group a, Group b) noexcept { return _mm256_sub_ps (a, b); }
+inline Group mul (Group a, Group b) noexcept { return _mm256_mul_ps (a, b); }
+inline Group both (Group a, Group b) noexcept { return _mm256_and_ps (a, b); }
+inline Group either (Group a, Group b) noexcept { return _mm256_or_ps (a, b); }
+inline Group secondNotFirst (Group a, Group b) noexcept { return _mm256_andnot_ps (a, b); }
+inline Group lowest (Group a, Group b) noexcept { return _mm256_min_ps (a, b); }
+inline Group highest (Group a, Group b) noexcept { return _mm256_max_ps (a, b); }
+inline Group below (Group a, Group b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
+inline Group atMost (Group a, Group b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LE_OQ); }
+inline Group atLeast (Group a, Group b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GE_OQ); }
+inline int laneBits (Group mask) noexcept { return _mm256_movemask_ps (mask); }
+inline Group absOf (Group v) noexcept { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
+inline bool everyLane (Group mask) noexcept { return laneBits (mask) == 255; }
+inline Group groupTanh (Group v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F8 { v }).v; }
+// Both channels' last samples in the top two lanes.
+inline Group lastPairOf (float l, float r) noexcept { return _mm256_setr_ps (0, 0, 0, 0, 0, 0, l, r); }
+// Each lane's sample before: the last of the group before, then the first
+// three of this one.
+inline Group samplesBefore (Group before, Group now) noexcept
+{
+    return _mm256_shuffle_ps (_mm256_permute2f128_ps (before, now, 0x21), now, _MM_SHUFFLE (1, 0, 3, 2));
+}
+#else
+using Group = __m128;
+constexpr int groupLanes = 4;
+inline Group groupOf (float v) noexcept { return _mm_set1_ps (v); }
+inline Group loadGroup (const float* p) noexcept { return _mm_load_ps (p); }
+inline void storeGroup (float* p, Group v) noexcept { _mm_store_ps (p, v); }
+inline Group add (Group a, Group b) noexcept { return _mm_add_ps (a, b); }
+inline Group sub (Group a, Group b) noexcept { return _mm_sub_ps (a, b); }
+inline Group mul (Group a, Group b) noexcept { return _mm_mul_ps (a, b); }
+inline Group both (Group a, Group b) noexcept { return _mm_and_ps (a, b); }
+inline Group either (Group a, Group b) noexcept { return _mm_or_ps (a, b); }
+inline Group secondNotFirst (Group a, Group b) noexcept { return _mm_andnot_ps (a, b); }
+inline Group lowest (Group a, Group b) noexcept { return _mm_min_ps (a, b); }
+inline Group highest (Group a, Group b) noexcept { return _mm_max_ps (a, b); }
+inline Group below (Group a, Group b) noexcept { return _mm_cmplt_ps (a, b); }
+inline Group atMost (Group a, Group b) noexcept { return _mm_cmple_ps (a, b); }
+inline Group atLeast (Group a, Group b) noexcept { return _mm_cmpge_ps (a, b); }
+inline int laneBits (Group mask) noexcept { return _mm_movemask_ps (mask); }
+inline Group groupTanh (Group v) noexcept { return mostlyQuietTanh (v); }
+inline Group lastPairOf (float l, float r) noexcept { return _mm_setr_ps (0.0f, 0.0f, l, r); }
+inline Group samplesBefore (Group before, Group now) noexcept { return _mm_shuffle_ps (before, now, _MM_SHUFFLE (1, 0, 3, 2)); }
+#endif
+constexpr int everyGroupLane = (1 << groupLanes) - 1;
+inline int groupsOf (int samples) noexcept { return (2 * samples + groupLanes - 1) / groupLanes; }
+inline Group everyLaneOf() noexcept { return below (groupOf (0.0f), groupOf (1.0f)); }
+inline Group finiteLanes (Group v) noexcept { return atMost (absOf (v), groupOf (FLT_MAX)); }
+// lo <= v <= hi, false for NaN.
+inline Group within (Group v, float lo, float hi) noexcept { return both (atLeast (v, groupOf (lo)), atMost (v, groupOf (hi))); }
+// std::clamp of a finite value to +-2; 0 for any other.
+inline Group guarded (Group v) noexcept
+{
+    return both (finiteLanes (v), lowest (highest (v, groupOf (-2.0f)), groupOf (2.0f)));
+}
 
 // One step of a bare one-pole: (b0 x + b1 x1) - a1 y1.
 inline __m128 onePole (__m128 b0, __m128 b1, __m128 a1, __m128 x, __m128 x1, __m128 y1) noexcept
@@ -129,17 +194,18 @@ struct HighPassLanes
 // untouched, for a run where a rule would engage.
 bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
 {
-    const int groups = laneGroups (n);
-    __m128 fine = allLanes();
-    for (int g = 0; g < groups; ++g)
-        fine = _mm_and_ps (fine, finiteMask (_mm_load_ps (dry + 4 * g)));
-    if (! everyLane (fine))
+    const int groups = laneGroups (n), wideGroups = groupsOf (n);
+    Group inputsFine = everyLaneOf();
+    for (int g = 0; g < wideGroups; ++g)
+        inputsFine = both (inputsFine, finiteLanes (loadGroup (dry + groupLanes * g)));
+    if (! everyLane (inputsFine))
         return false;
+    __m128 fine = allLanes();
 
     ConsoleChannelState& sl = c.left;
     ConsoleChannelState& sr = c.right;
-    alignas (16) float d[runFloats], smooth[runFloats];
-    alignas (16) float o[runFloats], z[runFloats], wet[runFloats];
+    alignas (32) float d[runFloats], smooth[runFloats];
+    alignas (32) float o[runFloats], z[runFloats], wet[runFloats];
 
     // Pre-emphasis, level follower, drive and its tanh a group at a time,
     // and beside them the tanh smoother of the group before.
@@ -202,40 +268,43 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
             return false;
     }
 
+    // The lanes after the last sample take values that pass every test
+    // below.
     padAfter (smooth, n, 1.0f);
+    padAfter (d, n, 0.0f);
     // The driven values and the tanh of the direct branch's means a group
     // at a time; the antiderivative's samples afterwards, so that the groups'
     // loop calls nothing and keeps its constants in registers.
-    alignas (16) float driven[runFloats], previous[runFloats];
-    int directLanes[runFloats / 4];
+    alignas (32) float driven[runFloats], previous[runFloats];
+    int directLanes[runFloats / groupLanes];
     // Every lane direct, over the groups before the last and over all.
-    int directBefore = 15, directAll = 15;
-    // The driven values of the group before (the last sample's in lanes 2
-    // and 3).
-    __m128 before = _mm_setr_ps (0.0f, 0.0f, sl.lastDriven, sr.lastDriven);
-    for (int g = 0; g < groups; ++g)
+    int directBefore = everyGroupLane, directAll = everyGroupLane;
+    // The driven values of the group before.
+    Group before = lastPairOf (sl.lastDriven, sr.lastDriven);
+    Group drivenFine = everyLaneOf();
+    for (int g = 0; g < wideGroups; ++g)
     {
-        const __m128 sg = _mm_load_ps (smooth + 4 * g), dg = _mm_load_ps (d + 4 * g);
-        const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (dg), splat (1.0e-6f)), _mm_cmplt_ps (absOf (sg), splat (0.00001f)));
-        fine = _mm_and_ps (fine, _mm_andnot_ps (settled, finiteMask (sg)));
-        const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), sg), _mm_mul_ps (splat (0.8f), dg)), splat (1.04f));
-        _mm_store_ps (driven + 4 * g, u);
+        const Group sg = loadGroup (smooth + groupLanes * g), dg = loadGroup (d + groupLanes * g);
+        const Group settled = both (below (absOf (dg), groupOf (1.0e-6f)), below (absOf (sg), groupOf (0.00001f)));
+        drivenFine = both (drivenFine, secondNotFirst (settled, finiteLanes (sg)));
+        const Group u = mul (add (mul (groupOf (0.2f), sg), mul (groupOf (0.8f), dg)), groupOf (1.04f));
+        storeGroup (driven + groupLanes * g, u);
         // The sample before's driven value as the memory keeps it.
-        const __m128 shifted = _mm_shuffle_ps (before, u, _MM_SHUFFLE (1, 0, 3, 2));
-        const __m128 p = keepWhere (finiteMask (shifted), shifted);
+        const Group shifted = samplesBefore (before, u);
+        const Group p = both (finiteLanes (shifted), shifted);
         before = u;
-        _mm_store_ps (previous + 4 * g, p);
-        const __m128 direct = _mm_or_ps (_mm_cmplt_ps (absOf (u), splat (0.08f)),
-                                         _mm_cmplt_ps (absOf (_mm_sub_ps (u, p)), splat (0.03f)));
-        directLanes[g] = _mm_movemask_ps (direct);
+        storeGroup (previous + groupLanes * g, p);
+        const Group direct = either (below (absOf (u), groupOf (0.08f)), below (absOf (sub (u, p)), groupOf (0.03f)));
+        directLanes[g] = laneBits (direct);
         directBefore = directAll;
         directAll &= directLanes[g];
-        _mm_store_ps (o + 4 * g, mostlyQuietTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
+        storeGroup (o + groupLanes * g, groupTanh (both (direct, mul (add (u, p), groupOf (0.5f)))));
     }
-    if (! everyLane (fine))
+    if (! everyLane (drivenFine))
         return false;
-    // A lone last sample's group has no lanes 2 and 3.
-    const bool allDirect = (n % 2 == 0 ? directAll : directBefore & (directLanes[groups - 1] | 12)) == 15;
+    // The last group's lanes after the last sample count as direct.
+    const int pastTheEnd = everyGroupLane & ~((1 << (2 * n - groupLanes * (wideGroups - 1))) - 1);
+    const bool allDirect = (directBefore & (directLanes[wideGroups - 1] | pastTheEnd)) == everyGroupLane;
 
     double lastLogCosh[2] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
     if (! allDirect)
@@ -245,7 +314,7 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
             kept = (ch == 0 ? sl : sr).lastLogCosh;
             for (int i = ch; i < 2 * n; i += 2)
             {
-                if ((directLanes[i >> 2] >> (i & 3)) & 1)
+                if ((directLanes[i / groupLanes] >> (i % groupLanes)) & 1)
                     kept = std::numeric_limits<double>::quiet_NaN();
                 else
                     o[i] = consoleAntiderivativeStep (driven[i], previous[i], kept);
@@ -274,15 +343,14 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
     padAfter (z, n, 1.0f);
     padAfter (wet, n, 0.0f);
     padAfter (out, n, 0.0f);
-    for (int g = 0; g < groups; ++g)
+    Group outputsFine = everyLaneOf();
+    for (int g = 0; g < wideGroups; ++g)
     {
-        fine = _mm_and_ps (fine, _mm_and_ps (between (absOf (_mm_load_ps (z + 4 * g)), 1.0e-12f, FLT_MAX),
-                                             finiteMask (_mm_load_ps (wet + 4 * g))));
-        const __m128 v = _mm_load_ps (out + 4 * g);
-        // std::clamp of a finite value.
-        _mm_store_ps (out + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
+        outputsFine = both (outputsFine, both (within (absOf (loadGroup (z + groupLanes * g)), 1.0e-12f, FLT_MAX),
+                                               finiteLanes (loadGroup (wet + groupLanes * g))));
+        storeGroup (out + groupLanes * g, guarded (loadGroup (out + groupLanes * g)));
     }
-    if (! everyLane (fine))
+    if (! everyLane (outputsFine))
         return false;
 
     const auto laneOf = [] (__m128 v, int i) noexcept {
