@@ -93,6 +93,15 @@ inline Group samplesBefore (Group before, Group now) noexcept
 {
     return _mm256_shuffle_ps (_mm256_permute2f128_ps (before, now, 0x21), now, _MM_SHUFFLE (1, 0, 3, 2));
 }
+inline Group joinPairs (const __m128* pairs) noexcept
+{
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_movelh_ps (pairs[0], pairs[1])), _mm_movelh_ps (pairs[2], pairs[3]), 1);
+}
+inline __m128 pairAt (Group v, int sample) noexcept
+{
+    const __m128 half = sample < 2 ? _mm256_castps256_ps128 (v) : _mm256_extractf128_ps (v, 1);
+    return sample % 2 == 0 ? half : _mm_movehl_ps (half, half);
+}
 #else
 using Group = __m128;
 constexpr int groupLanes = 4;
@@ -114,8 +123,12 @@ inline int laneBits (Group mask) noexcept { return _mm_movemask_ps (mask); }
 inline Group groupTanh (Group v) noexcept { return mostlyQuietTanh (v); }
 inline Group lastPairOf (float l, float r) noexcept { return _mm_setr_ps (0.0f, 0.0f, l, r); }
 inline Group samplesBefore (Group before, Group now) noexcept { return _mm_shuffle_ps (before, now, _MM_SHUFFLE (1, 0, 3, 2)); }
+// A group from the pairs of its samples (both channels in lanes 0 and 1 of
+// each), and back.
+inline Group joinPairs (const __m128* pairs) noexcept { return _mm_movelh_ps (pairs[0], pairs[1]); }
+inline __m128 pairAt (Group v, int sample) noexcept { return sample == 0 ? v : _mm_movehl_ps (v, v); }
 #endif
-constexpr int everyGroupLane = (1 << groupLanes) - 1;
+constexpr int everyGroupLane = (1 << groupLanes) - 1, samplesPerGroup = groupLanes / 2;
 inline int groupsOf (int samples) noexcept { return (2 * samples + groupLanes - 1) / groupLanes; }
 inline Group everyLaneOf() noexcept { return below (groupOf (0.0f), groupOf (1.0f)); }
 inline Group finiteLanes (Group v) noexcept { return atMost (absOf (v), groupOf (FLT_MAX)); }
@@ -194,77 +207,72 @@ struct HighPassLanes
 // untouched, for a run where a rule would engage.
 bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
 {
-    const int groups = laneGroups (n), wideGroups = groupsOf (n);
+    const int wideGroups = groupsOf (n);
     Group inputsFine = everyLaneOf();
     for (int g = 0; g < wideGroups; ++g)
         inputsFine = both (inputsFine, finiteLanes (loadGroup (dry + groupLanes * g)));
     if (! everyLane (inputsFine))
         return false;
-    __m128 fine = allLanes();
 
     ConsoleChannelState& sl = c.left;
     ConsoleChannelState& sr = c.right;
     alignas (32) float d[runFloats], smooth[runFloats];
     alignas (32) float o[runFloats], z[runFloats], wet[runFloats];
 
-    // Pre-emphasis, level follower, drive and its tanh a group at a time,
-    // and beside them the tanh smoother of the group before.
+    // Pre-emphasis and level follower sample by sample, then drive and its
+    // tanh for the group's samples at once, then the group's steps of the
+    // tanh smoother.
     const __m128 one = splat (1.0f);
     __m128 preX = pairOf (sl.preX, sr.preX), preY = pairOf (sl.preY, sr.preY);
     __m128 lv = pairOf (sl.level, sr.level);
     __m128 ts = pairOf (sl.tanhSmooth, sr.tanhSmooth);
     {
         const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
-        const __m128 follow = splat (c.levelCoefficient), silence = splat (0.00001f);
-        const __m128 tanhFollow = splat (c.tanhCoefficient);
+        const __m128 follow = splat (c.levelCoefficient), tanhFollow = splat (c.tanhCoefficient);
         int quiet = 0;
-        const auto emphasis = [&] (int k) noexcept {
-            const __m128 x = loadPair (dry + 2 * k);
-            preY = onePole (b0, b1, a1, x, preX, preY);
-            preX = x;
-            lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (preY), lv), follow));
-        };
-        const auto smoothStep = [&] (__m128 tk, int k) noexcept {
-            ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (tk, ts), tanhFollow));
-            storePair (smooth + 2 * k, ts);
-        };
-        __m128 tBefore = one; // the tanh values of the group before
-        for (int g = 0; g <= groups; ++g)
+        Group emphasisFine = everyLaneOf();
+        for (int g = 0; g < wideGroups; ++g)
         {
-            __m128 tg = one;
-            if (g < groups)
+            const int first = samplesPerGroup * g, count = std::min (samplesPerGroup, n - first);
+            // Each sample's emphasis and level, after the emphasis of the
+            // sample before; a sample past the end takes 1 for both.
+            __m128 ys[samplesPerGroup + 1], levels[samplesPerGroup];
+            ys[0] = preY;
+            for (int j = 0; j < samplesPerGroup; ++j)
             {
-                const bool both = 2 * g + 1 < n;
-                const __m128 yBefore = preY;
-                emphasis (2 * g);
-                const __m128 y0 = preY, l0 = lv;
-                if (both)
-                    emphasis (2 * g + 1);
-                const __m128 yg = _mm_movelh_ps (y0, both ? preY : one);
-                const __m128 lg = _mm_movelh_ps (l0, both ? lv : one);
-                // The silence test less its de-emphasis term (a sample that
-                // fails it cannot reset), on each sample's input and the
-                // emphasis of the sample before.
-                const __m128 quietIn = _mm_cmplt_ps (absOf (_mm_load_ps (dry + 4 * g)), silence);
-                const __m128 quietBefore = _mm_cmplt_ps (absOf (_mm_movelh_ps (yBefore, y0)), silence);
-                quiet |= _mm_movemask_ps (_mm_and_ps (quietIn, quietBefore)) & (both ? 15 : 3);
-                const __m128 size = absOf (yg);
-                fine = _mm_and_ps (fine, _mm_and_ps (between (size, 1.0e-12f, FLT_MAX), between (lg, 1.0e-6f, FLT_MAX)));
-                const __m128 capped = _mm_min_ps (lg, one);
-                const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), size), yg);
-                const __m128 dg = _mm_mul_ps (_mm_add_ps (yg, bend), splat (0.94f));
-                _mm_store_ps (d + 4 * g, dg);
-                tg = mostlyQuietTanh (dg);
+                ys[j + 1] = levels[j] = one;
+                if (j < count)
+                {
+                    const __m128 x = loadPair (dry + 2 * (first + j));
+                    preY = onePole (b0, b1, a1, x, preX, preY);
+                    preX = x;
+                    lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (preY), lv), follow));
+                    ys[j + 1] = preY;
+                    levels[j] = lv;
+                }
             }
-            if (g > 0)
+            const Group yg = joinPairs (ys + 1), lg = joinPairs (levels);
+            // The silence test less its de-emphasis term (a sample that
+            // fails it cannot reset), on each sample's input and the
+            // emphasis of the sample before.
+            const Group silence = groupOf (0.00001f);
+            const Group quietIn = below (absOf (loadGroup (dry + groupLanes * g)), silence);
+            const Group quietBefore = below (absOf (joinPairs (ys)), silence);
+            quiet |= laneBits (both (quietIn, quietBefore)) & ((1 << (2 * count)) - 1);
+            const Group size = absOf (yg);
+            emphasisFine = both (emphasisFine, both (within (size, 1.0e-12f, FLT_MAX), within (lg, 1.0e-6f, FLT_MAX)));
+            const Group capped = lowest (lg, groupOf (1.0f));
+            const Group bend = mul (mul (add (mul (capped, groupOf (0.016f)), groupOf (0.022f)), size), yg);
+            const Group dg = mul (add (yg, bend), groupOf (0.94f));
+            storeGroup (d + groupLanes * g, dg);
+            const Group tg = groupTanh (dg);
+            for (int j = 0; j < count; ++j)
             {
-                smoothStep (tBefore, 2 * g - 2);
-                if (2 * g - 1 < n)
-                    smoothStep (_mm_movehl_ps (tBefore, tBefore), 2 * g - 1);
+                ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (pairAt (tg, j), ts), tanhFollow));
+                storePair (smooth + 2 * (first + j), ts);
             }
-            tBefore = tg;
         }
-        if (quiet != 0 || ! everyLane (fine))
+        if (quiet != 0 || ! everyLane (emphasisFine))
             return false;
     }
 
