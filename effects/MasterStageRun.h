@@ -198,13 +198,14 @@ struct HighPassLanes
 // no silence reset, and no memory that a rule would clear (a pre- or
 // de-emphasis output out of range or below 1e-12, a level below 1e-6, a tanh
 // smoother out of range or settled). Then each recursion is a bare one-liner
-// and the rest goes four lanes (two samples) at a time; the rules'
-// conditions are checked over the run as it goes. Each recursion is a short
-// chain of dependent steps that leaves most of the core idle, so the first
-// pass steps two of them beside the lane work between them. With finite
-// inputs the high-pass states stay finite (far inside the double
-// range), so it needs no guard either. Returns false, with every state
-// untouched, for a run where a rule would engage.
+// and the rest goes a group of lanes (two samples, four with AVX2) at a
+// time; the rules' conditions are checked over the run as it goes. The
+// recursions go in two passes, the saturator's input side and its output
+// side, with the lane work beside them: in one pass the two sides' chains
+// together hold more work in flight than the core overlaps, and it runs
+// slower. With finite inputs the high-pass states stay finite (far inside
+// the double range), so it needs no guard either. Returns false, with every
+// state untouched, for a run where a rule would engage.
 bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
 {
     const int wideGroups = groupsOf (n);
