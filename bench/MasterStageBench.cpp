@@ -2,6 +2,8 @@
 
 #include "effects/MasterOutput.h"
 
+#include "dsp/lanes/KernelChoice.h"
+
 #include <JuceHeader.h>
 
 #include <cmath>
@@ -61,8 +63,25 @@ void makeInput (Material m, std::vector<float>& left, std::vector<float>& right)
     }
 }
 
-void timeStage (const std::string& name, Material m)
+void timeStage (const std::string& name, Material m, bool baselineKernels = false)
 {
+    // The stage's run on its baseline build, as a processor without AVX2
+    // runs it; the widest build again afterwards.
+    struct KernelLimit
+    {
+        bool limited;
+        explicit KernelLimit (bool l) : limited (l)
+        {
+            if (limited)
+                lanes::limitKernels (lanes::Kernels::baseline);
+        }
+        ~KernelLimit()
+        {
+            if (limited)
+                lanes::limitKernels (lanes::Kernels::avx512);
+        }
+    } limit { baselineKernels };
+
     const juce::ScopedNoDenormals noDenormals;
     std::vector<float> inL ((size_t) (rate / 4)), inR (inL.size());
     makeInput (m, inL, inR);
@@ -102,3 +121,8 @@ TYV_BENCH ("master-stage/48k-256/tone") { timeStage ("master-stage/48k-256/tone"
 TYV_BENCH ("master-stage/48k-256/loud-tone") { timeStage ("master-stage/48k-256/loud-tone", Material::loudTone); }
 TYV_BENCH ("master-stage/48k-256/quiet-noise") { timeStage ("master-stage/48k-256/quiet-noise", Material::quietNoise); }
 TYV_BENCH ("master-stage/48k-256/near-silence") { timeStage ("master-stage/48k-256/near-silence", Material::nearSilence); }
+TYV_BENCH ("master-stage/48k-256/baseline-build/tone") { timeStage ("master-stage/48k-256/baseline-build/tone", Material::tone, true); }
+TYV_BENCH ("master-stage/48k-256/baseline-build/quiet-noise")
+{
+    timeStage ("master-stage/48k-256/baseline-build/quiet-noise", Material::quietNoise, true);
+}

@@ -1,32 +1,15 @@
 #include "effects/MasterOutput.h"
 
-#include "dsp/lanes/LaneMath.h"
+#include "effects/MasterStageRun.h"
+
+#include "dsp/lanes/KernelChoice.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #define TYVESSA_MASTER_SSE2 1
- #include <emmintrin.h>
-#endif
-
-// The master stage goes in runs of samples. A run's values sit side by side
-// in small arrays, both channels of a sample next to each other (left,
-// right, left, right, ...), with room for a whole last group of four lanes.
+// The master stage goes in runs of samples (see MasterStageRun.h).
 namespace
 {
-constexpr int runLength = 64;
-constexpr int runFloats = 2 * runLength + 4;
-
-inline int laneGroups (int samples) noexcept { return (2 * samples + 3) / 4; }
-
-// The lanes after a run's last sample, up to its last group of four.
-inline void padAfter (float* values, int samples, float value) noexcept
-{
-    for (int i = 2 * samples; i < 4 * laneGroups (samples); ++i)
-        values[i] = value;
-}
+using namespace masterstage;
 
 // The saturator on a run's first n samples one after the other, as
 // processTwoPairs and processPair take them.
@@ -49,275 +32,6 @@ void saturateBySample (ConsoleSaturator& c, const float* in, float* out, int n) 
         out[2 * k + 1] = r[k];
     }
 }
-
-#if TYVESSA_MASTER_SSE2
-inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
-// Lanes 0 and 1 (left and right), 2 and 3 zero.
-inline __m128 pairOf (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); }
-inline __m128 absOf (__m128 v) noexcept { return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
-inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
-inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
-// tanhLanes, cheaper for the quiet signals that rarely leave its polynomial.
-inline __m128 mostlyQuietTanh (__m128 v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F4 { v }).v; }
-inline __m128 loadPair (const float* p) noexcept { return _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) p); }
-inline void storePair (float* p, __m128 v) noexcept { _mm_storel_pi ((__m64*) p, v); }
-inline __m128 allLanes() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (-1)); }
-inline bool everyLane (__m128 mask) noexcept { return _mm_movemask_ps (mask) == 15; }
-// lo <= v <= hi, false for NaN.
-inline __m128 between (__m128 v, float lo, float hi) noexcept
-{
-    return _mm_and_ps (_mm_cmpge_ps (v, splat (lo)), _mm_cmple_ps (v, splat (hi)));
-}
-inline __m128 choose (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
-
-// One step of a bare one-pole: (b0 x + b1 x1) - a1 y1.
-inline __m128 onePole (__m128 b0, __m128 b1, __m128 a1, __m128 x, __m128 x1, __m128 y1) noexcept
-{
-    return _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)), _mm_mul_ps (a1, y1));
-}
-
-// output + std::clamp (change, down, up) for the change to z. The lane
-// minimum and maximum take their second operand where either is NaN, so a
-// NaN change passes through as std::clamp passes it.
-inline __m128 slew (__m128 output, __m128 z, __m128 up, __m128 down) noexcept
-{
-    return _mm_add_ps (output, _mm_min_ps (up, _mm_max_ps (down, _mm_sub_ps (z, output))));
-}
-
-// The saturated samples wet blended into the dry ones by their mixes, both
-// channels of a sample in neighbouring lanes: the other channel leaks in at
-// -72 dB, as through a console bus.
-inline __m128 busBlend (__m128 dry, __m128 wet, __m128 mix) noexcept
-{
-    const __m128 other = _mm_shuffle_ps (wet, wet, _MM_SHUFFLE (2, 3, 0, 1));
-    return _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (wet, _mm_mul_ps (splat (0.00025f), other)), dry), mix));
-}
-
-// One output high-pass step of both channels without the guard.
-struct HighPassLanes
-{
-    __m128d b0, b1, b2, a1, a2, s1, s2;
-
-    explicit HighPassLanes (const OutputHighPass& h) noexcept
-        : b0 (_mm_set1_pd (h.b0)), b1 (_mm_set1_pd (h.b1)), b2 (_mm_set1_pd (h.b2)), a1 (_mm_set1_pd (h.a1)),
-          a2 (_mm_set1_pd (h.a2)), s1 (_mm_loadu_pd (h.z1)), s2 (_mm_loadu_pd (h.z2))
-    {
-    }
-
-    __m128 step (__m128 x) noexcept
-    {
-        const __m128d xd = _mm_cvtps_pd (x);
-        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, xd), s1);
-        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, xd), _mm_mul_pd (a1, y)), s2);
-        s2 = _mm_sub_pd (_mm_mul_pd (b2, xd), _mm_mul_pd (a2, y));
-        return _mm_cvtpd_ps (y);
-    }
-
-    void storeTo (OutputHighPass& h) const noexcept
-    {
-        _mm_storeu_pd (h.z1, s1);
-        _mm_storeu_pd (h.z2, s2);
-    }
-};
-
-// The whole stage over a run whose samples all go through the saturator
-// (dry and mixes side by side as processMasterStage keeps them, padded with
-// zeros to whole groups; out gets the guarded samples the same way): exactly
-// what processPair, the blend and the high-pass give sample by sample, for a
-// run where none of the saturator's rare rules engages: every input finite,
-// no silence reset, and no memory that a rule would clear (a pre- or
-// de-emphasis output out of range or below 1e-12, a level below 1e-6, a tanh
-// smoother out of range or settled). Then each recursion is a bare one-liner
-// and the rest goes four lanes (two samples) at a time; the rules'
-// conditions are checked over the run as it goes. Each recursion is a short
-// chain of dependent steps that leaves most of the core idle, so the first
-// pass steps two of them beside the lane work between them. With finite
-// inputs the high-pass states stay finite (far inside the double
-// range), so it needs no guard either. Returns false, with every state
-// untouched, for a run where a rule would engage.
-bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
-{
-    const int groups = laneGroups (n);
-    __m128 fine = allLanes();
-    for (int g = 0; g < groups; ++g)
-        fine = _mm_and_ps (fine, finiteMask (_mm_load_ps (dry + 4 * g)));
-    if (! everyLane (fine))
-        return false;
-
-    ConsoleChannelState& sl = c.left;
-    ConsoleChannelState& sr = c.right;
-    alignas (16) float d[runFloats], smooth[runFloats];
-    alignas (16) float o[runFloats], z[runFloats], wet[runFloats];
-
-    // Pre-emphasis, level follower, drive and its tanh a group at a time,
-    // and beside them the tanh smoother of the group before.
-    const __m128 one = splat (1.0f);
-    __m128 preX = pairOf (sl.preX, sr.preX), preY = pairOf (sl.preY, sr.preY);
-    __m128 lv = pairOf (sl.level, sr.level);
-    __m128 ts = pairOf (sl.tanhSmooth, sr.tanhSmooth);
-    {
-        const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
-        const __m128 follow = splat (c.levelCoefficient), silence = splat (0.00001f);
-        const __m128 tanhFollow = splat (c.tanhCoefficient);
-        int quiet = 0;
-        const auto emphasis = [&] (int k) noexcept {
-            const __m128 x = loadPair (dry + 2 * k);
-            preY = onePole (b0, b1, a1, x, preX, preY);
-            preX = x;
-            lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (absOf (preY), lv), follow));
-        };
-        const auto smoothStep = [&] (__m128 tk, int k) noexcept {
-            ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (tk, ts), tanhFollow));
-            storePair (smooth + 2 * k, ts);
-        };
-        __m128 tBefore = one; // the tanh values of the group before
-        for (int g = 0; g <= groups; ++g)
-        {
-            __m128 tg = one;
-            if (g < groups)
-            {
-                const bool both = 2 * g + 1 < n;
-                const __m128 yBefore = preY;
-                emphasis (2 * g);
-                const __m128 y0 = preY, l0 = lv;
-                if (both)
-                    emphasis (2 * g + 1);
-                const __m128 yg = _mm_movelh_ps (y0, both ? preY : one);
-                const __m128 lg = _mm_movelh_ps (l0, both ? lv : one);
-                // The silence test less its de-emphasis term (a sample that
-                // fails it cannot reset), on each sample's input and the
-                // emphasis of the sample before.
-                const __m128 quietIn = _mm_cmplt_ps (absOf (_mm_load_ps (dry + 4 * g)), silence);
-                const __m128 quietBefore = _mm_cmplt_ps (absOf (_mm_movelh_ps (yBefore, y0)), silence);
-                quiet |= _mm_movemask_ps (_mm_and_ps (quietIn, quietBefore)) & (both ? 15 : 3);
-                const __m128 size = absOf (yg);
-                fine = _mm_and_ps (fine, _mm_and_ps (between (size, 1.0e-12f, FLT_MAX), between (lg, 1.0e-6f, FLT_MAX)));
-                const __m128 capped = _mm_min_ps (lg, one);
-                const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (capped, splat (0.016f)), splat (0.022f)), size), yg);
-                const __m128 dg = _mm_mul_ps (_mm_add_ps (yg, bend), splat (0.94f));
-                _mm_store_ps (d + 4 * g, dg);
-                tg = mostlyQuietTanh (dg);
-            }
-            if (g > 0)
-            {
-                smoothStep (tBefore, 2 * g - 2);
-                if (2 * g - 1 < n)
-                    smoothStep (_mm_movehl_ps (tBefore, tBefore), 2 * g - 1);
-            }
-            tBefore = tg;
-        }
-        if (quiet != 0 || ! everyLane (fine))
-            return false;
-    }
-
-    padAfter (smooth, n, 1.0f);
-    // The driven values and the tanh of the direct branch's means a group
-    // at a time; the antiderivative's samples afterwards, so that the groups'
-    // loop calls nothing and keeps its constants in registers.
-    alignas (16) float driven[runFloats], previous[runFloats];
-    int directLanes[runFloats / 4];
-    // Every lane direct, over the groups before the last and over all.
-    int directBefore = 15, directAll = 15;
-    // The driven values of the group before (the last sample's in lanes 2
-    // and 3).
-    __m128 before = _mm_setr_ps (0.0f, 0.0f, sl.lastDriven, sr.lastDriven);
-    for (int g = 0; g < groups; ++g)
-    {
-        const __m128 sg = _mm_load_ps (smooth + 4 * g), dg = _mm_load_ps (d + 4 * g);
-        const __m128 settled = _mm_and_ps (_mm_cmplt_ps (absOf (dg), splat (1.0e-6f)), _mm_cmplt_ps (absOf (sg), splat (0.00001f)));
-        fine = _mm_and_ps (fine, _mm_andnot_ps (settled, finiteMask (sg)));
-        const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (0.2f), sg), _mm_mul_ps (splat (0.8f), dg)), splat (1.04f));
-        _mm_store_ps (driven + 4 * g, u);
-        // The sample before's driven value as the memory keeps it.
-        const __m128 shifted = _mm_shuffle_ps (before, u, _MM_SHUFFLE (1, 0, 3, 2));
-        const __m128 p = keepWhere (finiteMask (shifted), shifted);
-        before = u;
-        _mm_store_ps (previous + 4 * g, p);
-        const __m128 direct = _mm_or_ps (_mm_cmplt_ps (absOf (u), splat (0.08f)),
-                                         _mm_cmplt_ps (absOf (_mm_sub_ps (u, p)), splat (0.03f)));
-        directLanes[g] = _mm_movemask_ps (direct);
-        directBefore = directAll;
-        directAll &= directLanes[g];
-        _mm_store_ps (o + 4 * g, mostlyQuietTanh (keepWhere (direct, _mm_mul_ps (_mm_add_ps (u, p), splat (0.5f)))));
-    }
-    if (! everyLane (fine))
-        return false;
-    // A lone last sample's group has no lanes 2 and 3.
-    const bool allDirect = (n % 2 == 0 ? directAll : directBefore & (directLanes[groups - 1] | 12)) == 15;
-
-    double lastLogCosh[2] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
-    if (! allDirect)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            double& kept = lastLogCosh[ch];
-            kept = (ch == 0 ? sl : sr).lastLogCosh;
-            for (int i = ch; i < 2 * n; i += 2)
-            {
-                if ((directLanes[i >> 2] >> (i & 3)) & 1)
-                    kept = std::numeric_limits<double>::quiet_NaN();
-                else
-                    o[i] = consoleAntiderivativeStep (driven[i], previous[i], kept);
-            }
-        }
-
-    // De-emphasis, slew, blend and high-pass in one loop: their chains
-    // overlap.
-    HighPassLanes hp (h);
-    const __m128 postB0 = splat (c.postB0), postB1 = splat (c.postB1), postA1 = splat (c.postA1);
-    const __m128 up = splat (c.slewLimit), down = splat (-c.slewLimit);
-    __m128 postX = pairOf (sl.postX, sr.postX), postY = pairOf (sl.postY, sr.postY);
-    __m128 output = pairOf (sl.output, sr.output);
-    for (int k = 0; k < n; ++k)
-    {
-        const __m128 ok = loadPair (o + 2 * k);
-        const __m128 zk = onePole (postB0, postB1, postA1, ok, postX, postY);
-        postX = ok;
-        postY = zk;
-        output = slew (output, zk, up, down);
-        storePair (z + 2 * k, zk);
-        storePair (wet + 2 * k, output);
-        storePair (out + 2 * k, hp.step (busBlend (loadPair (dry + 2 * k), output, loadPair (mixes + 2 * k))));
-    }
-
-    padAfter (z, n, 1.0f);
-    padAfter (wet, n, 0.0f);
-    padAfter (out, n, 0.0f);
-    for (int g = 0; g < groups; ++g)
-    {
-        fine = _mm_and_ps (fine, _mm_and_ps (between (absOf (_mm_load_ps (z + 4 * g)), 1.0e-12f, FLT_MAX),
-                                             finiteMask (_mm_load_ps (wet + 4 * g))));
-        const __m128 v = _mm_load_ps (out + 4 * g);
-        // std::clamp of a finite value.
-        _mm_store_ps (out + 4 * g, keepWhere (finiteMask (v), _mm_min_ps (_mm_max_ps (v, splat (-2.0f)), splat (2.0f))));
-    }
-    if (! everyLane (fine))
-        return false;
-
-    const auto laneOf = [] (__m128 v, int i) noexcept {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, v);
-        return lanes[i];
-    };
-    const int last = 2 * (n - 1);
-    ConsoleChannelState* states[2] = { &sl, &sr };
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        ConsoleChannelState& s = *states[ch];
-        const int i = last + ch;
-        s.preX = dry[i];
-        s.preY = laneOf (preY, ch);
-        s.level = laneOf (lv, ch);
-        s.tanhSmooth = smooth[i];
-        s.lastDriven = std::isfinite (driven[i]) ? driven[i] : 0.0f;
-        s.postX = o[i];
-        s.postY = z[i];
-        s.output = wet[i];
-        s.lastLogCosh = lastLogCosh[ch];
-    }
-    hp.storeTo (h);
-    return true;
-}
-#endif
 
 // The saturated samples (the first `saturated` of the run) blended into the
 // dry ones by their mix values (one per lane).
@@ -463,7 +177,7 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
     for (int start = 0; start < numSamples; start += runLength)
     {
         const int n = std::min (runLength, numSamples - start);
-        alignas (16) float dry[runFloats], mixes[runFloats], out[runFloats];
+        alignas (32) float dry[runFloats], mixes[runFloats], out[runFloats];
         const int saturated = glideRun (left + start, right != nullptr ? right + start : nullptr, n, consoleOn, gain,
                                         console, dry, mixes);
         padAfter (dry, n, 0.0f);
@@ -471,7 +185,15 @@ void processMasterStage (float* left, float* right, int numSamples, bool console
 
         bool done = false;
 #if TYVESSA_MASTER_SSE2
-        done = saturated == n && stageRun (console, highPass, dry, mixes, out, n);
+        if (saturated == n)
+        {
+ #if TYVESSA_HAS_AVX2_KERNELS
+            if (lanes::wideKernelsInUse())
+                done = masterstage::stageRunWithAvx2 (console, highPass, dry, mixes, out, n);
+            else
+ #endif
+                done = stageRun (console, highPass, dry, mixes, out, n);
+        }
 #endif
         if (! done)
             finishBySample (console, highPass, dry, mixes, saturated, n, out);

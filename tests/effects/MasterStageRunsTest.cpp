@@ -2,12 +2,15 @@
 
 #include "effects/MasterOutput.h"
 
+#include "dsp/lanes/KernelChoice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -152,13 +155,23 @@ bool consoleOnAt (const RunCase& c, int i)
     return ! ((c.consoleOffAt >= 0 && i >= c.consoleOffAt) && ! (c.consoleOnAgainAt >= 0 && i >= c.consoleOnAgainAt));
 }
 
-class MasterStageRuns : public ::testing::TestWithParam<RunCase>
+// The runs on the baseline build and on AVX2 (where the processor has it);
+// the widest again afterwards.
+class MasterStageRuns : public ::testing::TestWithParam<std::tuple<RunCase, bool>>
 {
+protected:
+    void SetUp() override
+    {
+        if (std::get<1> (GetParam()) && ! lanes::wideKernelsAvailable())
+            GTEST_SKIP() << "no AVX2 on this processor";
+        lanes::limitKernels (std::get<1> (GetParam()) ? lanes::Kernels::avx2 : lanes::Kernels::baseline);
+    }
+    void TearDown() override { lanes::limitKernels (lanes::Kernels::avx512); }
 };
 
 TEST_P (MasterStageRuns, GiveTheSamplesOfTheSampleBySamplePass)
 {
-    const RunCase& c = GetParam();
+    const RunCase& c = std::get<0> (GetParam());
     constexpr int total = 12000;
     std::vector<float> expectedL (total), expectedR (total);
     fill (c, expectedL, expectedR);
@@ -199,7 +212,7 @@ TEST_P (MasterStageRuns, GiveTheSamplesOfTheSampleBySamplePass)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, MasterStageRuns,
-    ::testing::Values (RunCase { "Music_256", Signal::music, false, -1, -1, { 256 } },
+    ::testing::Combine (::testing::Values (RunCase { "Music_256", Signal::music, false, -1, -1, { 256 } },
                        RunCase { "Music_OddBlocks", Signal::music, false, -1, -1, { 1, 3, 64, 65, 127, 2 } },
                        RunCase { "MusicLoud", Signal::music, false, -1, -1, { 128 }, 3.0f },
                        RunCase { "FadeToZero", Signal::fadeToZero, false, -1, -1, { 256, 31 } },
@@ -211,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P (
                        RunCase { "MonoFadeToZero", Signal::fadeToZero, true, -1, -1, { 64 } },
                        RunCase { "ConsoleOffThenOn", Signal::music, false, 3000, 8000, { 256, 13 } },
                        RunCase { "ConsoleOffDuringFade", Signal::fadeToZero, false, 700, 7100, { 100 } }),
-    [] (const ::testing::TestParamInfo<RunCase>& c) { return c.param.name; });
+                        ::testing::Bool()),
+    [] (const ::testing::TestParamInfo<std::tuple<RunCase, bool>>& c) {
+        return std::string (std::get<0> (c.param).name) + (std::get<1> (c.param) ? "_Avx2" : "_Baseline");
+    });
 
 // An emphasis output below 1e-12 flushes its two memories to 0 between two
 // samples of a run. These tests set a rig's memories (and the next inputs)
@@ -219,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P (
 // memories it flushes are not small: a run that missed the flush would carry
 // them on. setUp gets both rigs and the inputs from the sample it changes.
 template <typename SetUp>
-void compareAcrossAFlush (SetUp setUp)
+void compareAcrossAFlushOn (SetUp setUp)
 {
     constexpr int total = 2048, first = 1000;
     std::vector<float> expectedL (total), expectedR (total);
@@ -249,6 +265,18 @@ void compareAcrossAFlush (SetUp setUp)
         ASSERT_EQ (std::memcmp (&expectedR[(size_t) i], &gotR[(size_t) i], sizeof (float)), 0) << "right at " << i;
     }
     EXPECT_EQ (std::memcmp (&reference.console.left, &runs.console.left, sizeof (ConsoleChannelState)), 0);
+}
+
+// The same on the baseline build and on the widest the processor has.
+template <typename SetUp>
+void compareAcrossAFlush (SetUp setUp)
+{
+    for (const lanes::Kernels kernels : { lanes::Kernels::baseline, lanes::Kernels::avx512 })
+    {
+        SCOPED_TRACE (kernels == lanes::Kernels::baseline ? "baseline" : "widest");
+        lanes::limitKernels (kernels);
+        compareAcrossAFlushOn (setUp);
+    }
 }
 
 // b0 x + b1 x1 is exactly 0 when x and x1 are -b1 and b0 times the same
