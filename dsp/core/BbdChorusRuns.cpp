@@ -373,6 +373,67 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
                                                 _mm_cmplt_pd (highest, _mm_set1_pd ((double) (range.length - 2)))))
                    == 3;
 }
+
+// Whether a resting run's reads may take the straight pass: every sample
+// reads the same table entries, the depths keep each delay within the
+// range, the run's writes do not wrap around the line's end, and the
+// longest delay from its first write still lands a sample clear of the
+// line's start. Then every read lies inside the line and none wraps.
+bool straightReads (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount, const SweepSummary& sweep,
+                    const RunArrays& a) noexcept
+{
+    if (! (a.sweepResting && sweep.sameEntries && c.lfoTable == sharedTable && range.holds (a.restingDepth, a.restingDepth2)))
+        return false;
+    const double most = std::abs (a.restingDepth) + std::abs (a.restingDepth2);
+    return firstWrite + lanesCount <= range.length
+           && (double) (firstWrite - 1) >= (BbdChorus::centreDelayMs + most) * range.msToSamples * 1.000001;
+}
+
+// positionLanes for a run that straightReads admits: with one table entry
+// throughout, each LFO's entry and its neighbour are fixed and the fraction
+// is the position past that entry; with positions known to lie inside the
+// line, neither the wrap nor the bounds are needed. With one LFO the second
+// one's term is left out: its depth is finite (the range holds it) and its
+// value 0, and a zero added to the offset leaves the delays as they are.
+template <bool second>
+void straightPositions (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount, RunArrays& a) noexcept
+{
+    const double* table = c.lfoTable;
+    const __m128d tableSize = _mm_set1_pd ((double) BbdChorus::lfoTableSize);
+    struct Entry
+    {
+        __m128d at, here, step;
+    };
+    const auto entryAt = [table] (const double* cycle) {
+        const int at = entryOf (cycle[0]);
+        const double here = table[at];
+        return Entry { _mm_set1_pd ((double) at), _mm_set1_pd (here), _mm_set1_pd (table[nextEntry (at)] - here) };
+    };
+    const auto lfo = [tableSize] (const double* cycle, const Entry& entry) {
+        const __m128d t = _mm_sub_pd (_mm_mul_pd (_mm_loadu_pd (cycle), tableSize), entry.at);
+        return _mm_add_pd (entry.here, _mm_mul_pd (entry.step, t));
+    };
+    const Entry entry1 = entryAt (a.cycle1), entry2 = second ? entryAt (a.cycle2) : entry1;
+    const __m128d depth = _mm_set1_pd (a.restingDepth), depth2 = _mm_set1_pd (a.restingDepth2);
+    const __m128d centre = _mm_set1_pd (BbdChorus::centreDelayMs), scale = _mm_set1_pd (range.msToSamples);
+    __m128d w = _mm_setr_pd ((double) firstWrite, (double) (firstWrite + 1));
+    const __m128d two = _mm_set1_pd (2.0);
+    for (int k = 0; k < lanesCount; k += 2)
+    {
+        __m128d offset = _mm_mul_pd (depth, lfo (a.cycle1 + k, entry1));
+        if constexpr (second)
+            offset = _mm_add_pd (_mm_mul_pd (depth2, lfo (a.cycle2 + k, entry2)), offset);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const __m128d delay = _mm_mul_pd (ch == 0 ? _mm_add_pd (centre, offset) : _mm_sub_pd (centre, offset), scale);
+            const __m128d pos = _mm_sub_pd (w, delay);
+            const __m128i at = _mm_cvttpd_epi32 (pos);
+            _mm_storel_epi64 ((__m128i*) (a.readAt[ch] + k), at);
+            _mm_storel_pi ((__m64*) (a.fraction[ch] + k), _mm_cvtpd_ps (_mm_sub_pd (pos, _mm_cvtepi32_pd (at))));
+        }
+        w = _mm_add_pd (w, two);
+    }
+}
 #endif
 
 // Where the reads of the run's wet samples fall. Returns false when some
@@ -386,6 +447,15 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
     const int lanesCount = roundUpToFour (count);
     interior = false;
 #if TYVESSA_CHORUS_SSE2
+    if (straightReads (c, range, firstWrite, lanesCount, sweep, a))
+    {
+        if (sweep.anySecond)
+            straightPositions<true> (c, range, firstWrite, lanesCount, a);
+        else
+            straightPositions<false> (c, range, firstWrite, lanesCount, a);
+        interior = true;
+        return true;
+    }
     bool safe = true;
     if (a.sweepResting && c.lfoTable == sharedTable && range.holds (a.restingDepth, a.restingDepth2))
         positionLanes<false, false> (c, range, firstWrite, lanesCount, sweep, a, safe, interior);
