@@ -374,28 +374,26 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
                    == 3;
 }
 
-// Whether a resting run's reads may take the straight pass: every sample
-// reads the same table entries, the depths keep each delay within the
-// range, the run's writes do not wrap around the line's end, and the
+// Whether a resting run's reads may take the straight pass: the depths keep
+// each delay within the range, the run's writes do not wrap around the line's end, and the
 // longest delay from its first write still lands a sample clear of the
 // line's start. Then every read lies inside the line and none wraps.
-bool straightReads (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount, const SweepSummary& sweep,
-                    const RunArrays& a) noexcept
+bool straightReads (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount, const RunArrays& a) noexcept
 {
-    if (! (a.sweepResting && sweep.sameEntries && c.lfoTable == sharedTable && range.holds (a.restingDepth, a.restingDepth2)))
+    if (! (a.sweepResting && c.lfoTable == sharedTable && range.holds (a.restingDepth, a.restingDepth2)))
         return false;
     const double most = std::abs (a.restingDepth) + std::abs (a.restingDepth2);
     return firstWrite + lanesCount <= range.length
            && (double) (firstWrite - 1) >= (BbdChorus::centreDelayMs + most) * range.msToSamples * 1.000001;
 }
 
-// positionLanes for a run that straightReads admits: with one table entry
-// throughout, each LFO's entry and its neighbour are fixed and the fraction
-// is the position past that entry; with positions known to lie inside the
-// line, neither the wrap nor the bounds are needed. With one LFO the second
+// positionLanes for a run that straightReads admits: with positions known to
+// lie inside the line, neither the wrap nor the bounds are needed. With one
+// table entry throughout, each LFO's entry and its neighbour are fixed and
+// the fraction is the position past that entry. With one LFO the second
 // one's term is left out: its depth is finite (the range holds it) and its
 // value 0, and a zero added to the offset leaves the delays as they are.
-template <bool second>
+template <bool second, bool sameEntries>
 void straightPositions (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount, RunArrays& a) noexcept
 {
     const double* table = c.lfoTable;
@@ -409,9 +407,15 @@ void straightPositions (const BbdChorus& c, const ReadRange& range, int32_t firs
         const double here = table[at];
         return Entry { _mm_set1_pd ((double) at), _mm_set1_pd (here), _mm_set1_pd (table[nextEntry (at)] - here) };
     };
-    const auto lfo = [tableSize] (const double* cycle, const Entry& entry) {
-        const __m128d t = _mm_sub_pd (_mm_mul_pd (_mm_loadu_pd (cycle), tableSize), entry.at);
-        return _mm_add_pd (entry.here, _mm_mul_pd (entry.step, t));
+    const auto lfo = [table, tableSize] (const double* cycle, const Entry& entry) {
+        const __m128d pos = _mm_mul_pd (_mm_loadu_pd (cycle), tableSize);
+        if constexpr (sameEntries)
+            return _mm_add_pd (entry.here, _mm_mul_pd (entry.step, _mm_sub_pd (pos, entry.at)));
+        const __m128i at = _mm_cvttpd_epi32 (pos);
+        const int at0 = _mm_cvtsi128_si32 (at), at1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (at, 1));
+        const __m128d here = _mm_setr_pd (table[at0], table[at1]);
+        const __m128d next = _mm_setr_pd (table[nextEntry (at0)], table[nextEntry (at1)]);
+        return _mm_add_pd (here, _mm_mul_pd (_mm_sub_pd (next, here), _mm_sub_pd (pos, _mm_cvtepi32_pd (at))));
     };
     const Entry entry1 = entryAt (a.cycle1), entry2 = second ? entryAt (a.cycle2) : entry1;
     const __m128d depth = _mm_set1_pd (a.restingDepth), depth2 = _mm_set1_pd (a.restingDepth2);
@@ -447,12 +451,14 @@ bool readPositions (const BbdChorus& c, int32_t firstWrite, int n, int count, co
     const int lanesCount = roundUpToFour (count);
     interior = false;
 #if TYVESSA_CHORUS_SSE2
-    if (straightReads (c, range, firstWrite, lanesCount, sweep, a))
+    if (straightReads (c, range, firstWrite, lanesCount, a))
     {
-        if (sweep.anySecond)
-            straightPositions<true> (c, range, firstWrite, lanesCount, a);
+        if (sweep.sameEntries)
+            sweep.anySecond ? straightPositions<true, true> (c, range, firstWrite, lanesCount, a)
+                            : straightPositions<false, true> (c, range, firstWrite, lanesCount, a);
         else
-            straightPositions<false> (c, range, firstWrite, lanesCount, a);
+            sweep.anySecond ? straightPositions<true, false> (c, range, firstWrite, lanesCount, a)
+                            : straightPositions<false, false> (c, range, firstWrite, lanesCount, a);
         interior = true;
         return true;
     }
