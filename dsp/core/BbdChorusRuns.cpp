@@ -243,18 +243,24 @@ SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunAr
     return summary;
 }
 
-SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunArrays& a) noexcept
+// Whether the run's glides rest and its LFOs' phases and steps lie inside
+// the cycle.
+bool sweepRests (const BbdChorus& c, const ModeTargets& target) noexcept
 {
     const float g = c.glideCoeff;
     const bool resting = (target.keepSweep || (atRest (c.rate, target.rate, g) && atRest (c.depth, target.depth, g)))
                          && atRest (c.rate2, target.rate2, g) && atRest (c.depth2, target.depth2, g)
                          && atRest (c.gain, target.gain, g);
     const bool second = c.rate2 > 0.0;
-    const bool inCycle = insideCycle (c.phase1) && insideCycle (c.rate / c.sampleRate)
-                         && (! second || (insideCycle (c.phase2) && insideCycle (c.rate2 / c.sampleRate)));
-    if (! resting || ! inCycle)
+    return resting && insideCycle (c.phase1) && insideCycle (c.rate / c.sampleRate)
+           && (! second || (insideCycle (c.phase2) && insideCycle (c.rate2 / c.sampleRate)));
+}
+
+SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunArrays& a) noexcept
+{
+    if (! sweepRests (c, target))
         return sweepRun<SweepKind::gliding> (c, target, count, a);
-    return second ? sweepRun<SweepKind::twoLfos> (c, target, count, a) : sweepRun<SweepKind::oneLfo> (c, target, count, a);
+    return c.rate2 > 0.0 ? sweepRun<SweepKind::twoLfos> (c, target, count, a) : sweepRun<SweepKind::oneLfo> (c, target, count, a);
 }
 
 #if TYVESSA_CHORUS_SSE2
@@ -372,6 +378,124 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
         interior = _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (lowest, _mm_set1_pd (1.0)),
                                                 _mm_cmplt_pd (highest, _mm_set1_pd ((double) (range.length - 2)))))
                    == 3;
+}
+
+// Whether a resting run's reads may take the straight pass: the depths keep
+// each delay within the range, the run's writes do not wrap around the
+// line's end, and the longest delay from its first write still lands a
+// sample clear of the line's start. Then every read lies inside the line
+// and none wraps.
+bool straightReads (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount) noexcept
+{
+    if (! (c.lfoTable == sharedTable && range.holds (c.depth, c.depth2)))
+        return false;
+    const double most = std::abs (c.depth) + std::abs (c.depth2);
+    return firstWrite + lanesCount <= range.length
+           && (double) (firstWrite - 1) >= (BbdChorus::centreDelayMs + most) * range.msToSamples * 1.000001;
+}
+
+// The sweep and the reads' positions of a resting run that straightRun
+// admits, in one pass: no LFO wraps over the run's lanes, so each phase is
+// the running sum of its steps, as sweepRun forms it; the entries past the
+// last wet sample run on (their reads are dropped, and stay inside the
+// line). With positions known to lie inside the line, neither the wrap nor
+// the bounds are needed. With one table entry throughout, each LFO's entry
+// and its neighbour are fixed and the fraction is the position past that
+// entry. With one LFO the second one's term is left out: its depth is
+// finite (the range holds it) and its value 0, and a zero added to the
+// offset leaves the delays as they are.
+template <bool second, bool sameEntries>
+void straightPositions (BbdChorus& c, const ReadRange& range, int32_t firstWrite, int count, RunArrays& a) noexcept
+{
+    const double* table = c.lfoTable;
+    const __m128d tableSize = _mm_set1_pd ((double) BbdChorus::lfoTableSize);
+    struct Lfo
+    {
+        double phase, step;
+        __m128d at, here, rise; // the table entry at the first sample, its value and the rise to the next
+    };
+    const auto lfoOf = [table] (double phase, double step) {
+        const int at = entryOf (phase + step);
+        const double here = table[at];
+        return Lfo { phase, step, _mm_set1_pd ((double) at), _mm_set1_pd (here), _mm_set1_pd (table[nextEntry (at)] - here) };
+    };
+    // The LFO's value at its next two samples, their cycles kept.
+    const auto lfoPair = [table, tableSize] (Lfo& lfo, double* cycle) {
+        const double first = lfo.phase + lfo.step;
+        lfo.phase = first + lfo.step;
+        const __m128d cycles = _mm_setr_pd (first, lfo.phase);
+        _mm_storeu_pd (cycle, cycles);
+        const __m128d pos = _mm_mul_pd (cycles, tableSize);
+        if constexpr (sameEntries)
+            return _mm_add_pd (lfo.here, _mm_mul_pd (lfo.rise, _mm_sub_pd (pos, lfo.at)));
+        const __m128i at = _mm_cvttpd_epi32 (pos);
+        const int at0 = _mm_cvtsi128_si32 (at), at1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (at, 1));
+        const __m128d here = _mm_setr_pd (table[at0], table[at1]);
+        const __m128d next = _mm_setr_pd (table[nextEntry (at0)], table[nextEntry (at1)]);
+        return _mm_add_pd (here, _mm_mul_pd (_mm_sub_pd (next, here), _mm_sub_pd (pos, _mm_cvtepi32_pd (at))));
+    };
+    Lfo lfo1 = lfoOf (c.phase1, c.rate / c.sampleRate);
+    Lfo lfo2 = second ? lfoOf (c.phase2, c.rate2 / c.sampleRate) : lfo1;
+    const __m128d depth = _mm_set1_pd (c.depth), depth2 = _mm_set1_pd (c.depth2);
+    const __m128d centre = _mm_set1_pd (BbdChorus::centreDelayMs), scale = _mm_set1_pd (range.msToSamples);
+    __m128d w = _mm_setr_pd ((double) firstWrite, (double) (firstWrite + 1));
+    const __m128d two = _mm_set1_pd (2.0);
+    const int lanesCount = roundUpToFour (count);
+    for (int k = 0; k < lanesCount; k += 2)
+    {
+        __m128d offset = _mm_mul_pd (depth, lfoPair (lfo1, a.cycle1 + k));
+        if constexpr (second)
+            offset = _mm_add_pd (_mm_mul_pd (depth2, lfoPair (lfo2, a.cycle2 + k)), offset);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const __m128d delay = _mm_mul_pd (ch == 0 ? _mm_add_pd (centre, offset) : _mm_sub_pd (centre, offset), scale);
+            const __m128d pos = _mm_sub_pd (w, delay);
+            const __m128i at = _mm_cvttpd_epi32 (pos);
+            _mm_storel_epi64 ((__m128i*) (a.readAt[ch] + k), at);
+            _mm_storel_pi ((__m64*) (a.fraction[ch] + k), _mm_cvtpd_ps (_mm_sub_pd (pos, _mm_cvtepi32_pd (at))));
+        }
+        w = _mm_add_pd (w, two);
+    }
+
+    c.phase1 = a.cycle1[count - 1];
+    if constexpr (second)
+        c.phase2 = a.cycle2[count - 1];
+    a.sweepResting = true;
+    a.restingDepth = c.depth;
+    a.restingDepth2 = c.depth2;
+    a.restingGain = c.gain;
+}
+
+// Whether a run rests and its reads may go straight, and if so its sweep
+// and positions. The last lane's phase is bounded from above with a margin
+// far beyond the rounding of the sums; below 1 no LFO wraps, and with the
+// first sample's table entry there every sample reads that entry.
+bool straightRun (BbdChorus& c, const ModeTargets& target, int32_t firstWrite, int n, int count, RunArrays& a) noexcept
+{
+    const ReadRange range (c, n);
+    const int lanesCount = roundUpToFour (count);
+    if (! (sweepRests (c, target) && straightReads (c, range, firstWrite, lanesCount)))
+        return false;
+    const bool second = c.rate2 > 0.0;
+    const double step1 = c.rate / c.sampleRate, step2 = c.rate2 / c.sampleRate;
+    const double last1 = c.phase1 + step1 * lanesCount + 1.0e-12, last2 = c.phase2 + step2 * lanesCount + 1.0e-12;
+    if (! (last1 < 1.0 && (! second || last2 < 1.0)))
+        return false;
+    const bool sameEntries = entryOf (c.phase1 + step1) == entryOf (last1)
+                             && (! second || entryOf (c.phase2 + step2) == entryOf (last2));
+    if (sameEntries)
+        second ? straightPositions<true, true> (c, range, firstWrite, count, a)
+               : straightPositions<false, true> (c, range, firstWrite, count, a);
+    else
+        second ? straightPositions<true, false> (c, range, firstWrite, count, a)
+               : straightPositions<false, false> (c, range, firstWrite, count, a);
+    return true;
+}
+#else
+// Without the lanes every run takes the sweep and positions as they come.
+bool straightRun (BbdChorus&, const ModeTargets&, int32_t, int, int, RunArrays&) noexcept
+{
+    return false;
 }
 #endif
 
@@ -745,15 +869,18 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
         // number) takes the run back and goes sample by sample instead.
         const SweepState saved = SweepState::of (*this);
         const int count = glideWet (*this, wetTarget, n, a);
-        bool interior = false;
-        const SweepSummary sweep = count > 0 ? sweepRun (*this, target, count, a) : SweepSummary {};
-
-        if (count < 0 || (count > 0 && ! readPositions (*this, writeIndex, n, count, sweep, a, interior)))
+        bool interior = true;
+        if (! (count > 0 && straightRun (*this, target, writeIndex, n, count, a)))
         {
-            saved.into (*this);
-            for (int k = 0; k < n; ++k)
-                process (inL[k], inR[k], mode);
-            continue;
+            interior = false;
+            const SweepSummary sweep = count > 0 ? sweepRun (*this, target, count, a) : SweepSummary {};
+            if (count < 0 || (count > 0 && ! readPositions (*this, writeIndex, n, count, sweep, a, interior)))
+            {
+                saved.into (*this);
+                for (int k = 0; k < n; ++k)
+                    process (inL[k], inR[k], mode);
+                continue;
+            }
         }
 
         writeIndex = enterRun (*this, inL, inR, n, writeIndex);
