@@ -109,6 +109,37 @@ struct Sweeps
     double phaseA, phaseB;
     const double stepA, stepB;
 
+    // n steps of a phase p by step, where they all land inside p's binade
+    // [top / 2, top) (top at most 1, so none wraps): there every sum rounds
+    // to the binade's grid and p lies on it, so each step adds the same q,
+    // the step rounded to the grid (provided that is no tie), and the k-th
+    // phase is exactly p + k * q (a point of the grid below top, which a
+    // double holds). offset is added to each phase as stored, in whole
+    // groups of four (out holds them). Returns the last phase in p; false,
+    // having changed nothing, elsewhere.
+    static bool inOneBinade (double& p, double step, int n, double offset, double* out) noexcept
+    {
+        if (! (p >= 2.0 * step && p < 1.0 && step > 0.0))
+            return false;
+        uint64_t bits;
+        std::memcpy (&bits, &p, sizeof bits);
+        const uint64_t exponent = bits & 0x7ff0000000000000ull;
+        const uint64_t topBits = exponent + (1ull << 52), halfSpacingBits = exponent - (53ull << 52);
+        double top, halfSpacing;
+        std::memcpy (&top, &topBits, sizeof top);
+        std::memcpy (&halfSpacing, &halfSpacingBits, sizeof halfSpacing);
+        const double q = (p + step) - p; // exact: the sum is at most twice p
+        if (std::abs (step - q) == halfSpacing || ! (p + (double) n * q < top))
+            return false;
+        static constexpr double firstSteps[4] = { 1.0, 2.0, 3.0, 4.0 };
+        const lanes::D4 start = lanes::splatD (p), grid = lanes::splatD (q), shift = lanes::splatD (offset);
+        lanes::D4 steps = lanes::loadD (firstSteps);
+        for (int k = 0; k < n; k += 4, steps = steps + lanes::splatD (4.0))
+            lanes::storeD ((start + steps * grid) + shift, out + k);
+        p += (double) n * q;
+        return true;
+    }
+
     // The phases of a run of n samples, count (a multiple of four) of them:
     // the lanes from the run's end on repeat its last, and the second
     // sweep's are a quarter turn on, for its cosine. The phases step in
@@ -116,17 +147,24 @@ struct Sweeps
     void over (int n, int count, double* a, double* b) noexcept
     {
         double pa = phaseA, pb = phaseB;
-        for (int k = 0; k < n; ++k)
+        double lastA = pa, lastB = pb;
+        if (inOneBinade (lastA, stepA, n, 0.0, a) && inOneBinade (lastB, stepB, n, 0.25, b))
         {
-            pa += stepA;
-            if (pa >= 1.0)
-                pa -= 1.0;
-            pb += stepB;
-            if (pb >= 1.0)
-                pb -= 1.0;
-            a[k] = pa;
-            b[k] = pb + 0.25;
+            pa = lastA;
+            pb = lastB;
         }
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                pa += stepA;
+                if (pa >= 1.0)
+                    pa -= 1.0;
+                pb += stepB;
+                if (pb >= 1.0)
+                    pb -= 1.0;
+                a[k] = pa;
+                b[k] = pb + 0.25;
+            }
         for (int k = n; k < count; ++k)
         {
             a[k] = pa;
