@@ -17,8 +17,16 @@ namespace platereverbruns
 // The longest run taken stage by stage; shorter where a line or a tap is.
 constexpr int longestRun = 128;
 
+// The longest runs a block may take (multiples of four): anywhere, and where
+// the taps shorter than the run and their lines' writes lie in one piece in
+// the lines (see longestStagedRuns).
+struct RunLengths
+{
+    int anywhere = 0, inPlace = 0;
+};
+
 // The runs of a block built for AVX2 (PlateReverbRunsAvx2.cpp).
-void runWithAvx2 (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], int longest) noexcept;
+void runWithAvx2 (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], RunLengths longest) noexcept;
 
 inline namespace TYVESSA_LANES_ISA
 {
@@ -401,7 +409,7 @@ inline void modulatedReads (const LineView& line, const float* delays, float* ou
         four (k);
 }
 
-// n samples (1 .. longestStagedRun) stage by stage: the sweep, the
+// n samples (1 .. longestStagedRuns) stage by stage: the sweep, the
 // modulated reads and everything fed forward across the run in lanes, the
 // one-pole memories sample by sample. Returns false, having changed nothing,
 // where a modulated read lies too near the run's own writes or beyond its
@@ -706,15 +714,34 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
     return true;
 }
 
-// A block in runs of at most `longest` samples (4 .. longestRun, from
-// longestStagedRun with its taps); a run that cannot go stage by stage goes
-// sample by sample.
-inline void run (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], int longest) noexcept
+// Whether a run of n samples finds the taps shorter than it, and their lines'
+// writes, in one piece in the lines, so that those taps read the run's own
+// writes as its groups make them.
+inline bool tapsInPlace (const PlateReverb& r, const int (&taps)[8], int n) noexcept
+{
+    const PlateReverb::Line* lines[8] = { &r.modDelayA, &r.allpassA, &r.delayA, &r.modDelayB,
+                                          &r.modDelayB, &r.allpassB, &r.delayB, &r.modDelayA };
+    if (n % 4 != 0)
+        return false;
+    for (int i = 0; i < 8; ++i)
+    {
+        const int position = lines[i]->position, size = lines[i]->size();
+        if (taps[i] <= n && (position < 0 || position + n > size || position + 1 < taps[i]))
+            return false;
+    }
+    return true;
+}
+
+// A block in runs (4 .. longestRun samples, from longestStagedRuns with its
+// taps); a run that cannot go stage by stage goes sample by sample.
+inline void run (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], RunLengths longest) noexcept
 {
     RunArrays arrays;
     for (int i = 0; i < numSamples;)
     {
-        const int n = std::min (longest, numSamples - i);
+        int n = std::min (longest.inPlace, numSamples - i);
+        if (n > longest.anywhere && ! tapsInPlace (r, taps, n))
+            n = std::min (longest.anywhere, numSamples - i);
         if (! runStaged (r, arrays, left + i, right + i, taps, n))
             for (int k = i; k < i + n; ++k)
                 r.process (left[k], right[k]);
