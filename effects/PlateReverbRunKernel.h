@@ -206,11 +206,16 @@ inline __m128 sinesWide (const double* phases) noexcept
     return _mm256_cvtpd_ps (_mm256_xor_pd (s, negative));
 }
 
-// The sines of count phases (a multiple of four), as float.
-inline void sinesAt (const double* phases, int count, float* out) noexcept
+// The sines of count phases (a multiple of four) of both sweeps, as float:
+// side by side, so that the two long chains of operations overlap.
+inline void sinesAt (const double* phasesA, const double* phasesB, int count, float* outA, float* outB) noexcept
 {
     for (int k = 0; k < count; k += 4)
-        _mm_storeu_ps (out + k, sinesWide (phases + k));
+    {
+        const __m128 a = sinesWide (phasesA + k), b = sinesWide (phasesB + k);
+        _mm_storeu_ps (outA + k, a);
+        _mm_storeu_ps (outB + k, b);
+    }
 }
 #elif TYVESSA_FLOAT_LANES_SSE2
 // fastmath::sinTwoPi of two phases, operation for operation: the signs and
@@ -249,6 +254,14 @@ inline void sinesAt (const double* phases, int count, float* out) noexcept
 {
     for (int k = 0; k < count; k += 4)
         lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (phases + k))), out + k);
+}
+#endif
+
+#if ! defined(TYVESSA_LANES_AVX2)
+inline void sinesAt (const double* phasesA, const double* phasesB, int count, float* outA, float* outB) noexcept
+{
+    sinesAt (phasesA, count, outA);
+    sinesAt (phasesB, count, outB);
 }
 #endif
 
@@ -429,8 +442,7 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
         const F4 nearest = lanes::splat ((float) (n + 2));
         const F4 farthestA = lanes::splat ((float) (mA.size - 2)), farthestB = lanes::splat ((float) (mB.size - 2));
         sweeps.over (n, count, x.phasesA, x.phasesB);
-        sinesAt (x.phasesA, count, x.delaysA);
-        sinesAt (x.phasesB, count, x.delaysB);
+        sinesAt (x.phasesA, x.phasesB, count, x.delaysA, x.delaysB);
         M4 clear = nearest <= nearest;
         for (int k = 0; k < count; k += 4)
         {
