@@ -476,14 +476,19 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
         outR = x.outR;
     }
 
-    // A non-finite input sample is kept out of the tank.
-    const F4 zero = lanes::splat (0.0f);
-    for (int k = 0; k < count; k += 4)
-    {
-        const F4 l = lanes::load (inL + k), rr = lanes::load (inR + k);
-        lanes::store (lanes::select (lanes::isFinite (l), l, zero), x.stateL + k);
-        lanes::store (lanes::select (lanes::isFinite (rr), rr, zero), x.stateR + k);
-    }
+    // A non-finite input sample is kept out of the tank: eight at a time,
+    // then the last four.
+    const auto keepFinite = [&] (int k, auto zero) {
+        using L = lanes::Wide<decltype (zero)>;
+        const auto l = L::load (inL + k), rr = L::load (inR + k);
+        L::store (lanes::select (lanes::isFinite (l), l, zero), x.stateL + k);
+        L::store (lanes::select (lanes::isFinite (rr), rr, zero), x.stateR + k);
+    };
+    int finiteFrom = 0;
+    for (; finiteFrom + 8 <= count; finiteFrom += 8)
+        keepFinite (finiteFrom, lanes::Wide<lanes::F8>::splat (0.0f));
+    if (finiteFrom < count)
+        keepFinite (finiteFrom, lanes::splat (0.0f));
 
     // What the run reads of the lines, all of it written before the run.
     const float* oldestL1 = l1.oldest (count, x.spares[0]);
