@@ -17,8 +17,16 @@ namespace platereverbruns
 // The longest run taken stage by stage; shorter where a line or a tap is.
 constexpr int longestRun = 128;
 
+// The longest runs a block may take (multiples of four): anywhere, and where
+// the taps shorter than the run and their lines' writes lie in one piece in
+// the lines (see longestStagedRuns).
+struct RunLengths
+{
+    int anywhere = 0, inPlace = 0;
+};
+
 // The runs of a block built for AVX2 (PlateReverbRunsAvx2.cpp).
-void runWithAvx2 (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], int longest) noexcept;
+void runWithAvx2 (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], RunLengths longest) noexcept;
 
 inline namespace TYVESSA_LANES_ISA
 {
@@ -109,6 +117,37 @@ struct Sweeps
     double phaseA, phaseB;
     const double stepA, stepB;
 
+    // n steps of a phase p by step, where they all land inside p's binade
+    // [top / 2, top) (top at most 1, so none wraps): there every sum rounds
+    // to the binade's grid and p lies on it, so each step adds the same q,
+    // the step rounded to the grid (provided that is no tie), and the k-th
+    // phase is exactly p + k * q (a point of the grid below top, which a
+    // double holds). offset is added to each phase as stored, in whole
+    // groups of four (out holds them). Returns the last phase in p; false,
+    // having changed nothing, elsewhere.
+    static bool inOneBinade (double& p, double step, int n, double offset, double* out) noexcept
+    {
+        if (! (p >= 2.0 * step && p < 1.0 && step > 0.0))
+            return false;
+        uint64_t bits;
+        std::memcpy (&bits, &p, sizeof bits);
+        const uint64_t exponent = bits & 0x7ff0000000000000ull;
+        const uint64_t topBits = exponent + (1ull << 52), halfSpacingBits = exponent - (53ull << 52);
+        double top, halfSpacing;
+        std::memcpy (&top, &topBits, sizeof top);
+        std::memcpy (&halfSpacing, &halfSpacingBits, sizeof halfSpacing);
+        const double q = (p + step) - p; // exact: the sum is at most twice p
+        if (std::abs (step - q) == halfSpacing || ! (p + (double) n * q < top))
+            return false;
+        static constexpr double firstSteps[4] = { 1.0, 2.0, 3.0, 4.0 };
+        const lanes::D4 start = lanes::splatD (p), grid = lanes::splatD (q), shift = lanes::splatD (offset);
+        lanes::D4 steps = lanes::loadD (firstSteps);
+        for (int k = 0; k < n; k += 4, steps = steps + lanes::splatD (4.0))
+            lanes::storeD ((start + steps * grid) + shift, out + k);
+        p += (double) n * q;
+        return true;
+    }
+
     // The phases of a run of n samples, count (a multiple of four) of them:
     // the lanes from the run's end on repeat its last, and the second
     // sweep's are a quarter turn on, for its cosine. The phases step in
@@ -116,17 +155,24 @@ struct Sweeps
     void over (int n, int count, double* a, double* b) noexcept
     {
         double pa = phaseA, pb = phaseB;
-        for (int k = 0; k < n; ++k)
+        double lastA = pa, lastB = pb;
+        if (inOneBinade (lastA, stepA, n, 0.0, a) && inOneBinade (lastB, stepB, n, 0.25, b))
         {
-            pa += stepA;
-            if (pa >= 1.0)
-                pa -= 1.0;
-            pb += stepB;
-            if (pb >= 1.0)
-                pb -= 1.0;
-            a[k] = pa;
-            b[k] = pb + 0.25;
+            pa = lastA;
+            pb = lastB;
         }
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                pa += stepA;
+                if (pa >= 1.0)
+                    pa -= 1.0;
+                pb += stepB;
+                if (pb >= 1.0)
+                    pb -= 1.0;
+                a[k] = pa;
+                b[k] = pb + 0.25;
+            }
         for (int k = n; k < count; ++k)
         {
             a[k] = pa;
@@ -160,11 +206,16 @@ inline __m128 sinesWide (const double* phases) noexcept
     return _mm256_cvtpd_ps (_mm256_xor_pd (s, negative));
 }
 
-// The sines of count phases (a multiple of four), as float.
-inline void sinesAt (const double* phases, int count, float* out) noexcept
+// The sines of count phases (a multiple of four) of both sweeps, as float:
+// side by side, so that the two long chains of operations overlap.
+inline void sinesAt (const double* phasesA, const double* phasesB, int count, float* outA, float* outB) noexcept
 {
     for (int k = 0; k < count; k += 4)
-        _mm_storeu_ps (out + k, sinesWide (phases + k));
+    {
+        const __m128 a = sinesWide (phasesA + k), b = sinesWide (phasesB + k);
+        _mm_storeu_ps (outA + k, a);
+        _mm_storeu_ps (outB + k, b);
+    }
 }
 #elif TYVESSA_FLOAT_LANES_SSE2
 // fastmath::sinTwoPi of two phases, operation for operation: the signs and
@@ -203,6 +254,14 @@ inline void sinesAt (const double* phases, int count, float* out) noexcept
 {
     for (int k = 0; k < count; k += 4)
         lanes::store (lanes::toFloat (lanes::sinTwoPi (lanes::loadD (phases + k))), out + k);
+}
+#endif
+
+#if ! defined(TYVESSA_LANES_AVX2)
+inline void sinesAt (const double* phasesA, const double* phasesB, int count, float* outA, float* outB) noexcept
+{
+    sinesAt (phasesA, count, outA);
+    sinesAt (phasesB, count, outB);
 }
 #endif
 
@@ -258,6 +317,17 @@ inline V curve (V ym1, V y0, V y1, V y2, V t) noexcept
 }
 
 #if defined(TYVESSA_LANES_AVX2)
+// transpose() in both halves of the registers at once.
+inline void transposeHalves (lanes::F8& a, lanes::F8& b, lanes::F8& c, lanes::F8& d) noexcept
+{
+    const __m256 ab0 = _mm256_unpacklo_ps (a.v, b.v), ab1 = _mm256_unpackhi_ps (a.v, b.v);
+    const __m256 cd0 = _mm256_unpacklo_ps (c.v, d.v), cd1 = _mm256_unpackhi_ps (c.v, d.v);
+    a.v = _mm256_shuffle_ps (ab0, cd0, _MM_SHUFFLE (1, 0, 1, 0));
+    b.v = _mm256_shuffle_ps (ab0, cd0, _MM_SHUFFLE (3, 2, 3, 2));
+    c.v = _mm256_shuffle_ps (ab1, cd1, _MM_SHUFFLE (1, 0, 1, 0));
+    d.v = _mm256_shuffle_ps (ab1, cd1, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
 // Eight of modulatedReads' reads at once (from k on), where all their delays
 // round up to one whole number and their neighbours lie inside the line, as
 // the sweep nearly always leaves them: the same arithmetic, lane for lane.
@@ -352,7 +422,7 @@ inline void modulatedReads (const LineView& line, const float* delays, float* ou
         four (k);
 }
 
-// n samples (1 .. longestStagedRun) stage by stage: the sweep, the
+// n samples (1 .. longestStagedRuns) stage by stage: the sweep, the
 // modulated reads and everything fed forward across the run in lanes, the
 // one-pole memories sample by sample. Returns false, having changed nothing,
 // where a modulated read lies too near the run's own writes or beyond its
@@ -372,8 +442,7 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
         const F4 nearest = lanes::splat ((float) (n + 2));
         const F4 farthestA = lanes::splat ((float) (mA.size - 2)), farthestB = lanes::splat ((float) (mB.size - 2));
         sweeps.over (n, count, x.phasesA, x.phasesB);
-        sinesAt (x.phasesA, count, x.delaysA);
-        sinesAt (x.phasesB, count, x.delaysB);
+        sinesAt (x.phasesA, x.phasesB, count, x.delaysA, x.delaysB);
         M4 clear = nearest <= nearest;
         for (int k = 0; k < count; k += 4)
         {
@@ -407,14 +476,19 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
         outR = x.outR;
     }
 
-    // A non-finite input sample is kept out of the tank.
-    const F4 zero = lanes::splat (0.0f);
-    for (int k = 0; k < count; k += 4)
-    {
-        const F4 l = lanes::load (inL + k), rr = lanes::load (inR + k);
-        lanes::store (lanes::select (lanes::isFinite (l), l, zero), x.stateL + k);
-        lanes::store (lanes::select (lanes::isFinite (rr), rr, zero), x.stateR + k);
-    }
+    // A non-finite input sample is kept out of the tank: eight at a time,
+    // then the last four.
+    const auto keepFinite = [&] (int k, auto zero) {
+        using L = lanes::Wide<decltype (zero)>;
+        const auto l = L::load (inL + k), rr = L::load (inR + k);
+        L::store (lanes::select (lanes::isFinite (l), l, zero), x.stateL + k);
+        L::store (lanes::select (lanes::isFinite (rr), rr, zero), x.stateR + k);
+    };
+    int finiteFrom = 0;
+    for (; finiteFrom + 8 <= count; finiteFrom += 8)
+        keepFinite (finiteFrom, lanes::Wide<lanes::F8>::splat (0.0f));
+    if (finiteFrom < count)
+        keepFinite (finiteFrom, lanes::splat (0.0f));
 
     // What the run reads of the lines, all of it written before the run.
     const float* oldestL1 = l1.oldest (count, x.spares[0]);
@@ -443,10 +517,6 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
     float* const delayA = dlA.destination (n, x.kA);
     float* const delayB = dlB.destination (n, x.kB);
 
-    // Four samples at a time: the memories step through them one by one,
-    // and everything they feed goes in lanes while the next four step.
-    // The four memories fed from the run's arrays step side by side, one to
-    // a lane: the input's two, then the tank's two.
     float smoothedMix = r.smoothedMix;
     F4 memories = lanes::make (r.inputStateL, r.inputStateR, r.dampStateA, r.dampStateB);
     const F4 memoryCoeffs = lanes::make (r.bandwidthCoeff, r.bandwidthCoeff, r.damping, r.damping);
@@ -472,23 +542,123 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
         return b;
     };
     const bool mixAtRest = bits (smoothedMix + (r.mix - smoothedMix) * r.mixSmoothCoeff) == bits (smoothedMix);
-    const F4 restingMix = lanes::splat (smoothedMix);
     const float mixCoeff = r.mixSmoothCoeff, bandwidth = r.bandwidthCoeff, damping = r.damping;
-    const F4 cross = lanes::splat (0.70710677f * r.size), size = lanes::splat (r.size), g = lanes::splat (0.7f);
-    const F4 g1 = lanes::splat (0.75f), g2 = lanes::splat (0.625f);
-    const F4 level = lanes::splat (0.4f), wet = lanes::splat (1.25f), dry = lanes::splat (0.35f), one = lanes::splat (1.0f);
+    const float crossGain = 0.70710677f * r.size, sizeGain = r.size;
     int emptied = n;
     float mixWhereEmptied = 0.0f;
-    for (int k = 0; k < count; k += 4)
+
+    // Everything a group's memories feed, its width of samples from k on, in
+    // lanes; false where a sample of it overflowed the tank (emptied then
+    // says which, and the group's output up to it is written).
+    const auto feedForward = [&] (int k, auto mixes, auto stateL, auto stateR, auto dampA,
+                                  auto dampB) __attribute__ ((always_inline)) {
+        using V = decltype (mixes);
+        using L = lanes::Wide<V>;
+        // The input diffusers.
+        const auto diffuse = [k] (const float* oldest, float* written, V v, V gain) {
+            const V d = L::load (oldest + k);
+            const V w = v - gain * d;
+            L::store (w, written + k);
+            return gain * w + d;
+        };
+        const V g1 = L::splat (0.75f), g2 = L::splat (0.625f);
+        const V a = diffuse (oldestL2, writtenL2, diffuse (oldestL1, writtenL1, stateL, g1), g2);
+        const V b = diffuse (oldestR2, writtenR2, diffuse (oldestR1, writtenR1, stateR, g1), g2);
+
+        // The tank: the cross-feed, then the damped reads through the allpasses.
+        const V cross = L::splat (crossGain), size = L::splat (sizeGain), g = L::splat (0.7f);
+        const V tk = L::load (t + k), ok = L::load (o + k);
+        const V feedA = cross * (tk - ok) + a;
+        const V feedB = cross * (ok + tk) + b;
+        const V dA = L::load (oldestA + k), dB = L::load (oldestB + k);
+        const V wA = dA * g + dampA * size;
+        const V kA = dA - g * wA;
+        const V wB = dB * g + dampB * size;
+        const V kB = dB - g * wB;
+        L::store (feedA, feedsA + k);
+        L::store (feedB, feedsB + k);
+        L::store (wA, allpassA + k);
+        L::store (kA, delayA + k);
+        L::store (wB, allpassB + k);
+        L::store (kB, delayB + k);
+        // The output taps read what the lines held before the run.
+        const auto at = [k, &tapped] (int i) { return L::load (tapped[i] + k); };
+        const V level = L::splat (0.4f), wet = L::splat (1.25f), dry = L::splat (0.35f), one = L::splat (1.0f);
+        const V wetL = (at (1) + at (0) - at (2) + at (3)) * level;
+        const V wetR = (at (5) + at (4) - at (6) + at (7)) * level;
+        const V mixedL = wetL * wet * mixes + (one - dry * mixes) * L::load (inL + k);
+        const V mixedR = wetR * wet * mixes + (one - dry * mixes) * L::load (inR + k);
+
+        // Whatever goes into the tank circulates for ever: a sample that is
+        // not finite empties the reverb, and the run ends before it (the
+        // lanes past the run do not count).
+        const V guard = feedA + feedB + wA + wB + kA + kB + stateL + stateR;
+        if (! lanes::all (lanes::isFinite (guard)))
+        {
+            constexpr int width = L::width;
+            float guards[8], samplesL[8], samplesR[8], mixLanes[8]; // width at most 8
+            L::store (guard, guards);
+            int j = 0;
+            while (j < width && k + j < n && std::isfinite (guards[j]))
+                ++j;
+            if (j < width && k + j < n)
+            {
+                L::store (mixedL, samplesL);
+                L::store (mixedR, samplesR);
+                L::store (mixes, mixLanes);
+                std::copy (samplesL, samplesL + j, outL + k);
+                std::copy (samplesR, samplesR + j, outR + k);
+                emptied = k + j;
+                mixWhereEmptied = mixLanes[j];
+                return false;
+            }
+        }
+        L::store (mixedL, outL + k);
+        L::store (mixedR, outR + k);
+        return true;
+    };
+
+    // The memories step through the samples one by one, and everything they
+    // feed goes in lanes while the next group steps. The four memories fed
+    // from the run's arrays step side by side, one to a lane: the input's
+    // two, then the tank's two.
+    const auto step = [&memories, memoryCoeffs] (F4 in) { return memories = memories + (in - memories) * memoryCoeffs; };
+    int k = 0;
+#if defined(TYVESSA_LANES_AVX2)
+    // Eight samples at a time: the rows of four are transposed in both
+    // halves of a register at once, samples k .. k + 3 in the low halves.
+    for (; k + 8 <= n; k += 8)
+    {
+        using lanes::F8;
+        const auto joined = [] (F4 low, F4 high) { return F8 { _mm256_set_m128 (high.v, low.v) }; };
+        F8 mixes { _mm256_set1_ps (smoothedMix) };
+        if (! mixAtRest)
+        {
+            const F4 first = fourSteps (smoothedMix, mixTarget, mixCoeff);
+            mixes = joined (first, fourSteps (smoothedMix, mixTarget, mixCoeff));
+        }
+        F8 in0 { _mm256_loadu_ps (x.stateL + k) }, in1 { _mm256_loadu_ps (x.stateR + k) };
+        F8 in2 { _mm256_loadu_ps (x.readsA + k) }, in3 { _mm256_loadu_ps (x.readsB + k) };
+        transposeHalves (in0, in1, in2, in3);
+        const auto low = [] (F8 v) { return F4 { _mm256_castps256_ps128 (v.v) }; };
+        const auto high = [] (F8 v) { return F4 { _mm256_extractf128_ps (v.v, 1) }; };
+        const F4 s0 = step (low (in0)), s1 = step (low (in1)), s2 = step (low (in2)), s3 = step (low (in3));
+        const F4 s4 = step (high (in0)), s5 = step (high (in1)), s6 = step (high (in2)), s7 = step (high (in3));
+        F8 stateL = joined (s0, s4), stateR = joined (s1, s5), dampA = joined (s2, s6), dampB = joined (s3, s7);
+        transposeHalves (stateL, stateR, dampA, dampB);
+        if (! feedForward (k, mixes, stateL, stateR, dampA, dampB))
+            break;
+    }
+#endif
+    for (; k < count && emptied == n; k += 4)
     {
         F4 mixes, stateL, stateR, dampA, dampB;
         if (k + 4 <= n)
         {
-            mixes = mixAtRest ? restingMix : fourSteps (smoothedMix, mixTarget, mixCoeff);
+            mixes = mixAtRest ? lanes::splat (smoothedMix) : fourSteps (smoothedMix, mixTarget, mixCoeff);
             F4 in0 = lanes::load (x.stateL + k), in1 = lanes::load (x.stateR + k);
             F4 in2 = lanes::load (x.readsA + k), in3 = lanes::load (x.readsB + k);
             transpose (in0, in1, in2, in3);
-            const auto step = [&memories, memoryCoeffs] (F4 in) { return memories = memories + (in - memories) * memoryCoeffs; };
             stateL = step (in0);
             stateR = step (in1);
             dampA = step (in2);
@@ -506,64 +676,8 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
             dampB = someSteps (m[3], x.readsB + k, damping, n - k);
             memories = lanes::load (m);
         }
-
-        // The input diffusers.
-        const auto diffuse = [k] (const float* oldest, float* written, F4 v, F4 gain) {
-            const F4 d = lanes::load (oldest + k);
-            const F4 w = v - gain * d;
-            lanes::store (w, written + k);
-            return gain * w + d;
-        };
-        const F4 a = diffuse (oldestL2, writtenL2, diffuse (oldestL1, writtenL1, stateL, g1), g2);
-        const F4 b = diffuse (oldestR2, writtenR2, diffuse (oldestR1, writtenR1, stateR, g1), g2);
-
-        // The tank: the cross-feed, then the damped reads through the allpasses.
-        const F4 tk = lanes::load (t + k), ok = lanes::load (o + k);
-        const F4 feedA = cross * (tk - ok) + a;
-        const F4 feedB = cross * (ok + tk) + b;
-        const F4 dA = lanes::load (oldestA + k), dB = lanes::load (oldestB + k);
-        const F4 wA = dA * g + dampA * size;
-        const F4 kA = dA - g * wA;
-        const F4 wB = dB * g + dampB * size;
-        const F4 kB = dB - g * wB;
-        lanes::store (feedA, feedsA + k);
-        lanes::store (feedB, feedsB + k);
-        lanes::store (wA, allpassA + k);
-        lanes::store (kA, delayA + k);
-        lanes::store (wB, allpassB + k);
-        lanes::store (kB, delayB + k);
-        // The output taps read what the lines held before the run.
-        const auto at = [k, &tapped] (int i) { return lanes::load (tapped[i] + k); };
-        const F4 wetL = (at (1) + at (0) - at (2) + at (3)) * level;
-        const F4 wetR = (at (5) + at (4) - at (6) + at (7)) * level;
-        const F4 mixedL = wetL * wet * mixes + (one - dry * mixes) * lanes::load (inL + k);
-        const F4 mixedR = wetR * wet * mixes + (one - dry * mixes) * lanes::load (inR + k);
-
-        // Whatever goes into the tank circulates for ever: a sample that is
-        // not finite empties the reverb, and the run ends before it (the
-        // lanes past the run do not count).
-        const F4 guard = feedA + feedB + wA + wB + kA + kB + stateL + stateR;
-        if (! lanes::all (lanes::isFinite (guard)))
-        {
-            float guards[4], samplesL[4], samplesR[4], mixLanes[4];
-            lanes::store (guard, guards);
-            int j = 0;
-            while (j < 4 && k + j < n && std::isfinite (guards[j]))
-                ++j;
-            if (j < 4 && k + j < n)
-            {
-                lanes::store (mixedL, samplesL);
-                lanes::store (mixedR, samplesR);
-                lanes::store (mixes, mixLanes);
-                std::copy (samplesL, samplesL + j, outL + k);
-                std::copy (samplesR, samplesR + j, outR + k);
-                emptied = k + j;
-                mixWhereEmptied = mixLanes[j];
-                break;
-            }
-        }
-        lanes::store (mixedL, outL + k);
-        lanes::store (mixedR, outR + k);
+        if (! feedForward (k, mixes, stateL, stateR, dampA, dampB))
+            break;
     }
     if (outL != left)
     {
@@ -580,8 +694,8 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
         r.smoothedMix = mixWhereEmptied;
         left[emptied] *= 1.0f - 0.35f * r.smoothedMix;
         right[emptied] *= 1.0f - 0.35f * r.smoothedMix;
-        for (int k = emptied + 1; k < n; ++k)
-            r.process (left[k], right[k]);
+        for (int i = emptied + 1; i < n; ++i)
+            r.process (left[i], right[i]);
         return true;
     }
 
@@ -617,15 +731,34 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
     return true;
 }
 
-// A block in runs of at most `longest` samples (4 .. longestRun, from
-// longestStagedRun with its taps); a run that cannot go stage by stage goes
-// sample by sample.
-inline void run (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], int longest) noexcept
+// Whether a run of n samples finds the taps shorter than it, and their lines'
+// writes, in one piece in the lines, so that those taps read the run's own
+// writes as its groups make them.
+inline bool tapsInPlace (const PlateReverb& r, const int (&taps)[8], int n) noexcept
+{
+    const PlateReverb::Line* lines[8] = { &r.modDelayA, &r.allpassA, &r.delayA, &r.modDelayB,
+                                          &r.modDelayB, &r.allpassB, &r.delayB, &r.modDelayA };
+    if (n % 4 != 0)
+        return false;
+    for (int i = 0; i < 8; ++i)
+    {
+        const int position = lines[i]->position, size = lines[i]->size();
+        if (taps[i] <= n && (position < 0 || position + n > size || position + 1 < taps[i]))
+            return false;
+    }
+    return true;
+}
+
+// A block in runs (4 .. longestRun samples, from longestStagedRuns with its
+// taps); a run that cannot go stage by stage goes sample by sample.
+inline void run (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], RunLengths longest) noexcept
 {
     RunArrays arrays;
     for (int i = 0; i < numSamples;)
     {
-        const int n = std::min (longest, numSamples - i);
+        int n = std::min (longest.inPlace, numSamples - i);
+        if (n > longest.anywhere && ! tapsInPlace (r, taps, n))
+            n = std::min (longest.anywhere, numSamples - i);
         if (! runStaged (r, arrays, left + i, right + i, taps, n))
             for (int k = i; k < i + n; ++k)
                 r.process (left[k], right[k]);

@@ -15,23 +15,30 @@ namespace
 // round to the run's writes). A multiple of four; 0 where no run fits. The
 // taps come back as offsets inside the lines they read (a tap longer than
 // its line reads it around again, as Line::back does).
-int longestStagedRun (const PlateReverb& r, int (&taps)[8]) noexcept
+//
+// A tap shorter than a run reads the run's own writes, which the run's
+// groups (at most eight samples) have made by then where the tap and its
+// line's writes lie in one piece in the line: runs may be as long as the
+// shortest line allows there (inPlace), where no tap is eight or shorter.
+platereverbruns::RunLengths longestStagedRuns (const PlateReverb& r, int (&taps)[8]) noexcept
 {
-    int shortest = platereverbruns::longestRun + 1;
+    int shortestLine = platereverbruns::longestRun + 1;
     for (const auto* line : { &r.inputL1, &r.inputL2, &r.inputR1, &r.inputR2, &r.modDelayA, &r.allpassA,
                               &r.delayA, &r.modDelayB, &r.allpassB, &r.delayB })
-        shortest = std::min (shortest, line->size());
+        shortestLine = std::min (shortestLine, line->size());
 
     const PlateReverb::Line* lines[8] = { &r.modDelayA, &r.allpassA, &r.delayA, &r.modDelayB,
                                           &r.modDelayB, &r.allpassB, &r.delayB, &r.modDelayA };
+    int shortestTap = shortestLine;
     for (int i = 0; i < 8; ++i)
     {
         if (r.tapOffsets[i] < 0 || lines[i]->size() < 1)
-            return 0;
+            return {};
         taps[i] = r.tapOffsets[i] % lines[i]->size();
-        shortest = std::min (shortest, taps[i]);
+        shortestTap = std::min (shortestTap, taps[i]);
     }
-    return std::max (0, (shortest - 1) & ~3);
+    const int anywhere = std::max (0, (std::min (shortestLine, shortestTap) - 1) & ~3);
+    return { anywhere, shortestTap > 8 ? std::max (anywhere, (shortestLine - 1) & ~3) : anywhere };
 }
 } // namespace
 
@@ -43,8 +50,8 @@ void PlateReverb::processBlock (float* left, float* right, int numSamples) noexc
     // The runs never take the mix's way out nor read a tap beyond its line;
     // anything else goes sample by sample.
     int taps[8];
-    const int longest = mix >= 0.0005f ? longestStagedRun (*this, taps) : 0;
-    if (longest < 4)
+    const platereverbruns::RunLengths longest = mix >= 0.0005f ? longestStagedRuns (*this, taps) : platereverbruns::RunLengths {};
+    if (longest.anywhere < 4)
     {
         for (int i = 0; i < numSamples; ++i)
             process (left[i], right[i]);

@@ -27,7 +27,7 @@
 #include "effects/PlateReverbRunKernel.h"
 
 void platereverbruns::runWithAvx2 (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8],
-                                   int longest) noexcept
+                                   RunLengths longest) noexcept
 {
     run (r, left, right, numSamples, taps, longest);
 }

@@ -359,6 +359,8 @@ std::vector<KernelCase> kernelCases()
         { "OverflowMidRun", 0.6f, 0.6f, 256, 1000, 3.0e38f, 48000.0 },
         { "ManyRounds", 0.5f, 0.5f, 256, -1, 0.0f, 44100.0, 0.95f, 0.05f, 60000 },
         { "SweepNearTheWrites", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0, 0.8f, 0.3f, 50000, 0.97f },
+        // Runs longer than the shortest tap, which then reads the run's own writes.
+        { "TapsInsideTheRuns", 0.7f, 0.7f, 512, -1, 0.0f, 48000.0, 0.9f, 0.2f, 70000 },
     };
     std::vector<KernelCase> cases;
     for (const auto& set : tyvtest::kernelSets)
