@@ -29,6 +29,21 @@ inline void runPairs (HalfbandDecimator& d, const float* in, int n, float* out) 
 }
 
 #if defined(TYVESSA_LANES_AVX2)
+// Whether the n values are all finite: x * 0 is 0 for a finite x and NaN
+// for any other, so one sum tells for eight at a time.
+inline bool allFinite (const float* x, int n) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 probe = zero;
+    int t = 0;
+    for (; t + 8 <= n; t += 8)
+        probe = _mm256_add_ps (probe, _mm256_mul_ps (_mm256_loadu_ps (x + t), zero));
+    bool finite = _mm256_movemask_ps (_mm256_cmp_ps (probe, probe, _CMP_UNORD_Q)) == 0;
+    for (; t < n; ++t)
+        finite = finite && std::isfinite (x[t]);
+    return finite;
+}
+
 // The side-by-side form, for `count` decimators over runs of one length at
 // once (their chains overlap). took[k] tells whether decimator k took its
 // run: where some output would not be finite it is left as it was (the
@@ -38,32 +53,23 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
 {
     constexpr int S = HalfbandDecimator::sectionsPerBranch;
     static_assert (S <= 8, "a branch fits one register");
-    float coefficients[2][8] = {}, states[2][8] = {};
-    for (int k = 0; k < S; ++k)
-    {
-        coefficients[0][k] = HalfbandDecimator::branchA[k];
-        coefficients[1][k] = HalfbandDecimator::branchB[k];
-    }
-    const __m256 cA = _mm256_loadu_ps (coefficients[0]), cB = _mm256_loadu_ps (coefficients[1]);
+    // The sections' lanes, loaded and stored as they are (the lanes above
+    // them load as 0).
+    const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i sections = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (S), lane);
+    const __m256 cA = _mm256_maskload_ps (HalfbandDecimator::branchA, sections);
+    const __m256 cB = _mm256_maskload_ps (HalfbandDecimator::branchB, sections);
     __m256 sA[(std::size_t) count], sB[(std::size_t) count], yA[(std::size_t) count], yB[(std::size_t) count];
     float odd[(std::size_t) count];
-    bool finite[(std::size_t) count];
     for (int i = 0; i < count; ++i)
     {
-        for (int k = 0; k < S; ++k)
-        {
-            states[0][k] = d[i]->stateA[k];
-            states[1][k] = d[i]->stateB[k];
-        }
-        sA[i] = _mm256_loadu_ps (states[0]);
-        sB[i] = _mm256_loadu_ps (states[1]);
+        sA[i] = _mm256_maskload_ps (d[i]->stateA, sections);
+        sB[i] = _mm256_maskload_ps (d[i]->stateB, sections);
         yA[i] = yB[i] = _mm256_setzero_ps();
         odd[i] = d[i]->delayedOdd;
-        finite[i] = true;
     }
     // Each lane takes the output of the lane below it, one step old.
     const __m256i up = _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6);
-    const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i last = _mm256_set1_epi32 (S - 1);
     const __m256 half = _mm256_set1_ps (0.5f);
     // Lane k works on sample step - k, while that is one of the run's.
@@ -100,9 +106,7 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
             if (everySection || step >= S - 1)
             {
                 const __m256 y = _mm256_mul_ps (_mm256_add_ps (nA, nB), half);
-                const float r = _mm_cvtss_f32 (_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y, last)));
-                finite[i] = finite[i] && std::isfinite (r);
-                out[i][step - (S - 1)] = r;
+                out[i][step - (S - 1)] = _mm_cvtss_f32 (_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y, last)));
             }
         }
     };
@@ -117,16 +121,11 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
 
     for (int i = 0; i < count; ++i)
     {
-        took[i] = finite[i];
-        if (! finite[i])
+        took[i] = allFinite (out[i], n);
+        if (! took[i])
             continue;
-        _mm256_storeu_ps (states[0], sA[i]);
-        _mm256_storeu_ps (states[1], sB[i]);
-        for (int k = 0; k < S; ++k)
-        {
-            d[i]->stateA[k] = states[0][k];
-            d[i]->stateB[k] = states[1][k];
-        }
+        _mm256_maskstore_ps (d[i]->stateA, sections, sA[i]);
+        _mm256_maskstore_ps (d[i]->stateB, sections, sB[i]);
         d[i]->delayedOdd = odd[i];
     }
 }

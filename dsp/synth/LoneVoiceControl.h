@@ -83,8 +83,18 @@ protected:
             }
             // Up to the next sample the voice's own control takes.
             int end = j + 1;
-            while (end < span && ! ownsSample (end, (fast.counter[0] + (end - j)) & 0x3fffffff))
-                ++end;
+            if (fast.gate[0] && ! fast.pending[0] && ! fast.vibrato[0])
+            {
+                // While the gate is on only the pitch refresh (a counter
+                // at a multiple of 32) and the envelopes' rest take one:
+                // the next, counted. Sample j is neither.
+                end = std::min (std::min (span, allIdleFrom), j + 32 - (fast.counter[0] & 31));
+            }
+            else
+            {
+                while (end < span && ! ownsSample (end, (fast.counter[0] + (end - j)) & 0x3fffffff))
+                    ++end;
+            }
             fastRun (j, end, pitchFactor);
             j = end;
         }
@@ -293,14 +303,19 @@ private:
         }
 
         // Everything else, across the run.
+        // The pitch before each oscillator's ratio, once for all three.
+        double pitch[maxSpan];
         const double bend = fast.bend[0];
+        for (int j = from; j < to; ++j)
+            pitch[j] = (double) pitchFactor[j] * glide[j] * bend;
         for (int p = 0; p < 3; ++p)
         {
             const double ratio = fast.ratio[p][0];
             for (int j = from; j < to; ++j)
-                c.hz[p][j][0] = (double) pitchFactor[j] * glide[j] * bend * ratio;
+                c.hz[p][j][0] = pitch[j] * ratio;
         }
-        for (int p = 0; p < 3; ++p)
+        // Shared, only the first path's gains are read.
+        for (int p = 0; p < (shared ? 1 : 3); ++p)
         {
             const float* const f = levels[p];
             if (paths.paths[p].vcaEgMode != 1)

@@ -18,6 +18,8 @@
 #include "dsp/synth/LoneVoiceControl.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -235,15 +237,31 @@ private:
             if (c.crossMod[p][0] > 0.001f || Oscillator::isWavetableShape (o.shape) || o.type == oscNoise
                 || o.type == oscPwm || o.syncedLastSample || o.blepCarry != 0.0f)
                 return false;
-            // Running throughout the span or resting throughout (no early
-            // way out: the whole row in a few wide compares).
-            bool differs = false;
-            for (int j = 1; j < live; ++j)
-                differs = differs | (c.runs[p][j][0] != c.runs[p][0][0]);
-            if (differs)
+            // Running throughout the span or resting throughout.
+            if (! alikeThroughout (&c.runs[p][0][0], live))
                 return false;
         }
         return true;
+    }
+
+    // Whether the first n (at most maxSpan) flags of a row all match the
+    // first. A whole span, the common case, is two 8-byte words against the
+    // first flag's byte repeated: a bool is one byte, 0 or 1.
+    static bool alikeThroughout (const bool* row, int n) noexcept
+    {
+        static_assert (maxSpan == 16 && sizeof (bool) == 1, "a whole row is two words");
+        if (n == maxSpan)
+        {
+            uint64_t low, high;
+            std::memcpy (&low, row, 8);
+            std::memcpy (&high, row + 8, 8);
+            const uint64_t every = (row[0] ? 1u : 0u) * 0x0101010101010101ull;
+            return low == every && high == every;
+        }
+        bool differs = false;
+        for (int j = 1; j < n; ++j)
+            differs = differs | (row[j] != row[0]);
+        return ! differs;
     }
 
     void runOscillatorsAlone() noexcept
@@ -451,11 +469,14 @@ private:
             const int end = (int) std::min<int64_t> (subSamples, (int64_t) s + quiet);
             if (held)
             {
-                const double heldAdvance = scale * heldStep;
-                for (int t = s; t < end; ++t)
+                // Whole packs: one that runs past the run's end writes into
+                // the next run, which then writes its own, or into the room
+                // past the last sub-sample.
+                const auto heldIncrement = L::splatD (heldStep), heldAdvance = L::splatD (scale * heldStep);
+                for (int t = s; t < end; t += T)
                 {
-                    increment[t] = heldStep;
-                    advance[t] = heldAdvance;
+                    L::storeD (heldIncrement, increment + t);
+                    L::storeD (heldAdvance, advance + t);
                 }
             }
             else
