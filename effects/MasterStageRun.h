@@ -63,28 +63,21 @@ inline __m128 between (__m128 v, float lo, float hi) noexcept
 inline __m128 choose (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
 
 // The passes without a recursion go a group of lanes at a time: four on
-// the baseline build, eight (four samples) with AVX2.
+// the baseline build, eight (four samples) with AVX2. Their arithmetic and
+// comparisons come from the lane types (lanes::F4, lanes::F8); only the
+// loads, stores, bit masks and moves between lanes differ with the width.
 #if defined(TYVESSA_LANES_AVX2)
+using Lanes = lanes::F8;
 using Group = __m256;
-constexpr int groupLanes = 8;
-inline Group groupOf (float v) noexcept { return _mm256_set1_ps (v); }
 inline Group loadGroup (const float* p) noexcept { return _mm256_load_ps (p); }
 inline void storeGroup (float* p, Group v) noexcept { _mm256_store_ps (p, v); }
-inline Group add (Group a, Group b) noexcept { return _mm256_add_ps (a, b); }
-inline Group sub (Group a, Group b) noexcept { return _mm256_sub_ps (a, b); }
-inline Group mul (Group a, Group b) noexcept { return _mm256_mul_ps (a, b); }
 inline Group both (Group a, Group b) noexcept { return _mm256_and_ps (a, b); }
 inline Group either (Group a, Group b) noexcept { return _mm256_or_ps (a, b); }
 inline Group secondNotFirst (Group a, Group b) noexcept { return _mm256_andnot_ps (a, b); }
-inline Group lowest (Group a, Group b) noexcept { return _mm256_min_ps (a, b); }
-inline Group highest (Group a, Group b) noexcept { return _mm256_max_ps (a, b); }
-inline Group below (Group a, Group b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
-inline Group atMost (Group a, Group b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LE_OQ); }
-inline Group atLeast (Group a, Group b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GE_OQ); }
 inline int laneBits (Group mask) noexcept { return _mm256_movemask_ps (mask); }
-inline Group absOf (Group v) noexcept { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
+// The pairs' absOf and everyLane serve the four-lane group.
+inline Group absOf (Group v) noexcept { return abs (Lanes { v }).v; }
 inline bool everyLane (Group mask) noexcept { return laneBits (mask) == 255; }
-inline Group groupTanh (Group v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F8 { v }).v; }
 // Both channels' last samples in the top two lanes.
 inline Group lastPairOf (float l, float r) noexcept { return _mm256_setr_ps (0, 0, 0, 0, 0, 0, l, r); }
 // Each lane's sample before: the last of the group before, then the first
@@ -103,24 +96,14 @@ inline __m128 pairAt (Group v, int sample) noexcept
     return sample % 2 == 0 ? half : _mm_movehl_ps (half, half);
 }
 #else
+using Lanes = lanes::F4;
 using Group = __m128;
-constexpr int groupLanes = 4;
-inline Group groupOf (float v) noexcept { return _mm_set1_ps (v); }
 inline Group loadGroup (const float* p) noexcept { return _mm_load_ps (p); }
 inline void storeGroup (float* p, Group v) noexcept { _mm_store_ps (p, v); }
-inline Group add (Group a, Group b) noexcept { return _mm_add_ps (a, b); }
-inline Group sub (Group a, Group b) noexcept { return _mm_sub_ps (a, b); }
-inline Group mul (Group a, Group b) noexcept { return _mm_mul_ps (a, b); }
 inline Group both (Group a, Group b) noexcept { return _mm_and_ps (a, b); }
 inline Group either (Group a, Group b) noexcept { return _mm_or_ps (a, b); }
 inline Group secondNotFirst (Group a, Group b) noexcept { return _mm_andnot_ps (a, b); }
-inline Group lowest (Group a, Group b) noexcept { return _mm_min_ps (a, b); }
-inline Group highest (Group a, Group b) noexcept { return _mm_max_ps (a, b); }
-inline Group below (Group a, Group b) noexcept { return _mm_cmplt_ps (a, b); }
-inline Group atMost (Group a, Group b) noexcept { return _mm_cmple_ps (a, b); }
-inline Group atLeast (Group a, Group b) noexcept { return _mm_cmpge_ps (a, b); }
 inline int laneBits (Group mask) noexcept { return _mm_movemask_ps (mask); }
-inline Group groupTanh (Group v) noexcept { return mostlyQuietTanh (v); }
 inline Group lastPairOf (float l, float r) noexcept { return _mm_setr_ps (0.0f, 0.0f, l, r); }
 inline Group samplesBefore (Group before, Group now) noexcept { return _mm_shuffle_ps (before, now, _MM_SHUFFLE (1, 0, 3, 2)); }
 // A group from the pairs of its samples (both channels in lanes 0 and 1 of
@@ -128,6 +111,18 @@ inline Group samplesBefore (Group before, Group now) noexcept { return _mm_shuff
 inline Group joinPairs (const __m128* pairs) noexcept { return _mm_movelh_ps (pairs[0], pairs[1]); }
 inline __m128 pairAt (Group v, int sample) noexcept { return sample == 0 ? v : _mm_movehl_ps (v, v); }
 #endif
+constexpr int groupLanes = (int) (sizeof (Group) / sizeof (float));
+inline Group groupOf (float v) noexcept { return lanes::Pack<Lanes>::splat (v).v; }
+inline Group add (Group a, Group b) noexcept { return (Lanes { a } + Lanes { b }).v; }
+inline Group sub (Group a, Group b) noexcept { return (Lanes { a } - Lanes { b }).v; }
+inline Group mul (Group a, Group b) noexcept { return (Lanes { a } * Lanes { b }).v; }
+inline Group lowest (Group a, Group b) noexcept { return minOf (Lanes { a }, Lanes { b }).v; }
+inline Group highest (Group a, Group b) noexcept { return maxOf (Lanes { a }, Lanes { b }).v; }
+inline Group below (Group a, Group b) noexcept { return (Lanes { a } < Lanes { b }).v; }
+inline Group atMost (Group a, Group b) noexcept { return (Lanes { a } <= Lanes { b }).v; }
+inline Group atLeast (Group a, Group b) noexcept { return (Lanes { a } >= Lanes { b }).v; }
+// tanhLanes, cheaper for the quiet signals that rarely leave its polynomial.
+inline Group groupTanh (Group v) noexcept { return lanes::tanhLanesMostlyNear (Lanes { v }).v; }
 constexpr int everyGroupLane = (1 << groupLanes) - 1, samplesPerGroup = groupLanes / 2;
 inline int groupsOf (int samples) noexcept { return (2 * samples + groupLanes - 1) / groupLanes; }
 inline Group everyLaneOf() noexcept { return below (groupOf (0.0f), groupOf (1.0f)); }
