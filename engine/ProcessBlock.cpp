@@ -393,7 +393,7 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     float sequencerValue[spanLength], sequencerGain[spanLength];
     float synthL[spanLength], synthR[spanLength], brassL[spanLength], brassR[spanLength];
     float stringsL[spanLength], stringsR[spanLength];
-    float spanL[spanLength], spanR[spanLength]; // the mix, then the reverb's output
+    float spanL[spanLength], spanR[spanLength]; // in mono the mix, then the reverb's output
     constexpr size_t synthVolume = 5, brassVolume = 10, stringsVolume = 11;
     bool arpAhead = false; // the arpeggiator has already run for the span's first sample
 
@@ -403,6 +403,21 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
     const double secondsStep = 1.0 / rate;
     const double delayVibratoStep = v.delayVibratoSpeed / rate;
     float factorSemis = std::numeric_limits<float>::quiet_NaN(), factor = 1.0f;
+
+    // The scratch rows are filled whole: a fixed length fills in a few
+    // stores, and what lies past a span's end is never read.
+    const auto fillRow = [] (float* row, float value) { std::fill (row, row + spanLength, value); };
+
+    // Nothing in the block moves the smoothers but their own steps, so once
+    // at rest they stay at rest to its end. From the first span at rest on
+    // the grid on, the fields, the grid and the volume rows hold what every
+    // later span would give them again.
+    bool settled = false;
+    bool settledTaken = false;
+
+    // Once the arpeggiator has taken the block's settings it holds them, and
+    // only its being on or sounding can make it act.
+    bool arpHoldsSettings = false;
 
     int i = 0;
     while (i < numSamples)
@@ -423,7 +438,14 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
         // what it still sounds. Its events start a span of their own. Off
         // and silent it has nothing to do for the span (no event in it
         // changes its keys or settings).
-        const bool arpIdle = ! arpAhead && arpeggiator.takeSettingsIfIdle (arpSettings);
+        bool arpIdle = false;
+        if (! arpAhead)
+        {
+            if (arpHoldsSettings)
+                arpIdle = ! arpSettings.on && ! arpeggiator.notesSounding;
+            else
+                arpIdle = arpHoldsSettings = arpeggiator.takeSettingsIfIdle (arpSettings);
+        }
 
         // The sections take the smoothed settings once a span, as they stood
         // at the span grid's latest tick: a span that a block's edge or an
@@ -437,16 +459,20 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
 
         // Settings at rest need no stepping through the span: the fields
         // and the volumes hold their values.
-        bool settled = true;
-        for (size_t f = 0; f < fields.size() && settled; ++f)
-            settled = smoothers[f].atRest();
-        if (settled)
+        if (! settled)
+        {
+            settled = true;
+            for (size_t f = 0; f < fields.size() && settled; ++f)
+                settled = smoothers[f].atRest();
+        }
+        if (settled && ! settledTaken)
         {
             for (size_t f = 0; f < fields.size(); ++f)
                 takeField (f, smoothers[f].current);
-            std::fill (volumes[0], volumes[0] + (end - i), smoothers[synthVolume].current);
-            std::fill (volumes[1], volumes[1] + (end - i), smoothers[brassVolume].current);
-            std::fill (volumes[2], volumes[2] + (end - i), smoothers[stringsVolume].current);
+            fillRow (volumes[0], smoothers[synthVolume].current);
+            fillRow (volumes[1], smoothers[brassVolume].current);
+            fillRow (volumes[2], smoothers[stringsVolume].current);
+            settledTaken = onGrid;
         }
 
         // Only its own tick moves a resting sequencer, and without the
@@ -502,13 +528,21 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             n = end - i;
             for (int k = i; ! settled && k < end; ++k)
                 stepSmoothers (k, k - i);
+            // A phase that rises (the step is not negative) and ends the
+            // span below 1 stayed below 1 at every sample: no sample wraps.
+            double phase = joystickPhase;
             for (int k = i; k < end; ++k)
-                advanceJoystickPhase();
+                phase += joystickStep;
+            if (joystickStep >= 0.0 && phase < 1.0)
+                joystickPhase = phase;
+            else
+                for (int k = i; k < end; ++k)
+                    advanceJoystickPhase();
             advanceSagAt (i);
-            std::fill (pitchFactor, pitchFactor + n, pitchFactorFor (0.0f, 0.0f));
-            std::fill (semitoneOffset, semitoneOffset + n, stepSequencer.pitchOffset + v.masterPitch);
-            std::fill (sequencerValue, sequencerValue + n, stepSequencer.currentValue);
-            std::fill (sequencerGain, sequencerGain + n, stepSequencer.gain);
+            fillRow (pitchFactor, pitchFactorFor (0.0f, 0.0f));
+            fillRow (semitoneOffset, stepSequencer.pitchOffset + v.masterPitch);
+            fillRow (sequencerValue, stepSequencer.currentValue);
+            fillRow (sequencerGain, stepSequencer.gain);
         }
 
         for (int k = i; ! steady && k < end; ++k, ++n)
@@ -570,27 +604,34 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
 
         if (n > 0)
         {
-            // A section that renders clears its own span.
-            const auto renderOrSilence = [n] (bool render, float* l, float* r, auto&& renderSection) {
+            // A section that renders clears its own span. Without the
+            // flanger, the silence of brass and strings both at rest is
+            // added in the mix below rather than read from their rows.
+            const bool synthAlone = ! renderBrass && ! renderStrings && ! v.flangerOn;
+            const auto renderOrSilence = [&fillRow] (bool render, float* l, float* r, auto&& renderSection) {
                 if (render)
                 {
                     renderSection();
                     return;
                 }
-                std::fill (l, l + n, 0.0f);
-                std::fill (r, r + n, 0.0f);
+                fillRow (l, 0.0f);
+                fillRow (r, 0.0f);
             };
             renderOrSilence (renderSynth, synthL, synthR, [&] {
                 synthSection.renderBlock (synthSettings, pitchFactor, semitoneOffset, volumes[0], synthL, synthR, n,
                                           v.bpm, v.ppq, v.playing);
             });
-            renderOrSilence (renderBrass, brassL, brassR, [&] {
-                brassSection.renderBlock (brassSettings, pitchFactor, semitoneOffset, volumes[1], brassL, brassR, n);
-            });
-            renderOrSilence (renderStrings, stringsL, stringsR, [&] {
-                stringsSection.renderBlock (stringsSettings, pitchFactor, semitoneOffset, volumes[2], stringsL,
-                                            stringsR, n);
-            });
+            if (! synthAlone)
+            {
+                renderOrSilence (renderBrass, brassL, brassR, [&] {
+                    brassSection.renderBlock (brassSettings, pitchFactor, semitoneOffset, volumes[1], brassL, brassR,
+                                              n);
+                });
+                renderOrSilence (renderStrings, stringsL, stringsR, [&] {
+                    stringsSection.renderBlock (stringsSettings, pitchFactor, semitoneOffset, volumes[2], stringsL,
+                                                stringsR, n);
+                });
+            }
 
             // The flanger, the mix, the sequencer's gate and the delay each
             // keep a state of their own and read no other's, so each takes
@@ -599,15 +640,31 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 for (int k = 0; k < n; ++k)
                     flanger.process (synthL[k], synthR[k], brassL[k], brassR[k], stringsL[k], stringsR[k]);
 
+            // With both channels at hand the mix goes straight to the output.
+            float* const mixL = right != nullptr ? left + i : spanL;
+            float* const mixR = right != nullptr ? right + i : spanR;
             const float g = v.sectionGain * (1.0f - 0.1f * supplySag.level);
-            for (int k = 0; k < n; ++k)
+            if (synthAlone)
             {
-                spanL[k] = (synthL[k] + brassL[k] + stringsL[k]) * g;
-                spanR[k] = (synthR[k] + brassR[k] + stringsR[k]) * g;
+                // x + 0 + 0 is x + 0 (which turns -0 into +0): one addition
+                // of the silence stands for both.
+                for (int k = 0; k < n; ++k)
+                {
+                    mixL[k] = (synthL[k] + 0.0f) * g;
+                    mixR[k] = (synthR[k] + 0.0f) * g;
+                }
+            }
+            else
+            {
+                for (int k = 0; k < n; ++k)
+                {
+                    mixL[k] = (synthL[k] + brassL[k] + stringsL[k]) * g;
+                    mixR[k] = (synthR[k] + brassR[k] + stringsR[k]) * g;
+                }
             }
 
             // The sag moves on the mix of the span's last sample.
-            const float mixLevel = std::abs (spanL[n - 1]) + std::abs (spanR[n - 1]);
+            const float mixLevel = std::abs (mixL[n - 1]) + std::abs (mixR[n - 1]);
             lastMixLevel = std::isfinite (mixLevel) ? mixLevel : 0.0f;
 
             // Only its own process moves a resting delay.
@@ -618,19 +675,19 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
             for (int k = 0; shaped && k < n; ++k)
             {
                 if (stepSequencer.shapesSamples (sequencerGain[k]))
-                    stepSequencer.process (spanL[k], spanR[k], sequencerValue[k], sequencerGain[k]);
+                    stepSequencer.process (mixL[k], mixR[k], sequencerValue[k], sequencerGain[k]);
                 if (! stereoDelay.resting())
-                    stereoDelay.process (spanL[k], spanR[k]);
+                    stereoDelay.process (mixL[k], mixR[k]);
             }
 
             // The reverb depends on nothing above but its input (its settings
             // hold for the block), so with both channels at hand it takes the
             // whole block at the end, otherwise each span in one run.
             if (right == nullptr)
+            {
                 plateReverb.processBlock (spanL, spanR, n);
-            std::copy (spanL, spanL + n, left + i);
-            if (right != nullptr)
-                std::copy (spanR, spanR + n, right + i);
+                std::copy (spanL, spanL + n, left + i);
+            }
         }
 
         // An arpeggiator event cut the span short: it starts the next one.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -26,6 +27,7 @@ float clampDisplay (float x) noexcept
 {
     return std::isnan (x) ? 0.0f : std::clamp (x, -0.6f, 0.6f);
 }
+
 } // namespace
 
 void SynthSection::prepare (double sampleRate)
@@ -86,7 +88,7 @@ void SynthSection::resetAll() noexcept
 void SynthSection::updateVoices (const SynthSettings& settings) noexcept
 {
     for (SynthVoice& v : voices)
-        if (v.isActive())
+        if (v.active && v.isActive())
             v.updateParameters (settings);
 }
 
@@ -116,7 +118,7 @@ void SynthSection::stopReleasedVoices() noexcept
 bool SynthSection::hasActiveVoice() const noexcept
 {
     for (const SynthVoice& v : voices)
-        if (v.isActive())
+        if (v.active && v.isActive())
             return true;
     return false;
 }
@@ -144,7 +146,7 @@ void SynthSection::refreshDisplay (const SynthSettings& settings) noexcept
     float envelope = 0.0f;
     for (const SynthVoice& v : voices)
     {
-        if (! v.isActive())
+        if (! (v.active && v.isActive()))
             continue;
         const float level = v.keyEngineModel != KeyModel::analog ? std::min (v.keyEngine.level, 1.0f)
                                                                  : v.filterEnv1.level;
@@ -167,6 +169,22 @@ void SynthSection::advanceDisplay (const SynthSettings& settings, double bpm, do
                                    int samples) noexcept
 {
     const LfoSettings settings1 = settings.lfo1(), settings2 = settings.lfo2();
+
+    // Two LFOs that are off only output 0, and a refresh then reads nothing
+    // that the samples move: within an interval (at most one refresh) the
+    // refresh may as well come first.
+    if (! settings1.on && ! settings2.on && samples > 0 && samples <= displayInterval)
+    {
+        lfo1.output = lfo2.output = 0.0f;
+        const int32_t phase = renderCounter % displayInterval;
+        const int32_t beforeRefresh = phase == 0 ? 0 : (phase > 0 ? displayInterval - phase : -phase);
+        if (beforeRefresh < samples)
+            refreshDisplay (settings);
+        renderCounter += samples;
+        if (renderCounter >= renderCounterWrap)
+            renderCounter -= renderCounterWrap;
+        return;
+    }
 
     // Only a refresh looks at the LFOs' output, so they step to each refresh
     // (the sample it falls on included) in one go, and then to the end.
@@ -250,13 +268,16 @@ void SynthSection::renderBlock (const SynthSettings& settings, const float* pitc
                                 const float* volume, float* outL, float* outR, int n, double bpm,
                                 double ppqPosition, bool hostPlaying) noexcept
 {
-    std::fill (outL, outL + n, 0.0f);
-    std::fill (outR, outR + n, 0.0f);
     advanceDisplay (settings, bpm, ppqPosition, hostPlaying, n);
 
-    // Output off freezes the voices where they stand.
+    // Output off freezes the voices where they stand. Otherwise each span
+    // clears what its voices leave silent.
     if (! settings.output)
+    {
+        std::fill (outL, outL + n, 0.0f);
+        std::fill (outR, outR + n, 0.0f);
         return;
+    }
 
     for (SynthVoice& v : voices)
         v.tempo = bpm;
@@ -273,32 +294,37 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
                                const float* volume, float* outL, float* outR, int n) noexcept
 {
     // Broken modulation inputs must not reach the oscillators' phases.
+    // (Positive and finite is above 0 and below infinity, which a NaN is
+    // not; finite is below infinity in magnitude.)
+    constexpr float infinity = std::numeric_limits<float>::infinity();
     float pitch[synthlanes::maxSpan], semitones[synthlanes::maxSpan];
     for (int j = 0; j < n; ++j)
     {
-        pitch[j] = pitchFactor[j] > 0.0f && std::isfinite (pitchFactor[j]) ? pitchFactor[j] : 1.0f;
-        semitones[j] = std::isfinite (semitoneOffset[j]) ? semitoneOffset[j] : 0.0f;
+        const float p = pitchFactor[j], s = semitoneOffset[j];
+        pitch[j] = ((p > 0.0f) & (p < infinity)) ? p : 1.0f;
+        semitones[j] = std::abs (s) < infinity ? s : 0.0f;
     }
 
     // Who sounds, in voice order (most of the pool is idle), and who can run
-    // side by side with whom.
+    // side by side with whom. Only the sounding voices' entries are kept.
     int sounding[numVoices], soundingCount = 0;
-    bool together[numVoices] {};
+    bool together[numVoices];
+    bool grouped[numVoices];
     int lastPlayed[numVoices]; // the last sample a voice sounded at (it renders that one)
     for (int i = 0; i < numVoices; ++i)
     {
         SynthVoice& v = voices[i];
-        lastPlayed[i] = -1;
         if (! (v.active && v.isActive()))
             continue;
         sounding[soundingCount++] = i;
+        lastPlayed[i] = -1;
+        grouped[i] = false;
         v.followSmoothedSettings (settings);
         v.followOversampling (settings);
         together[i] = synthlanes::canRender (v, settings);
     }
 
     float rendered[numVoices][synthlanes::maxSpan];
-    bool grouped[numVoices] {};
     for (int from = 0; from < soundingCount; ++from)
     {
         const int first = sounding[from];
@@ -311,7 +337,8 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
         for (int k = from; k < soundingCount && count < synthlanes::maxVoices; ++k)
         {
             const int i = sounding[k];
-            if (together[i] && ! grouped[i] && synthlanes::canShareGroup (voices[first], voices[i]))
+            // A voice always shares a group with itself.
+            if (together[i] && ! grouped[i] && (i == first || synthlanes::canShareGroup (voices[first], voices[i])))
             {
                 grouped[i] = true;
                 group[count] = &voices[i];
@@ -347,6 +374,7 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
     // its last sample.
     float left[synthlanes::maxSpan] {}, right[synthlanes::maxSpan] {}, sideSum[synthlanes::maxSpan] {};
     int sounded = 0; // the samples some voice sounded in, from the span's start
+    bool sided = false; // some voice added a side signal
     for (int k = 0; k < soundingCount; ++k)
     {
         const int i = sounding[k];
@@ -366,16 +394,43 @@ void SynthSection::renderSpan (const SynthSettings& settings, const float* pitch
         // The analog voices have no side signal: their zeros (the unison
         // gain is finite) would leave every sum as it is.
         if (! together[i])
+        {
+            sided = true;
             for (int j = 0; j < m; ++j)
                 sideSum[j] += side[i][j] * unison * sideGain;
+        }
     }
 
-    for (int j = 0; j < sounded; ++j)
-    {
-        const float level = (volume != nullptr ? volume[j] : settings.volume) / 10.0f * 0.35f;
-        outL[j] = (left[j] + sideSum[j]) * level;
-        outR[j] = (right[j] - sideSum[j]) * level;
-    }
+    // Without a side signal its sum is +0 throughout: x + 0 (which turns -0
+    // into +0) and x - 0 (which is x) stand for the sum and the difference.
+    const auto output = [&] (auto&& levelAt) {
+        if (sided)
+        {
+            for (int j = 0; j < sounded; ++j)
+            {
+                const float level = levelAt (j);
+                outL[j] = (left[j] + sideSum[j]) * level;
+                outR[j] = (right[j] - sideSum[j]) * level;
+            }
+        }
+        else
+        {
+            for (int j = 0; j < sounded; ++j)
+            {
+                const float level = levelAt (j);
+                outL[j] = (left[j] + 0.0f) * level;
+                outR[j] = right[j] * level;
+            }
+        }
+    };
+    if (volume != nullptr)
+        output ([volume] (int j) { return volume[j] / 10.0f * 0.35f; });
+    else
+        output ([level = settings.volume / 10.0f * 0.35f] (int) { return level; });
+
+    // What no voice sounded in is silence.
+    std::fill (outL + sounded, outL + n, 0.0f);
+    std::fill (outR + sounded, outR + n, 0.0f);
 
     // The chorus takes the samples some voice sounded in; after them it
     // stands still and keeps its lines.
