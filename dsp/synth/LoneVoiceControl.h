@@ -10,6 +10,7 @@
 // pitch, gains and cutoffs together. Every value is the one the group's
 // control gives, by the same operations.
 
+#include "dsp/synth/LoneEnvelopeRun.h"
 #include "dsp/synth/SynthVoiceLaneGroup.h"
 
 #include <algorithm>
@@ -160,40 +161,11 @@ private:
             }
         }
 
-        // The envelopes that tick, side by side so that their chains overlap.
-        int ticking[6], ticks = 0;
-        for (int e = 0; e < 6; ++e)
-            if (twinOf[e] == e)
-                ticking[ticks++] = e;
         int idleFrom[6];
         std::fill (idleFrom, idleFrom + 6, span);
-        int j = 0;
-        for (; j < span && ticks > 1; ++j)
-        {
-            for (int k = 0; k < ticks;)
-            {
-                const int e = ticking[k];
-                if (tickSettles (*envelope[e], j, levels[e], idleFrom[e]))
-                {
-                    ticking[k] = ticking[--ticks];
-                    continue;
-                }
-                ++k;
-            }
-        }
-        if (ticks == 1)
-        {
-            // The last on its own, in a copy whose fields stay in registers
-            // from one tick to the next: a tick moves only the level and the
-            // stage.
-            const int e = ticking[0];
-            Adsr env = *envelope[e];
-            for (; j < span && ! tickSettles (env, j, levels[e], idleFrom[e]); ++j)
-            {
-            }
-            envelope[e]->level = env.level;
-            envelope[e]->stage = env.stage;
-        }
+        for (int e = 0; e < 6; ++e)
+            if (twinOf[e] == e)
+                loneenvelope::run (*envelope[e], span, levels[e], idleFrom[e]);
         allIdleFrom = 0;
         for (int e = 0; e < 6; ++e)
         {
@@ -208,25 +180,6 @@ private:
             envelope[e]->level = envelope[twinOf[e]]->level;
             envelope[e]->stage = envelope[twinOf[e]]->stage;
         }
-    }
-
-    // Sample j's tick of an envelope into its levels. Gives whether it has
-    // settled, the rest of the span's levels filled.
-    [[gnu::always_inline]] bool tickSettles (Adsr& env, int j, float* level, int& idleFrom) const noexcept
-    {
-        const float before = env.level;
-        const int32_t stage = env.stage;
-        level[j] = env.tick();
-        if (env.stage == Adsr::idle && idleFrom == span)
-            idleFrom = j;
-        // A tick reads only the level and the stage besides the settings:
-        // one that moved neither gives the same from now on.
-        if (env.stage == stage && sameBits (env.level, before))
-        {
-            std::fill (level + j + 1, level + span, level[j]);
-            return true;
-        }
-        return false;
     }
 
     float peakAt (int j) const noexcept
