@@ -14,6 +14,7 @@
 #include "dsp/synth/SynthVoiceLaneGroup.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -34,13 +35,17 @@ inline bool sameBits (float a, float b) noexcept
     return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
-// Whether two envelopes give the same ticks: a tick reads only these.
+// Whether two envelopes give the same ticks: a tick reads only the stage,
+// the mode and the floats from the attack to the level, which lie side by
+// side (with the release time, which a tick does not read: comparing it too
+// only asks more), so that they compare at once.
 inline bool ticksAlike (const Adsr& a, const Adsr& b) noexcept
 {
-    return a.stage == b.stage && a.gateMode == b.gateMode && sameBits (a.level, b.level) && sameBits (a.attack, b.attack)
-           && sameBits (a.attackCoefficient, b.attackCoefficient) && sameBits (a.decay, b.decay)
-           && sameBits (a.sustain, b.sustain) && sameBits (a.decayCoefficient, b.decayCoefficient)
-           && sameBits (a.releaseCoefficient, b.releaseCoefficient) && sameBits (a.gateCoefficient, b.gateCoefficient);
+    constexpr std::size_t bytes = offsetof (Adsr, level) + sizeof (float) - offsetof (Adsr, attack);
+    static_assert (bytes == 9 * sizeof (float) && offsetof (Adsr, attack) < offsetof (Adsr, sustain)
+                       && offsetof (Adsr, gateCoefficient) < offsetof (Adsr, level),
+                   "the envelope's floats lie side by side");
+    return a.stage == b.stage && a.gateMode == b.gateMode && std::memcmp (&a.attack, &b.attack, bytes) == 0;
 }
 
 class LoneControl : public Group<1>
