@@ -10,9 +10,11 @@
 // pitch, gains and cutoffs together. Every value is the one the group's
 // control gives, by the same operations.
 
+#include "dsp/synth/LoneEnvelopeRun.h"
 #include "dsp/synth/SynthVoiceLaneGroup.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -33,13 +35,17 @@ inline bool sameBits (float a, float b) noexcept
     return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
-// Whether two envelopes give the same ticks: a tick reads only these.
+// Whether two envelopes give the same ticks: a tick reads only the stage,
+// the mode and the floats from the attack to the level, which lie side by
+// side (with the release time, which a tick does not read: comparing it too
+// only asks more), so that they compare at once.
 inline bool ticksAlike (const Adsr& a, const Adsr& b) noexcept
 {
-    return a.stage == b.stage && a.gateMode == b.gateMode && sameBits (a.level, b.level) && sameBits (a.attack, b.attack)
-           && sameBits (a.attackCoefficient, b.attackCoefficient) && sameBits (a.decay, b.decay)
-           && sameBits (a.sustain, b.sustain) && sameBits (a.decayCoefficient, b.decayCoefficient)
-           && sameBits (a.releaseCoefficient, b.releaseCoefficient) && sameBits (a.gateCoefficient, b.gateCoefficient);
+    constexpr std::size_t bytes = offsetof (Adsr, level) + sizeof (float) - offsetof (Adsr, attack);
+    static_assert (bytes == 9 * sizeof (float) && offsetof (Adsr, attack) < offsetof (Adsr, sustain)
+                       && offsetof (Adsr, gateCoefficient) < offsetof (Adsr, level),
+                   "the envelope's floats lie side by side");
+    return a.stage == b.stage && a.gateMode == b.gateMode && std::memcmp (&a.attack, &b.attack, bytes) == 0;
 }
 
 class LoneControl : public Group<1>
@@ -160,40 +166,11 @@ private:
             }
         }
 
-        // The envelopes that tick, side by side so that their chains overlap.
-        int ticking[6], ticks = 0;
-        for (int e = 0; e < 6; ++e)
-            if (twinOf[e] == e)
-                ticking[ticks++] = e;
         int idleFrom[6];
         std::fill (idleFrom, idleFrom + 6, span);
-        int j = 0;
-        for (; j < span && ticks > 1; ++j)
-        {
-            for (int k = 0; k < ticks;)
-            {
-                const int e = ticking[k];
-                if (tickSettles (*envelope[e], j, levels[e], idleFrom[e]))
-                {
-                    ticking[k] = ticking[--ticks];
-                    continue;
-                }
-                ++k;
-            }
-        }
-        if (ticks == 1)
-        {
-            // The last on its own, in a copy whose fields stay in registers
-            // from one tick to the next: a tick moves only the level and the
-            // stage.
-            const int e = ticking[0];
-            Adsr env = *envelope[e];
-            for (; j < span && ! tickSettles (env, j, levels[e], idleFrom[e]); ++j)
-            {
-            }
-            envelope[e]->level = env.level;
-            envelope[e]->stage = env.stage;
-        }
+        for (int e = 0; e < 6; ++e)
+            if (twinOf[e] == e)
+                loneenvelope::run (*envelope[e], span, levels[e], idleFrom[e]);
         allIdleFrom = 0;
         for (int e = 0; e < 6; ++e)
         {
@@ -208,25 +185,6 @@ private:
             envelope[e]->level = envelope[twinOf[e]]->level;
             envelope[e]->stage = envelope[twinOf[e]]->stage;
         }
-    }
-
-    // Sample j's tick of an envelope into its levels. Gives whether it has
-    // settled, the rest of the span's levels filled.
-    [[gnu::always_inline]] bool tickSettles (Adsr& env, int j, float* level, int& idleFrom) const noexcept
-    {
-        const float before = env.level;
-        const int32_t stage = env.stage;
-        level[j] = env.tick();
-        if (env.stage == Adsr::idle && idleFrom == span)
-            idleFrom = j;
-        // A tick reads only the level and the stage besides the settings:
-        // one that moved neither gives the same from now on.
-        if (env.stage == stage && sameBits (env.level, before))
-        {
-            std::fill (level + j + 1, level + span, level[j]);
-            return true;
-        }
-        return false;
     }
 
     float peakAt (int j) const noexcept
