@@ -306,14 +306,22 @@ private:
                 y[i] = owner[i]->output;
                 coefficient[i] = owner[i]->outputCoefficient;
             }
-            for (int t = 0; t < n; ++t)
-            {
+            // Two sub-samples a turn: half the loop's count and branch.
+            const auto step = [&] (int t) {
                 for (int i = 0; i < many; ++i)
                 {
                     y[i] = y[i] + (chain[i][t] - y[i]) * coefficient[i];
                     chain[i][t] = y[i];
                 }
+            };
+            int t = 0;
+            for (; t + 1 < n; t += 2)
+            {
+                step (t);
+                step (t + 1);
             }
+            if (t < n)
+                step (t);
             for (int i = 0; i < many; ++i)
                 owner[i]->output = y[i];
         }
@@ -377,11 +385,14 @@ private:
 
         using namespace lanes;
         const VT zero = L::splat (0.0f), share = L::splat (0.95f);
-        const bool one = settings.vco1On && runs[0], two = runs[1], three = runs[2];
+        // A resting oscillator's row as a row of zeros (constant, no guard).
+        static const float none[room] {};
+        const float* const row[3] = { settings.vco1On && runs[0] ? out[0] : none, runs[1] ? out[1] : none,
+                                      runs[2] ? out[2] : none };
         for (int s = 0; s < subSamples; s += T)
         {
-            const VT first = zero + (one ? L::load (out[0] + s) : zero);
-            const VT l = two ? L::load (out[1] + s) : zero, m = three ? L::load (out[2] + s) : zero;
+            const VT first = zero + L::load (row[0] + s);
+            const VT l = L::load (row[1] + s), m = L::load (row[2] + s);
             if (shared)
             {
                 L::store (first + (settings.vco2On ? share * l : zero) + (settings.vco3On ? share * m : zero), &input[0][s][0]);
@@ -545,18 +556,26 @@ private:
     // `many` plain phase chains over n sub-samples side by side, so that
     // their latencies overlap: each one's phase, then its advance, which
     // leaves it below 2, so one wrap is all wrapped() would do.
+    // Two sub-samples a turn: half the loop's count and branch.
     template <int many>
     static void runPlainSideBySide (double* at, const double* const* advance, double* const* phase, int n) noexcept
     {
-        for (int s = 0; s < n; ++s)
-        {
+        const auto step = [&] (int s) {
             for (int i = 0; i < many; ++i)
             {
                 phase[i][s] = at[i];
                 const double q = at[i] + advance[i][s];
                 at[i] = q >= 1.0 ? q - 1.0 : q;
             }
+        };
+        int s = 0;
+        for (; s + 1 < n; s += 2)
+        {
+            step (s);
+            step (s + 1);
         }
+        if (s < n)
+            step (s);
     }
 
     // Oscillator p's shape and saturator across time from its phases, up to
