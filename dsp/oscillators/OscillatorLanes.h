@@ -383,6 +383,14 @@ struct OscillatorLanes
         }
     }
 
+    // freeShape's saw, as a planned run takes it: for phases in [0, 1) and
+    // increments dt in [0, 0.5], whose nearWrap is 1 - 2 dt - 1e-6 as floats.
+    template <typename Doubles, typename Floats>
+    [[gnu::always_inline]] Floats freeSawInCycle (Doubles p, Doubles dt, Floats nearWrap) const noexcept
+    {
+        return freeSaw (p, dt, nearWrap);
+    }
+
 private:
     using V = typename lanes::LanesOf<W>::V;
     using L = lanes::Wide<V>;

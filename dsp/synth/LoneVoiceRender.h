@@ -98,8 +98,8 @@ public:
             a.polesOf (outA, runsA, poles);
             b.polesOf (outB, runsB, poles);
             poles.run (a.subSamples);
-            a.mixOscillators (outA);
-            b.mixOscillators (outB);
+            a.mixOscillators (outA, runsA);
+            b.mixOscillators (outB, runsB);
         }
         else
         {
@@ -272,7 +272,7 @@ private:
         Poles poles;
         polesOf (out, runs, poles);
         poles.run (subSamples);
-        mixOscillators (out);
+        mixOscillators (out, runs);
     }
 
     // The output one-poles of running oscillators, their chains side by side.
@@ -306,27 +306,35 @@ private:
                 y[i] = owner[i]->output;
                 coefficient[i] = owner[i]->outputCoefficient;
             }
-            for (int t = 0; t < n; ++t)
-            {
+            // Two sub-samples a turn: half the loop's count and branch.
+            const auto step = [&] (int t) {
                 for (int i = 0; i < many; ++i)
                 {
                     y[i] = y[i] + (chain[i][t] - y[i]) * coefficient[i];
                     chain[i][t] = y[i];
                 }
+            };
+            int t = 0;
+            for (; t + 1 < n; t += 2)
+            {
+                step (t);
+                step (t + 1);
             }
+            if (t < n)
+                step (t);
             for (int i = 0; i < many; ++i)
                 owner[i]->output = y[i];
         }
     };
 
-    // Each oscillator up to its output one-pole: out[p] gets 0 where it
-    // does not run.
+    // Each oscillator up to its output one-pole: out[p] is left as it is
+    // where it does not run (whose output is 0).
     void runShapesAlone (float (*out)[room], bool* runs) noexcept
     {
         const float* const widths[3] = { &self->pulseWidth1, &self->pulseWidth2, &self->pulseWidth3 };
         Chain chain[3];
         for (int p = 0; p < 3; ++p)
-            runs[p] = advancesOf (p, *widths[p], chain[p], out[p]);
+            runs[p] = advancesOf (p, *widths[p], chain[p]);
         runPhaseChains (chain, runs);
         for (int p = 0; p < 3; ++p)
             if (runs[p])
@@ -356,8 +364,9 @@ private:
         return n;
     }
 
-    // From the oscillators' outputs to the filters' inputs.
-    void mixOscillators (float (*out)[room]) noexcept
+    // From the oscillators' outputs to the filters' inputs: a resting
+    // oscillator's (runs false) is 0, its row unread.
+    void mixOscillators (float (*out)[room], const bool* runs) noexcept
     {
         // The filter FM sources, one sub-sample old, before each sample
         // (only filter FM reads them).
@@ -368,18 +377,22 @@ private:
                 continue;
             const int q = (p + 1) % 3;
             for (int j = 0; j < live; ++j)
-                modulator[p][j][0] = j == 0 ? *last[q] : out[q][j * factor - 1];
+                modulator[p][j][0] = j == 0 ? *last[q] : (runs[q] ? out[q][j * factor - 1] : 0.0f);
         }
         if (subSamples > 0)
             for (int p = 0; p < 3; ++p)
-                *last[p] = out[p][subSamples - 1];
+                *last[p] = runs[p] ? out[p][subSamples - 1] : 0.0f;
 
         using namespace lanes;
         const VT zero = L::splat (0.0f), share = L::splat (0.95f);
+        // A resting oscillator's row as a row of zeros (constant, no guard).
+        static const float none[room] {};
+        const float* const row[3] = { settings.vco1On && runs[0] ? out[0] : none, runs[1] ? out[1] : none,
+                                      runs[2] ? out[2] : none };
         for (int s = 0; s < subSamples; s += T)
         {
-            const VT first = zero + (settings.vco1On ? L::load (out[0] + s) : zero);
-            const VT l = L::load (out[1] + s), m = L::load (out[2] + s);
+            const VT first = zero + L::load (row[0] + s);
+            const VT l = L::load (row[1] + s), m = L::load (row[2] + s);
             if (shared)
             {
                 L::store (first + (settings.vco2On ? share * l : zero) + (settings.vco3On ? share * m : zero), &input[0][s][0]);
@@ -398,13 +411,15 @@ private:
     struct Chain
     {
         double phase[room], increment[room], advance[room];
-        bool plain; // every advance in [0, 1)
+        bool plain;      // every advance in [0, 1), every increment in [0, 0.5]
+        bool inCycle;    // plain, and every phase in [0, 1)
+        bool held;       // every increment heldStep
+        double heldStep;
     };
 
     // Oscillator p's advances over the span (nothing in them waits on the
-    // phase, whose chain then runs on its own). Gives whether it runs; out
-    // gets 0 where it does not.
-    bool advancesOf (int p, float width, Chain& chain, float* out) noexcept
+    // phase, whose chain then runs on its own). Gives whether it runs.
+    bool advancesOf (int p, float width, Chain& chain) noexcept
     {
         Oscillator& o = vco (p);
         const bool runs = live > 0 && c.runs[p][0][0];
@@ -417,8 +432,6 @@ private:
                 setFrequency (o, c.hz[p][j][0]);
             }
             o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
-            // The whole row, a fixed count: stores in place, not a call.
-            std::fill (out, out + room, 0.0f);
             return false;
         }
 
@@ -493,6 +506,8 @@ private:
         if (drifts)
             o.driftCounter = drifted ? std::max (last, 0) - quiet : counter + subSamples;
         chain.plain = plain;
+        chain.held = held;
+        chain.heldStep = heldStep;
         return true;
     }
 
@@ -502,7 +517,11 @@ private:
     {
         bool plain = true;
         for (int p = 0; p < 3; ++p)
-            plain = plain && (! runs[p] || (chain[p].plain && vco (p).phase >= 0.0 && vco (p).phase < 1.0));
+        {
+            // A plain chain from a phase in [0, 1) keeps every phase there.
+            chain[p].inCycle = runs[p] && chain[p].plain && vco (p).phase >= 0.0 && vco (p).phase < 1.0;
+            plain = plain && (! runs[p] || chain[p].inCycle);
+        }
         int which[3];
         const int running = runningOscillators (runs, which);
         if (plain && running == 3)
@@ -537,18 +556,26 @@ private:
     // `many` plain phase chains over n sub-samples side by side, so that
     // their latencies overlap: each one's phase, then its advance, which
     // leaves it below 2, so one wrap is all wrapped() would do.
+    // Two sub-samples a turn: half the loop's count and branch.
     template <int many>
     static void runPlainSideBySide (double* at, const double* const* advance, double* const* phase, int n) noexcept
     {
-        for (int s = 0; s < n; ++s)
-        {
+        const auto step = [&] (int s) {
             for (int i = 0; i < many; ++i)
             {
                 phase[i][s] = at[i];
                 const double q = at[i] + advance[i][s];
                 at[i] = q >= 1.0 ? q - 1.0 : q;
             }
+        };
+        int s = 0;
+        for (; s + 1 < n; s += 2)
+        {
+            step (s);
+            step (s + 1);
         }
+        if (s < n)
+            step (s);
     }
 
     // Oscillator p's shape and saturator across time from its phases, up to
@@ -576,22 +603,42 @@ private:
             shape.currentPulseWidth[i] = o.currentPulseWidth;
         const bool pulse = o.type == oscPulse, triangle = o.type == oscTriangle;
         float* const value = out;
-        for (int s = 0; s < ticks; s += T)
+        if (o.type == oscSaw && chain.inCycle)
         {
-            const auto p0 = L::loadD (phase + s), dt = L::loadD (increment + s);
-            VT v = shape.freeShape (p0, dt);
-            if (pulse)
+            // Phases in [0, 1), increments in [0, 0.5]: the saw's cheaper
+            // test for a wrap nearby holds, from one nearWrap where the
+            // increment holds.
+            const auto one = L::splatD (1.0), two = L::splatD (2.0), margin = L::splatD (1.0e-6);
+            const VT heldNear = L::splat ((float) (1.0 - 2.0 * chain.heldStep - 1.0e-6));
+            if (chain.held)
+                for (int s = 0; s < ticks; s += T)
+                    L::store (shape.freeSawInCycle (L::loadD (phase + s), L::loadD (increment + s), heldNear), value + s);
+            else
+                for (int s = 0; s < ticks; s += T)
+                {
+                    const auto dt = L::loadD (increment + s);
+                    L::store (shape.freeSawInCycle (L::loadD (phase + s), dt, toFloat (one - two * dt - margin)), value + s);
+                }
+        }
+        else
+        {
+            for (int s = 0; s < ticks; s += T)
             {
-                VT g = toFloat ((L::splatD (2.0) * p0 - L::splatD (1.0)) * L::splatD (0.025));
-                if (voicelanes::anyNearWrap (p0, dt))
-                    g = g - toFloat (voicelanes::blepLanes (p0, dt)) * L::splat (0.025f);
-                v = (v - g) * L::splat (1.12f);
+                const auto p0 = L::loadD (phase + s), dt = L::loadD (increment + s);
+                VT v = shape.freeShape (p0, dt);
+                if (pulse)
+                {
+                    VT g = toFloat ((L::splatD (2.0) * p0 - L::splatD (1.0)) * L::splatD (0.025));
+                    if (voicelanes::anyNearWrap (p0, dt))
+                        g = g - toFloat (voicelanes::blepLanes (p0, dt)) * L::splat (0.025f);
+                    v = (v - g) * L::splat (1.12f);
+                }
+                else if (triangle)
+                {
+                    v = v * L::splat (1.32f);
+                }
+                L::store (v, value + s);
             }
-            else if (triangle)
-            {
-                v = v * L::splat (1.32f);
-            }
-            L::store (v, value + s);
         }
         if (pulse || triangle)
         {
