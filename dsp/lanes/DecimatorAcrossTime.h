@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 // A halfband decimator over a run of sample pairs, for a voice alone (or
 // two, side by side).
@@ -42,6 +43,13 @@ inline bool allFinite (const float* x, int n) noexcept
     for (; t < n; ++t)
         finite = finite && std::isfinite (x[t]);
     return finite;
+}
+
+// f (std::integral_constant<int, j>) for each j in turn.
+template <typename F, int... j>
+[[gnu::always_inline]] inline void eachStep (std::integer_sequence<int, j...>, F&& f) noexcept
+{
+    (f (std::integral_constant<int, j> {}), ...);
 }
 
 // The side-by-side form, for `count` decimators over runs of one length at
@@ -110,14 +118,75 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
             }
         }
     };
-    const int busyFrom = std::min (S - 1, n);
-    int step = 0;
-    for (; step < busyFrom; ++step)
-        stepAt (step, std::false_type {});
-    for (; step < n; ++step)
-        stepAt (step, std::true_type {});
-    for (; step < n + S - 1; ++step)
-        stepAt (step, std::false_type {});
+    if (n >= S - 1)
+    {
+        // A run as long as the chain: its first and last S - 1 steps known
+        // at compile time, so the sections that wait or are done keep their
+        // state by a blend of fixed lanes, and each delayed odd sample comes
+        // straight from the run (the step before's).
+        const auto stepKnown = [&] (int step, const float* even, const float* delayed, auto keep) {
+            constexpr int working = decltype (keep)::value;
+            for (int i = 0; i < count; ++i)
+            {
+                const __m256 xA = _mm256_blend_ps (_mm256_permutevar8x32_ps (yA[i], up), _mm256_set1_ps (even[i]), 1);
+                const __m256 xB = _mm256_blend_ps (_mm256_permutevar8x32_ps (yB[i], up), _mm256_set1_ps (delayed[i]), 1);
+                const __m256 nA = _mm256_add_ps (_mm256_mul_ps (cA, xA), sA[i]);
+                const __m256 nB = _mm256_add_ps (_mm256_mul_ps (cB, xB), sB[i]);
+                const __m256 tA = _mm256_sub_ps (xA, _mm256_mul_ps (cA, nA));
+                const __m256 tB = _mm256_sub_ps (xB, _mm256_mul_ps (cB, nB));
+                sA[i] = working == 0xff ? tA : _mm256_blend_ps (sA[i], tA, working);
+                sB[i] = working == 0xff ? tB : _mm256_blend_ps (sB[i], tB, working);
+                yA[i] = nA;
+                yB[i] = nB;
+                if (step >= S - 1)
+                {
+                    const __m256 y = _mm256_mul_ps (_mm256_add_ps (nA, nB), half);
+                    out[i][step - (S - 1)] = _mm_cvtss_f32 (_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y, last)));
+                }
+            }
+        };
+        float even[(std::size_t) count], delayed[(std::size_t) count];
+        // Filling: sections 0 to j work at step j.
+        eachStep (std::make_integer_sequence<int, S - 1> {}, [&] (auto j) {
+            constexpr int step = decltype (j)::value;
+            for (int i = 0; i < count; ++i)
+            {
+                even[i] = in[i][2 * step];
+                delayed[i] = step == 0 ? odd[i] : in[i][2 * step - 1];
+            }
+            stepKnown (step, even, delayed, std::integral_constant<int, (2 << step) - 1> {});
+        });
+        for (int step = S - 1; step < n; ++step)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                even[i] = in[i][2 * step];
+                delayed[i] = in[i][2 * step - 1];
+            }
+            stepKnown (step, even, delayed, std::integral_constant<int, 0xff> {});
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            odd[i] = in[i][2 * n - 1];
+            even[i] = delayed[i] = 0.0f;
+        }
+        // Draining: sections 0 to j are done at step n + j.
+        eachStep (std::make_integer_sequence<int, S - 1> {}, [&] (auto j) {
+            constexpr int done = decltype (j)::value;
+            stepKnown (n + done, even, delayed, std::integral_constant<int, 0xff & ~((2 << done) - 1)> {});
+        });
+    }
+    else
+    {
+        const int busyFrom = std::min (S - 1, n);
+        int step = 0;
+        for (; step < busyFrom; ++step)
+            stepAt (step, std::false_type {});
+        for (; step < n; ++step)
+            stepAt (step, std::true_type {});
+        for (; step < n + S - 1; ++step)
+            stepAt (step, std::false_type {});
+    }
 
     for (int i = 0; i < count; ++i)
     {

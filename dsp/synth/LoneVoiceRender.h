@@ -62,6 +62,52 @@ void saturateAcrossTime (AdaaTanh& state, const float* in, float* out, int n) no
     state.lastAntiderivative = before[n];
 }
 
+// saturateAcrossTime with what comes before and after it fused in: the
+// input packs from source (s), each slope through finish before it is
+// stored, and the kept state's first clipper (where the state is not yet
+// primed) put in before finish as it was after the slopes. One pass over the
+// span for the antiderivatives and one for the slopes.
+template <typename VT, bool Short, typename Source, typename Finish>
+[[gnu::always_inline]] inline void saturateAcrossTime (AdaaTanh& state, Source&& source, float* out, int n, Finish&& finish) noexcept
+{
+    using namespace lanes;
+    using L = Wide<VT>;
+    using D = typename L::D;
+    using Adaa = AdaaLanes<1, Short>;
+    constexpr int T = L::width;
+    if (n <= 0)
+        return;
+
+    constexpr auto room = (std::size_t) (maxSub + 1 + T);
+    float x[room], before[room];
+    double now[room];
+    x[0] = state.lastInput;
+    before[0] = state.lastAntiderivative;
+    for (int s = 0; s < n; s += T)
+    {
+        const VT held = Adaa::held (source (s));
+        const D a = Adaa::antiderivativeOf (held);
+        L::store (held, x + 1 + s);
+        L::storeD (a, now + s);
+        L::store (toFloat (a), before + 1 + s);
+    }
+    VT first = Adaa::slope (L::load (x + 1), L::load (x), L::loadD (now), L::load (before));
+    if (! state.primed)
+    {
+        float each[(std::size_t) T];
+        L::store (first, each);
+        each[0] = rationalTanh (F1 { x[1] }).v;
+        first = L::load (each);
+    }
+    L::store (finish (first), out);
+    for (int s = T; s < n; s += T)
+        L::store (finish (Adaa::slope (L::load (x + 1 + s), L::load (x + s), L::loadD (now + s), L::load (before + s))), out + s);
+
+    state.primed = true;
+    state.lastInput = x[n];
+    state.lastAntiderivative = before[n];
+}
+
 template <typename VT>
 class LoneVoice : public LoneControl
 {
@@ -1046,42 +1092,66 @@ private:
 
         // The paths' sum at each sub-sample's gains, and the strike.
         float x[room], gain[3][room];
-        for (int p = 0; p < (shared ? 1 : 3); ++p)
-        {
-            spread (&c.gain[p][0][0], gain[p]);
-            for (int i = 0; i < T; ++i)
-                gain[p][subSamples + i] = 0.0f;
-        }
+        // At 2x over a whole span each pack's gains are four live samples'
+        // each twice, found in place rather than spread through memory.
+        bool pairs = false;
+#if defined(TYVESSA_LANES_AVX2)
+        if constexpr (std::is_same_v<VT, lanes::F8>)
+            pairs = factor == 2 && live == maxSpan;
+#endif
+        if (! pairs)
+            for (int p = 0; p < (shared ? 1 : 3); ++p)
+            {
+                spread (&c.gain[p][0][0], gain[p]);
+                for (int i = 0; i < T; ++i)
+                    gain[p][subSamples + i] = 0.0f;
+            }
+        const auto gainAt = [&] (int p, int s) -> VT {
+#if defined(TYVESSA_LANES_AVX2)
+            if constexpr (std::is_same_v<VT, lanes::F8>)
+                if (pairs)
+                {
+                    const __m128 four = _mm_loadu_ps (&c.gain[p][0][0] + s / 2);
+                    return { _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (four), _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3)) };
+                }
+#endif
+            return L::load (gain[p] + s);
+        };
         const VT level = L::splat (v.oscNorm * v.velocity), zero = L::splat (0.0f);
-        for (int s = 0; s < subSamples; s += T)
-        {
+        const auto summed = [&] (int s) -> VT {
             VT sum;
             if (shared)
             {
-                sum = L::load (&filtered[0][s][0]) * L::load (gain[0] + s);
+                sum = L::load (&filtered[0][s][0]) * gainAt (0, s);
             }
             else
             {
                 VT path[3];
                 for (int p = 0; p < 3; ++p)
                     path[p] = runs[p] ? L::load (&filtered[p][s][0]) : zero;
-                sum = path[0] * L::load (gain[0] + s) + path[1] * L::load (gain[1] + s) + path[2] * L::load (gain[2] + s);
+                sum = path[0] * gainAt (0, s) + path[1] * gainAt (1, s) + path[2] * gainAt (2, s);
             }
-            L::store (sum * level, x + s);
-        }
-        // The strike's levels already carry the velocity.
-        if (settings.hammerStrike > 0.001f)
+            return sum * level;
+        };
+        // The strike's levels already carry the velocity. It is a chain of
+        // its own, so with it the sums go through memory first.
+        const bool strikes = settings.hammerStrike > 0.001f;
+        if (strikes)
+        {
+            for (int s = 0; s < subSamples; s += T)
+                L::store (summed (s), x + s);
             for (int s = 0; s < subSamples; ++s)
                 x[s] += v.strike.tick();
+        }
 
-        // Bark, drive, the crossover notch and the square term.
+        // Bark, drive, the crossover notch and the square term, on the way
+        // into the saturator.
         const VT barkGain = L::splat (v.barkGain), barkBend = L::splat (0.2f * v.barkAmount), barkNorm = L::splat (v.barkNorm);
         const VT drive = L::splat (v.driveGain), square = L::splat (v.squareAmount), amount = L::splat (v.crossoverAmount);
-        const bool crossover = v.crossoverAmount > 0.0001f;
-        for (int s = 0; s < subSamples; s += T)
-        {
-            VT w = L::load (x + s);
-            if (v.bark)
+        const bool crossover = v.crossoverAmount > 0.0001f, bark = v.bark;
+        const auto shaped = [&] (int s) -> VT {
+            VT w = strikes ? L::load (x + s) : summed (s);
+            if (bark)
             {
                 const VT b = barkGain * w;
                 w = rationalTanh (abs (b) * (barkBend * b) + b) * barkNorm;
@@ -1095,13 +1165,12 @@ private:
                 if (any (z > L::splat (-40.0f)))
                     w = w * (L::splat (1.0f) - amount * expNegative (z));
             }
-            L::store (w + square * w * abs (w), x + s);
-        }
+            return w + square * w * abs (w);
+        };
 
-        saturateAcrossTime<VT, true> (v.outputSaturator, x, sample, subSamples);
         const VT makeup = L::splat (v.driveMakeup);
-        for (int s = 0; s < subSamples; s += T)
-            L::store (L::load (sample + s) * L::splat (1.15f) * makeup, sample + s);
+        saturateAcrossTime<VT, true> (v.outputSaturator, shaped, sample, subSamples,
+                                      [makeup] (VT y) { return y * L::splat (1.15f) * makeup; });
     }
 
     // Each live sample's value once for each of its sub-samples.

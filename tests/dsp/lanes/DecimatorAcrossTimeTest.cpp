@@ -29,7 +29,9 @@ struct Case
 
 const Case cases[] = {
     { "OnePair", 1, { -1, -1 }, 0.0f },
+    { "OneShortOfTheChain", 4, { -1, -1 }, 0.0f },
     { "ShortRun", 5, { -1, -1 }, 0.0f },
+    { "BrokenWhileTheChainFills", 7, { 3, 4 }, std::numeric_limits<float>::quiet_NaN() },
     { "OneStepWithEverySectionBusy", 6, { -1, -1 }, 0.0f },
     { "BrokenInTheBusySteps", 9, { 11, -1 }, std::numeric_limits<float>::infinity() },
     { "FullSpan", 16, { -1, -1 }, 0.0f },
