@@ -232,20 +232,26 @@ void FxRack::processSamplesIn (FxChainView& view, float* left, float* right, int
 void FxRack::finishChunk (float* left, float* right, int numFrames) noexcept
 {
     auto& c = chunk;
+    // The settings and the meter in locals: the stores to left and right
+    // could otherwise be taken to change them, and each frame would read
+    // them (and write the meter) again.
+    const float gain = outGain;
+    const bool clip = softClip;
+    float meter = clipMeter;
     const auto finishFrame = [&] (int i) noexcept {
-        float outL = (c.serialL[i] + c.busL[i]) * outGain;
-        float outR = (c.serialR[i] + c.busR[i]) * outGain;
+        float outL = (c.serialL[i] + c.busL[i]) * gain;
+        float outR = (c.serialR[i] + c.busR[i]) * gain;
 
-        if (softClip)
+        if (clip)
         {
             float ovL = 0.0f, ovR = 0.0f;
             outL = fxRackSoftClip (outL, ovL);
             outR = fxRackSoftClip (outR, ovR);
-            clipMeter += ((ovL > ovR ? ovL : ovR) - clipMeter) * 0.2f;
+            meter += ((ovL > ovR ? ovL : ovR) - meter) * 0.2f;
         }
         else
         {
-            clipMeter *= 0.85f;
+            meter *= 0.85f;
         }
 
         left[i] = outL;
@@ -257,12 +263,31 @@ void FxRack::finishChunk (float* left, float* right, int numFrames) noexcept
     // limiter off): the limiter then gives them as they are, and the meter
     // only falls, step by step as each frame would take it.
     using namespace lanes;
+    const F4 outGains = splat (gain), knee = splat (fxRackSoftClipKnee);
     int i = 0;
+
+    // The usual case first: both channels, the limiter on and its meter at
+    // rest, where a group under the knee leaves the meter at +0 and only
+    // stores. The first group that reaches the knee goes on below.
+    if (clip && right != nullptr && meter == 0.0f)
+    {
+        for (; i + 4 <= numFrames; i += 4)
+        {
+            const F4 outL = (load (c.serialL + i) + load (c.busL + i)) * outGains;
+            const F4 outR = (load (c.serialR + i) + load (c.busR + i)) * outGains;
+            if (any ((abs (outL) > knee) | (abs (outR) > knee)))
+                break;
+            store (outL, left + i);
+            store (outR, right + i);
+            meter = 0.0f; // each step would leave +0
+        }
+    }
+
     for (; i + 4 <= numFrames; i += 4)
     {
-        const F4 outL = (load (c.serialL + i) + load (c.busL + i)) * splat (outGain);
-        const F4 outR = (load (c.serialR + i) + load (c.busR + i)) * splat (outGain);
-        if (softClip && any ((abs (outL) > splat (fxRackSoftClipKnee)) | (abs (outR) > splat (fxRackSoftClipKnee))))
+        const F4 outL = (load (c.serialL + i) + load (c.busL + i)) * outGains;
+        const F4 outR = (load (c.serialR + i) + load (c.busR + i)) * outGains;
+        if (clip && any ((abs (outL) > knee) | (abs (outR) > knee)))
         {
             for (int k = i; k < i + 4; ++k)
                 finishFrame (k);
@@ -272,18 +297,19 @@ void FxRack::finishChunk (float* left, float* right, int numFrames) noexcept
         store (outL, left + i);
         if (right != nullptr)
             store (outR, right + i);
-        if (! softClip)
+        if (! clip)
             for (int k = 0; k < 4; ++k)
-                clipMeter *= 0.85f;
-        else if (clipMeter == 0.0f)
-            clipMeter = 0.0f; // each step would leave +0
+                meter *= 0.85f;
+        else if (meter == 0.0f)
+            meter = 0.0f; // each step would leave +0
         else
             for (int k = 0; k < 4; ++k)
-                clipMeter += (0.0f - clipMeter) * 0.2f;
+                meter += (0.0f - meter) * 0.2f;
     }
     for (; i < numFrames; ++i)
         finishFrame (i);
-    clipMeterDisplay.store (clipMeter, std::memory_order_relaxed);
+    clipMeter = meter;
+    clipMeterDisplay.store (meter, std::memory_order_relaxed);
 }
 
 void FxRack::snapView (FxChainView& view) noexcept

@@ -38,6 +38,24 @@ struct BbdChorus
     float glideCoeff = 0.0019f;
     float dcCoeff = 0.021f;
 
+    // What a run last found of the sweep at rest, and what follows from it
+    // for the straight pass, kept with the bits of every value it was made
+    // from (the mode, the glides' values and coefficient, the rate, the
+    // table): a later run whose values are the same bit for bit would find
+    // the same, and takes it as it stands. Anything that writes those values
+    // leaves it stale by that alone, so nothing has to clear it.
+    struct RestingSweep
+    {
+        uint64_t key[8] {};
+        bool valid = false;
+        bool rests = false;    // every glide rests; the LFOs' steps lie inside the cycle
+        bool straight = false; // the table is the shared one; the depths keep the nearest delay clear
+        bool second = false;   // the second LFO sounds
+        double step1 = 0.0, step2 = 0.0;
+        double reach = 0.0; // the farthest delay, in samples, with its margin
+    };
+    RestingSweep restingSweep;
+
     BbdChorus() noexcept;
 
     // Sizes and clears the lines and computes the filters. Allocates.

@@ -243,17 +243,72 @@ SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunAr
     return summary;
 }
 
-// Whether the run's glides rest and its LFOs' phases and steps lie inside
-// the cycle.
-bool sweepRests (const BbdChorus& c, const ModeTargets& target) noexcept
+inline uint64_t bitsOf (double value) noexcept
 {
+    uint64_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+inline uint64_t bitsOf (float low, float high) noexcept
+{
+    uint32_t a, b;
+    std::memcpy (&a, &low, sizeof a);
+    std::memcpy (&b, &high, sizeof b);
+    return (uint64_t) a | (uint64_t) b << 32;
+}
+
+// The chorus's finding of whether its sweep rests, made anew from the
+// values it comes from, under their key.
+__attribute__ ((noinline)) void remakeRestingSweep (BbdChorus& c, const ModeTargets& target, const uint64_t (&key)[8]) noexcept
+{
+    auto& rest = c.restingSweep;
     const float g = c.glideCoeff;
     const bool resting = (target.keepSweep || (atRest (c.rate, target.rate, g) && atRest (c.depth, target.depth, g)))
                          && atRest (c.rate2, target.rate2, g) && atRest (c.depth2, target.depth2, g)
                          && atRest (c.gain, target.gain, g);
-    const bool second = c.rate2 > 0.0;
-    return resting && insideCycle (c.phase1) && insideCycle (c.rate / c.sampleRate)
-           && (! second || (insideCycle (c.phase2) && insideCycle (c.rate2 / c.sampleRate)));
+    rest.second = c.rate2 > 0.0;
+    rest.step1 = c.rate / c.sampleRate;
+    rest.step2 = c.rate2 / c.sampleRate;
+    rest.rests = resting && insideCycle (rest.step1) && (! rest.second || insideCycle (rest.step2));
+
+    // straightReads's bounds that hold for every run: the nearest delay's,
+    // and the farthest delay with its margin, which each run then compares
+    // with its own write position and length.
+    const double msToSamples = 0.001 * c.sampleRate;
+    const double most = std::abs (c.depth) + std::abs (c.depth2);
+    rest.straight = c.lfoTable == sharedTable && (BbdChorus::centreDelayMs - most) * msToSamples >= 2.0 * 1.000001;
+    rest.reach = (BbdChorus::centreDelayMs + most) * msToSamples * 1.000001;
+
+    std::copy (key, key + 8, rest.key);
+    rest.valid = true;
+}
+
+// The finding as it stands, made again only when one of the values it
+// comes from has changed: a glide that rests leaves its value as it is, so
+// from one run to the next a resting sweep keeps the same key (and a
+// gliding one changes it).
+inline const BbdChorus::RestingSweep& restingSweepOf (BbdChorus& c, const ModeTargets& target) noexcept
+{
+    const uint64_t key[8] = { bitsOf (c.rate),       bitsOf (c.depth),
+                              bitsOf (c.rate2),      bitsOf (c.depth2),
+                              bitsOf (c.sampleRate), bitsOf (c.gain, c.glideCoeff),
+                              (uint64_t) (uintptr_t) c.lfoTable, (uint64_t) (uintptr_t) &target };
+    const auto& rest = c.restingSweep;
+    uint64_t differ = rest.valid ? 0 : 1;
+    for (int i = 0; i < 8; ++i)
+        differ |= key[i] ^ rest.key[i];
+    if (differ != 0)
+        remakeRestingSweep (c, target, key);
+    return rest;
+}
+
+// Whether the run's glides rest and its LFOs' phases and steps lie inside
+// the cycle.
+bool sweepRests (BbdChorus& c, const ModeTargets& target) noexcept
+{
+    const auto& rest = restingSweepOf (c, target);
+    return rest.rests && insideCycle (c.phase1) && (! rest.second || insideCycle (c.phase2));
 }
 
 SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunArrays& a) noexcept
@@ -385,13 +440,11 @@ void positionLanes (const BbdChorus& c, const ReadRange& range, int32_t firstWri
 // line's end, and the longest delay from its first write still lands a
 // sample clear of the line's start. Then every read lies inside the line
 // and none wraps.
-bool straightReads (const BbdChorus& c, const ReadRange& range, int32_t firstWrite, int lanesCount) noexcept
+// (The parts that hold for every run come from the resting sweep's record.)
+bool straightReads (const BbdChorus::RestingSweep& rest, const ReadRange& range, int32_t firstWrite, int lanesCount) noexcept
 {
-    if (! (c.lfoTable == sharedTable && range.holds (c.depth, c.depth2)))
-        return false;
-    const double most = std::abs (c.depth) + std::abs (c.depth2);
-    return firstWrite + lanesCount <= range.length
-           && (double) (firstWrite - 1) >= (BbdChorus::centreDelayMs + most) * range.msToSamples * 1.000001;
+    return rest.straight && rest.reach <= range.farthest && firstWrite + lanesCount <= range.length
+           && (double) (firstWrite - 1) >= rest.reach;
 }
 
 // The sweep and the reads' positions of a resting run that straightRun
@@ -405,7 +458,8 @@ bool straightReads (const BbdChorus& c, const ReadRange& range, int32_t firstWri
 // finite (the range holds it) and its value 0, and a zero added to the
 // offset leaves the delays as they are.
 template <bool second, bool sameEntries>
-void straightPositions (BbdChorus& c, const ReadRange& range, int32_t firstWrite, int count, RunArrays& a) noexcept
+void straightPositions (BbdChorus& c, const ReadRange& range, int32_t firstWrite, int count, double step1, double step2,
+                        RunArrays& a) noexcept
 {
     const double* table = c.lfoTable;
     const __m128d tableSize = _mm_set1_pd ((double) BbdChorus::lfoTableSize);
@@ -434,8 +488,8 @@ void straightPositions (BbdChorus& c, const ReadRange& range, int32_t firstWrite
         const __m128d next = _mm_setr_pd (table[nextEntry (at0)], table[nextEntry (at1)]);
         return _mm_add_pd (here, _mm_mul_pd (_mm_sub_pd (next, here), _mm_sub_pd (pos, _mm_cvtepi32_pd (at))));
     };
-    Lfo lfo1 = lfoOf (c.phase1, c.rate / c.sampleRate);
-    Lfo lfo2 = second ? lfoOf (c.phase2, c.rate2 / c.sampleRate) : lfo1;
+    Lfo lfo1 = lfoOf (c.phase1, step1);
+    Lfo lfo2 = second ? lfoOf (c.phase2, step2) : lfo1;
     const __m128d depth = _mm_set1_pd (c.depth), depth2 = _mm_set1_pd (c.depth2);
     const __m128d centre = _mm_set1_pd (BbdChorus::centreDelayMs), scale = _mm_set1_pd (range.msToSamples);
     __m128d w = _mm_setr_pd ((double) firstWrite, (double) (firstWrite + 1));
@@ -474,21 +528,23 @@ bool straightRun (BbdChorus& c, const ModeTargets& target, int32_t firstWrite, i
 {
     const ReadRange range (c, n);
     const int lanesCount = roundUpToFour (count);
-    if (! (sweepRests (c, target) && straightReads (c, range, firstWrite, lanesCount)))
+    const BbdChorus::RestingSweep& rest = restingSweepOf (c, target);
+    const bool second = rest.second;
+    if (! (rest.rests && insideCycle (c.phase1) && (! second || insideCycle (c.phase2))
+           && straightReads (rest, range, firstWrite, lanesCount)))
         return false;
-    const bool second = c.rate2 > 0.0;
-    const double step1 = c.rate / c.sampleRate, step2 = c.rate2 / c.sampleRate;
+    const double step1 = rest.step1, step2 = rest.step2;
     const double last1 = c.phase1 + step1 * lanesCount + 1.0e-12, last2 = c.phase2 + step2 * lanesCount + 1.0e-12;
     if (! (last1 < 1.0 && (! second || last2 < 1.0)))
         return false;
     const bool sameEntries = entryOf (c.phase1 + step1) == entryOf (last1)
                              && (! second || entryOf (c.phase2 + step2) == entryOf (last2));
     if (sameEntries)
-        second ? straightPositions<true, true> (c, range, firstWrite, count, a)
-               : straightPositions<false, true> (c, range, firstWrite, count, a);
+        second ? straightPositions<true, true> (c, range, firstWrite, count, step1, step2, a)
+               : straightPositions<false, true> (c, range, firstWrite, count, step1, step2, a);
     else
-        second ? straightPositions<true, false> (c, range, firstWrite, count, a)
-               : straightPositions<false, false> (c, range, firstWrite, count, a);
+        second ? straightPositions<true, false> (c, range, firstWrite, count, step1, step2, a)
+               : straightPositions<false, false> (c, range, firstWrite, count, step1, step2, a);
     return true;
 }
 #else
@@ -811,13 +867,16 @@ void mixRun (const RunArrays& a, float* inL, float* inR, int count) noexcept
 {
     int k = 0;
 #if TYVESSA_CHORUS_SSE2
+    // Read once: the stores to the samples could otherwise be taken to
+    // change them.
+    const bool sweepResting = a.sweepResting, wetResting = a.wetResting;
     const __m128 wetShare = _mm_set1_ps (0.85f), one = _mm_set1_ps (1.0f);
     const __m128 restingGain = _mm_set1_ps (a.restingGain), restingWet = _mm_set1_ps (a.restingWet);
     for (; k + 4 <= count; k += 4)
     {
         const __m128 w01 = _mm_loadu_ps (a.wetSignal + 2 * k), w23 = _mm_loadu_ps (a.wetSignal + 2 * k + 4);
-        const __m128 gain = a.sweepResting ? restingGain : _mm_loadu_ps (a.gains + k);
-        const __m128 wet = a.wetResting ? restingWet : _mm_loadu_ps (a.wets + k);
+        const __m128 gain = sweepResting ? restingGain : _mm_loadu_ps (a.gains + k);
+        const __m128 wet = wetResting ? restingWet : _mm_loadu_ps (a.wets + k);
         const __m128 dryShare = _mm_sub_ps (one, wet);
         const auto mix = [&] (__m128 w, float* io) {
             const __m128 dry = _mm_loadu_ps (io);
@@ -867,11 +926,15 @@ void BbdChorus::processBlock (float* left, float* right, int numSamples, int mod
         // The glides and the sweep run ahead over the run's wet samples. A
         // sweep that reaches too near the run's own writes (or is not a
         // number) takes the run back and goes sample by sample instead.
-        const SweepState saved = SweepState::of (*this);
+        // (Only the wet glide has moved when the straight pass turns a run
+        // down, so the rest of what a run moves is kept only then.)
+        const float wetBefore = wet;
         const int count = glideWet (*this, wetTarget, n, a);
         bool interior = true;
         if (! (count > 0 && straightRun (*this, target, writeIndex, n, count, a)))
         {
+            SweepState saved = SweepState::of (*this);
+            saved.wet = wetBefore;
             interior = false;
             const SweepSummary sweep = count > 0 ? sweepRun (*this, target, count, a) : SweepSummary {};
             if (count < 0 || (count > 0 && ! readPositions (*this, writeIndex, n, count, sweep, a, interior)))

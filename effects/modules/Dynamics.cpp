@@ -172,6 +172,32 @@ void saturateAndMix (float* samples, const float* gains, float mix, int n) noexc
     for (; i < n; ++i)
         samples[i] = mixWet (samples[i], softSaturate (samples[i] * gains[i]), mix);
 }
+
+// The same for both channels when every frame takes one gain.
+void saturateAndMixAtGain (float* left, float* right, float gain, float mix, int n) noexcept
+{
+    using namespace lanes;
+    const F4 gains = splat (gain), wetShare = splat (mix), dryShare = splat (1.0f - mix);
+    const F4 top = splat (1.0f), bottom = splat (-1.0f);
+    float* const channels[2] = { left, right };
+    for (float* samples : channels)
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const F4 dry = load (samples + i), x = dry * gains;
+            if (any ((x > top) | (x < bottom)))
+            {
+                for (int j = i; j < i + 4; ++j)
+                    samples[j] = mixWet (samples[j], softSaturate (samples[j] * gain), mix);
+                continue;
+            }
+            store (x * wetShare + dry * dryShare, samples + i);
+        }
+        for (; i < n; ++i)
+            samples[i] = mixWet (samples[i], softSaturate (samples[i] * gain), mix);
+    }
+}
 } // namespace
 
 void RmsCompressorModule::process (float& left, float& right, const float* knobs) noexcept
@@ -214,7 +240,10 @@ void RmsCompressorModule::processFrames (float* left, float* right, int numFrame
 
         // The power hears the input alone, so a stretch of it goes first and
         // its logarithms are taken together.
-        float powers[stretchFrames] {}, decibels[stretchFrames];
+        // The lanes read up to the next whole four, where the powers are 0.
+        float powers[stretchFrames], decibels[stretchFrames];
+        for (int i = n; i < ((n + 3) & ~3); ++i)
+            powers[i] = 0.0f;
         for (int i = 0; i < n; ++i)
         {
             power += ((l[i] * l[i] + r[i] * r[i]) / 2.0f - power) * powerCoeff;
@@ -227,7 +256,6 @@ void RmsCompressorModule::processFrames (float* left, float* right, int numFrame
         if (anyLoud)
             decibelsOf (powers, decibels, n);
 
-        float reductions[stretchFrames] {}, gains[stretchFrames];
         if (! anyLoud && smoothedReduction == 0.0f)
         {
             // No reduction and none to release: each step leaves +0, and
@@ -235,15 +263,16 @@ void RmsCompressorModule::processFrames (float* left, float* right, int numFrame
             smoothedReduction = 0.0f;
             float none[4];
             lanes::store (gainOf (lanes::splat (0.0f)), none);
-            std::fill (gains, gains + n, none[0]);
+            saturateAndMixAtGain (l, r, none[0], mix, n);
+            done += n;
+            continue;
         }
-        else
-        {
-            if (! anyLoud)
-                std::fill (decibels, decibels + stretchFrames, 0.0f); // read, then left unused
-            reduceAll (powers, decibels, thresholdDb, reductions, n);
-            gainsOf (reductions, gains, n);
-        }
+
+        float reductions[stretchFrames] {}, gains[stretchFrames];
+        if (! anyLoud)
+            std::fill (decibels, decibels + stretchFrames, 0.0f); // read, then left unused
+        reduceAll (powers, decibels, thresholdDb, reductions, n);
+        gainsOf (reductions, gains, n);
         saturateAndMix (l, gains, mix, n);
         saturateAndMix (r, gains, mix, n);
         done += n;

@@ -406,6 +406,9 @@ INSTANTIATE_TEST_SUITE_P (
     Materials, FxRackLimiterRuns,
     ::testing::Values (
         LimiterRunCase { "quietFromRest", true, 0.0f, [] (int i, int ch) { return 0.3f * std::sin (0.2f * (float) (i + 5 * ch)); } },
+        // A meter at -0 counts as at rest: the first quiet group leaves it +0.
+        LimiterRunCase { "quietFromNegativeZero", true, -0.0f, [] (int i, int ch) { return 0.3f * std::sin (0.2f * (float) (i + 5 * ch)); } },
+        LimiterRunCase { "kneeAfterLongQuiet", true, 0.0f, [] (int i, int ch) { return i == 61 - ch ? -1.3f : 0.25f; } },
         LimiterRunCase { "quietWhileTheMeterFalls", true, 0.7f, [] (int i, int ch) { return ch == 0 ? 0.01f * (float) i : -0.5f; } },
         LimiterRunCase { "kneeReachedInSomeGroups", true, 0.0f,
                          [] (int i, int ch) { return (i % 9 == 4 && ch == i % 2) ? 1.1f : 0.2f; } },

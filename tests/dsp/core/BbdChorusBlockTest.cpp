@@ -26,6 +26,10 @@ struct BlockCase
     bool badSamples;               // NaN, infinities and huge values in the input
     double forcedDepthMs;          // > 0: the sweep depth is set to this before the run
     int samples = 6000;
+    // > 0: at sample laterAt the sweep depth is set to laterDepthMs, from
+    // outside, as the sweep stands (at rest, in the long cases).
+    int laterAt = 0;
+    double laterDepthMs = 0.0;
 };
 
 std::vector<float> input (const BlockCase& c, int channel)
@@ -75,7 +79,11 @@ TEST_P (BbdChorusBlock, GivesTheSamplesOfProcessBitForBit)
     std::vector<float> gotL = expectedL, gotR = expectedR;
 
     for (int i = 0; i < c.samples; ++i)
+    {
+        if (c.laterDepthMs > 0.0 && i == c.laterAt)
+            bySample.depth = c.laterDepthMs;
         bySample.process (expectedL[(size_t) i], expectedR[(size_t) i], i < c.switchAt ? c.firstMode : c.secondMode);
+    }
 
     size_t which = 0;
     for (int i = 0; i < c.samples;)
@@ -84,6 +92,10 @@ TEST_P (BbdChorusBlock, GivesTheSamplesOfProcessBitForBit)
         // A block never straddles the mode switch: the mode is one per call.
         if (i < c.switchAt && i + n > c.switchAt)
             n = c.switchAt - i;
+        if (c.laterDepthMs > 0.0 && i < c.laterAt && i + n > c.laterAt)
+            n = c.laterAt - i;
+        if (c.laterDepthMs > 0.0 && i == c.laterAt)
+            byBlock.depth = c.laterDepthMs;
         byBlock.processBlock (gotL.data() + i, gotR.data() + i, n, i < c.switchAt ? c.firstMode : c.secondMode);
         i += n;
     }
@@ -130,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P (
         BlockCase { "ModeIAtRest_48k_Spans", 48000.0, 1, 1, 0, { 16 }, false, 0.0, 40000 },
         BlockCase { "ModeIandIIAtRest_44k_OddSpans", 44100.0, 3, 3, 0, { 16, 3, 17, 1, 255 }, false, 0.0, 40000 },
         BlockCase { "ModeIIAtRestThenOff", 48000.0, 2, 0, 30000, { 16, 7 }, false, 0.0, 36000 },
-        BlockCase { "BadSamplesAtRest", 48000.0, 1, 1, 0, { 16 }, true, 0.0, 40000 }),
+        BlockCase { "BadSamplesAtRest", 48000.0, 1, 1, 0, { 16 }, true, 0.0, 40000 },
+        // A depth written from outside while the sweep rests: the run after it
+        // must find the sweep gliding again, and later at rest once more.
+        BlockCase { "DepthWrittenAtRest_48k_Spans", 48000.0, 1, 1, 0, { 16 }, false, 0.0, 60000, 30007, 2.0 },
+        BlockCase { "DepthWrittenAtRest_44k_ModeIandII", 44100.0, 3, 3, 0, { 16, 5 }, false, 0.0, 60000, 30000, 1.2 }),
     [] (const ::testing::TestParamInfo<BlockCase>& c) { return c.param.name; });
 
 TEST (BbdChorusBlockRun, AllocatesNothing)
