@@ -28,6 +28,24 @@ struct RunLengths
 // The runs of a block built for AVX2 (PlateReverbRunsAvx2.cpp).
 void runWithAvx2 (PlateReverb& r, float* left, float* right, int numSamples, const int (&taps)[8], RunLengths longest) noexcept;
 
+// A run of n samples whose two sweeps both step on a grid (Sweeps::gridOf):
+// the k-th phase of a sweep (k from 1) is its start + k * its grid, and the
+// lanes past the run repeat the run's last. The delays are each sweep's
+// sine (the second's a quarter turn on) times depth, plus its centre.
+struct SweptDelays
+{
+    double startA, gridA, startB, gridB;
+    int n;
+    float depth, centreA, centreB;
+    float nearest, farthestA, farthestB; // the delays' range
+};
+
+// The AVX2 runs' sweep delays once more with AVX-512's eight doubles to a
+// register (PlateReverbSweepsAvx512.cpp): count (a multiple of four) delays
+// of each sweep, with room for a whole last group of eight. Returns whether
+// every one lies in the range.
+bool sweptDelaysWithAvx512 (const SweptDelays& s, int count, float* delaysA, float* delaysB) noexcept;
+
 inline namespace TYVESSA_LANES_ISA
 {
 using lanes::F4;
@@ -127,6 +145,22 @@ struct Sweeps
     // having changed nothing, elsewhere.
     static bool inOneBinade (double& p, double step, int n, double offset, double* out) noexcept
     {
+        double q;
+        if (! gridOf (p, step, n, q))
+            return false;
+        static constexpr double firstSteps[4] = { 1.0, 2.0, 3.0, 4.0 };
+        const lanes::D4 start = lanes::splatD (p), grid = lanes::splatD (q), shift = lanes::splatD (offset);
+        lanes::D4 steps = lanes::loadD (firstSteps);
+        for (int k = 0; k < n; k += 4, steps = steps + lanes::splatD (4.0))
+            lanes::storeD ((start + steps * grid) + shift, out + k);
+        p += (double) n * q;
+        return true;
+    }
+
+    // Whether n steps of p by step all land inside p's binade (see
+    // inOneBinade), and the grid's step q there.
+    static bool gridOf (double p, double step, int n, double& q) noexcept
+    {
         if (! (p >= 2.0 * step && p < 1.0 && step > 0.0))
             return false;
         uint64_t bits;
@@ -136,16 +170,8 @@ struct Sweeps
         double top, halfSpacing;
         std::memcpy (&top, &topBits, sizeof top);
         std::memcpy (&halfSpacing, &halfSpacingBits, sizeof halfSpacing);
-        const double q = (p + step) - p; // exact: the sum is at most twice p
-        if (std::abs (step - q) == halfSpacing || ! (p + (double) n * q < top))
-            return false;
-        static constexpr double firstSteps[4] = { 1.0, 2.0, 3.0, 4.0 };
-        const lanes::D4 start = lanes::splatD (p), grid = lanes::splatD (q), shift = lanes::splatD (offset);
-        lanes::D4 steps = lanes::loadD (firstSteps);
-        for (int k = 0; k < n; k += 4, steps = steps + lanes::splatD (4.0))
-            lanes::storeD ((start + steps * grid) + shift, out + k);
-        p += (double) n * q;
-        return true;
+        q = (p + step) - p; // exact: the sum is at most twice p
+        return ! (std::abs (step - q) == halfSpacing || ! (p + (double) n * q < top));
     }
 
     // The phases of a run of n samples, count (a multiple of four) of them:
@@ -186,13 +212,19 @@ struct Sweeps
 #if defined(TYVESSA_LANES_AVX2)
 // fastmath::sinTwoPi of four phases in one register, operation for
 // operation, as float.
+inline __m128 sinesWideOf (__m256d phase) noexcept;
 inline __m128 sinesWide (const double* phases) noexcept
+{
+    return sinesWideOf (_mm256_loadu_pd (phases));
+}
+
+// The same for four phases in a register.
+inline __m128 sinesWideOf (__m256d phase) noexcept
 {
     const __m256d shift = _mm256_set1_pd (6755399441055744.0), sign = _mm256_set1_pd (-0.0);
     static constexpr double terms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
                                         -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
                                         1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
-    const __m256d phase = _mm256_loadu_pd (phases);
     const __m256d t = _mm256_sub_pd (phase, _mm256_sub_pd (_mm256_add_pd (phase, shift), shift));
     const __m256d negative = _mm256_and_pd (_mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_LT_OQ), sign);
     const __m256d a = _mm256_xor_pd (t, negative);
@@ -204,6 +236,37 @@ inline __m128 sinesWide (const double* phases) noexcept
         p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (term));
     const __m256d s = _mm256_sub_pd (x, _mm256_mul_pd (_mm256_mul_pd (x, x2), p));
     return _mm256_cvtpd_ps (_mm256_xor_pd (s, negative));
+}
+
+// The delays of SweptDelays over count lanes (a multiple of four), as the
+// stored phases, their sines and the delays' pass give them, with the
+// phases made and used in registers. Returns whether every delay lies in
+// the range.
+inline bool sweptDelays (const SweptDelays& s, int count, float* delaysA, float* delaysB) noexcept
+{
+    const __m256d startA = _mm256_set1_pd (s.startA), gridA = _mm256_set1_pd (s.gridA);
+    const __m256d startB = _mm256_set1_pd (s.startB), gridB = _mm256_set1_pd (s.gridB);
+    const __m256d quarter = _mm256_set1_pd (0.25), last = _mm256_set1_pd ((double) s.n), four = _mm256_set1_pd (4.0);
+    const __m128 depth = _mm_set1_ps (s.depth), centreA = _mm_set1_ps (s.centreA), centreB = _mm_set1_ps (s.centreB);
+    const __m128 nearest = _mm_set1_ps (s.nearest), farthestA = _mm_set1_ps (s.farthestA);
+    const __m128 farthestB = _mm_set1_ps (s.farthestB);
+    __m128 clear = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    __m256d steps = _mm256_setr_pd (1.0, 2.0, 3.0, 4.0);
+    for (int k = 0; k < count; k += 4, steps = _mm256_add_pd (steps, four))
+    {
+        // The first sweep's stored phases added 0, which changes no
+        // positive phase.
+        const __m256d m = _mm256_min_pd (steps, last);
+        const __m256d a = _mm256_add_pd (startA, _mm256_mul_pd (m, gridA));
+        const __m256d b = _mm256_add_pd (_mm256_add_pd (startB, _mm256_mul_pd (m, gridB)), quarter);
+        const __m128 dA = _mm_add_ps (_mm_mul_ps (sinesWideOf (a), depth), centreA);
+        const __m128 dB = _mm_add_ps (_mm_mul_ps (sinesWideOf (b), depth), centreB);
+        clear = _mm_and_ps (clear, _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (dA, nearest), _mm_cmple_ps (dA, farthestA)),
+                                               _mm_and_ps (_mm_cmpge_ps (dB, nearest), _mm_cmple_ps (dB, farthestB))));
+        _mm_storeu_ps (delaysA + k, dA);
+        _mm_storeu_ps (delaysB + k, dB);
+    }
+    return _mm_movemask_ps (clear) == 15;
 }
 
 // The sines of count phases (a multiple of four) of both sweeps, as float:
@@ -437,6 +500,27 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
     // The modulated delays: behind every write of the run, and not so far
     // back that a read comes round to them.
     Sweeps sweeps { r.lfoPhaseA, r.lfoPhaseB, 0.72 / r.sampleRate, 0.95 / r.sampleRate };
+#if defined(TYVESSA_LANES_AVX2)
+    SweptDelays swept { sweeps.phaseA, 0.0, sweeps.phaseB, 0.0, n, r.depth, r.modCentreA, r.modCentreB,
+                        (float) (n + 2), (float) (mA.size - 2), (float) (mB.size - 2) };
+    if (Sweeps::gridOf (swept.startA, sweeps.stepA, n, swept.gridA) && Sweeps::gridOf (swept.startB, sweeps.stepB, n, swept.gridB))
+    {
+        // The sweeps stepping on their grids: the phases, their sines and
+        // the delays in one pass.
+        sweeps.phaseA += (double) n * swept.gridA;
+        sweeps.phaseB += (double) n * swept.gridB;
+ #if TYVESSA_HAS_AVX512_KERNELS
+        const bool clear = lanes::kernelsInUse() == lanes::Kernels::avx512
+                               ? sweptDelaysWithAvx512 (swept, count, x.delaysA, x.delaysB)
+                               : sweptDelays (swept, count, x.delaysA, x.delaysB);
+ #else
+        const bool clear = sweptDelays (swept, count, x.delaysA, x.delaysB);
+ #endif
+        if (! clear)
+            return false;
+    }
+    else
+#endif
     {
         const F4 depth = lanes::splat (r.depth), centreA = lanes::splat (r.modCentreA), centreB = lanes::splat (r.modCentreB);
         const F4 nearest = lanes::splat ((float) (n + 2));

@@ -356,6 +356,9 @@ std::vector<KernelCase> kernelCases()
     const BlockCase blocks[] = {
         { "Spans", 0.6f, 0.6f, 16, -1, 0.0f, 48000.0 },
         { "OddRuns", 1.0f, 1.0f, 37, -1, 0.0f, 96000.0 },
+        // Runs of five groups of four: the widest build's sweeps end on half
+        // a group of eight.
+        { "RunsOfTwenty", 0.6f, 0.6f, 20, -1, 0.0f, 44100.0, 0.8f, 0.3f, 40000 },
         { "OverflowMidRun", 0.6f, 0.6f, 256, 1000, 3.0e38f, 48000.0 },
         { "ManyRounds", 0.5f, 0.5f, 256, -1, 0.0f, 44100.0, 0.95f, 0.05f, 60000 },
         { "SweepNearTheWrites", 0.6f, 0.6f, 256, -1, 0.0f, 48000.0, 0.8f, 0.3f, 50000, 0.97f },
