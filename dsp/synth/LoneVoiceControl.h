@@ -30,11 +30,6 @@ inline void copySpan (const float* from, int n, float* to) noexcept
         std::copy (from, from + n, to);
 }
 
-inline bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
 // Whether two envelopes give the same ticks: a tick reads only the stage,
 // the mode and the floats from the attack to the level, which lie side by
 // side (with the release time, which a tick does not read: comparing it too

@@ -26,47 +26,12 @@
 namespace
 {
 // AdaaTanh over n consecutive samples of one saturator, T at a time: the
-// antiderivatives need no earlier sample, only their slopes do.
-template <typename VT, bool Short>
-void saturateAcrossTime (AdaaTanh& state, const float* in, float* out, int n) noexcept
-{
-    using namespace lanes;
-    using L = Wide<VT>;
-    using D = typename L::D;
-    using Adaa = AdaaLanes<1, Short>;
-    constexpr int T = L::width;
-    if (n <= 0)
-        return;
-
-    // x and the antiderivative one sample back, with the kept state in front.
-    constexpr auto room = (std::size_t) (maxSub + 1 + T);
-    float x[room], before[room];
-    double now[room];
-    x[0] = state.lastInput;
-    before[0] = state.lastAntiderivative;
-    for (int s = 0; s < n; s += T)
-    {
-        const VT held = Adaa::held (L::load (in + s));
-        const D a = Adaa::antiderivativeOf (held);
-        L::store (held, x + 1 + s);
-        L::storeD (a, now + s);
-        L::store (toFloat (a), before + 1 + s);
-    }
-    for (int s = 0; s < n; s += T)
-        L::store (Adaa::slope (L::load (x + 1 + s), L::load (x + s), L::loadD (now + s), L::load (before + s)), out + s);
-
-    if (! state.primed)
-        out[0] = rationalTanh (F1 { x[1] }).v;
-    state.primed = true;
-    state.lastInput = x[n];
-    state.lastAntiderivative = before[n];
-}
-
-// saturateAcrossTime with what comes before and after it fused in: the
-// input packs from source (s), each slope through finish before it is
-// stored, and the kept state's first clipper (where the state is not yet
-// primed) put in before finish as it was after the slopes. One pass over the
-// span for the antiderivatives and one for the slopes.
+// antiderivatives need no earlier sample, only their slopes do. What comes
+// before and after it is fused in: the input packs come from source (s),
+// each slope goes through finish before it is stored, and the kept state's
+// first clipper (where the state is not yet primed) goes in before finish,
+// as it did after the slopes. One pass over the span for the
+// antiderivatives and one for the slopes.
 template <typename VT, bool Short, typename Source, typename Finish>
 [[gnu::always_inline]] inline void saturateAcrossTime (AdaaTanh& state, Source&& source, float* out, int n, Finish&& finish) noexcept
 {
@@ -106,6 +71,15 @@ template <typename VT, bool Short, typename Source, typename Finish>
     state.primed = true;
     state.lastInput = x[n];
     state.lastAntiderivative = before[n];
+}
+
+// The same from the n samples at `in`, the slopes stored as they are.
+template <typename VT, bool Short>
+void saturateAcrossTime (AdaaTanh& state, const float* in, float* out, int n) noexcept
+{
+    using L = lanes::Wide<VT>;
+    saturateAcrossTime<VT, Short> (
+        state, [in] (int s) { return L::load (in + s); }, out, n, [] (VT y) { return y; });
 }
 
 template <typename VT>
