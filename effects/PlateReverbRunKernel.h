@@ -209,6 +209,12 @@ struct Sweeps
     }
 };
 
+// fastmath::sinTwoPi's series below its highest term (1/19! down to 1/3!,
+// signs alternating), which every width of the sweeps' sines steps through.
+inline constexpr double sineTerms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
+                                        -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
+                                        1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
+
 #if defined(TYVESSA_LANES_AVX2)
 // fastmath::sinTwoPi of four phases in one register, operation for
 // operation, as float.
@@ -222,9 +228,6 @@ inline __m128 sinesWide (const double* phases) noexcept
 inline __m128 sinesWideOf (__m256d phase) noexcept
 {
     const __m256d shift = _mm256_set1_pd (6755399441055744.0), sign = _mm256_set1_pd (-0.0);
-    static constexpr double terms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
-                                        -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
-                                        1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
     const __m256d t = _mm256_sub_pd (phase, _mm256_sub_pd (_mm256_add_pd (phase, shift), shift));
     const __m256d negative = _mm256_and_pd (_mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_LT_OQ), sign);
     const __m256d a = _mm256_xor_pd (t, negative);
@@ -232,7 +235,7 @@ inline __m128 sinesWideOf (__m256d phase) noexcept
     const __m256d x = _mm256_mul_pd (_mm256_set1_pd (6.283185307179586), u);
     const __m256d x2 = _mm256_mul_pd (x, x);
     __m256d p = _mm256_set1_pd (-1.9572941063391263e-20);
-    for (double term : terms)
+    for (double term : sineTerms)
         p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (term));
     const __m256d s = _mm256_sub_pd (x, _mm256_mul_pd (_mm256_mul_pd (x, x2), p));
     return _mm256_cvtpd_ps (_mm256_xor_pd (s, negative));
@@ -292,11 +295,8 @@ inline __m128d sinTwoPiPair (__m128d phase) noexcept
     const __m128d u = _mm_min_pd (a, _mm_sub_pd (_mm_set1_pd (0.5), a)); // a where a < 0.5 - a
     const __m128d x = _mm_mul_pd (_mm_set1_pd (6.283185307179586), u);
     const __m128d x2 = _mm_mul_pd (x, x);
-    static constexpr double terms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
-                                        -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
-                                        1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
     __m128d p = _mm_set1_pd (-1.9572941063391263e-20);
-    for (double term : terms)
+    for (double term : sineTerms)
         p = _mm_add_pd (_mm_mul_pd (p, x2), _mm_set1_pd (term));
     const __m128d s = _mm_sub_pd (x, _mm_mul_pd (_mm_mul_pd (x, x2), p));
     return _mm_xor_pd (s, negative);

@@ -29,9 +29,6 @@ namespace
 __m256 sinesOf (__m512d phase) noexcept
 {
     const __m512d shift = _mm512_set1_pd (6755399441055744.0), sign = _mm512_set1_pd (-0.0);
-    static constexpr double terms[] = { 8.2206352466243295e-18,  -2.8114572543455206e-15, 7.6471637318198164e-13,
-                                        -1.6059043836821613e-10, 2.5052108385441720e-08,  -2.7557319223985893e-06,
-                                        1.9841269841269841e-04,  -8.3333333333333333e-03, 1.6666666666666666e-01 };
     const __m512d t = _mm512_sub_pd (phase, _mm512_sub_pd (_mm512_add_pd (phase, shift), shift));
     const __m512d negative = _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (t, _mm512_setzero_pd(), _CMP_LT_OQ), sign);
     const __m512d a = _mm512_xor_pd (t, negative);
@@ -39,7 +36,7 @@ __m256 sinesOf (__m512d phase) noexcept
     const __m512d x = _mm512_mul_pd (_mm512_set1_pd (6.283185307179586), u);
     const __m512d x2 = _mm512_mul_pd (x, x);
     __m512d p = _mm512_set1_pd (-1.9572941063391263e-20);
-    for (double term : terms)
+    for (double term : platereverbruns::sineTerms)
         p = _mm512_add_pd (_mm512_mul_pd (p, x2), _mm512_set1_pd (term));
     const __m512d s = _mm512_sub_pd (x, _mm512_mul_pd (_mm512_mul_pd (x, x2), p));
     return _mm512_cvtpd_ps (_mm512_xor_pd (s, negative));

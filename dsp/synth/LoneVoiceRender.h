@@ -82,6 +82,21 @@ void saturateAcrossTime (AdaaTanh& state, const float* in, float* out, int n) no
         state, [in] (int s) { return L::load (in + s); }, out, n, [] (VT y) { return y; });
 }
 
+// step (t) for t from 0 to n - 1, two a turn: half the loop's count and
+// branch for the short chains that step sample by sample.
+template <typename Step>
+[[gnu::always_inline]] inline void inPairs (int n, Step&& step) noexcept
+{
+    int t = 0;
+    for (; t + 1 < n; t += 2)
+    {
+        step (t);
+        step (t + 1);
+    }
+    if (t < n)
+        step (t);
+}
+
 template <typename VT>
 class LoneVoice : public LoneControl
 {
@@ -326,7 +341,7 @@ private:
                 y[i] = owner[i]->output;
                 coefficient[i] = owner[i]->outputCoefficient;
             }
-            // Two sub-samples a turn: half the loop's count and branch.
+            // Two sub-samples a turn.
             const auto step = [&] (int t) {
                 for (int i = 0; i < many; ++i)
                 {
@@ -334,14 +349,7 @@ private:
                     chain[i][t] = y[i];
                 }
             };
-            int t = 0;
-            for (; t + 1 < n; t += 2)
-            {
-                step (t);
-                step (t + 1);
-            }
-            if (t < n)
-                step (t);
+            inPairs (n, step);
             for (int i = 0; i < many; ++i)
                 owner[i]->output = y[i];
         }
@@ -576,7 +584,7 @@ private:
     // `many` plain phase chains over n sub-samples side by side, so that
     // their latencies overlap: each one's phase, then its advance, which
     // leaves it below 2, so one wrap is all wrapped() would do.
-    // Two sub-samples a turn: half the loop's count and branch.
+    // Two sub-samples a turn.
     template <int many>
     static void runPlainSideBySide (double* at, const double* const* advance, double* const* phase, int n) noexcept
     {
@@ -588,14 +596,7 @@ private:
                 at[i] = q >= 1.0 ? q - 1.0 : q;
             }
         };
-        int s = 0;
-        for (; s + 1 < n; s += 2)
-        {
-            step (s);
-            step (s + 1);
-        }
-        if (s < n)
-            step (s);
+        inPairs (n, step);
     }
 
     // Oscillator p's shape and saturator across time from its phases, up to
