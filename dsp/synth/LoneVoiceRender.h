@@ -906,12 +906,17 @@ private:
     // Flattened: the steps inlined keep the ladder's state in registers
     // from one step to the next instead of a trip through memory.
     template <typename BeforeSet>
-    [[gnu::flatten]] void stepLadder (int p, filterlanes::Ladder<lanes::F1>& path, const filterlanes::Group<lanes::F1>& group,
+    [[gnu::flatten]] void stepLadder (int p, filterlanes::Ladder<lanes::F1>& outside, const filterlanes::Group<lanes::F1>& group,
                                       int mode, BeforeSet&& beforeSet) noexcept
     {
         namespace across = filterlanes::acrosstime;
         using lanes::F1;
         VoiceFilter& filter = self->filter (p);
+        // The steps work on a copy of their own: the outputs are floats
+        // stored through pointers that could, for all the compiler knows,
+        // point into the caller's ladder, whose state would then make a
+        // trip through memory at every step.
+        filterlanes::Ladder<F1> path = outside;
         const float* const in = &input[p][0][0];
         // The factor is a power of two: shifts and masks, not divisions.
         const int shift = factorShift(), within = factor - 1;
@@ -966,6 +971,7 @@ private:
             }
             start = end;
         }
+        outside = path;
     }
 
     // Steps before the first of the ladder's lanes 0 .. lanes - 1 moves its
@@ -990,7 +996,7 @@ private:
     // steps as one loop over the two voices' inputs side by side. A voice
     // that stopped sooner steps on in silence, as in stepSideBySide.
     template <typename BeforeSet>
-    [[gnu::flatten]] static void stepLadders (LoneVoice& a, LoneVoice& b, int p, filterlanes::Ladder<lanes::F4>& path,
+    [[gnu::flatten]] static void stepLadders (LoneVoice& a, LoneVoice& b, int p, filterlanes::Ladder<lanes::F4>& outside,
                                               const filterlanes::Group<lanes::F4>& group, int mode,
                                               BeforeSet&& beforeSet) noexcept
     {
@@ -1000,6 +1006,9 @@ private:
         {
             F4 feedback, G, A, compensation;
         };
+        // As in stepLadder, a copy of the ladder keeps its state out of
+        // memory between steps.
+        filterlanes::Ladder<F4> path = outside;
         const int shift = a.factorShift(), within = a.factor - 1;
         const int longest = std::max (a.subSamples, b.subSamples);
 
@@ -1041,6 +1050,7 @@ private:
             }
             start = end;
         }
+        outside = path;
 
         for (int s = 0; s < a.subSamples; ++s)
             a.filtered[p][s][0] = out[s][0];
