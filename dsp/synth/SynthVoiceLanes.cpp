@@ -46,6 +46,13 @@ void synthlanes::renderWithAvx512 (SynthVoice* const* voices, int count, const S
 {
     renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
+
+void synthlanes::renderApartWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings,
+                                        const float* pitchFactor, const float* semitones, int n, float* const* out,
+                                        int* stoppedAt) noexcept
+{
+    renderApartWithAvx2 (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
+}
 #endif
 
 bool synthlanes::canRender (const SynthVoice& v, const SynthSettings& settings) noexcept
@@ -83,7 +90,9 @@ void synthlanes::render (SynthVoice* const* voices, int count, const SynthSettin
     // group would cost more.
     if (count <= 2)
     {
-        if (kernels != Kernels::baseline)
+        if (kernels == Kernels::avx512)
+            renderApartWithAvx512 (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
+        else if (kernels != Kernels::baseline)
             renderApartWithAvx2 (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
         else
             renderApart<lanes::F4> (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);

@@ -48,4 +48,9 @@ void renderWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings
 // kernels; only where lanes::wideKernelsAvailable().
 void renderApartWithAvx2 (SynthVoice* const* voices, int count, const SynthSettings& settings, const float* pitchFactor,
                           const float* semitones, int n, float* const* out, int* stoppedAt) noexcept;
+
+// renderApartWithAvx2 built for AVX-512; only where lanes::kernelsAvailable (lanes::Kernels::avx512).
+void renderApartWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings,
+                            const float* pitchFactor, const float* semitones, int n, float* const* out,
+                            int* stoppedAt) noexcept;
 } // namespace synthlanes

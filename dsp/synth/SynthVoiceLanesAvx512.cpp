@@ -41,13 +41,25 @@
 // never use, and say so once per use.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#include "dsp/synth/SynthVoiceLaneGroup.h"
+#include "dsp/synth/LoneVoiceRender.h"
 
 void synthlanes::renderWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings,
                                    const float* pitchFactor, const float* semitones, int n, float* const* out,
                                    int* stoppedAt) noexcept
 {
     renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
+}
+
+// The voices alone and in pairs keep eight lanes, as on AVX2; what this
+// target brings them is thirty-two registers. A lone voice's resonant ladder
+// steps through a chain of dependent divisions with some forty values live
+// at once: in sixteen registers the step spills and reloads values on that
+// chain.
+void synthlanes::renderApartWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings,
+                                        const float* pitchFactor, const float* semitones, int n, float* const* out,
+                                        int* stoppedAt) noexcept
+{
+    renderApart<lanes::F8> (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
 
 #pragma GCC diagnostic pop
