@@ -49,90 +49,71 @@ inline __m128 pairOf (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0
 inline __m128 absOf (__m128 v) noexcept { return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
 inline __m128 finiteMask (__m128 v) noexcept { return _mm_cmple_ps (absOf (v), _mm_set1_ps (FLT_MAX)); }
 inline __m128 keepWhere (__m128 mask, __m128 v) noexcept { return _mm_and_ps (mask, v); }
-// tanhLanes, cheaper for the quiet signals that rarely leave its polynomial.
-inline __m128 mostlyQuietTanh (__m128 v) noexcept { return lanes::tanhLanesMostlyNear (lanes::F4 { v }).v; }
 inline __m128 loadPair (const float* p) noexcept { return _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) p); }
 inline void storePair (float* p, __m128 v) noexcept { _mm_storel_pi ((__m64*) p, v); }
 inline __m128 allLanes() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (-1)); }
 inline bool everyLane (__m128 mask) noexcept { return _mm_movemask_ps (mask) == 15; }
-// lo <= v <= hi, false for NaN.
-inline __m128 between (__m128 v, float lo, float hi) noexcept
-{
-    return _mm_and_ps (_mm_cmpge_ps (v, splat (lo)), _mm_cmple_ps (v, splat (hi)));
-}
 inline __m128 choose (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
 
-// The passes without a recursion go a group of lanes at a time: four on
-// the baseline build, eight (four samples) with AVX2. Their arithmetic and
-// comparisons come from the lane types (lanes::F4, lanes::F8); only the
-// loads, stores, bit masks and moves between lanes differ with the width.
+// The passes without a recursion go a group of lanes at a time, in the lane
+// types: four lanes (lanes::F4) on the baseline build, eight (four samples,
+// lanes::F8) with AVX2. Only a mask's bits, the absolute value and the moves
+// between lanes are written for each width.
 #if defined(TYVESSA_LANES_AVX2)
 using Lanes = lanes::F8;
-using Group = __m256;
-inline Group loadGroup (const float* p) noexcept { return _mm256_load_ps (p); }
-inline void storeGroup (float* p, Group v) noexcept { _mm256_store_ps (p, v); }
-inline Group both (Group a, Group b) noexcept { return _mm256_and_ps (a, b); }
-inline Group either (Group a, Group b) noexcept { return _mm256_or_ps (a, b); }
-inline Group secondNotFirst (Group a, Group b) noexcept { return _mm256_andnot_ps (a, b); }
-inline int laneBits (Group mask) noexcept { return _mm256_movemask_ps (mask); }
-// The pairs' absOf and everyLane serve the four-lane group.
-inline Group absOf (Group v) noexcept { return abs (Lanes { v }).v; }
-inline bool everyLane (Group mask) noexcept { return laneBits (mask) == 255; }
+inline int laneBits (lanes::M8 mask) noexcept { return _mm256_movemask_ps (mask.v); }
+// The lanes' abs: its and-not of -0 costs the three-operand instructions
+// nothing more.
+inline Lanes absOf (Lanes v) noexcept { return abs (v); }
 // Both channels' last samples in the top two lanes.
-inline Group lastPairOf (float l, float r) noexcept { return _mm256_setr_ps (0, 0, 0, 0, 0, 0, l, r); }
+inline Lanes lastPairOf (float l, float r) noexcept { return { _mm256_setr_ps (0, 0, 0, 0, 0, 0, l, r) }; }
 // Each lane's sample before: the last of the group before, then the first
 // three of this one.
-inline Group samplesBefore (Group before, Group now) noexcept
+inline Lanes samplesBefore (Lanes before, Lanes now) noexcept
 {
-    return _mm256_shuffle_ps (_mm256_permute2f128_ps (before, now, 0x21), now, _MM_SHUFFLE (1, 0, 3, 2));
+    return { _mm256_shuffle_ps (_mm256_permute2f128_ps (before.v, now.v, 0x21), now.v, _MM_SHUFFLE (1, 0, 3, 2)) };
 }
-inline Group joinPairs (const __m128* pairs) noexcept
+inline Lanes joinPairs (const __m128* pairs) noexcept
 {
-    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_movelh_ps (pairs[0], pairs[1])), _mm_movelh_ps (pairs[2], pairs[3]), 1);
+    return lanes::join (lanes::F4 { _mm_movelh_ps (pairs[0], pairs[1]) }, lanes::F4 { _mm_movelh_ps (pairs[2], pairs[3]) });
 }
-inline __m128 pairAt (Group v, int sample) noexcept
+inline __m128 pairAt (Lanes v, int sample) noexcept
 {
-    const __m128 half = sample < 2 ? _mm256_castps256_ps128 (v) : _mm256_extractf128_ps (v, 1);
+    const __m128 half = (sample < 2 ? lanes::lowHalf (v) : lanes::highHalf (v)).v;
     return sample % 2 == 0 ? half : _mm_movehl_ps (half, half);
 }
 #else
 using Lanes = lanes::F4;
-using Group = __m128;
-inline Group loadGroup (const float* p) noexcept { return _mm_load_ps (p); }
-inline void storeGroup (float* p, Group v) noexcept { _mm_store_ps (p, v); }
-inline Group both (Group a, Group b) noexcept { return _mm_and_ps (a, b); }
-inline Group either (Group a, Group b) noexcept { return _mm_or_ps (a, b); }
-inline Group secondNotFirst (Group a, Group b) noexcept { return _mm_andnot_ps (a, b); }
-inline int laneBits (Group mask) noexcept { return _mm_movemask_ps (mask); }
-inline Group lastPairOf (float l, float r) noexcept { return _mm_setr_ps (0.0f, 0.0f, l, r); }
-inline Group samplesBefore (Group before, Group now) noexcept { return _mm_shuffle_ps (before, now, _MM_SHUFFLE (1, 0, 3, 2)); }
+inline int laneBits (lanes::M4 mask) noexcept { return _mm_movemask_ps (mask.v); }
+// The pairs' absOf, an and that clears the sign bit: the lanes' abs, an
+// and-not of -0, costs the two-operand instructions a copy of the constant
+// each time.
+inline Lanes absOf (Lanes v) noexcept { return { absOf (v.v) }; }
+inline Lanes lastPairOf (float l, float r) noexcept { return lanes::make (0.0f, 0.0f, l, r); }
+inline Lanes samplesBefore (Lanes before, Lanes now) noexcept { return { _mm_shuffle_ps (before.v, now.v, _MM_SHUFFLE (1, 0, 3, 2)) }; }
 // A group from the pairs of its samples (both channels in lanes 0 and 1 of
 // each), and back.
-inline Group joinPairs (const __m128* pairs) noexcept { return _mm_movelh_ps (pairs[0], pairs[1]); }
-inline __m128 pairAt (Group v, int sample) noexcept { return sample == 0 ? v : _mm_movehl_ps (v, v); }
+inline Lanes joinPairs (const __m128* pairs) noexcept { return { _mm_movelh_ps (pairs[0], pairs[1]) }; }
+inline __m128 pairAt (Lanes v, int sample) noexcept { return sample == 0 ? v.v : _mm_movehl_ps (v.v, v.v); }
 #endif
-constexpr int groupLanes = (int) (sizeof (Group) / sizeof (float));
-inline Group groupOf (float v) noexcept { return lanes::Pack<Lanes>::splat (v).v; }
-inline Group add (Group a, Group b) noexcept { return (Lanes { a } + Lanes { b }).v; }
-inline Group sub (Group a, Group b) noexcept { return (Lanes { a } - Lanes { b }).v; }
-inline Group mul (Group a, Group b) noexcept { return (Lanes { a } * Lanes { b }).v; }
-inline Group lowest (Group a, Group b) noexcept { return minOf (Lanes { a }, Lanes { b }).v; }
-inline Group highest (Group a, Group b) noexcept { return maxOf (Lanes { a }, Lanes { b }).v; }
-inline Group below (Group a, Group b) noexcept { return (Lanes { a } < Lanes { b }).v; }
-inline Group atMost (Group a, Group b) noexcept { return (Lanes { a } <= Lanes { b }).v; }
-inline Group atLeast (Group a, Group b) noexcept { return (Lanes { a } >= Lanes { b }).v; }
-// tanhLanes, cheaper for the quiet signals that rarely leave its polynomial.
-inline Group groupTanh (Group v) noexcept { return lanes::tanhLanesMostlyNear (Lanes { v }).v; }
+using Group = lanes::Wide<Lanes>;
+using Mask = Group::M;
+constexpr int groupLanes = Group::width;
 constexpr int everyGroupLane = (1 << groupLanes) - 1, samplesPerGroup = groupLanes / 2;
 inline int groupsOf (int samples) noexcept { return (2 * samples + groupLanes - 1) / groupLanes; }
-inline Group everyLaneOf() noexcept { return below (groupOf (0.0f), groupOf (1.0f)); }
-inline Group finiteLanes (Group v) noexcept { return atMost (absOf (v), groupOf (FLT_MAX)); }
+inline Lanes groupOf (float v) noexcept { return Group::splat (v); }
+inline Mask everyLaneOf() noexcept { return groupOf (0.0f) < groupOf (1.0f); }
+// v where the mask holds, +0 elsewhere: a mask sits in a register like the
+// values', all ones or all zeros a lane, so the masks' own and does it (a
+// select of zero costs AVX2 a widening of the sign bits first).
+inline Lanes keptWhere (Mask m, Lanes v) noexcept { return { (m & Mask { v.v }).v }; }
+inline Mask finiteLanes (Lanes v) noexcept { return absOf (v) <= groupOf (FLT_MAX); }
 // lo <= v <= hi, false for NaN.
-inline Group within (Group v, float lo, float hi) noexcept { return both (atLeast (v, groupOf (lo)), atMost (v, groupOf (hi))); }
+inline Mask within (Lanes v, float lo, float hi) noexcept { return (v >= groupOf (lo)) & (v <= groupOf (hi)); }
 // std::clamp of a finite value to +-2; 0 for any other.
-inline Group guarded (Group v) noexcept
+inline Lanes guarded (Lanes v) noexcept
 {
-    return both (finiteLanes (v), lowest (highest (v, groupOf (-2.0f)), groupOf (2.0f)));
+    return keptWhere (finiteLanes (v), minOf (maxOf (v, groupOf (-2.0f)), groupOf (2.0f)));
 }
 
 // One step of a bare one-pole: (b0 x + b1 x1) - a1 y1.
@@ -204,10 +185,10 @@ struct HighPassLanes
 bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const float* mixes, float* out, int n) noexcept
 {
     const int wideGroups = groupsOf (n);
-    Group inputsFine = everyLaneOf();
+    Mask inputsFine = everyLaneOf();
     for (int g = 0; g < wideGroups; ++g)
-        inputsFine = both (inputsFine, finiteLanes (loadGroup (dry + groupLanes * g)));
-    if (! everyLane (inputsFine))
+        inputsFine = inputsFine & finiteLanes (Group::load (dry + groupLanes * g));
+    if (! all (inputsFine))
         return false;
 
     ConsoleChannelState& sl = c.left;
@@ -226,7 +207,7 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
         const __m128 b0 = splat (c.preB0), b1 = splat (c.preB1), a1 = splat (c.preA1);
         const __m128 follow = splat (c.levelCoefficient), tanhFollow = splat (c.tanhCoefficient);
         int quiet = 0;
-        Group emphasisFine = everyLaneOf();
+        Mask emphasisFine = everyLaneOf();
         for (int g = 0; g < wideGroups; ++g)
         {
             const int first = samplesPerGroup * g, count = std::min (samplesPerGroup, n - first);
@@ -247,28 +228,28 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
                     levels[j] = lv;
                 }
             }
-            const Group yg = joinPairs (ys + 1), lg = joinPairs (levels);
+            const Lanes yg = joinPairs (ys + 1), lg = joinPairs (levels);
             // The silence test less its de-emphasis term (a sample that
             // fails it cannot reset), on each sample's input and the
             // emphasis of the sample before.
-            const Group silence = groupOf (0.00001f);
-            const Group quietIn = below (absOf (loadGroup (dry + groupLanes * g)), silence);
-            const Group quietBefore = below (absOf (joinPairs (ys)), silence);
-            quiet |= laneBits (both (quietIn, quietBefore)) & ((1 << (2 * count)) - 1);
-            const Group size = absOf (yg);
-            emphasisFine = both (emphasisFine, both (within (size, 1.0e-12f, FLT_MAX), within (lg, 1.0e-6f, FLT_MAX)));
-            const Group capped = lowest (lg, groupOf (1.0f));
-            const Group bend = mul (mul (add (mul (capped, groupOf (0.016f)), groupOf (0.022f)), size), yg);
-            const Group dg = mul (add (yg, bend), groupOf (0.94f));
-            storeGroup (d + groupLanes * g, dg);
-            const Group tg = groupTanh (dg);
+            const Lanes silence = groupOf (0.00001f);
+            const Mask quietIn = absOf (Group::load (dry + groupLanes * g)) < silence;
+            const Mask quietBefore = absOf (joinPairs (ys)) < silence;
+            quiet |= laneBits (quietIn & quietBefore) & ((1 << (2 * count)) - 1);
+            const Lanes size = absOf (yg);
+            emphasisFine = emphasisFine & (within (size, 1.0e-12f, FLT_MAX) & within (lg, 1.0e-6f, FLT_MAX));
+            const Lanes capped = minOf (lg, groupOf (1.0f));
+            const Lanes bend = ((capped * groupOf (0.016f) + groupOf (0.022f)) * size) * yg;
+            const Lanes dg = (yg + bend) * groupOf (0.94f);
+            Group::store (dg, d + groupLanes * g);
+            const Lanes tg = lanes::tanhLanesMostlyNear (dg);
             for (int j = 0; j < count; ++j)
             {
                 ts = _mm_add_ps (ts, _mm_mul_ps (_mm_sub_ps (pairAt (tg, j), ts), tanhFollow));
                 storePair (smooth + 2 * (first + j), ts);
             }
         }
-        if (quiet != 0 || ! everyLane (emphasisFine))
+        if (quiet != 0 || ! all (emphasisFine))
             return false;
     }
 
@@ -284,27 +265,27 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
     // Every lane direct, over the groups before the last and over all.
     int directBefore = everyGroupLane, directAll = everyGroupLane;
     // The driven values of the group before.
-    Group before = lastPairOf (sl.lastDriven, sr.lastDriven);
-    Group drivenFine = everyLaneOf();
+    Lanes before = lastPairOf (sl.lastDriven, sr.lastDriven);
+    Mask drivenFine = everyLaneOf();
     for (int g = 0; g < wideGroups; ++g)
     {
-        const Group sg = loadGroup (smooth + groupLanes * g), dg = loadGroup (d + groupLanes * g);
-        const Group settled = both (below (absOf (dg), groupOf (1.0e-6f)), below (absOf (sg), groupOf (0.00001f)));
-        drivenFine = both (drivenFine, secondNotFirst (settled, finiteLanes (sg)));
-        const Group u = mul (add (mul (groupOf (0.2f), sg), mul (groupOf (0.8f), dg)), groupOf (1.04f));
-        storeGroup (driven + groupLanes * g, u);
+        const Lanes sg = Group::load (smooth + groupLanes * g), dg = Group::load (d + groupLanes * g);
+        const Mask settled = (absOf (dg) < groupOf (1.0e-6f)) & (absOf (sg) < groupOf (0.00001f));
+        drivenFine = drivenFine & andNot (settled, finiteLanes (sg));
+        const Lanes u = (groupOf (0.2f) * sg + groupOf (0.8f) * dg) * groupOf (1.04f);
+        Group::store (u, driven + groupLanes * g);
         // The sample before's driven value as the memory keeps it.
-        const Group shifted = samplesBefore (before, u);
-        const Group p = both (finiteLanes (shifted), shifted);
+        const Lanes shifted = samplesBefore (before, u);
+        const Lanes p = keptWhere (finiteLanes (shifted), shifted);
         before = u;
-        storeGroup (previous + groupLanes * g, p);
-        const Group direct = either (below (absOf (u), groupOf (0.08f)), below (absOf (sub (u, p)), groupOf (0.03f)));
+        Group::store (p, previous + groupLanes * g);
+        const Mask direct = (absOf (u) < groupOf (0.08f)) | (absOf (u - p) < groupOf (0.03f));
         directLanes[g] = laneBits (direct);
         directBefore = directAll;
         directAll &= directLanes[g];
-        storeGroup (o + groupLanes * g, groupTanh (both (direct, mul (add (u, p), groupOf (0.5f)))));
+        Group::store (lanes::tanhLanesMostlyNear (keptWhere (direct, (u + p) * groupOf (0.5f))), o + groupLanes * g);
     }
-    if (! everyLane (drivenFine))
+    if (! all (drivenFine))
         return false;
     // The last group's lanes after the last sample count as direct.
     const int pastTheEnd = everyGroupLane & ~((1 << (2 * n - groupLanes * (wideGroups - 1))) - 1);
@@ -347,14 +328,14 @@ bool stageRun (ConsoleSaturator& c, OutputHighPass& h, const float* dry, const f
     padAfter (z, n, 1.0f);
     padAfter (wet, n, 0.0f);
     padAfter (out, n, 0.0f);
-    Group outputsFine = everyLaneOf();
+    Mask outputsFine = everyLaneOf();
     for (int g = 0; g < wideGroups; ++g)
     {
-        outputsFine = both (outputsFine, both (within (absOf (loadGroup (z + groupLanes * g)), 1.0e-12f, FLT_MAX),
-                                               finiteLanes (loadGroup (wet + groupLanes * g))));
-        storeGroup (out + groupLanes * g, guarded (loadGroup (out + groupLanes * g)));
+        outputsFine = outputsFine & (within (absOf (Group::load (z + groupLanes * g)), 1.0e-12f, FLT_MAX)
+                                     & finiteLanes (Group::load (wet + groupLanes * g)));
+        Group::store (guarded (Group::load (out + groupLanes * g)), out + groupLanes * g);
     }
-    if (! everyLane (outputsFine))
+    if (! all (outputsFine))
         return false;
 
     const auto laneOf = [] (__m128 v, int i) noexcept {

@@ -123,6 +123,8 @@ inline F4 neg (F4 a) noexcept { return { _mm_xor_ps (_mm_set1_ps (-0.0f), a.v) }
 
 inline M4 operator| (M4 a, M4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
 inline M4 operator! (M4 a) noexcept { return { _mm_xor_ps (a.v, _mm_castsi128_ps (_mm_set1_epi32 (-1))) }; }
+// b where a is false: ! a & b in one step.
+inline M4 andNot (M4 a, M4 b) noexcept { return { _mm_andnot_ps (a.v, b.v) }; }
 inline M4 operator== (F4 a, F4 b) noexcept { return { _mm_cmpeq_ps (a.v, b.v) }; }
 // Masks to and from four bools at once, byte lanes widened or narrowed in
 // the register: the lanes' own shifts and stores cost three times as much,
@@ -295,6 +297,7 @@ inline F4 neg (F4 a) noexcept { return make (-a.v[0], -a.v[1], -a.v[2], -a.v[3])
 
 inline M4 operator| (M4 a, M4 b) noexcept { return { { a.v[0] || b.v[0], a.v[1] || b.v[1], a.v[2] || b.v[2], a.v[3] || b.v[3] } }; }
 inline M4 operator! (M4 a) noexcept { return { { ! a.v[0], ! a.v[1], ! a.v[2], ! a.v[3] } }; }
+inline M4 andNot (M4 a, M4 b) noexcept { return { { ! a.v[0] && b.v[0], ! a.v[1] && b.v[1], ! a.v[2] && b.v[2], ! a.v[3] && b.v[3] } }; }
 inline M4 operator== (F4 a, F4 b) noexcept { return test (a, b, [] (float x, float y) { return x == y; }); }
 inline M4 maskOf (const bool* b) noexcept { return laneMask (b[0], b[1], b[2], b[3]); }
 inline void storeMask (M4 m, bool* out) noexcept
@@ -621,11 +624,13 @@ inline D8 log1p (D8 x) noexcept { return { log1p (x.lo), log1p (x.hi) }; }
 #if defined(TYVESSA_LANES_AVX2)
 inline M8 operator| (M8 a, M8 b) noexcept { return { _mm256_or_ps (a.v, b.v) }; }
 inline M8 operator! (M8 a) noexcept { return { _mm256_xor_ps (a.v, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) }; }
+inline M8 andNot (M8 a, M8 b) noexcept { return { _mm256_andnot_ps (a.v, b.v) }; }
 inline M8 operator== (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ) }; }
 inline F8 neg (F8 a) noexcept { return { _mm256_xor_ps (_mm256_set1_ps (-0.0f), a.v) }; }
 #else
 inline M8 operator| (M8 a, M8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
 inline M8 operator! (M8 a) noexcept { return { ! a.lo, ! a.hi }; }
+inline M8 andNot (M8 a, M8 b) noexcept { return { andNot (a.lo, b.lo), andNot (a.hi, b.hi) }; }
 inline M8 operator== (F8 a, F8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
 inline F8 neg (F8 a) noexcept { return { neg (a.lo), neg (a.hi) }; }
 #endif
