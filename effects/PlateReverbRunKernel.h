@@ -732,6 +732,12 @@ inline bool runStaged (PlateReverb& r, RunArrays& x, float* left, float* right, 
         transposeHalves (stateL, stateR, dampA, dampB);
         if (! feedForward (k, mixes, stateL, stateR, dampA, dampB))
             break;
+        // Short of registers in this loop, GCC would park the memories on
+        // the stack from one group to the next, and their store and reload
+        // would lengthen the chain of steps that sets the loop's pace. An
+        // empty statement that needs them in a register here keeps them in
+        // one; it emits nothing and leaves every bit as it is.
+        __asm__ ("" : "+x" (memories.v));
     }
 #endif
     for (; k < count && emptied == n; k += 4)

@@ -187,21 +187,31 @@ SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunAr
     const int lanesCount = roundUpToFour (count);
     if constexpr (gliding)
     {
+        // The glides step on a copy: on the chorus itself GCC stored some
+        // of them and loaded them back at every sample, on their chains.
+        SweepState glides = SweepState::of (c);
+        const float coeff = c.glideCoeff;
+        const double sampleRate = c.sampleRate;
         for (int k = 0; k < count; ++k)
         {
-            glideSweep (c, target);
-            const bool second = c.rate2 > 0.0;
+            glideSweep (glides, target, coeff);
+            const bool second = glides.rate2 > 0.0;
             summary.anySecond = summary.anySecond || second;
-            a.depth[k] = c.depth;
-            a.depth2[k] = c.depth2;
-            a.gains[k] = c.gain;
+            a.depth[k] = glides.depth;
+            a.depth2[k] = glides.depth2;
+            a.gains[k] = glides.gain;
             a.second[k] = second ? ~uint64_t { 0 } : uint64_t { 0 };
-            advancePhases (phase1, phase2, c.rate / c.sampleRate, c.rate2 / c.sampleRate, second);
+            advancePhases (phase1, phase2, glides.rate / sampleRate, glides.rate2 / sampleRate, second);
             a.cycle1[k] = cycleAfterStep (phase1);
             a.cycle2[k] = second ? cycleAfterStep (phase2) : 0.0;
             summary.sameEntries = summary.sameEntries && entryOf (a.cycle1[k]) == entryOf (a.cycle1[0])
                                   && entryOf (a.cycle2[k]) == entryOf (a.cycle2[0]);
         }
+        c.rate = glides.rate;
+        c.depth = glides.depth;
+        c.rate2 = glides.rate2;
+        c.depth2 = glides.depth2;
+        c.gain = glides.gain;
     }
     else
     {
@@ -311,10 +321,18 @@ bool sweepRests (BbdChorus& c, const ModeTargets& target) noexcept
     return rest.rests && insideCycle (c.phase1) && (! rest.second || insideCycle (c.phase2));
 }
 
+// The gliding sweep runs only for a moment after a change of mode: out of
+// line, it leaves the registers of the code every resting run goes through
+// as they were.
+__attribute__ ((noinline)) SweepSummary glidingSweepRun (BbdChorus& c, const ModeTargets& target, int count, RunArrays& a) noexcept
+{
+    return sweepRun<SweepKind::gliding> (c, target, count, a);
+}
+
 SweepSummary sweepRun (BbdChorus& c, const ModeTargets& target, int count, RunArrays& a) noexcept
 {
     if (! sweepRests (c, target))
-        return sweepRun<SweepKind::gliding> (c, target, count, a);
+        return glidingSweepRun (c, target, count, a);
     return c.rate2 > 0.0 ? sweepRun<SweepKind::twoLfos> (c, target, count, a) : sweepRun<SweepKind::oneLfo> (c, target, count, a);
 }
 

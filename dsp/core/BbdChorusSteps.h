@@ -41,17 +41,25 @@ inline float runBiquad (const BbdChorus::Biquad& c, float (&s)[2], float x) noex
     return std::isfinite (y) ? y : 0.0f;
 }
 
-// One wet sample's glides toward its mode's targets.
-inline void glideSweep (BbdChorus& c, const ModeTargets& target) noexcept
+// One wet sample's glides toward its mode's targets, on anything that holds
+// the chorus's glides (the chorus itself, or a copy of them that a run
+// keeps in registers).
+template <typename Glides>
+inline void glideSweep (Glides& g, const ModeTargets& target, float coeff) noexcept
 {
     if (! target.keepSweep)
     {
-        c.rate += (target.rate - c.rate) * c.glideCoeff;
-        c.depth += (target.depth - c.depth) * c.glideCoeff;
+        g.rate += (target.rate - g.rate) * coeff;
+        g.depth += (target.depth - g.depth) * coeff;
     }
-    c.rate2 += (target.rate2 - c.rate2) * c.glideCoeff;
-    c.depth2 += (target.depth2 - c.depth2) * c.glideCoeff;
-    c.gain += (target.gain - c.gain) * c.glideCoeff;
+    g.rate2 += (target.rate2 - g.rate2) * coeff;
+    g.depth2 += (target.depth2 - g.depth2) * coeff;
+    g.gain += (target.gain - g.gain) * coeff;
+}
+
+inline void glideSweep (BbdChorus& c, const ModeTargets& target) noexcept
+{
+    glideSweep (c, target, c.glideCoeff);
 }
 
 // The LFOs' step on for one sample; the second one moves only while it has
