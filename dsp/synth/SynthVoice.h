@@ -258,6 +258,9 @@ struct SynthVoice
     // The control of the sample beginSample is working on.
     synthvoice::AnalogControl control;
 
+    // The analog path's reading of the settings, rebuilt only when they change.
+    synthvoice::AnalogReading analogReading;
+
     // The oscillators of one sub-sample between their two halves (see
     // Oscillator::beginTick), with what the rest of the sub-sample reads.
     struct PendingOscillators

@@ -3,6 +3,10 @@
 #include "dsp/synth/SynthVoicePaths.h"
 #include "dsp/settings/SettingsBlocks.h"
 
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
 // The per-sample control of the synth voice's analog path, split from its
 // audio work: what one base-rate sample decides after the envelopes and
 // before the oscillators (pitch, cross-modulation, which oscillators run,
@@ -34,6 +38,45 @@ struct AnalogSettings
     explicit AnalogSettings (const SynthSettings& s) noexcept;
 };
 
+// The analog reading of the settings last read, kept while they stay as
+// they were: the processor refreshes its settings once per block, while the
+// voices read them once per span of 16 samples, so most reads find the same
+// record. The key is the whole record bit for bit but the supply sag's
+// cutoff factor, which the reading does not take and the processor moves
+// every other sag tick; so no field the reading takes can change unseen,
+// whatever the record grows. A change elsewhere in it, or in its padding,
+// only costs a new reading. No allocation, no lock: only the owner's audio
+// thread calls it.
+class AnalogReading
+{
+public:
+    AnalogReading() noexcept : reading (SynthSettings {}) { std::memset (source, 0, sizeof (source)); }
+
+    // The reading of s, built only when s differs from the record the kept
+    // one was built from; what it refers to holds until a call with a
+    // different record.
+    const AnalogSettings& of (const SynthSettings& s) noexcept
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (&s);
+        if (! built || std::memcmp (source, bytes, sagAt) != 0
+            || std::memcmp (source + afterSag, bytes + afterSag, sizeof (SynthSettings) - afterSag) != 0)
+        {
+            std::memcpy (source, bytes, sizeof (SynthSettings));
+            reading = AnalogSettings (s);
+            built = true;
+        }
+        return reading;
+    }
+
+private:
+    static_assert (std::is_trivially_copyable<SynthSettings>::value, "the settings record compares as plain memory");
+    static constexpr std::size_t sagAt = offsetof (SynthSettings, sagCutoffFactor);
+    static constexpr std::size_t afterSag = sagAt + sizeof (float);
+
+    unsigned char source[sizeof (SynthSettings)];
+    AnalogSettings reading;
+    bool built = false;
+};
 // One base-rate sample of one voice after its envelopes, up to its
 // oscillators.
 struct AnalogControl

@@ -123,7 +123,7 @@ public:
     using L = lanes::Wide<V>;
 
     Group (SynthVoice* const* v, int voiceCount, const SynthSettings& s) noexcept
-        : voices (v), count (voiceCount), settings (s), paths (s), factor (1 << v[0]->oversamplingIndex),
+        : voices (v), count (voiceCount), settings (s), paths (v[0]->analogReading.of (s)), factor (1 << v[0]->oversamplingIndex),
           shared (sharingCount (v, voiceCount) == voiceCount),
           mixed (! shared && sharingCount (v, voiceCount) > 0)
     {
@@ -168,7 +168,9 @@ protected:
     SynthVoice* const* voices;
     const int count;
     const SynthSettings& settings;
-    const AnalogSettings paths;
+    // The first voice's reading, which stays as it is for the whole span:
+    // the settings do not change within one.
+    const AnalogSettings& paths;
     const int factor;
     // Every lane takes all its oscillators through filter 1 (shared), or
     // some do and the others run their own VCO2 and VCO3 filters (mixed);

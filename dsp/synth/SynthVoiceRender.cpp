@@ -86,7 +86,7 @@ bool SynthVoice::beginSampleWith (const SynthSettings& settings, const synthvoic
 
     if (paths != nullptr)
         return beginAnalogSample (settings, *paths, pitchFactor, semitones);
-    return beginAnalogSample (settings, synthvoice::AnalogSettings (settings), pitchFactor, semitones);
+    return beginAnalogSample (settings, analogReading.of (settings), pitchFactor, semitones);
 }
 
 float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFactor, float semitones) noexcept
@@ -137,6 +137,7 @@ float SynthVoice::renderKeyEngine (const SynthSettings& settings, float pitchFac
     return y;
 }
 
+// Reads no sagCutoffFactor: AnalogReading keeps a reading across changes of it.
 synthvoice::AnalogSettings::AnalogSettings (const SynthSettings& s) noexcept
     : paths { vcoPath (s, 1), vcoPath (s, 2), vcoPath (s, 3) }, lfo1 (s.lfo1()), lfo2 (s.lfo2())
 {
