@@ -220,6 +220,18 @@ class AnalogReadingChange : public testing::TestWithParam<std::tuple<FieldGroup,
 class AnalogReadingGroup : public testing::TestWithParam<FieldGroup>
 {
 };
+
+// The groups the voice hears through its reading: it takes the envelope
+// times from the settings themselves.
+std::vector<FieldGroup> heardGroups()
+{
+    std::vector<FieldGroup> heard;
+    for (const FieldGroup& g : fieldGroups)
+        if (g.heardThroughReading)
+            heard.push_back (g);
+    return heard;
+}
+
 } // namespace
 
 // The settings change between two spans: the voices play exactly as voices
@@ -265,8 +277,6 @@ TEST_P (AnalogReadingChange, PlaysAsAFreshReading)
 // differently from a fresh one (but for fields the voice takes elsewhere).
 TEST_P (AnalogReadingGroup, AStaleReadingWouldBeHeard)
 {
-    if (! GetParam().heardThroughReading)
-        GTEST_SKIP() << "the voice takes these fields from the settings themselves";
     const SynthSettings first = busySettings();
     SynthSettings changed = first;
     GetParam().change (changed);
@@ -315,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, AnalogReadingChange,
                                                       true);
                           });
 
-INSTANTIATE_TEST_SUITE_P (Settings, AnalogReadingGroup, testing::ValuesIn (fieldGroups),
+INSTANTIATE_TEST_SUITE_P (Settings, AnalogReadingGroup, testing::ValuesIn (heardGroups()),
                           [] (const testing::TestParamInfo<FieldGroup>& row) {
                               return identifierWords (row.param.name, true);
                           });
