@@ -138,8 +138,11 @@ protected:
     }
 
 private:
-    // Each envelope's levels over the span, as its ticks give them.
+    // The levels over the span of each envelope that ticks unlike those
+    // before it, as its ticks give them; level[e] is envelope e's row, an
+    // earlier envelope's where e ticks just like it.
     float levels[6][maxSpan];
+    const float* level[6] {};
     // The first sample after whose tick every envelope rests (span: none).
     int allIdleFrom = 0;
 
@@ -169,8 +172,7 @@ private:
         allIdleFrom = 0;
         for (int e = 0; e < 6; ++e)
         {
-            if (twinOf[e] != e)
-                copySpan (levels[twinOf[e]], span, levels[e]);
+            level[e] = levels[twinOf[e]];
             allIdleFrom = std::max (allIdleFrom, idleFrom[twinOf[e]]);
         }
         for (int e = 0; e < 6; ++e)
@@ -184,8 +186,8 @@ private:
 
     float peakAt (int j) const noexcept
     {
-        return std::max (std::max (std::max (levels[0][j], levels[1][j]), std::max (levels[2][j], levels[3][j])),
-                         std::max (levels[4][j], levels[5][j]));
+        return std::max (std::max (std::max (level[0][j], level[1][j]), std::max (level[2][j], level[3][j])),
+                         std::max (level[4][j], level[5][j]));
     }
 
     // Sample j, at this counter, takes the voice's own control: a pitch
@@ -201,8 +203,8 @@ private:
     {
         v.sampleCounter = fast.counter[0];
         v.glideFrequency = fast.glide[0];
-        const float f[3] = { levels[0][j], levels[1][j], levels[2][j] };
-        float a[3] = { levels[3][j], levels[4][j], levels[5][j] };
+        const float f[3] = { level[0][j], level[1][j], level[2][j] };
+        float a[3] = { level[3][j], level[4][j], level[5][j] };
         AnalogControl s;
         if (! v.analogControl (settings, paths, pitchFactor, semitones, f, a, j >= allIdleFrom, s, false))
             return false;
@@ -229,11 +231,13 @@ private:
         // low three tell the cadence), and the portamento is a chain only
         // while it glides: otherwise every sample takes the target.
         double glide[maxSpan];
-        bool due[maxSpan];
+        // The first sample of the run whose counter, once moved on, is 1
+        // after a multiple of 8: a filter refresh by the cadence, as is
+        // every eighth sample after it.
+        int firstDue = 0;
         {
             const auto counter = (uint32_t) fast.counter[0];
-            for (int j = from; j < to; ++j)
-                due[j] = ((counter + (uint32_t) (j - from) + 1u) & 7u) == 1u;
+            firstDue = from + (int) ((0u - counter) & 7u);
             fast.counter[0] = (int32_t) ((counter + (uint32_t) (to - from)) & 0x3fffffffu);
             const double target = fast.target[0];
             if (settings.portamentoTime > 0.002f)
@@ -270,13 +274,13 @@ private:
         // Shared, only the first path's gains are read.
         for (int p = 0; p < (shared ? 1 : 3); ++p)
         {
-            const float* const f = levels[p];
+            const float* const f = level[p];
             if (paths.paths[p].vcaEgMode != 1)
                 for (int j = from; j < to; ++j)
                     c.gain[p][j][0] = (0.72f * f[j] + 0.28f) * f[j];
             else
                 for (int j = from; j < to; ++j)
-                    c.gain[p][j][0] = levels[3 + p][j];
+                    c.gain[p][j][0] = level[3 + p][j];
         }
         // Element by element: the rows are arrays of one, so a range over
         // them as one flat run would name the row past the last.
@@ -286,16 +290,20 @@ private:
         c.crossMod[1][0] = paths.crossMod2;
         c.crossMod[2][0] = paths.crossMod3;
 
-        // Filter refreshes by the cadence; the cutoff in octaves.
+        // Filter refreshes by the cadence; the cutoff in octaves where a
+        // filter refreshes, and at every sample where filter FM moves it.
         for (int p = 0; p < (shared ? 1 : 3); ++p)
         {
             const bool runs = p == 0 || fast.runs[p][0];
             for (int j = from; j < to; ++j)
-            {
-                c.refreshDue[p][j][0] = due[j] && runs;
-                if (due[j] && runs)
+                c.refreshDue[p][j][0] = false;
+            if (paths.fmOn[p])
+                for (int j = from; j < to; ++j)
                     octavesAt (p, j);
-                else if (paths.fmOn[p])
+            for (int j = firstDue; runs && j < to; j += 8)
+            {
+                c.refreshDue[p][j][0] = true;
+                if (! paths.fmOn[p])
                     octavesAt (p, j);
             }
         }
@@ -304,7 +312,7 @@ private:
     void octavesAt (int p, int j) noexcept
     {
         const synthvoice::VcoPath& path = paths.paths[p];
-        float e = path.egIntensity * levels[p][j];
+        float e = path.egIntensity * level[p][j];
         const float key = fast.keyOctaves[0];
         if (path.kbdTrack == 1)
             e = e + key * 0.5f;
