@@ -34,6 +34,7 @@ const double* const sharedTable = sharedLfoTable();
  #pragma GCC target("avx2,no-fma")
  #define TYVESSA_CHORUS_SSE2 1
  #define TYVESSA_CHORUS_ISA avx2
+ #define TYVESSA_CHORUS_AVX2 1
 
  #include "dsp/core/BbdChorusRunsKernel.h"
 

@@ -469,7 +469,6 @@ void straightPositions (BbdChorus& c, const ReadRange& range, int32_t firstWrite
                         RunArrays& a) noexcept
 {
     const double* table = c.lfoTable;
-    const __m128d tableSize = _mm_set1_pd ((double) BbdChorus::lfoTableSize);
     struct Lfo
     {
         double phase, step;
@@ -480,6 +479,53 @@ void straightPositions (BbdChorus& c, const ReadRange& range, int32_t firstWrite
         const double here = table[at];
         return Lfo { phase, step, _mm_set1_pd ((double) at), _mm_set1_pd (here), _mm_set1_pd (table[nextEntry (at)] - here) };
     };
+    Lfo lfo1 = lfoOf (c.phase1, step1);
+    Lfo lfo2 = second ? lfoOf (c.phase2, step2) : lfo1;
+    const int lanesCount = roundUpToFour (count);
+#if TYVESSA_CHORUS_AVX2
+    // Four samples a step, each lane with the arithmetic of the pairs below
+    // (the cycles are the same running sums, in the same order).
+    const auto lfoQuad = [table] (Lfo& lfo, double* cycle) {
+        const double c0 = lfo.phase + lfo.step;
+        const double c1 = c0 + lfo.step;
+        const double c2 = c1 + lfo.step;
+        lfo.phase = c2 + lfo.step;
+        const __m256d cycles = _mm256_setr_pd (c0, c1, c2, lfo.phase);
+        _mm256_storeu_pd (cycle, cycles);
+        const __m256d pos = _mm256_mul_pd (cycles, _mm256_set1_pd ((double) BbdChorus::lfoTableSize));
+        if constexpr (sameEntries)
+            return _mm256_add_pd (_mm256_set_m128d (lfo.here, lfo.here),
+                                  _mm256_mul_pd (_mm256_set_m128d (lfo.rise, lfo.rise), _mm256_sub_pd (pos, _mm256_set_m128d (lfo.at, lfo.at))));
+        const __m128i at = _mm256_cvttpd_epi32 (pos);
+        const int at0 = _mm_cvtsi128_si32 (at), at1 = _mm_extract_epi32 (at, 1);
+        const int at2 = _mm_extract_epi32 (at, 2), at3 = _mm_extract_epi32 (at, 3);
+        const __m256d here = _mm256_setr_pd (table[at0], table[at1], table[at2], table[at3]);
+        const __m256d next = _mm256_setr_pd (table[nextEntry (at0)], table[nextEntry (at1)], table[nextEntry (at2)], table[nextEntry (at3)]);
+        return _mm256_add_pd (here, _mm256_mul_pd (_mm256_sub_pd (next, here), _mm256_sub_pd (pos, _mm256_cvtepi32_pd (at))));
+    };
+    {
+        const __m256d depth = _mm256_set1_pd (c.depth), depth2 = _mm256_set1_pd (c.depth2);
+        const __m256d centre = _mm256_set1_pd (BbdChorus::centreDelayMs), scale = _mm256_set1_pd (range.msToSamples);
+        __m256d w = _mm256_setr_pd ((double) firstWrite, (double) (firstWrite + 1), (double) (firstWrite + 2), (double) (firstWrite + 3));
+        const __m256d four = _mm256_set1_pd (4.0);
+        for (int k = 0; k < lanesCount; k += 4)
+        {
+            __m256d offset = _mm256_mul_pd (depth, lfoQuad (lfo1, a.cycle1 + k));
+            if constexpr (second)
+                offset = _mm256_add_pd (_mm256_mul_pd (depth2, lfoQuad (lfo2, a.cycle2 + k)), offset);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const __m256d delay = _mm256_mul_pd (ch == 0 ? _mm256_add_pd (centre, offset) : _mm256_sub_pd (centre, offset), scale);
+                const __m256d pos = _mm256_sub_pd (w, delay);
+                const __m128i at = _mm256_cvttpd_epi32 (pos);
+                _mm_storeu_si128 ((__m128i*) (a.readAt[ch] + k), at);
+                _mm_storeu_ps (a.fraction[ch] + k, _mm256_cvtpd_ps (_mm256_sub_pd (pos, _mm256_cvtepi32_pd (at))));
+            }
+            w = _mm256_add_pd (w, four);
+        }
+    }
+#else
+    const __m128d tableSize = _mm_set1_pd ((double) BbdChorus::lfoTableSize);
     // The LFO's value at its next two samples, their cycles kept.
     const auto lfoPair = [table, tableSize] (Lfo& lfo, double* cycle) {
         const double first = lfo.phase + lfo.step;
@@ -495,13 +541,10 @@ void straightPositions (BbdChorus& c, const ReadRange& range, int32_t firstWrite
         const __m128d next = _mm_setr_pd (table[nextEntry (at0)], table[nextEntry (at1)]);
         return _mm_add_pd (here, _mm_mul_pd (_mm_sub_pd (next, here), _mm_sub_pd (pos, _mm_cvtepi32_pd (at))));
     };
-    Lfo lfo1 = lfoOf (c.phase1, step1);
-    Lfo lfo2 = second ? lfoOf (c.phase2, step2) : lfo1;
     const __m128d depth = _mm_set1_pd (c.depth), depth2 = _mm_set1_pd (c.depth2);
     const __m128d centre = _mm_set1_pd (BbdChorus::centreDelayMs), scale = _mm_set1_pd (range.msToSamples);
     __m128d w = _mm_setr_pd ((double) firstWrite, (double) (firstWrite + 1));
     const __m128d two = _mm_set1_pd (2.0);
-    const int lanesCount = roundUpToFour (count);
     for (int k = 0; k < lanesCount; k += 2)
     {
         __m128d offset = _mm_mul_pd (depth, lfoPair (lfo1, a.cycle1 + k));
@@ -517,6 +560,7 @@ void straightPositions (BbdChorus& c, const ReadRange& range, int32_t firstWrite
         }
         w = _mm_add_pd (w, two);
     }
+#endif
 
     c.phase1 = a.cycle1[count - 1];
     if constexpr (second)
