@@ -764,10 +764,73 @@ inline __m128 curveFour (const float* line, int length, const int32_t* at, const
     return curveLanes (a, b, c, d, _mm_loadu_ps (fraction));
 }
 
+#if TYVESSA_CHORUS_AVX2
+// The four line samples around each of four reads, one register per
+// neighbour (curveFour's loads, without the curve).
+template <bool interior>
+inline void neighboursFour (const float* line, int length, const int32_t* at, __m128 (&v)[4]) noexcept
+{
+    if constexpr (interior)
+    {
+        const __m128i apart = _mm_sub_epi32 (_mm_loadu_si128 ((const __m128i*) at), _mm_set1_epi32 (at[0]));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (apart, _mm_setr_epi32 (0, 1, 2, 3))) == 0xffff)
+        {
+            const float* p = line + at[0];
+            v[0] = _mm_loadu_ps (p - 1);
+            v[1] = _mm_loadu_ps (p);
+            v[2] = _mm_loadu_ps (p + 1);
+            v[3] = _mm_loadu_ps (p + 2);
+            return;
+        }
+    }
+    v[0] = readFour<interior> (line, length, at[0]);
+    v[1] = readFour<interior> (line, length, at[1]);
+    v[2] = readFour<interior> (line, length, at[2]);
+    v[3] = readFour<interior> (line, length, at[3]);
+    _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
+}
+
+inline __m256 finiteMask8 (__m256 v) noexcept
+{
+    return _mm256_cmp_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), v), _mm256_set1_ps (FLT_MAX), _CMP_LE_OS);
+}
+
+// curveLanes over both lines' four samples at once (the left line's in the
+// low half): every lane does exactly the same arithmetic.
+inline __m256 curveLanes8 (__m256 a, __m256 b, __m256 c, __m256 d, __m256 t) noexcept
+{
+    const __m256 half = _mm256_set1_ps (0.5f);
+    const __m256 c1 = _mm256_mul_ps (half, _mm256_sub_ps (c, a));
+    const __m256 c2 = _mm256_sub_ps (
+        _mm256_add_ps (_mm256_sub_ps (a, _mm256_mul_ps (_mm256_set1_ps (2.5f), b)), _mm256_mul_ps (_mm256_set1_ps (2.0f), c)),
+        _mm256_mul_ps (half, d));
+    const __m256 c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (1.5f), _mm256_sub_ps (b, c)), _mm256_mul_ps (half, _mm256_sub_ps (d, a)));
+    const __m256 read = _mm256_add_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (c3, t), c2), t), c1), t), b);
+    const __m256 x = _mm256_mul_ps (_mm256_set1_ps (1.08f), _mm256_and_ps (finiteMask8 (read), read));
+    const __m256 x2 = _mm256_mul_ps (x, x);
+    const __m256 c27 = _mm256_set1_ps (27.0f);
+    return _mm256_div_ps (_mm256_mul_ps (x, _mm256_add_ps (c27, x2)), _mm256_add_ps (c27, _mm256_mul_ps (_mm256_set1_ps (9.0f), x2)));
+}
+#endif
+
 template <bool interior>
 void curveLanesRun (const BbdChorus& c, int count, RunArrays& a) noexcept
 {
     const int length = c.lineLength;
+#if TYVESSA_CHORUS_AVX2
+    for (int k = 0; k < count; k += 4)
+    {
+        __m128 l[4], r[4];
+        neighboursFour<interior> (c.lineL.data(), length, a.readAt[0] + k, l);
+        neighboursFour<interior> (c.lineR.data(), length, a.readAt[1] + k, r);
+        const __m256 curves = curveLanes8 (_mm256_set_m128 (r[0], l[0]), _mm256_set_m128 (r[1], l[1]), _mm256_set_m128 (r[2], l[2]),
+                                           _mm256_set_m128 (r[3], l[3]),
+                                           _mm256_set_m128 (_mm_loadu_ps (a.fraction[1] + k), _mm_loadu_ps (a.fraction[0] + k)));
+        const __m128 left = _mm256_castps256_ps128 (curves), right = _mm256_extractf128_ps (curves, 1);
+        _mm_storeu_ps (a.curved + 2 * k, _mm_unpacklo_ps (left, right));
+        _mm_storeu_ps (a.curved + 2 * k + 4, _mm_unpackhi_ps (left, right));
+    }
+#else
     for (int k = 0; k < count; k += 4)
     {
         const __m128 left = curveFour<interior> (c.lineL.data(), length, a.readAt[0] + k, a.fraction[0] + k);
@@ -775,6 +838,7 @@ void curveLanesRun (const BbdChorus& c, int count, RunArrays& a) noexcept
         _mm_storeu_ps (a.curved + 2 * k, _mm_unpacklo_ps (left, right));
         _mm_storeu_ps (a.curved + 2 * k + 4, _mm_unpackhi_ps (left, right));
     }
+#endif
 }
 #endif
 
