@@ -332,6 +332,13 @@ inline __m128 finiteMask (__m128 v) noexcept
 }
 #endif
 
+#if TYVESSA_CHORUS_AVX2
+inline __m256 finiteMask8 (__m256 v) noexcept
+{
+    return _mm256_cmp_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), v), _mm256_set1_ps (FLT_MAX), _CMP_LE_OS);
+}
+#endif
+
 // The line positions a run's reads need.
 struct ReadRange
 {
@@ -673,7 +680,24 @@ int32_t enterRun (BbdChorus& c, float* inL, float* inR, int n, int32_t firstWrit
     float* intoL = fits ? c.lineL.data() + firstWrite : bufferL;
     float* intoR = fits ? c.lineR.data() + firstWrite : bufferR;
     int k = 0;
-#if TYVESSA_CHORUS_SSE2
+#if TYVESSA_CHORUS_AVX2
+    // Both channels of four samples in one register, the left in the low
+    // half: the mono sum takes each channel with the other's half, and the
+    // sum is the same either way round.
+    const __m256 half = _mm256_set1_ps (0.5f), quarter = _mm256_set1_ps (0.25f), kept = _mm256_set1_ps (0.75f);
+    for (; k + 4 <= n; k += 4)
+    {
+        __m256 lr = _mm256_set_m128 (_mm_loadu_ps (inR + k), _mm_loadu_ps (inL + k));
+        lr = _mm256_and_ps (finiteMask8 (lr), lr);
+        _mm_storeu_ps (inL + k, _mm256_castps256_ps128 (lr));
+        _mm_storeu_ps (inR + k, _mm256_extractf128_ps (lr, 1));
+        const __m256 mono = _mm256_mul_ps (_mm256_mul_ps (_mm256_add_ps (lr, _mm256_permute2f128_ps (lr, lr, 1)), half), quarter);
+        const __m256 into = _mm256_add_ps (_mm256_mul_ps (kept, lr), mono);
+        const __m256 entries = _mm256_and_ps (finiteMask8 (into), into);
+        _mm_storeu_ps (intoL + k, _mm256_castps256_ps128 (entries));
+        _mm_storeu_ps (intoR + k, _mm256_extractf128_ps (entries, 1));
+    }
+#elif TYVESSA_CHORUS_SSE2
     const __m128 half = _mm_set1_ps (0.5f), quarter = _mm_set1_ps (0.25f), kept = _mm_set1_ps (0.75f);
     for (; k + 4 <= n; k += 4)
     {
@@ -788,11 +812,6 @@ inline void neighboursFour (const float* line, int length, const int32_t* at, __
     v[2] = readFour<interior> (line, length, at[2]);
     v[3] = readFour<interior> (line, length, at[3]);
     _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
-}
-
-inline __m256 finiteMask8 (__m256 v) noexcept
-{
-    return _mm256_cmp_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), v), _mm256_set1_ps (FLT_MAX), _CMP_LE_OS);
 }
 
 // curveLanes over both lines' four samples at once (the left line's in the
@@ -981,7 +1000,27 @@ void filterRun (BbdChorus& c, int count, RunArrays& a) noexcept
 void mixRun (const RunArrays& a, float* inL, float* inR, int count) noexcept
 {
     int k = 0;
-#if TYVESSA_CHORUS_SSE2
+#if TYVESSA_CHORUS_AVX2
+    // Both channels of four samples in one register, the left in the low
+    // half. Read once: the stores to the samples could otherwise be taken to
+    // change them.
+    const bool sweepResting = a.sweepResting, wetResting = a.wetResting;
+    const __m256 wetShare = _mm256_set1_ps (0.85f), one = _mm256_set1_ps (1.0f);
+    const __m256 restingGain = _mm256_set1_ps (a.restingGain), restingWet = _mm256_set1_ps (a.restingWet);
+    const __m256i leftsThenRights = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m256 w = _mm256_permutevar8x32_ps (_mm256_loadu_ps (a.wetSignal + 2 * k), leftsThenRights);
+        const __m256 gain = sweepResting ? restingGain : _mm256_broadcast_ps ((const __m128*) (a.gains + k));
+        const __m256 wet = wetResting ? restingWet : _mm256_broadcast_ps ((const __m128*) (a.wets + k));
+        const __m256 dry = _mm256_set_m128 (_mm_loadu_ps (inR + k), _mm_loadu_ps (inL + k));
+        const __m256 out = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (wetShare, w), dry), gain), wet),
+                                          _mm256_mul_ps (_mm256_sub_ps (one, wet), dry));
+        const __m256 kept = _mm256_and_ps (finiteMask8 (out), out);
+        _mm_storeu_ps (inL + k, _mm256_castps256_ps128 (kept));
+        _mm_storeu_ps (inR + k, _mm256_extractf128_ps (kept, 1));
+    }
+#elif TYVESSA_CHORUS_SSE2
     // Read once: the stores to the samples could otherwise be taken to
     // change them.
     const bool sweepResting = a.sweepResting, wetResting = a.wetResting;
