@@ -38,25 +38,11 @@ void runBlock (BbdChorus& c, float* left, float* right, int numSamples, int mode
 
 void BbdChorus::processBlock (float* left, float* right, int numSamples, int mode) noexcept
 {
-    if (left == nullptr || right == nullptr || numSamples <= 0)
-        return;
-
-    const bool prepared = lineLength >= 4 && (int32_t) lineL.size() >= lineLength && (int32_t) lineR.size() >= lineLength;
-    if (! prepared)
-    {
-        for (int k = 0; k < numSamples; ++k)
-            process (left[k], right[k], mode);
-        return;
-    }
-
 #if TYVESSA_HAS_AVX2_KERNELS
-    // The same operations in the same order, in three-operand form: the
-    // AVX2 build leaves out the register copies the two-operand one needs.
+    // The same operations in the same order, in three-operand form and with
+    // both channels in one register where they go side by side.
     if (lanes::kernelsInUse() != lanes::Kernels::baseline)
-    {
-        bbdchorus::avx2::runBlock (*this, left, right, numSamples, mode);
-        return;
-    }
+        return bbdchorus::avx2::runBlock (*this, left, right, numSamples, mode);
 #endif
     bbdchorus::baseline::runBlock (*this, left, right, numSamples, mode);
 }

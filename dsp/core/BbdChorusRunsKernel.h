@@ -1054,10 +1054,21 @@ void mixRun (const RunArrays& a, float* inL, float* inR, int count) noexcept
 }
 } // namespace
 
-// A prepared chorus's numSamples (> 0) stereo samples in place, a run at a
-// time, in stages.
+// BbdChorus::processBlock's work: a run at a time, in stages, once the
+// chorus is prepared.
 void runBlock (BbdChorus& c, float* left, float* right, int numSamples, int mode) noexcept
 {
+    if (left == nullptr || right == nullptr || numSamples <= 0)
+        return;
+
+    const bool prepared = c.lineLength >= 4 && (int32_t) c.lineL.size() >= c.lineLength && (int32_t) c.lineR.size() >= c.lineLength;
+    if (! prepared)
+    {
+        for (int k = 0; k < numSamples; ++k)
+            c.process (left[k], right[k], mode);
+        return;
+    }
+
     const ModeTargets& target = modeTargets[std::clamp (mode, 0, 3)];
     const float wetTarget = mode > 0 ? 1.0f : 0.0f;
     RunArrays a;
