@@ -814,6 +814,14 @@ inline void neighboursFour (const float* line, int length, const int32_t* at, __
     _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
 }
 
+// Whether each line's four reads fall on four line samples in a row.
+inline bool bothInRow (const int32_t* atL, const int32_t* atR) noexcept
+{
+    const __m256i at = _mm256_set_m128i (_mm_loadu_si128 ((const __m128i*) atR), _mm_loadu_si128 ((const __m128i*) atL));
+    const __m256i apart = _mm256_sub_epi32 (at, _mm256_set_m128i (_mm_set1_epi32 (atR[0]), _mm_set1_epi32 (atL[0])));
+    return _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (apart, _mm256_setr_epi32 (0, 1, 2, 3, 0, 1, 2, 3))) == -1;
+}
+
 // curveLanes over both lines' four samples at once (the left line's in the
 // low half): every lane does exactly the same arithmetic.
 inline __m256 curveLanes8 (__m256 a, __m256 b, __m256 c, __m256 d, __m256 t) noexcept
@@ -837,14 +845,27 @@ void curveLanesRun (const BbdChorus& c, int count, RunArrays& a) noexcept
 {
     const int length = c.lineLength;
 #if TYVESSA_CHORUS_AVX2
+    const float *lineL = c.lineL.data(), *lineR = c.lineR.data();
     for (int k = 0; k < count; k += 4)
     {
-        __m128 l[4], r[4];
-        neighboursFour<interior> (c.lineL.data(), length, a.readAt[0] + k, l);
-        neighboursFour<interior> (c.lineR.data(), length, a.readAt[1] + k, r);
-        const __m256 curves = curveLanes8 (_mm256_set_m128 (r[0], l[0]), _mm256_set_m128 (r[1], l[1]), _mm256_set_m128 (r[2], l[2]),
-                                           _mm256_set_m128 (r[3], l[3]),
-                                           _mm256_set_m128 (_mm_loadu_ps (a.fraction[1] + k), _mm_loadu_ps (a.fraction[0] + k)));
+        const __m256 fractions = _mm256_set_m128 (_mm_loadu_ps (a.fraction[1] + k), _mm_loadu_ps (a.fraction[0] + k));
+        const int32_t atL = a.readAt[0][k], atR = a.readAt[1][k];
+        __m256 curves;
+        if (interior && bothInRow (a.readAt[0] + k, a.readAt[1] + k))
+        {
+            // Each neighbour of both lines' reads in one load per line.
+            const float *pL = lineL + atL, *pR = lineR + atR;
+            curves = curveLanes8 (_mm256_loadu2_m128 (pR - 1, pL - 1), _mm256_loadu2_m128 (pR, pL), _mm256_loadu2_m128 (pR + 1, pL + 1),
+                                  _mm256_loadu2_m128 (pR + 2, pL + 2), fractions);
+        }
+        else
+        {
+            __m128 l[4], r[4];
+            neighboursFour<interior> (lineL, length, a.readAt[0] + k, l);
+            neighboursFour<interior> (lineR, length, a.readAt[1] + k, r);
+            curves = curveLanes8 (_mm256_set_m128 (r[0], l[0]), _mm256_set_m128 (r[1], l[1]), _mm256_set_m128 (r[2], l[2]),
+                                  _mm256_set_m128 (r[3], l[3]), fractions);
+        }
         const __m128 left = _mm256_castps256_ps128 (curves), right = _mm256_extractf128_ps (curves, 1);
         _mm_storeu_ps (a.curved + 2 * k, _mm_unpacklo_ps (left, right));
         _mm_storeu_ps (a.curved + 2 * k + 4, _mm_unpackhi_ps (left, right));
