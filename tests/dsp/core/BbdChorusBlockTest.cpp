@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/KernelSets.h"
 #include "dsp/core/BbdChorus.h"
 #include "support/AllocationCounter.h"
 
@@ -9,13 +10,15 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
 {
 // processBlock must give, bit for bit, what process() gives sample by sample:
 // the same chorus fed the same stereo signal both ways, in blocks of varying
-// lengths, across mode changes, fades, bad samples and odd sweeps.
+// lengths, across mode changes, fades, bad samples and odd sweeps, on every
+// build of the runs that the kernels in use can pick.
 struct BlockCase
 {
     std::string name;
@@ -59,13 +62,17 @@ bool sameBits (float a, float b)
     return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
-class BbdChorusBlock : public ::testing::TestWithParam<BlockCase>
+class BbdChorusBlock : public ::testing::TestWithParam<std::tuple<tyvtest::KernelSet, BlockCase>>
 {
 };
 
 TEST_P (BbdChorusBlock, GivesTheSamplesOfProcessBitForBit)
 {
-    const BlockCase& c = GetParam();
+    const tyvtest::KernelSet& kernels = std::get<0> (GetParam());
+    const BlockCase& c = std::get<1> (GetParam());
+    if (! lanes::kernelsAvailable (kernels.kernels))
+        GTEST_SKIP() << kernels.name << " kernels are not available on this processor";
+    const tyvtest::KernelsUpTo upTo (kernels.kernels);
     BbdChorus bySample, byBlock;
     if (c.rate > 0.0)
     {
@@ -125,7 +132,7 @@ TEST_P (BbdChorusBlock, GivesTheSamplesOfProcessBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, BbdChorusBlock,
-    ::testing::Values (
+    ::testing::Combine (::testing::ValuesIn (tyvtest::kernelSets), ::testing::Values (
         BlockCase { "ModeI_48k_256", 48000.0, 1, 1, 0, { 256 }, false, 0.0 },
         BlockCase { "ModeII_44k_128", 44100.0, 2, 2, 0, { 128 }, false, 0.0 },
         BlockCase { "ModeIandII_96k_OddBlocks", 96000.0, 3, 3, 0, { 1, 7, 64, 65, 200, 3 }, false, 0.0 },
@@ -146,8 +153,10 @@ INSTANTIATE_TEST_SUITE_P (
         // A depth written from outside while the sweep rests: the run after it
         // must find the sweep gliding again, and later at rest once more.
         BlockCase { "DepthWrittenAtRest_48k_Spans", 48000.0, 1, 1, 0, { 16 }, false, 0.0, 60000, 30007, 2.0 },
-        BlockCase { "DepthWrittenAtRest_44k_ModeIandII", 44100.0, 3, 3, 0, { 16, 5 }, false, 0.0, 60000, 30000, 1.2 }),
-    [] (const ::testing::TestParamInfo<BlockCase>& c) { return c.param.name; });
+        BlockCase { "DepthWrittenAtRest_44k_ModeIandII", 44100.0, 3, 3, 0, { 16, 5 }, false, 0.0, 60000, 30000, 1.2 })),
+    [] (const ::testing::TestParamInfo<std::tuple<tyvtest::KernelSet, BlockCase>>& c) {
+        return std::get<1> (c.param).name + "_" + std::get<0> (c.param).name;
+    });
 
 TEST (BbdChorusBlockRun, AllocatesNothing)
 {
