@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -84,47 +85,50 @@ public:
     explicit ParameterReadMemo (const ParameterCache& source) noexcept : cache (source) {}
 
     // The first read of a block starts over from the first place.
-    void rewind() noexcept { next = 0; }
+    void rewind() noexcept
+    {
+        noteUsed();
+        next = 0;
+    }
 
     // Where the next read goes; reading again from an earlier place repeats
     // the reads made since.
     int position() const noexcept { return next; }
-    void rewindTo (int place) noexcept { next = place < 0 ? 0 : (place < next ? place : next); }
+    void rewindTo (int place) noexcept
+    {
+        noteUsed();
+        next = place < 0 ? 0 : (place < next ? place : next);
+    }
 
     void hold (bool on) noexcept { holding = on; }
     bool isHolding() const noexcept { return holding; }
 
     // The values read since the last keep (or, where a place was not read
     // since, the value it read before) become the ones a hold gives.
+    // Nearly every block keeps: the places' fields lie in arrays of their
+    // own, so that a keep is two block copies.
     void keep() noexcept
     {
-        for (int i = 0; i < used; ++i)
-        {
-            auto& entry = entries[(size_t) i];
-            entry.keptKey = entry.key;
-            entry.kept = entry.latest;
-        }
+        noteUsed();
+        std::copy (keys.begin(), keys.begin() + used, keptKeys.begin());
+        std::copy (latest.begin(), latest.begin() + used, kept.begin());
     }
 
     // Nothing is kept any more: until the next keep, a hold reads the cells.
-    void forgetKept() noexcept
-    {
-        for (auto& entry : entries)
-            entry.keptKey = nullptr;
-    }
+    void forgetKept() noexcept { keptKeys.fill (nullptr); }
 
     // The same as ParameterCache::find (the value is neither read nor kept).
     std::atomic<float>* find (const char* id) noexcept
     {
         if (next >= capacity)
             return cache.find (id);
-        auto& entry = place();
-        if (entry.key != id)
+        const int at = next++;
+        if (keys[(size_t) at] != id)
         {
-            entry.key = id;
-            entry.cell = cache.find (id);
+            keys[(size_t) at] = id;
+            cells[(size_t) at] = cache.find (id);
         }
-        return const_cast<std::atomic<float>*> (entry.cell);
+        return const_cast<std::atomic<float>*> (cells[(size_t) at]);
     }
 
     // The parameter's value, or false (leaving value as it was) when it is
@@ -149,21 +153,9 @@ public:
     }
 
 private:
-    struct Entry
-    {
-        const void* key = nullptr;
-        const std::atomic<float>* cell = nullptr;
-        float latest = 0.0f;           // what the place read last (NaN: nothing usable)
-        const void* keptKey = nullptr; // the key whose value was kept here
-        float kept = 0.0f;
-    };
-
-    Entry& place() noexcept
-    {
-        auto& entry = entries[(size_t) next++];
-        used = next > used ? next : used;
-        return entry;
-    }
+    // The places read so far reach as far as next ever has; next moves back
+    // only in a rewind, so it is noted there and before a keep copies them.
+    void noteUsed() noexcept { used = next > used ? next : used; }
 
     template <typename Resolve>
     bool take (const void* key, Resolve&& resolve, float& value) noexcept
@@ -176,18 +168,18 @@ private:
         }
         else
         {
-            auto& entry = place();
-            if (entry.key != key)
+            const auto at = (size_t) next++;
+            if (keys[at] != key)
             {
-                entry.key = key;
-                entry.cell = resolve();
+                keys[at] = key;
+                cells[at] = resolve();
             }
 
-            if (holding && key != nullptr && entry.keptKey == key)
-                v = entry.kept;
+            if (holding && key != nullptr && keptKeys[at] == key)
+                v = kept[at];
             else
-                v = entry.cell != nullptr ? entry.cell->load (std::memory_order_relaxed) : nothing();
-            entry.latest = v;
+                v = cells[at] != nullptr ? cells[at]->load (std::memory_order_relaxed) : nothing();
+            latest[at] = v;
         }
 
         if (! (v == v))
@@ -199,7 +191,13 @@ private:
     static float nothing() noexcept { return std::numeric_limits<float>::quiet_NaN(); }
 
     const ParameterCache& cache;
-    std::array<Entry, capacity> entries {};
+    // Each place's key and cell, what it read last (NaN: nothing usable),
+    // and the key whose value was kept there with that value.
+    std::array<const void*, capacity> keys {};
+    std::array<const std::atomic<float>*, capacity> cells {};
+    std::array<float, capacity> latest {};
+    std::array<const void*, capacity> keptKeys {};
+    std::array<float, capacity> kept {};
     int next = 0;
     int used = 0; // places read since construction
     bool holding = false;

@@ -530,8 +530,13 @@ void TyvAudioProcessor::renderInstrument (float* left, float* right, int numSamp
                 stepSmoothers (k, k - i);
             // A phase that rises (the step is not negative) and ends the
             // span below 1 stayed below 1 at every sample: no sample wraps.
+            // Four steps a round, added one after another as before: the
+            // loop's own count and branch cost more than the additions.
             double phase = joystickPhase;
-            for (int k = i; k < end; ++k)
+            int at = i;
+            for (; at + 4 <= end; at += 4)
+                phase = phase + joystickStep + joystickStep + joystickStep + joystickStep;
+            for (; at < end; ++at)
                 phase += joystickStep;
             if (joystickStep >= 0.0 && phase < 1.0)
                 joystickPhase = phase;

@@ -244,12 +244,31 @@ void RmsCompressorModule::processFrames (float* left, float* right, int numFrame
         float powers[stretchFrames], decibels[stretchFrames];
         for (int i = n; i < ((n + 3) & ~3); ++i)
             powers[i] = 0.0f;
+        // Each frame's mean square hears the frame alone: four at a time
+        // first, then only the follower is a recursion, in a local (the
+        // samples' pointers might alias the member, which would cost it a
+        // store and a load every frame).
+        float squares[stretchFrames];
+        {
+            using namespace lanes;
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                const F4 x = load (l + i), y = load (r + i);
+                store ((x * x + y * y) / splat (2.0f), squares + i);
+            }
+            for (; i < n; ++i)
+                squares[i] = (l[i] * l[i] + r[i] * r[i]) / 2.0f;
+        }
+        float followed = power;
+        const float follow = powerCoeff;
         for (int i = 0; i < n; ++i)
         {
-            power += ((l[i] * l[i] + r[i] * r[i]) / 2.0f - power) * powerCoeff;
-            flushNonFinite (power);
-            powers[i] = power;
+            followed += (squares[i] - followed) * follow;
+            flushNonFinite (followed);
+            powers[i] = followed;
         }
+        power = followed;
         // Most of the time the level sits under the knee, where the
         // reduction is none and the logarithm would only confirm it.
         const bool anyLoud = anyNotQuiet (powers, n, quietBelow);

@@ -226,3 +226,27 @@ TEST_F (ParameterCacheTest, AHoldGivesTheKeptValuesAndEveryOtherPlaceReadsItsCel
     memo.forgetKept();
     EXPECT_EQ (readBlock(), std::make_tuple (8.0f, 9.0f, 0.5f));
 }
+
+// A keep covers every place ever read, including one that the block read only
+// before going back to an earlier place.
+TEST_F (ParameterCacheTest, AKeepCoversPlacesReadBeforeARewindToAnEarlierOne)
+{
+    static const char* const volume = "TOTAL_VOLUME";
+    static const char* const cutoff = "SYNTH_VCF_CUTOFF";
+    ParameterReadMemo memo (cache());
+
+    setParameter ("TOTAL_VOLUME", 3.0f);
+    setParameter ("SYNTH_VCF_CUTOFF", 4.0f);
+    memo.rewind();
+    memo.read (volume, -1.0f);
+    memo.read (cutoff, -1.0f);
+    memo.rewindTo (1);
+    memo.keep();
+
+    setParameter ("TOTAL_VOLUME", 8.0f);
+    setParameter ("SYNTH_VCF_CUTOFF", 9.0f);
+    memo.hold (true);
+    memo.rewind();
+    EXPECT_EQ (memo.read (volume, -1.0f), 3.0f);
+    EXPECT_EQ (memo.read (cutoff, -1.0f), 4.0f) << "the place past the rewind is kept too";
+}
