@@ -717,6 +717,18 @@ private:
         o.phaseIncrement = f / o.sampleRate;
     }
 
+    // The drift stages' poles and gains, each in a row of its own.
+    struct DriftRows
+    {
+        float pole[6], gain[6];
+    };
+    static constexpr DriftRows drift {
+        { Oscillator::driftPoles[0][0], Oscillator::driftPoles[1][0], Oscillator::driftPoles[2][0],
+          Oscillator::driftPoles[3][0], Oscillator::driftPoles[4][0], Oscillator::driftPoles[5][0] },
+        { Oscillator::driftPoles[0][1], Oscillator::driftPoles[1][1], Oscillator::driftPoles[2][1],
+          Oscillator::driftPoles[3][1], Oscillator::driftPoles[4][1], Oscillator::driftPoles[5][1] },
+    };
+
     // The slow drift's next value, due every driftInterval samples.
     static float nextDrift (Oscillator& o) noexcept
     {
@@ -726,13 +738,19 @@ private:
         seed ^= seed >> 5;
         o.driftSeed = seed;
         const float w = (float) ((double) (int32_t) seed * (1.0 / 2147483648.0));
+        // The six stages four at a time, as stages 0 to 3 and 2 to 5 (the
+        // middle two worked twice, alike), both read before either is
+        // stored; then their sum in stage order, as ever.
+        using namespace lanes;
+        float* const filters = o.driftFilters;
+        const F4 noise = splat (w);
+        const F4 low = load (filters) * load (drift.pole) + noise * load (drift.gain);
+        const F4 high = load (filters + 2) * load (drift.pole + 2) + noise * load (drift.gain + 2);
+        store (low, filters);
+        store (high, filters + 2);
         float sum = 0.0f;
         for (int k = 0; k < 6; ++k)
-        {
-            const float f = o.driftFilters[k] * Oscillator::driftPoles[k][0] + w * Oscillator::driftPoles[k][1];
-            o.driftFilters[k] = f;
-            sum = sum + f;
-        }
+            sum = sum + filters[k];
         o.driftValue = sum * 0.22f * (o.driftDepth * 0.00065f);
         return o.driftValue;
     }
