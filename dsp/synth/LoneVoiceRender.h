@@ -414,24 +414,26 @@ private:
         using namespace lanes;
         const VT zero = L::splat (0.0f), share = L::splat (0.95f);
         // A resting oscillator's row as a row of zeros (constant, no guard).
+        // Into the shared filter a switched-off VCO2 or VCO3 adds 0 as
+        // well: share times a row of zeros is that same 0, so the loop
+        // tests no switch.
         static const float none[room] {};
-        const float* const row[3] = { settings.vco1On && runs[0] ? out[0] : none, runs[1] ? out[1] : none,
-                                      runs[2] ? out[2] : none };
-        for (int s = 0; s < subSamples; s += T)
-        {
-            const VT first = zero + L::load (row[0] + s);
-            const VT l = L::load (row[1] + s), m = L::load (row[2] + s);
-            if (shared)
+        const float* const row[3] = { settings.vco1On && runs[0] ? out[0] : none,
+                                      runs[1] && (settings.vco2On || ! shared) ? out[1] : none,
+                                      runs[2] && (settings.vco3On || ! shared) ? out[2] : none };
+        if (shared)
+            for (int s = 0; s < subSamples; s += T)
             {
-                L::store (first + (settings.vco2On ? share * l : zero) + (settings.vco3On ? share * m : zero), &input[0][s][0]);
+                const VT first = zero + L::load (row[0] + s);
+                L::store (first + share * L::load (row[1] + s) + share * L::load (row[2] + s), &input[0][s][0]);
             }
-            else
+        else
+            for (int s = 0; s < subSamples; s += T)
             {
-                L::store (first, &input[0][s][0]);
-                L::store (share * l, &input[1][s][0]);
-                L::store (share * m, &input[2][s][0]);
+                L::store (zero + L::load (row[0] + s), &input[0][s][0]);
+                L::store (share * L::load (row[1] + s), &input[1][s][0]);
+                L::store (share * L::load (row[2] + s), &input[2][s][0]);
             }
-        }
     }
 
     // One oscillator's phase chain over the span: each sub-sample's
