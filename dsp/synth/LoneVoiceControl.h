@@ -229,8 +229,10 @@ private:
     {
         // The sample counter moves on by one a sample (in 30 bits, whose
         // low three tell the cadence), and the portamento is a chain only
-        // while it glides: otherwise every sample takes the target.
-        double glide[maxSpan];
+        // while it glides: otherwise every sample takes the target. Each
+        // sample's pitch before the oscillators' ratios, once for all three.
+        double pitch[maxSpan];
+        const double bend = fast.bend[0];
         // The first sample of the run whose counter, once moved on, is 1
         // after a multiple of 8: a filter refresh by the cadence, as is
         // every eighth sample after it.
@@ -248,23 +250,19 @@ private:
                 {
                     g = g > 0.0 ? g : target;
                     g = g + (target - g) * coefficient;
-                    glide[j] = g;
+                    pitch[j] = (double) pitchFactor[j] * g * bend;
                 }
                 fast.glide[0] = g;
             }
             else
             {
-                std::fill (glide + from, glide + to, target);
+                for (int j = from; j < to; ++j)
+                    pitch[j] = (double) pitchFactor[j] * target * bend;
                 fast.glide[0] = target;
             }
         }
 
         // Everything else, across the run.
-        // The pitch before each oscillator's ratio, once for all three.
-        double pitch[maxSpan];
-        const double bend = fast.bend[0];
-        for (int j = from; j < to; ++j)
-            pitch[j] = (double) pitchFactor[j] * glide[j] * bend;
         for (int p = 0; p < 3; ++p)
         {
             const double ratio = fast.ratio[p][0];
