@@ -73,6 +73,12 @@ struct BbdChorus
     // reads, the overload curve and the filters go over the run as a whole.
     void processBlock (float* left, float* right, int numSamples, int mode) noexcept;
 
+    // Whether processBlock may run its AVX2 build (where the processor has
+    // AVX2; both builds give the same samples, bit for bit): on unless
+    // switched off, so that tests can hear the baseline build on any machine.
+    static void allowWideRuns (bool allowed) noexcept;
+    static bool wideRunsInUse() noexcept;
+
     // The line read delaySamples behind the sample written this call.
     float readDelay (const std::vector<float>& line, double delaySamples) const noexcept;
 

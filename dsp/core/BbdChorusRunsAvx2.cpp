@@ -7,7 +7,6 @@
 
 #include "dsp/core/CubicRead.h"
 #include "dsp/core/SectionHelpers.h"
-#include "dsp/lanes/KernelChoice.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -15,7 +14,7 @@
 #include <cstring>
 #include <utility>
 
-#if TYVESSA_HAS_AVX2_KERNELS
+#if BBD_CHORUS_AVX2_RUNS
 
  #include <immintrin.h>
 

@@ -7,6 +7,13 @@
 #include <cmath>
 #include <cstdint>
 
+// GCC builds the chorus's runs once more for AVX2, with a target pragma.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__)
+ #define BBD_CHORUS_AVX2_RUNS 1
+#else
+ #define BBD_CHORUS_AVX2_RUNS 0
+#endif
+
 // The chorus's steps that the sample-by-sample path and the run path share.
 namespace bbdchorus
 {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dsp/KernelSets.h"
 #include "dsp/core/BbdChorus.h"
 #include "support/AllocationCounter.h"
 
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -17,8 +17,9 @@ namespace
 {
 // processBlock must give, bit for bit, what process() gives sample by sample:
 // the same chorus fed the same stereo signal both ways, in blocks of varying
-// lengths, across mode changes, fades, bad samples and odd sweeps, on every
-// build of the runs that the kernels in use can pick.
+// lengths, across mode changes, fades, bad samples and odd sweeps, on each
+// build of the runs (the baseline one, and the AVX2 one where the processor
+// has it).
 struct BlockCase
 {
     std::string name;
@@ -62,17 +63,37 @@ bool sameBits (float a, float b)
     return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
-class BbdChorusBlock : public ::testing::TestWithParam<std::tuple<tyvtest::KernelSet, BlockCase>>
+struct RunsBuild
+{
+    bool wide;
+    const char* name;
+};
+
+const RunsBuild runsBuilds[] = { { false, "baseline" }, { true, "avx2" } };
+
+void PrintTo (const RunsBuild& b, std::ostream* os)
+{
+    *os << b.name;
+}
+
+// Lets the chorus run its AVX2 build, or not, while it lives.
+struct WideRuns
+{
+    explicit WideRuns (bool allowed) { BbdChorus::allowWideRuns (allowed); }
+    ~WideRuns() { BbdChorus::allowWideRuns (true); }
+};
+
+class BbdChorusBlock : public ::testing::TestWithParam<std::tuple<RunsBuild, BlockCase>>
 {
 };
 
 TEST_P (BbdChorusBlock, GivesTheSamplesOfProcessBitForBit)
 {
-    const tyvtest::KernelSet& kernels = std::get<0> (GetParam());
+    const RunsBuild& build = std::get<0> (GetParam());
     const BlockCase& c = std::get<1> (GetParam());
-    if (! lanes::kernelsAvailable (kernels.kernels))
-        GTEST_SKIP() << kernels.name << " kernels are not available on this processor";
-    const tyvtest::KernelsUpTo upTo (kernels.kernels);
+    const WideRuns wideRuns (build.wide);
+    if (build.wide && ! BbdChorus::wideRunsInUse())
+        GTEST_SKIP() << "this processor has no AVX2";
     BbdChorus bySample, byBlock;
     if (c.rate > 0.0)
     {
@@ -132,7 +153,7 @@ TEST_P (BbdChorusBlock, GivesTheSamplesOfProcessBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, BbdChorusBlock,
-    ::testing::Combine (::testing::ValuesIn (tyvtest::kernelSets), ::testing::Values (
+    ::testing::Combine (::testing::ValuesIn (runsBuilds), ::testing::Values (
         BlockCase { "ModeI_48k_256", 48000.0, 1, 1, 0, { 256 }, false, 0.0 },
         BlockCase { "ModeII_44k_128", 44100.0, 2, 2, 0, { 128 }, false, 0.0 },
         BlockCase { "ModeIandII_96k_OddBlocks", 96000.0, 3, 3, 0, { 1, 7, 64, 65, 200, 3 }, false, 0.0 },
@@ -154,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P (
         // must find the sweep gliding again, and later at rest once more.
         BlockCase { "DepthWrittenAtRest_48k_Spans", 48000.0, 1, 1, 0, { 16 }, false, 0.0, 60000, 30007, 2.0 },
         BlockCase { "DepthWrittenAtRest_44k_ModeIandII", 44100.0, 3, 3, 0, { 16, 5 }, false, 0.0, 60000, 30000, 1.2 })),
-    [] (const ::testing::TestParamInfo<std::tuple<tyvtest::KernelSet, BlockCase>>& c) {
+    [] (const ::testing::TestParamInfo<std::tuple<RunsBuild, BlockCase>>& c) {
         return std::get<1> (c.param).name + "_" + std::get<0> (c.param).name;
     });
 
