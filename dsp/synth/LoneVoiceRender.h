@@ -487,8 +487,8 @@ private:
         const double heldStep = o.phaseIncrement;
         if (held)
             plain = (heldStep >= 0.0) & (heldStep <= 0.5);
-        const auto scaleOf = [&plain] (float drift) noexcept {
-            const double k = 1.0 + (double) drift;
+        const auto scaleOf = [&plain] (float offset) noexcept {
+            const double k = 1.0 + (double) offset;
             plain = plain & (k >= 0.0) & (k < 2.0);
             return k;
         };
@@ -1122,7 +1122,7 @@ private:
 #endif
             return L::load (gain[p] + s);
         };
-        const VT level = L::splat (v.oscNorm * v.velocity), zero = L::splat (0.0f);
+        const VT loudness = L::splat (v.oscNorm * v.velocity), zero = L::splat (0.0f);
         const auto summed = [&] (int s) -> VT {
             VT sum;
             if (shared)
@@ -1136,7 +1136,7 @@ private:
                     path[p] = runs[p] ? L::load (&filtered[p][s][0]) : zero;
                 sum = path[0] * gainAt (0, s) + path[1] * gainAt (1, s) + path[2] * gainAt (2, s);
             }
-            return sum * level;
+            return sum * loudness;
         };
         // The strike's levels already carry the velocity. It is a chain of
         // its own, so with it the sums go through memory first.
