@@ -783,6 +783,32 @@ namespace detail
     detail::reduceShort (x.hi, reduced.f.hi, reduced.k.hi);
     return detail::log1pShortOf (reduced);
 }
+// Eight doubles in one register beside the eight floats of an F8, for the
+// saturators' antiderivatives: half the operations of two groups of four,
+// each lane's arithmetic the same.
+struct D8Whole
+{
+    __m512d v;
+};
+inline D8Whole operator+ (D8Whole a, D8Whole b) noexcept { return { _mm512_add_pd (a.v, b.v) }; }
+inline D8Whole operator- (D8Whole a, D8Whole b) noexcept { return { _mm512_sub_pd (a.v, b.v) }; }
+inline D8Whole operator* (D8Whole a, D8Whole b) noexcept { return { _mm512_mul_pd (a.v, b.v) }; }
+inline D8Whole operator/ (D8Whole a, D8Whole b) noexcept { return { _mm512_div_pd (a.v, b.v) }; }
+inline D8Whole splatLike (D8Whole, double x) noexcept { return { _mm512_set1_pd (x) }; }
+inline D8Whole wholeDouble (F8 x) noexcept { return { _mm512_cvtps_pd (x.v) }; }
+inline F8 toFloat (D8Whole x) noexcept { return { _mm512_cvtpd_ps (x.v) }; }
+inline D8Whole loadWhole (const double* p) noexcept { return { _mm512_loadu_pd (p) }; }
+inline void storeWhole (D8Whole x, double* p) noexcept { _mm512_storeu_pd (p, x.v); }
+inline D8Whole select (M8 where, D8Whole a, D8Whole b) noexcept
+{
+    return { _mm512_mask_blend_pd ((__mmask8) _mm256_movemask_ps (where.v), b.v, a.v) };
+}
+[[gnu::always_inline]] inline D8Whole log1pShort (D8Whole x) noexcept
+{
+    detail::ShortReduced<D8Whole> reduced;
+    detail::reduceShort (x.v, reduced.f.v, reduced.k.v);
+    return detail::log1pShortOf (reduced);
+}
 // All sixteen lanes in one register, by the very operations of the four.
 inline F16 expNegative (F16 x) noexcept
 {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Side-by-side forms of the small per-sample blocks the voices share: W
 // lanes that repeat the scalar block operation for operation. Lanes are
@@ -125,18 +126,31 @@ struct AdaaLanes
         return select (a <= splatLike (a, 3.0), curve<ShortForm, false> (a * a), straight (a));
     }
 
+    // The double lanes of the float lanes x: as many registers as the
+    // floats take twice over, or (Whole, eight lanes on AVX-512) one, which
+    // halves the operations of every step that follows.
+    template <bool Whole, typename V>
+    [[gnu::always_inline]] static auto widened (V x) noexcept
+    {
+        using namespace lanes;
+        if constexpr (Whole)
+            return wholeDouble (x);
+        else
+            return toDouble (x);
+    }
+
     // The same from the float lanes x, with both tests made on the floats:
     // the double of |x| is exact, so |x| <= 3 decides alike, and a lane past
     // 3, which takes the straight part, gets its harmless logarithm from |x|
     // held to 3 before it is squared rather than after. The doubles' own
     // tests would each take the mask through a narrowing and a widening.
-    template <bool ShortForm = Short, typename V>
+    template <bool ShortForm = Short, bool Whole = false, typename V>
     [[gnu::always_inline]] static auto antiderivativeOf (V x) noexcept
     {
         using namespace lanes;
         const V a = abs (x), three = Pack<V>::splat (3.0f);
-        const auto clamped = toDouble (minOf (a, three));
-        return select (a <= three, curve<ShortForm, true> (clamped * clamped), straight (toDouble (a)));
+        const auto clamped = widened<Whole> (minOf (a, three));
+        return select (a <= three, curve<ShortForm, true> (clamped * clamped), straight (widened<Whole> (a)));
     }
 
     // The antiderivative's curved part at a squared input a2, up to 9 where
@@ -147,8 +161,10 @@ struct AdaaLanes
         using namespace lanes;
         if constexpr (ShortForm)
         {
-            const D y = a2 * splatLike (a2, 1.0 / 3.0);
-            return splatLike (a2, 4.0 / 3.0) * log1pShort (Bounded ? y : minOf3 (y)) + a2 * splatLike (a2, 1.0 / 18.0);
+            D y = a2 * splatLike (a2, 1.0 / 3.0);
+            if constexpr (! Bounded)
+                y = minOf3 (y);
+            return splatLike (a2, 4.0 / 3.0) * log1pShort (y) + a2 * splatLike (a2, 1.0 / 18.0);
         }
         else
         {
@@ -170,8 +186,9 @@ struct AdaaLanes
     static V slope (V x, V last, D now, V before) noexcept
     {
         using namespace lanes;
+        constexpr bool whole = ! std::is_same_v<D, decltype (toDouble (x))>;
         const V dx = x - last;
-        const V y = toFloat ((now - toDouble (before)) / toDouble (dx));
+        const V y = toFloat ((now - widened<whole> (before)) / widened<whole> (dx));
         const auto wide = abs (dx) > Pack<V>::splat (0.0001f);
         if (all (wide))
             return y;

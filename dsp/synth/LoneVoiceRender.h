@@ -37,7 +37,6 @@ template <typename VT, bool Short, typename Source, typename Finish>
 {
     using namespace lanes;
     using L = Wide<VT>;
-    using D = typename L::D;
     using Adaa = AdaaLanes<1, Short>;
     constexpr int T = L::width;
     if (n <= 0)
@@ -48,15 +47,35 @@ template <typename VT, bool Short, typename Source, typename Finish>
     double now[room];
     x[0] = state.lastInput;
     before[0] = state.lastAntiderivative;
+    // On AVX-512 eight lanes' doubles take one register, not two.
+#if defined(TYVESSA_LANES_AVX512)
+    constexpr bool whole = Short && std::is_same_v<VT, F8>;
+    const auto storeDoubles = [] (auto a, double* p) {
+        if constexpr (whole)
+            storeWhole (a, p);
+        else
+            L::storeD (a, p);
+    };
+    const auto loadDoubles = [] (const double* p) {
+        if constexpr (whole)
+            return loadWhole (p);
+        else
+            return L::loadD (p);
+    };
+#else
+    constexpr bool whole = false;
+    const auto storeDoubles = [] (typename L::D a, double* p) { L::storeD (a, p); };
+    const auto loadDoubles = [] (const double* p) { return L::loadD (p); };
+#endif
     for (int s = 0; s < n; s += T)
     {
         const VT held = Adaa::held (source (s));
-        const D a = Adaa::antiderivativeOf (held);
+        const auto a = Adaa::template antiderivativeOf<Short, whole> (held);
         L::store (held, x + 1 + s);
-        L::storeD (a, now + s);
+        storeDoubles (a, now + s);
         L::store (toFloat (a), before + 1 + s);
     }
-    VT first = Adaa::slope (L::load (x + 1), L::load (x), L::loadD (now), L::load (before));
+    VT first = Adaa::slope (L::load (x + 1), L::load (x), loadDoubles (now), L::load (before));
     if (! state.primed)
     {
         float each[(std::size_t) T];
@@ -66,7 +85,7 @@ template <typename VT, bool Short, typename Source, typename Finish>
     }
     L::store (finish (first), out);
     for (int s = T; s < n; s += T)
-        L::store (finish (Adaa::slope (L::load (x + 1 + s), L::load (x + s), L::loadD (now + s), L::load (before + s))), out + s);
+        L::store (finish (Adaa::slope (L::load (x + 1 + s), L::load (x + s), loadDoubles (now + s), L::load (before + s))), out + s);
 
     state.primed = true;
     state.lastInput = x[n];
