@@ -45,6 +45,19 @@ inline bool allFinite (const float* x, int n) noexcept
     return finite;
 }
 
+// The lanes of y one up (as `up` orders them) with x in lane 0: each
+// section's input, the section below's last output. On AVX-512 one permute
+// that keeps lane 0 from x, a step shorter on the chain than a permute and
+// a blend.
+[[gnu::always_inline]] inline __m256 shiftIn (__m256 y, __m256i up, float x) noexcept
+{
+#if defined(TYVESSA_LANES_AVX512)
+    return _mm256_mask_permutexvar_ps (_mm256_set1_ps (x), (__mmask8) 0xfe, up, y);
+#else
+    return _mm256_blend_ps (_mm256_permutevar8x32_ps (y, up), _mm256_set1_ps (x), 1);
+#endif
+}
+
 // f (std::integral_constant<int, j>) for each j in turn.
 template <typename F, int... j>
 [[gnu::always_inline]] inline void eachStep (std::integer_sequence<int, j...>, F&& f) noexcept
@@ -100,8 +113,8 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
             const float delayed = feeds ? odd[i] : 0.0f;
             if (feeds)
                 odd[i] = in[i][2 * step + 1];
-            const __m256 xA = _mm256_blend_ps (_mm256_permutevar8x32_ps (yA[i], up), _mm256_set1_ps (even), 1);
-            const __m256 xB = _mm256_blend_ps (_mm256_permutevar8x32_ps (yB[i], up), _mm256_set1_ps (delayed), 1);
+            const __m256 xA = shiftIn (yA[i], up, even);
+            const __m256 xB = shiftIn (yB[i], up, delayed);
             const __m256 nA = _mm256_add_ps (_mm256_mul_ps (cA, xA), sA[i]);
             const __m256 nB = _mm256_add_ps (_mm256_mul_ps (cB, xB), sB[i]);
             const __m256 tA = _mm256_sub_ps (xA, _mm256_mul_ps (cA, nA));
@@ -128,8 +141,8 @@ inline void runAcross (HalfbandDecimator* const* d, const float* const* in, int 
             constexpr int working = decltype (keep)::value;
             for (int i = 0; i < count; ++i)
             {
-                const __m256 xA = _mm256_blend_ps (_mm256_permutevar8x32_ps (yA[i], up), _mm256_set1_ps (even[i]), 1);
-                const __m256 xB = _mm256_blend_ps (_mm256_permutevar8x32_ps (yB[i], up), _mm256_set1_ps (delayed[i]), 1);
+                const __m256 xA = shiftIn (yA[i], up, even[i]);
+                const __m256 xB = shiftIn (yB[i], up, delayed[i]);
                 const __m256 nA = _mm256_add_ps (_mm256_mul_ps (cA, xA), sA[i]);
                 const __m256 nB = _mm256_add_ps (_mm256_mul_ps (cB, xB), sB[i]);
                 const __m256 tA = _mm256_sub_ps (xA, _mm256_mul_ps (cA, nA));

@@ -391,6 +391,26 @@ struct OscillatorLanes
         return freeSaw (p, dt, nearWrap);
     }
 
+#if defined(TYVESSA_LANES_AVX512)
+    // The same with eight lanes' doubles in one register (eight lanes
+    // only): half the operations of two groups of four, each lane's
+    // arithmetic the same.
+    template <typename Floats>
+    [[gnu::always_inline]] Floats freeSawInCycle (lanes::D8Whole p, lanes::D8Whole dt, Floats nearWrap) const noexcept
+    {
+        using namespace lanes;
+        const D8Whole s = splatLike (p, 2.0) * p - splatLike (p, 1.0);
+        const D8Whole curve = (s * s - splatLike (p, 0.3333)) * splatLike (p, 0.08);
+        const Floats plain = toFloat (s - curve);
+        if (! any (abs (toFloat (s)) > nearWrap))
+            return plain;
+        double at[(std::size_t) W], step[(std::size_t) W];
+        storeWhole (p, at);
+        storeWhole (dt, step);
+        return sawNearWrap (at, step);
+    }
+#endif
+
 private:
     using V = typename lanes::LanesOf<W>::V;
     using L = lanes::Wide<V>;

@@ -534,11 +534,11 @@ private:
                 // Whole packs: one that runs past the run's end writes into
                 // the next run, which then writes its own, or into the room
                 // past the last sub-sample.
-                const auto heldIncrement = L::splatD (heldStep), heldAdvance = L::splatD (scale * heldStep);
+                const auto heldIncrement = splatDoubles (heldStep), heldAdvance = splatDoubles (scale * heldStep);
                 for (int t = s; t < end; t += T)
                 {
-                    L::storeD (heldIncrement, increment + t);
-                    L::storeD (heldAdvance, advance + t);
+                    storeDoubles (heldIncrement, increment + t);
+                    storeDoubles (heldAdvance, advance + t);
                 }
             }
             else
@@ -620,6 +620,45 @@ private:
         inPairs (n, step);
     }
 
+    // On AVX-512 eight float lanes' doubles sit in one register rather than
+    // two halves: the same arithmetic lane by lane, half the operations.
+#if defined(TYVESSA_LANES_AVX512)
+    static constexpr bool wholeDoubles = std::is_same_v<VT, lanes::F8>;
+#else
+    static constexpr bool wholeDoubles = false;
+#endif
+
+    static auto loadDoubles (const double* p) noexcept
+    {
+#if defined(TYVESSA_LANES_AVX512)
+        if constexpr (wholeDoubles)
+            return lanes::loadWhole (p);
+        else
+#endif
+            return L::loadD (p);
+    }
+
+    static auto splatDoubles (double x) noexcept
+    {
+#if defined(TYVESSA_LANES_AVX512)
+        if constexpr (wholeDoubles)
+            return lanes::splatLike (lanes::D8Whole {}, x);
+        else
+#endif
+            return L::splatD (x);
+    }
+
+    template <typename D>
+    static void storeDoubles (D x, double* p) noexcept
+    {
+#if defined(TYVESSA_LANES_AVX512)
+        if constexpr (wholeDoubles)
+            lanes::storeWhole (x, p);
+        else
+#endif
+            L::storeD (x, p);
+    }
+
     // Oscillator p's shape and saturator across time from its phases, up to
     // its output one-pole (which the caller runs).
     void runShape (int p, Chain& chain, float* out) noexcept
@@ -630,11 +669,9 @@ private:
         o.tableLevel = Oscillator::wavetableLevel (o.frequency, o.sampleRate);
         o.currentPulseWidth = o.pulseWidth;
         const int ticks = subSamples;
-        for (int s = ticks; s < ticks + T; ++s)
-        {
-            phase[s] = 0.5;
-            increment[s] = 0.0;
-        }
+        // One pack each: stores in place, not a loop.
+        storeDoubles (splatDoubles (0.5), phase + ticks);
+        storeDoubles (splatDoubles (0.0), increment + ticks);
 
         // The shapes, T ticks at a time.
         using namespace lanes;
@@ -650,16 +687,16 @@ private:
             // Phases in [0, 1), increments in [0, 0.5]: the saw's cheaper
             // test for a wrap nearby holds, from one nearWrap where the
             // increment holds.
-            const auto one = L::splatD (1.0), two = L::splatD (2.0), margin = L::splatD (1.0e-6);
+            const auto one = splatDoubles (1.0), two = splatDoubles (2.0), margin = splatDoubles (1.0e-6);
             const VT heldNear = L::splat ((float) (1.0 - 2.0 * chain.heldStep - 1.0e-6));
             if (chain.held)
                 for (int s = 0; s < ticks; s += T)
-                    L::store (shape.freeSawInCycle (L::loadD (phase + s), L::loadD (increment + s), heldNear), value + s);
+                    L::store (shape.freeSawInCycle (loadDoubles (phase + s), loadDoubles (increment + s), heldNear), value + s);
             else
                 for (int s = 0; s < ticks; s += T)
                 {
-                    const auto dt = L::loadD (increment + s);
-                    L::store (shape.freeSawInCycle (L::loadD (phase + s), dt, toFloat (one - two * dt - margin)), value + s);
+                    const auto dt = loadDoubles (increment + s);
+                    L::store (shape.freeSawInCycle (loadDoubles (phase + s), dt, toFloat (one - two * dt - margin)), value + s);
                 }
         }
         else
@@ -705,6 +742,23 @@ private:
     static bool leavesFrequency (const Oscillator& o, const double* hz, int n) noexcept
     {
         using namespace lanes;
+#if defined(TYVESSA_LANES_AVX512)
+        if constexpr (wholeDoubles)
+        {
+            // The tests in mask registers.
+            if (n < T)
+                return false;
+            const __m512d f = _mm512_set1_pd (o.frequency), band = _mm512_set1_pd (0.0005);
+            __mmask8 failed = 0;
+            for (int s = 0; s < n; s += T)
+            {
+                const __m512d h = _mm512_loadu_pd (hz + std::min (s, n - T));
+                const __mmask8 near = _mm512_cmp_pd_mask (_mm512_abs_pd (_mm512_sub_pd (h, f)), band, _CMP_LT_OQ);
+                failed = (__mmask8) (failed | _mm512_mask_cmp_pd_mask ((__mmask8) ~near, h, h, _CMP_GE_OQ));
+            }
+            return failed == 0;
+        }
+#endif
         const auto f = L::splatD (o.frequency), band = L::splatD (0.0005);
         return everyPack (n, [&] (int s) {
             const auto h = L::loadD (hz + s);
