@@ -53,11 +53,28 @@ class DecimatorAcrossTime : public ::testing::TestWithParam<Case>
 {
 };
 
+using DecimateOne = void (*) (HalfbandDecimator&, const float*, int, float*);
+using DecimateTwo = void (*) (HalfbandDecimator* const*, const float* const*, int, float* const*);
+
+void checkKernel (const Case& c, DecimateOne decimateOne, DecimateTwo decimateTwo);
+
 TEST_P (DecimatorAcrossTime, TwoSideBySideGiveEachOnesOwnBits)
 {
     if (! lanes::kernelsAvailable (lanes::Kernels::avx2))
         GTEST_SKIP() << "no AVX2 here";
-    const Case& c = GetParam();
+    checkKernel (GetParam(), tyvtest::decimateOneAvx2, tyvtest::decimateTwoAvx2);
+}
+
+// The AVX-512 build takes each section's input by a masked permute.
+TEST_P (DecimatorAcrossTime, OnAvx512TwoSideBySideGiveEachOnesOwnBits)
+{
+    if (! lanes::kernelsAvailable (lanes::Kernels::avx512))
+        GTEST_SKIP() << "no AVX-512 here";
+    checkKernel (GetParam(), tyvtest::decimateOneAvx512, tyvtest::decimateTwoAvx512);
+}
+
+void checkKernel (const Case& c, DecimateOne decimateOne, DecimateTwo decimateTwo)
+{
     std::mt19937 random (1234);
     std::uniform_real_distribution<float> level (-1.0f, 1.0f);
 
@@ -83,7 +100,7 @@ TEST_P (DecimatorAcrossTime, TwoSideBySideGiveEachOnesOwnBits)
     // The first once more on its own, as a voice alone runs it.
     HalfbandDecimator single = wide[0];
     std::vector<float> singleOut ((std::size_t) c.pairs, -7.0f);
-    tyvtest::decimateOneAvx2 (single, in[0].data(), c.pairs, singleOut.data());
+    decimateOne (single, in[0].data(), c.pairs, singleOut.data());
     for (int t = 0; t < c.pairs; ++t)
         EXPECT_EQ (bitsOf (singleOut[(std::size_t) t]), bitsOf (expected[0][(std::size_t) t])) << "alone, output " << t;
     for (int k = 0; k < HalfbandDecimator::sectionsPerBranch; ++k)
@@ -96,7 +113,7 @@ TEST_P (DecimatorAcrossTime, TwoSideBySideGiveEachOnesOwnBits)
     HalfbandDecimator* const d[] = { &wide[0], &wide[1] };
     const float* const from[] = { in[0].data(), in[1].data() };
     float* const to[] = { out[0].data(), out[1].data() };
-    tyvtest::decimateTwoAvx2 (d, from, c.pairs, to);
+    decimateTwo (d, from, c.pairs, to);
 
     for (int i = 0; i < 2; ++i)
     {
