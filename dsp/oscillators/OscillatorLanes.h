@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <limits>
 
 namespace voicelanes
@@ -390,26 +391,6 @@ struct OscillatorLanes
     {
         return freeSaw (p, dt, nearWrap);
     }
-
-#if defined(TYVESSA_LANES_AVX512)
-    // The same with eight lanes' doubles in one register (eight lanes
-    // only): half the operations of two groups of four, each lane's
-    // arithmetic the same.
-    template <typename Floats>
-    [[gnu::always_inline]] Floats freeSawInCycle (lanes::D8Whole p, lanes::D8Whole dt, Floats nearWrap) const noexcept
-    {
-        using namespace lanes;
-        const D8Whole s = splatLike (p, 2.0) * p - splatLike (p, 1.0);
-        const D8Whole curve = (s * s - splatLike (p, 0.3333)) * splatLike (p, 0.08);
-        const Floats plain = toFloat (s - curve);
-        if (! any (abs (toFloat (s)) > nearWrap))
-            return plain;
-        double at[(std::size_t) W], step[(std::size_t) W];
-        storeWhole (p, at);
-        storeWhole (dt, step);
-        return sawNearWrap (at, step);
-    }
-#endif
 
 private:
     using V = typename lanes::LanesOf<W>::V;
@@ -792,11 +773,14 @@ private:
 
     // The free saw, whose increments dt give nearWrap = 1 - 2 dt - 1e-6 as
     // floats (see sawNearWrap).
-    [[gnu::always_inline]] V freeSaw (D p, D dt, V nearWrap) const noexcept
+    // The doubles in D, or on AVX-512 eight lanes' in one register
+    // (lanes::D8Whole): the same arithmetic lane by lane.
+    template <typename Doubles>
+    [[gnu::always_inline]] V freeSaw (Doubles p, Doubles dt, V nearWrap) const noexcept
     {
         using namespace lanes;
-        const D s = L::splatD (2.0) * p - L::splatD (1.0);
-        const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
+        const Doubles s = splatLike (p, 2.0) * p - splatLike (p, 1.0);
+        const Doubles curve = (s * s - splatLike (p, 0.3333)) * splatLike (p, 0.08);
         const V plain = toFloat (s - curve);
         // |s| > nearWrap wherever p < dt or p > 1 - dt (the margin is far
         // above the rounding of s and of nearWrap to floats), and in some
@@ -806,9 +790,20 @@ private:
             return plain;
         // Through memory, and only here: the loop stores nothing for it.
         double at[(std::size_t) W], step[(std::size_t) W];
-        L::storeD (p, at);
-        L::storeD (dt, step);
+        storeDoubles (p, at);
+        storeDoubles (dt, step);
         return sawNearWrap (at, step);
+    }
+
+    template <typename Doubles>
+    static void storeDoubles (Doubles x, double* p) noexcept
+    {
+#if defined(TYVESSA_LANES_AVX512)
+        if constexpr (std::is_same_v<Doubles, lanes::D8Whole>)
+            lanes::storeWhole (x, p);
+        else
+#endif
+            L::storeD (x, p);
     }
 
     // The saw with its residuals, in every lane: where they are 0 (away
