@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Doubles and 32-bit integers alongside the float lanes of FloatLanes.h: D4
 // holds the same four lanes as an F4 in double precision, U4 as unsigned
@@ -993,5 +994,58 @@ struct Wide<F16>
     static U16 splatU (uint32_t x) noexcept { return { Half::splatU (x), Half::splatU (x) }; }
 };
 #endif
+
+// The doubles that hot paths carry beside float lanes V: Wide<V>'s, or for
+// eight lanes on AVX-512 one register (D8Whole) rather than two halves,
+// which halves the operations of every step and does each lane's alike.
+template <typename V>
+struct Doubles
+{
+    using D = typename Wide<V>::D;
+    static D of (V x) noexcept { return toDouble (x); }
+    static D load (const double* p) noexcept { return Wide<V>::loadD (p); }
+    static D splat (double x) noexcept { return Wide<V>::splatD (x); }
+    static void store (D x, double* p) noexcept { Wide<V>::storeD (x, p); }
+};
+#if defined(TYVESSA_LANES_AVX512)
+template <>
+struct Doubles<F8>
+{
+    using D = D8Whole;
+    static D of (F8 x) noexcept { return wholeDouble (x); }
+    static D load (const double* p) noexcept { return loadWhole (p); }
+    static D splat (double x) noexcept { return { _mm512_set1_pd (x) }; }
+    static void store (D x, double* p) noexcept { storeWhole (x, p); }
+};
+#endif
+
+// For code that takes either form, D: Wide<V>'s or Doubles<V>'s.
+template <typename V, typename D>
+struct DoublesAs
+{
+    static constexpr bool halves = std::is_same_v<D, typename Wide<V>::D>;
+    static_assert (halves || std::is_same_v<D, typename Doubles<V>::D>);
+    static D of (V x) noexcept
+    {
+        if constexpr (halves)
+            return toDouble (x);
+        else
+            return Doubles<V>::of (x);
+    }
+    static D load (const double* p) noexcept
+    {
+        if constexpr (halves)
+            return Wide<V>::loadD (p);
+        else
+            return Doubles<V>::load (p);
+    }
+    static void store (D x, double* p) noexcept
+    {
+        if constexpr (halves)
+            Wide<V>::storeD (x, p);
+        else
+            Doubles<V>::store (x, p);
+    }
+};
 } // namespace TYVESSA_LANES_ISA
 } // namespace lanes

@@ -773,8 +773,8 @@ private:
 
     // The free saw, whose increments dt give nearWrap = 1 - 2 dt - 1e-6 as
     // floats (see sawNearWrap).
-    // The doubles in D, or on AVX-512 eight lanes' in one register
-    // (lanes::D8Whole): the same arithmetic lane by lane.
+    // The doubles in either form (lanes::DoublesAs): the same arithmetic
+    // lane by lane.
     template <typename Doubles>
     [[gnu::always_inline]] V freeSaw (Doubles p, Doubles dt, V nearWrap) const noexcept
     {
@@ -790,20 +790,9 @@ private:
             return plain;
         // Through memory, and only here: the loop stores nothing for it.
         double at[(std::size_t) W], step[(std::size_t) W];
-        storeDoubles (p, at);
-        storeDoubles (dt, step);
+        lanes::DoublesAs<V, Doubles>::store (p, at);
+        lanes::DoublesAs<V, Doubles>::store (dt, step);
         return sawNearWrap (at, step);
-    }
-
-    template <typename Doubles>
-    static void storeDoubles (Doubles x, double* p) noexcept
-    {
-#if defined(TYVESSA_LANES_AVX512)
-        if constexpr (std::is_same_v<Doubles, lanes::D8Whole>)
-            lanes::storeWhole (x, p);
-        else
-#endif
-            L::storeD (x, p);
     }
 
     // The saw with its residuals, in every lane: where they are 0 (away

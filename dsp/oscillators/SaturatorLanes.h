@@ -126,31 +126,21 @@ struct AdaaLanes
         return select (a <= splatLike (a, 3.0), curve<ShortForm, false> (a * a), straight (a));
     }
 
-    // The double lanes of the float lanes x: as many registers as the
-    // floats take twice over, or (Whole, eight lanes on AVX-512) one, which
-    // halves the operations of every step that follows.
-    template <bool Whole, typename V>
-    [[gnu::always_inline]] static auto widened (V x) noexcept
-    {
-        using namespace lanes;
-        if constexpr (Whole)
-            return wholeDouble (x);
-        else
-            return toDouble (x);
-    }
-
     // The same from the float lanes x, with both tests made on the floats:
     // the double of |x| is exact, so |x| <= 3 decides alike, and a lane past
     // 3, which takes the straight part, gets its harmless logarithm from |x|
     // held to 3 before it is squared rather than after. The doubles' own
     // tests would each take the mask through a narrowing and a widening.
-    template <bool ShortForm = Short, bool Whole = false, typename V>
+    // The doubles are D: toDouble's, or (lanes::Doubles) one register for
+    // eight lanes on AVX-512, which halves the operations of every step.
+    template <bool ShortForm = Short, typename D = void, typename V>
     [[gnu::always_inline]] static auto antiderivativeOf (V x) noexcept
     {
         using namespace lanes;
+        using As = DoublesAs<V, std::conditional_t<std::is_void_v<D>, decltype (toDouble (x)), D>>;
         const V a = abs (x), three = Pack<V>::splat (3.0f);
-        const auto clamped = widened<Whole> (minOf (a, three));
-        return select (a <= three, curve<ShortForm, true> (clamped * clamped), straight (widened<Whole> (a)));
+        const auto clamped = As::of (minOf (a, three));
+        return select (a <= three, curve<ShortForm, true> (clamped * clamped), straight (As::of (a)));
     }
 
     // The antiderivative's curved part at a squared input a2, up to 9 where
@@ -186,9 +176,9 @@ struct AdaaLanes
     static V slope (V x, V last, D now, V before) noexcept
     {
         using namespace lanes;
-        constexpr bool whole = ! std::is_same_v<D, decltype (toDouble (x))>;
+        using As = DoublesAs<V, D>;
         const V dx = x - last;
-        const V y = toFloat ((now - widened<whole> (before)) / widened<whole> (dx));
+        const V y = toFloat ((now - As::of (before)) / As::of (dx));
         const auto wide = abs (dx) > Pack<V>::splat (0.0001f);
         if (all (wide))
             return y;

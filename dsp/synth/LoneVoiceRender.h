@@ -47,35 +47,19 @@ template <typename VT, bool Short, typename Source, typename Finish>
     double now[room];
     x[0] = state.lastInput;
     before[0] = state.lastAntiderivative;
-    // On AVX-512 eight lanes' doubles take one register, not two.
-#if defined(TYVESSA_LANES_AVX512)
-    constexpr bool whole = Short && std::is_same_v<VT, F8>;
-    const auto storeDoubles = [] (auto a, double* p) {
-        if constexpr (whole)
-            storeWhole (a, p);
-        else
-            L::storeD (a, p);
-    };
-    const auto loadDoubles = [] (const double* p) {
-        if constexpr (whole)
-            return loadWhole (p);
-        else
-            return L::loadD (p);
-    };
-#else
-    constexpr bool whole = false;
-    const auto storeDoubles = [] (typename L::D a, double* p) { L::storeD (a, p); };
-    const auto loadDoubles = [] (const double* p) { return L::loadD (p); };
-#endif
+    // The short form's doubles in lanes::Doubles: on AVX-512 eight lanes'
+    // take one register, not two.
+    using D = std::conditional_t<Short, typename Doubles<VT>::D, typename L::D>;
+    using As = DoublesAs<VT, D>;
     for (int s = 0; s < n; s += T)
     {
         const VT held = Adaa::held (source (s));
-        const auto a = Adaa::template antiderivativeOf<Short, whole> (held);
+        const auto a = Adaa::template antiderivativeOf<Short, D> (held);
         L::store (held, x + 1 + s);
-        storeDoubles (a, now + s);
+        As::store (a, now + s);
         L::store (toFloat (a), before + 1 + s);
     }
-    VT first = Adaa::slope (L::load (x + 1), L::load (x), loadDoubles (now), L::load (before));
+    VT first = Adaa::slope (L::load (x + 1), L::load (x), As::load (now), L::load (before));
     if (! state.primed)
     {
         float each[(std::size_t) T];
@@ -85,7 +69,7 @@ template <typename VT, bool Short, typename Source, typename Finish>
     }
     L::store (finish (first), out);
     for (int s = T; s < n; s += T)
-        L::store (finish (Adaa::slope (L::load (x + 1 + s), L::load (x + s), loadDoubles (now + s), L::load (before + s))), out + s);
+        L::store (finish (Adaa::slope (L::load (x + 1 + s), L::load (x + s), As::load (now + s), L::load (before + s))), out + s);
 
     state.primed = true;
     state.lastInput = x[n];
@@ -534,11 +518,11 @@ private:
                 // Whole packs: one that runs past the run's end writes into
                 // the next run, which then writes its own, or into the room
                 // past the last sub-sample.
-                const auto heldIncrement = splatDoubles (heldStep), heldAdvance = splatDoubles (scale * heldStep);
+                const auto heldIncrement = Doubles::splat (heldStep), heldAdvance = Doubles::splat (scale * heldStep);
                 for (int t = s; t < end; t += T)
                 {
-                    storeDoubles (heldIncrement, increment + t);
-                    storeDoubles (heldAdvance, advance + t);
+                    Doubles::store (heldIncrement, increment + t);
+                    Doubles::store (heldAdvance, advance + t);
                 }
             }
             else
@@ -620,44 +604,9 @@ private:
         inPairs (n, step);
     }
 
-    // On AVX-512 eight float lanes' doubles sit in one register rather than
-    // two halves: the same arithmetic lane by lane, half the operations.
-#if defined(TYVESSA_LANES_AVX512)
-    static constexpr bool wholeDoubles = std::is_same_v<VT, lanes::F8>;
-#else
-    static constexpr bool wholeDoubles = false;
-#endif
-
-    static auto loadDoubles (const double* p) noexcept
-    {
-#if defined(TYVESSA_LANES_AVX512)
-        if constexpr (wholeDoubles)
-            return lanes::loadWhole (p);
-        else
-#endif
-            return L::loadD (p);
-    }
-
-    static auto splatDoubles (double x) noexcept
-    {
-#if defined(TYVESSA_LANES_AVX512)
-        if constexpr (wholeDoubles)
-            return lanes::splatLike (lanes::D8Whole {}, x);
-        else
-#endif
-            return L::splatD (x);
-    }
-
-    template <typename D>
-    static void storeDoubles (D x, double* p) noexcept
-    {
-#if defined(TYVESSA_LANES_AVX512)
-        if constexpr (wholeDoubles)
-            lanes::storeWhole (x, p);
-        else
-#endif
-            L::storeD (x, p);
-    }
+    // The doubles in lanes::Doubles: on AVX-512 eight float lanes' sit in
+    // one register rather than two halves, half the operations.
+    using Doubles = lanes::Doubles<VT>;
 
     // Oscillator p's shape and saturator across time from its phases, up to
     // its output one-pole (which the caller runs).
@@ -670,8 +619,8 @@ private:
         o.currentPulseWidth = o.pulseWidth;
         const int ticks = subSamples;
         // One pack each: stores in place, not a loop.
-        storeDoubles (splatDoubles (0.5), phase + ticks);
-        storeDoubles (splatDoubles (0.0), increment + ticks);
+        Doubles::store (Doubles::splat (0.5), phase + ticks);
+        Doubles::store (Doubles::splat (0.0), increment + ticks);
 
         // The shapes, T ticks at a time.
         using namespace lanes;
@@ -687,16 +636,16 @@ private:
             // Phases in [0, 1), increments in [0, 0.5]: the saw's cheaper
             // test for a wrap nearby holds, from one nearWrap where the
             // increment holds.
-            const auto one = splatDoubles (1.0), two = splatDoubles (2.0), margin = splatDoubles (1.0e-6);
+            const auto one = Doubles::splat (1.0), two = Doubles::splat (2.0), margin = Doubles::splat (1.0e-6);
             const VT heldNear = L::splat ((float) (1.0 - 2.0 * chain.heldStep - 1.0e-6));
             if (chain.held)
                 for (int s = 0; s < ticks; s += T)
-                    L::store (shape.freeSawInCycle (loadDoubles (phase + s), loadDoubles (increment + s), heldNear), value + s);
+                    L::store (shape.freeSawInCycle (Doubles::load (phase + s), Doubles::load (increment + s), heldNear), value + s);
             else
                 for (int s = 0; s < ticks; s += T)
                 {
-                    const auto dt = loadDoubles (increment + s);
-                    L::store (shape.freeSawInCycle (loadDoubles (phase + s), dt, toFloat (one - two * dt - margin)), value + s);
+                    const auto dt = Doubles::load (increment + s);
+                    L::store (shape.freeSawInCycle (Doubles::load (phase + s), dt, toFloat (one - two * dt - margin)), value + s);
                 }
         }
         else
@@ -743,7 +692,7 @@ private:
     {
         using namespace lanes;
 #if defined(TYVESSA_LANES_AVX512)
-        if constexpr (wholeDoubles)
+        if constexpr (std::is_same_v<typename Doubles::D, D8Whole>)
         {
             // The tests in mask registers.
             if (n < T)
