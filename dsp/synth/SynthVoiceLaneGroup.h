@@ -1369,7 +1369,7 @@ protected:
         const V zero = L::splat (0.0f);
         float packed[(std::size_t) (maxSpan * W)];
         int at[(std::size_t) (maxSpan * W)];
-        int count = 0;
+        int packedCount = 0;
         for (int j = 0; j < span; ++j)
         {
             s.due[j] = false;
@@ -1406,14 +1406,14 @@ protected:
             L::storeMask (wants, wanted);
             for (int i = 0; i < W; ++i)
             {
-                packed[count] = row[i];
-                at[count] = j * W + i;
-                count += wanted[i] ? 1 : 0;
+                packed[packedCount] = row[i];
+                at[packedCount] = j * W + i;
+                packedCount += wanted[i] ? 1 : 0;
             }
         }
         float found[(std::size_t) (maxSpan * W)];
-        exp2OfLanes (packed, found, count);
-        for (int k = 0; k < count; ++k)
+        exp2OfLanes (packed, found, packedCount);
+        for (int k = 0; k < packedCount; ++k)
             (&s.power[0][0])[at[k]] = found[k];
     }
 
