@@ -68,7 +68,13 @@ protected:
                 c.runs[p][j][0] = fast.runs[p][0];
         for (int j = 0; j < maxSpan; ++j)
             c.sync[j][0] = fast.sync[0];
+        // No refresh but where the cadence or the voice's own control asks
+        // for one: cleared once here rather than run by run.
+        for (int p = 0; p < 3; ++p)
+            for (int j = 0; j < maxSpan; ++j)
+                c.refreshDue[p][j][0] = false;
         tickEnvelopes();
+        findQuiet();
 
         for (int j = 0; j < span;)
         {
@@ -82,19 +88,18 @@ protected:
                 ++j;
                 continue;
             }
-            // Up to the next sample the voice's own control takes.
+            // Up to the next sample the voice's own control takes. A
+            // pending note start and vibrato take every sample; otherwise
+            // the pitch refresh (a counter at a multiple of 32), the
+            // envelopes' rest and a quiet sample with the gate off do: the
+            // next of each, counted. Sample j is none of them.
             int end = j + 1;
-            if (fast.gate[0] && ! fast.pending[0] && ! fast.vibrato[0])
+            if (! fast.pending[0] && ! fast.vibrato[0])
             {
-                // While the gate is on only the pitch refresh (a counter
-                // at a multiple of 32) and the envelopes' rest take one:
-                // the next, counted. Sample j is neither.
                 end = std::min (std::min (span, allIdleFrom), j + 32 - (fast.counter[0] & 31));
-            }
-            else
-            {
-                while (end < span && ! ownsSample (end, (fast.counter[0] + (end - j)) & 0x3fffffff))
-                    ++end;
+                const uint32_t quietLater = quietSamples >> (j + 1);
+                if (quietLater != 0)
+                    end = std::min (end, j + 1 + __builtin_ctz (quietLater));
             }
             fastRun (j, end, pitchFactor);
             j = end;
@@ -145,6 +150,19 @@ private:
     const float* level[6] {};
     // The first sample after whose tick every envelope rests (span: none).
     int allIdleFrom = 0;
+    // Bit j: sample j is quiet enough to end the note, its gate being off
+    // (none while the gate is on). The levels stay as they are once ticked.
+    uint32_t quietSamples = 0;
+    static_assert (maxSpan < 32, "a span's samples fit in a word's bits");
+
+    void findQuiet() noexcept
+    {
+        quietSamples = 0;
+        if (fast.gate[0])
+            return;
+        for (int j = 0; j < span; ++j)
+            quietSamples |= (peakAt (j) < 0.00003f ? 1u : 0u) << j;
+    }
 
     void tickEnvelopes() noexcept
     {
@@ -195,7 +213,7 @@ private:
     bool ownsSample (int j, int32_t counter) const noexcept
     {
         return (counter & 31) == 0 || fast.pending[0] || fast.vibrato[0] || j >= allIdleFrom
-               || (! fast.gate[0] && peakAt (j) < 0.00003f);
+               || ((quietSamples >> j) & 1u) != 0;
     }
 
     // Gives whether the voice still plays.
@@ -293,8 +311,6 @@ private:
         for (int p = 0; p < (shared ? 1 : 3); ++p)
         {
             const bool runs = p == 0 || fast.runs[p][0];
-            for (int j = from; j < to; ++j)
-                c.refreshDue[p][j][0] = false;
             if (paths.fmOn[p])
                 for (int j = from; j < to; ++j)
                     octavesAt (p, j);

@@ -45,6 +45,11 @@ const Case cases[] = {
     { "an envelope for every path", [] (SynthSettings& s) {
           s.vco3On = true; s.vco2EgAttack = 0.002f; s.vco2EgDecay = 0.05f; s.vco3EgAttack = 0.03f;
           s.vco3EgSustain = 0.2f; s.vco3EgRelease = 0.02f; s.vco2VcaEgMode = 1; s.vco2VcfCutoff = 4.0f; } },
+    // Releases that fade to quiet a few spans after the gate closes, so the
+    // note ends inside a span, between its pitch refreshes.
+    { "releases fading out", [] (SynthSettings& s) { s.egRelease = 0.03f; s.egSustain = 0.5f; } },
+    { "releases fading out apart", [] (SynthSettings& s) {
+          s.vco3On = true; s.egRelease = 0.02f; s.vco3EgRelease = 0.05f; s.vco2EgRelease = 0.01f; } },
     { "portamento", [] (SynthSettings& s) { s.portamentoTime = 0.08f; } },
     { "filter fm and drift", [] (SynthSettings& s) { s.filterFm = 2.0f; s.analogDrift = 9.0f; } },
     { "resonant", [] (SynthSettings& s) { s.vcfResonance = 6.0f; s.vcfEgIntensity = 3.0f; } },
