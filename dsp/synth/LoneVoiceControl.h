@@ -242,9 +242,24 @@ private:
         return true;
     }
 
-    // Samples [from, to), none of them the voice's own.
+    // Samples [from, to), none of them the voice's own. A whole span, the
+    // common case, goes by loops of a fixed count.
     void fastRun (int from, int to, const float* pitchFactor) noexcept
     {
+        if (from == 0 && to == maxSpan)
+            fastRunOver<true> (0, maxSpan, pitchFactor);
+        else
+            fastRunOver<false> (from, to, pitchFactor);
+    }
+
+    template <bool wholeSpan>
+    void fastRunOver (int from, int to, const float* pitchFactor) noexcept
+    {
+        if constexpr (wholeSpan)
+        {
+            from = 0;
+            to = maxSpan;
+        }
         // The sample counter moves on by one a sample (in 30 bits, whose
         // low three tell the cadence), and the portamento is a chain only
         // while it glides: otherwise every sample takes the target. Each
