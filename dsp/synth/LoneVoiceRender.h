@@ -1187,10 +1187,12 @@ private:
             if (crossover)
             {
                 // Beyond the notch (an exponent below -40) the factor rounds
-                // to exactly 1.
+                // to exactly 1, so every pack takes it: a test for packs
+                // clear of the notch goes either way as the wave swings
+                // through zero, and its mispredictions cost more than the
+                // exponential.
                 const VT z = L::splat (-280.0f) * w * w;
-                if (any (z > L::splat (-40.0f)))
-                    w = w * (L::splat (1.0f) - amount * expNegative (z));
+                w = w * (L::splat (1.0f) - amount * expNegative (z));
             }
             return w + square * w * abs (w);
         };
