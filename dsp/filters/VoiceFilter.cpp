@@ -277,10 +277,10 @@ float VoiceFilter::resonantStages (float in, float r, float oGain, float* w) noe
 
     // Each saturator as q m: only q = z / (27 + (3z)^2) waits on a
     // division, m = 27 + z^2 is ready before it (beyond +-3, 1 and +-1).
-    const auto saturate = [] (float z, float z3, float& q, float& m) {
-        const bool flat = std::abs (z) > 3.0f;
-        q = (flat ? 1.0f : z) / (flat ? 1.0f : 27.0f + z3 * z3);
-        m = flat ? std::copysign (1.0f, z) : 27.0f + z * z;
+    const auto saturate = [] (float x, float x3, float& q, float& m) {
+        const bool flat = std::abs (x) > 3.0f;
+        q = (flat ? 1.0f : x) / (flat ? 1.0f : 27.0f + x3 * x3);
+        m = flat ? std::copysign (1.0f, x) : 27.0f + x * x;
     };
     float q, m;
     saturate (e, 3.0f * e, q, m);

@@ -447,4 +447,4 @@ TEST_P (LfoAdvance, NoSamplesLeaveItAsItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, LfoAdvance, testing::ValuesIn (advanceCases),
-                          [] (const testing::TestParamInfo<AdvanceCase>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<AdvanceCase>& tested) { return std::string (tested.param.name); });

@@ -151,7 +151,7 @@ TEST_P (SideBySideCurves, EveryLaneComesOutAsItsFilterAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, SideBySideCurves, testing::ValuesIn (curveCases),
-                          [] (const testing::TestParamInfo<CurveCase>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<CurveCase>& tested) { return std::string (tested.param.name); });
 
 // The lanes' step with inputs beyond anything the input stage passes (the
 // estimate's saturator leaves its curve while no other argument does) must
@@ -186,7 +186,7 @@ TEST (LadderCurves, RawInputsGiveWhatOneLaneGives)
     {
         float in[4], out[4];
         for (int i = 0; i < 4; ++i)
-            in[i] = (k + i) % 7 == 0 ? raw[(k / 7 + i) % std::size (raw)] : 0.5f * (float) std::sin (0.02 * k * (i + 1));
+            in[i] = (k + i) % 7 == 0 ? raw[(std::size_t) (k / 7 + i) % std::size (raw)] : 0.5f * (float) std::sin (0.02 * k * (i + 1));
         lanes::store (lanesPath.step (lanes::make (in[0], in[1], in[2], in[3]), 0), out);
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE (sameBits (out[i], onePath[i].step (F1 { in[i] }, 0).v)) << "lane " << i << " step " << k;

@@ -176,8 +176,8 @@ const Case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Stages, EnvelopeLanesTest, ::testing::Combine (::testing::ValuesIn (cases), ::testing::Values (1, 2)),
-                          [] (const ::testing::TestParamInfo<std::tuple<Case, int>>& info) {
-                              return std::string (std::get<0> (info.param).name)
-                                     + (std::get<1> (info.param) == 1 ? "_oneRow" : "_twoRows");
+                          [] (const ::testing::TestParamInfo<std::tuple<Case, int>>& tested) {
+                              return std::string (std::get<0> (tested.param).name)
+                                     + (std::get<1> (tested.param) == 1 ? "_oneRow" : "_twoRows");
                           });
 } // namespace
