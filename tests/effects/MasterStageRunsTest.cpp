@@ -68,6 +68,9 @@ struct RunCase
     float gainTarget = 1.0f;
 };
 
+// A case prints as its name in test listings.
+void PrintTo (const RunCase& c, std::ostream* os) { *os << c.name; }
+
 void fill (const RunCase& c, std::vector<float>& left, std::vector<float>& right)
 {
     const int n = (int) left.size();

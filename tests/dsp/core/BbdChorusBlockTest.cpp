@@ -36,6 +36,9 @@ struct BlockCase
     double laterDepthMs = 0.0;
 };
 
+// A case prints as its name in test listings.
+void PrintTo (const BlockCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<float> input (const BlockCase& c, int channel)
 {
     std::mt19937 rng ((unsigned) (17 + channel));

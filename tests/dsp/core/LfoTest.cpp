@@ -365,6 +365,9 @@ struct AdvanceCase
     bool playing;
 };
 
+// A case prints as its name in test listings.
+void PrintTo (const AdvanceCase& c, std::ostream* os) { *os << c.name; }
+
 LfoSettings advanceSettings (int shape, float rate, float delay, float fade, bool sync, int syncRate)
 {
     LfoSettings s = settingsFor (shape);

@@ -27,6 +27,9 @@ struct Case
     float broken;
 };
 
+// A case prints as its name in test listings.
+void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
 const Case cases[] = {
     { "OnePair", 1, { -1, -1 }, 0.0f },
     { "OneShortOfTheChain", 4, { -1, -1 }, 0.0f },

@@ -21,6 +21,9 @@ struct PairCut
     int brokenAt;           // the sample where lane 2 meets an infinity, or -1
 };
 
+// A case prints as its name in test listings.
+void PrintTo (const PairCut& c, std::ostream* os) { *os << c.name; }
+
 class DecimatorSpans : public testing::TestWithParam<PairCut>
 {
 };

@@ -35,6 +35,9 @@ struct Case
     std::vector<Lane> lanes; // repeated to fill every lane
 };
 
+// A case prints as its name in test listings.
+void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
 Adsr envelopeFor (const Lane& lane)
 {
     Adsr e;

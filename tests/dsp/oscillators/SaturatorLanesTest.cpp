@@ -152,6 +152,9 @@ struct SpanCut
     bool alternate;           // every other span sample by sample, leaving a flat stretch's antiderivative owed
 };
 
+// A case prints as its name in test listings.
+void PrintTo (const SpanCut& c, std::ostream* os) { *os << c.name; }
+
 class SaturatorSpans : public testing::TestWithParam<SpanCut>
 {
 };

@@ -20,6 +20,9 @@ struct IdleCase
     bool idle;
 };
 
+// A case prints as its name in test listings.
+void PrintTo (const IdleCase& c, std::ostream* os) { *os << c.name; }
+
 ArpSettings playing()
 {
     ArpSettings s;
