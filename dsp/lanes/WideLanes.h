@@ -995,17 +995,24 @@ struct Wide<F16>
 };
 #endif
 
-// The doubles that hot paths carry beside float lanes V: Wide<V>'s, or for
-// eight lanes on AVX-512 one register (D8Whole) rather than two halves,
-// which halves the operations of every step and does each lane's alike.
+// The doubles beside float lanes V in two halves where V is wider than a
+// register of doubles: Wide<V>'s.
 template <typename V>
-struct Doubles
+struct DoubleHalves
 {
     using D = typename Wide<V>::D;
     static D of (V x) noexcept { return toDouble (x); }
     static D load (const double* p) noexcept { return Wide<V>::loadD (p); }
     static D splat (double x) noexcept { return Wide<V>::splatD (x); }
     static void store (D x, double* p) noexcept { Wide<V>::storeD (x, p); }
+};
+
+// The doubles that hot paths carry beside float lanes V: Wide<V>'s, or for
+// eight lanes on AVX-512 one register (D8Whole) rather than two halves,
+// which halves the operations of every step and does each lane's alike.
+template <typename V>
+struct Doubles : DoubleHalves<V>
+{
 };
 #if defined(TYVESSA_LANES_AVX512)
 template <>
@@ -1019,33 +1026,8 @@ struct Doubles<F8>
 };
 #endif
 
-// For code that takes either form, D: Wide<V>'s or Doubles<V>'s.
+// For code that takes either form, D: the halves' or Doubles<V>'s.
 template <typename V, typename D>
-struct DoublesAs
-{
-    static constexpr bool halves = std::is_same_v<D, typename Wide<V>::D>;
-    static_assert (halves || std::is_same_v<D, typename Doubles<V>::D>);
-    static D of (V x) noexcept
-    {
-        if constexpr (halves)
-            return toDouble (x);
-        else
-            return Doubles<V>::of (x);
-    }
-    static D load (const double* p) noexcept
-    {
-        if constexpr (halves)
-            return Wide<V>::loadD (p);
-        else
-            return Doubles<V>::load (p);
-    }
-    static void store (D x, double* p) noexcept
-    {
-        if constexpr (halves)
-            Wide<V>::storeD (x, p);
-        else
-            Doubles<V>::store (x, p);
-    }
-};
+using DoublesAs = std::conditional_t<std::is_same_v<D, typename Doubles<V>::D>, Doubles<V>, DoubleHalves<V>>;
 } // namespace TYVESSA_LANES_ISA
 } // namespace lanes

@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <limits>
 
 namespace voicelanes
