@@ -79,9 +79,9 @@ inline void transpose (const float (*rows)[4], int count, float (*columns)[32]) 
 }
 
 // Samples a run takes at most (the heat moves every 16), and the room its
-// buffers need for a last, partial pack.
+// buffers need for a last, partial pack of up to sixteen lanes.
 constexpr int maxRun = 16;
-constexpr int room = maxRun + 8;
+constexpr int room = maxRun + 16;
 
 // Whether a run of n steps can go across time: no feedback, and finite
 // inputs and coefficients (which keep the state finite, as every stage

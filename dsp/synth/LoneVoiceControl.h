@@ -21,13 +21,14 @@
 namespace
 {
 // n (at most maxSpan) values: a whole span, the common case, as a fixed
-// count, which moves in place instead of calling memcpy.
+// count, which moves in place instead of calling memcpy. The bound, which
+// every caller keeps, tells the compiler too that no copy runs past a span.
 inline void copySpan (const float* from, int n, float* to) noexcept
 {
     if (n == maxSpan)
         std::copy (from, from + maxSpan, to);
     else
-        std::copy (from, from + n, to);
+        std::copy (from, from + std::min (n, maxSpan), to);
 }
 
 // Whether two envelopes give the same ticks: a tick reads only the stage,

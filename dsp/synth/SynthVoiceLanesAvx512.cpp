@@ -50,16 +50,19 @@ void synthlanes::renderWithAvx512 (SynthVoice* const* voices, int count, const S
     renderGroup (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
 
-// The voices alone and in pairs keep eight lanes, as on AVX2; what this
-// target brings them is thirty-two registers. A lone voice's resonant ladder
-// steps through a chain of dependent divisions with some forty values live
-// at once: in sixteen registers the step spills and reloads values on that
-// chain.
+// The voices alone and in pairs take sixteen consecutive sub-samples a pack,
+// and thirty-two registers. A lone voice's resonant ladder steps through a
+// chain of dependent divisions with some forty values live at once: in
+// sixteen registers the step spills and reloads values on that chain. The
+// work across time beside it (shapes, saturators, limits) takes half the
+// instructions in packs of sixteen, and with them half the scheduler's places
+// that the ladder's chain waits in. A processor that splits an instruction of
+// sixteen lanes in two spends no more time on it than on two of eight.
 void synthlanes::renderApartWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings,
                                         const float* pitchFactor, const float* semitones, int n, float* const* out,
                                         int* stoppedAt) noexcept
 {
-    renderApart<lanes::F8> (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
+    renderApart<lanes::F16> (voices, count, settings, pitchFactor, semitones, n, out, stoppedAt);
 }
 
 #pragma GCC diagnostic pop
