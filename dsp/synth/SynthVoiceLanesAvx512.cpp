@@ -54,10 +54,10 @@ void synthlanes::renderWithAvx512 (SynthVoice* const* voices, int count, const S
 // and thirty-two registers. A lone voice's resonant ladder steps through a
 // chain of dependent divisions with some forty values live at once: in
 // sixteen registers the step spills and reloads values on that chain. The
-// work across time beside it (shapes, saturators, limits) takes half the
-// instructions in packs of sixteen, and with them half the scheduler's places
-// that the ladder's chain waits in. A processor that splits an instruction of
-// sixteen lanes in two spends no more time on it than on two of eight.
+// work across time around it (shapes, saturators, limits, the output stage)
+// takes half the instructions in packs of sixteen; a processor that splits an
+// instruction of sixteen lanes in two spends no more time on it than on two
+// of eight.
 void synthlanes::renderApartWithAvx512 (SynthVoice* const* voices, int count, const SynthSettings& settings,
                                         const float* pitchFactor, const float* semitones, int n, float* const* out,
                                         int* stoppedAt) noexcept
