@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 // Doubles and 32-bit integers alongside the float lanes of FloatLanes.h: D4
 // holds the same four lanes as an F4 in double precision, U4 as unsigned
@@ -784,32 +783,6 @@ namespace detail
     detail::reduceShort (x.hi, reduced.f.hi, reduced.k.hi);
     return detail::log1pShortOf (reduced);
 }
-// Eight doubles in one register beside the eight floats of an F8, for the
-// saturators' antiderivatives: half the operations of two groups of four,
-// each lane's arithmetic the same.
-struct D8Whole
-{
-    __m512d v;
-};
-inline D8Whole operator+ (D8Whole a, D8Whole b) noexcept { return { _mm512_add_pd (a.v, b.v) }; }
-inline D8Whole operator- (D8Whole a, D8Whole b) noexcept { return { _mm512_sub_pd (a.v, b.v) }; }
-inline D8Whole operator* (D8Whole a, D8Whole b) noexcept { return { _mm512_mul_pd (a.v, b.v) }; }
-inline D8Whole operator/ (D8Whole a, D8Whole b) noexcept { return { _mm512_div_pd (a.v, b.v) }; }
-inline D8Whole splatLike (D8Whole, double x) noexcept { return { _mm512_set1_pd (x) }; }
-inline D8Whole wholeDouble (F8 x) noexcept { return { _mm512_cvtps_pd (x.v) }; }
-inline F8 toFloat (D8Whole x) noexcept { return { _mm512_cvtpd_ps (x.v) }; }
-inline D8Whole loadWhole (const double* p) noexcept { return { _mm512_loadu_pd (p) }; }
-inline void storeWhole (D8Whole x, double* p) noexcept { _mm512_storeu_pd (p, x.v); }
-inline D8Whole select (M8 where, D8Whole a, D8Whole b) noexcept
-{
-    return { _mm512_mask_blend_pd ((__mmask8) _mm256_movemask_ps (where.v), b.v, a.v) };
-}
-[[gnu::always_inline]] inline D8Whole log1pShort (D8Whole x) noexcept
-{
-    detail::ShortReduced<D8Whole> reduced;
-    detail::reduceShort (x.v, reduced.f.v, reduced.k.v);
-    return detail::log1pShortOf (reduced);
-}
 // All sixteen lanes in one register, by the very operations of the four.
 inline F16 expNegative (F16 x) noexcept
 {
@@ -995,39 +968,5 @@ struct Wide<F16>
 };
 #endif
 
-// The doubles beside float lanes V in two halves where V is wider than a
-// register of doubles: Wide<V>'s.
-template <typename V>
-struct DoubleHalves
-{
-    using D = typename Wide<V>::D;
-    static D of (V x) noexcept { return toDouble (x); }
-    static D load (const double* p) noexcept { return Wide<V>::loadD (p); }
-    static D splat (double x) noexcept { return Wide<V>::splatD (x); }
-    static void store (D x, double* p) noexcept { Wide<V>::storeD (x, p); }
-};
-
-// The doubles that hot paths carry beside float lanes V: Wide<V>'s, or for
-// eight lanes on AVX-512 one register (D8Whole) rather than two halves,
-// which halves the operations of every step and does each lane's alike.
-template <typename V>
-struct Doubles : DoubleHalves<V>
-{
-};
-#if defined(TYVESSA_LANES_AVX512)
-template <>
-struct Doubles<F8>
-{
-    using D = D8Whole;
-    static D of (F8 x) noexcept { return wholeDouble (x); }
-    static D load (const double* p) noexcept { return loadWhole (p); }
-    static D splat (double x) noexcept { return { _mm512_set1_pd (x) }; }
-    static void store (D x, double* p) noexcept { storeWhole (x, p); }
-};
-#endif
-
-// For code that takes either form, D: the halves' or Doubles<V>'s.
-template <typename V, typename D>
-using DoublesAs = std::conditional_t<std::is_same_v<D, typename Doubles<V>::D>, Doubles<V>, DoubleHalves<V>>;
 } // namespace TYVESSA_LANES_ISA
 } // namespace lanes

@@ -772,14 +772,11 @@ private:
 
     // The free saw, whose increments dt give nearWrap = 1 - 2 dt - 1e-6 as
     // floats (see sawNearWrap).
-    // The doubles in either form (lanes::DoublesAs): the same arithmetic
-    // lane by lane.
-    template <typename Doubles>
-    [[gnu::always_inline]] V freeSaw (Doubles p, Doubles dt, V nearWrap) const noexcept
+    [[gnu::always_inline]] V freeSaw (D p, D dt, V nearWrap) const noexcept
     {
         using namespace lanes;
-        const Doubles s = splatLike (p, 2.0) * p - splatLike (p, 1.0);
-        const Doubles curve = (s * s - splatLike (p, 0.3333)) * splatLike (p, 0.08);
+        const D s = L::splatD (2.0) * p - L::splatD (1.0);
+        const D curve = (s * s - L::splatD (0.3333)) * L::splatD (0.08);
         const V plain = toFloat (s - curve);
         // |s| > nearWrap wherever p < dt or p > 1 - dt (the margin is far
         // above the rounding of s and of nearWrap to floats), and in some
@@ -789,8 +786,8 @@ private:
             return plain;
         // Through memory, and only here: the loop stores nothing for it.
         double at[(std::size_t) W], step[(std::size_t) W];
-        lanes::DoublesAs<V, Doubles>::store (p, at);
-        lanes::DoublesAs<V, Doubles>::store (dt, step);
+        L::storeD (p, at);
+        L::storeD (dt, step);
         return sawNearWrap (at, step);
     }
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 // Side-by-side forms of the small per-sample blocks the voices share: W
 // lanes that repeat the scalar block operation for operation. Lanes are
@@ -131,16 +130,13 @@ struct AdaaLanes
     // 3, which takes the straight part, gets its harmless logarithm from |x|
     // held to 3 before it is squared rather than after. The doubles' own
     // tests would each take the mask through a narrowing and a widening.
-    // The doubles are D: toDouble's, or (lanes::Doubles) one register for
-    // eight lanes on AVX-512, which halves the operations of every step.
-    template <bool ShortForm = Short, typename D = void, typename V>
+    template <bool ShortForm = Short, typename V>
     [[gnu::always_inline]] static auto antiderivativeOf (V x) noexcept
     {
         using namespace lanes;
-        using As = DoublesAs<V, std::conditional_t<std::is_void_v<D>, decltype (toDouble (x)), D>>;
         const V a = abs (x), three = Pack<V>::splat (3.0f);
-        const auto clamped = As::of (minOf (a, three));
-        return select (a <= three, curve<ShortForm, true> (clamped * clamped), straight (As::of (a)));
+        const auto clamped = toDouble (minOf (a, three));
+        return select (a <= three, curve<ShortForm, true> (clamped * clamped), straight (toDouble (a)));
     }
 
     // The antiderivative's curved part at a squared input a2, up to 9 where
@@ -176,9 +172,8 @@ struct AdaaLanes
     static V slope (V x, V last, D now, V before) noexcept
     {
         using namespace lanes;
-        using As = DoublesAs<V, D>;
         const V dx = x - last;
-        const V y = toFloat ((now - As::of (before)) / As::of (dx));
+        const V y = toFloat ((now - toDouble (before)) / toDouble (dx));
         const auto wide = abs (dx) > Pack<V>::splat (0.0001f);
         if (all (wide))
             return y;

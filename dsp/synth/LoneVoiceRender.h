@@ -47,19 +47,15 @@ template <typename VT, bool Short, typename Source, typename Finish>
     double now[room];
     x[0] = state.lastInput;
     before[0] = state.lastAntiderivative;
-    // The short form's doubles in lanes::Doubles: on AVX-512 eight lanes'
-    // take one register, not two.
-    using D = std::conditional_t<Short, typename Doubles<VT>::D, typename L::D>;
-    using As = DoublesAs<VT, D>;
     for (int s = 0; s < n; s += T)
     {
         const VT held = Adaa::held (source (s));
-        const auto a = Adaa::template antiderivativeOf<Short, D> (held);
+        const auto a = Adaa::template antiderivativeOf<Short> (held);
         L::store (held, x + 1 + s);
-        As::store (a, now + s);
+        L::storeD (a, now + s);
         L::store (toFloat (a), before + 1 + s);
     }
-    VT first = Adaa::slope (L::load (x + 1), L::load (x), As::load (now), L::load (before));
+    VT first = Adaa::slope (L::load (x + 1), L::load (x), L::loadD (now), L::load (before));
     if (! state.primed)
     {
         float each[(std::size_t) T];
@@ -69,7 +65,7 @@ template <typename VT, bool Short, typename Source, typename Finish>
     }
     L::store (finish (first), out);
     for (int s = T; s < n; s += T)
-        L::store (finish (Adaa::slope (L::load (x + 1 + s), L::load (x + s), As::load (now + s), L::load (before + s))), out + s);
+        L::store (finish (Adaa::slope (L::load (x + 1 + s), L::load (x + s), L::loadD (now + s), L::load (before + s))), out + s);
 
     state.primed = true;
     state.lastInput = x[n];
@@ -518,11 +514,11 @@ private:
                 // Whole packs: one that runs past the run's end writes into
                 // the next run, which then writes its own, or into the room
                 // past the last sub-sample.
-                const auto heldIncrement = Doubles::splat (heldStep), heldAdvance = Doubles::splat (scale * heldStep);
+                const auto heldIncrement = L::splatD (heldStep), heldAdvance = L::splatD (scale * heldStep);
                 for (int t = s; t < end; t += T)
                 {
-                    Doubles::store (heldIncrement, increment + t);
-                    Doubles::store (heldAdvance, advance + t);
+                    L::storeD (heldIncrement, increment + t);
+                    L::storeD (heldAdvance, advance + t);
                 }
             }
             else
@@ -604,10 +600,6 @@ private:
         inPairs (n, step);
     }
 
-    // The doubles in lanes::Doubles: on AVX-512 eight float lanes' sit in
-    // one register rather than two halves, half the operations.
-    using Doubles = lanes::Doubles<VT>;
-
     // Oscillator p's shape and saturator across time from its phases, up to
     // its output one-pole (which the caller runs).
     void runShape (int p, Chain& chain, float* out) noexcept
@@ -619,8 +611,8 @@ private:
         o.currentPulseWidth = o.pulseWidth;
         const int ticks = subSamples;
         // One pack each: stores in place, not a loop.
-        Doubles::store (Doubles::splat (0.5), phase + ticks);
-        Doubles::store (Doubles::splat (0.0), increment + ticks);
+        L::storeD (L::splatD (0.5), phase + ticks);
+        L::storeD (L::splatD (0.0), increment + ticks);
 
         // The shapes, T ticks at a time.
         using namespace lanes;
@@ -636,16 +628,16 @@ private:
             // Phases in [0, 1), increments in [0, 0.5]: the saw's cheaper
             // test for a wrap nearby holds, from one nearWrap where the
             // increment holds.
-            const auto one = Doubles::splat (1.0), two = Doubles::splat (2.0), margin = Doubles::splat (1.0e-6);
+            const auto one = L::splatD (1.0), two = L::splatD (2.0), margin = L::splatD (1.0e-6);
             const VT heldNear = L::splat ((float) (1.0 - 2.0 * chain.heldStep - 1.0e-6));
             if (chain.held)
                 for (int s = 0; s < ticks; s += T)
-                    L::store (shape.freeSawInCycle (Doubles::load (phase + s), Doubles::load (increment + s), heldNear), value + s);
+                    L::store (shape.freeSawInCycle (L::loadD (phase + s), L::loadD (increment + s), heldNear), value + s);
             else
                 for (int s = 0; s < ticks; s += T)
                 {
-                    const auto dt = Doubles::load (increment + s);
-                    L::store (shape.freeSawInCycle (Doubles::load (phase + s), dt, toFloat (one - two * dt - margin)), value + s);
+                    const auto dt = L::loadD (increment + s);
+                    L::store (shape.freeSawInCycle (L::loadD (phase + s), dt, toFloat (one - two * dt - margin)), value + s);
                 }
         }
         else
@@ -691,23 +683,6 @@ private:
     static bool leavesFrequency (const Oscillator& o, const double* hz, int n) noexcept
     {
         using namespace lanes;
-#if defined(TYVESSA_LANES_AVX512)
-        if constexpr (std::is_same_v<typename Doubles::D, D8Whole>)
-        {
-            // The tests in mask registers.
-            if (n < T)
-                return false;
-            const __m512d f = _mm512_set1_pd (o.frequency), band = _mm512_set1_pd (0.0005);
-            __mmask8 failed = 0;
-            for (int s = 0; s < n; s += T)
-            {
-                const __m512d h = _mm512_loadu_pd (hz + std::min (s, n - T));
-                const __mmask8 near = _mm512_cmp_pd_mask (_mm512_abs_pd (_mm512_sub_pd (h, f)), band, _CMP_LT_OQ);
-                failed = (__mmask8) (failed | _mm512_mask_cmp_pd_mask ((__mmask8) ~near, h, h, _CMP_GE_OQ));
-            }
-            return failed == 0;
-        }
-#endif
         const auto f = L::splatD (o.frequency), band = L::splatD (0.0005);
         return everyPack (n, [&] (int s) {
             const auto h = L::loadD (hz + s);

@@ -7,6 +7,4 @@ namespace tyvtest
 {
 void log1pShortAvx2 (int width, const double* in, double* out, int n);
 void log1pShortAvx512 (int width, const double* in, double* out, int n);
-// Eight lanes in one register (D8Whole): width must be 8.
-void log1pShortAvx512Whole (int width, const double* in, double* out, int n);
 } // namespace tyvtest

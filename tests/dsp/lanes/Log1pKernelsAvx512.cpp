@@ -26,12 +26,5 @@ void tyvtest::log1pShortAvx512 (int width, const double* in, double* out, int n)
     }
 }
 
-void tyvtest::log1pShortAvx512Whole (int width, const double* in, double* out, int n)
-{
-    using namespace lanes;
-    for (int i = 0; i < n; i += width)
-        storeWhole (log1pShort (loadWhole (in + i)), out + i);
-}
-
  #pragma GCC pop_options
 #endif

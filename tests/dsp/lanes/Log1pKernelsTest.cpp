@@ -87,6 +87,5 @@ TEST (Log1pKernels, Avx512IsTheScalarBitForBit)
         GTEST_SKIP() << "no AVX-512 here";
     for (const int width : { 4, 8, 16 })
         expectScalarBits (tyvtest::log1pShortAvx512, width);
-    expectScalarBits (tyvtest::log1pShortAvx512Whole, 8);
 }
 #endif
