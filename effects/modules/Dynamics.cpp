@@ -326,6 +326,13 @@ void RmsCompressorModule::reduceAll (const float* powers, const float* decibels,
         flushNonFinite (smoothed);
         reductions[i] = smoothed;
     }
+    // With denormals flushed, the release's step underflows to 0 once the
+    // reduction falls below about 1e-38 / releaseCoeff, so the reduction
+    // would hang there for good: the meter would never read 0 again, nor the
+    // module return to its quiet path after one loud moment. Any reduction
+    // this small already gives a gain of exactly 1.
+    if (std::abs (smoothed) < 1.0e-12f)
+        smoothed = 0.0f;
     smoothedReduction = smoothed;
 }
 

@@ -2,9 +2,12 @@
 
 #include "FxModuleMeasure.h"
 
+#include <JuceHeader.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 // Behaviour of the dynamics, filter, saturation and modulation modules that
 // a single render-and-measure row cannot show: state over time, resets,
@@ -179,6 +182,38 @@ TEST (GlueCompressor, SideChainMemoriesRestWhileItsFilterIsOff)
     renderWith (m, 44100.0, unfiltered, sineOf (200.0, 0.5f), 1000);
     EXPECT_EQ (m.hpOutput[0], out0);
     EXPECT_EQ (m.hpInput[1], in1);
+}
+
+// After a loud passage the reduction releases all the way to none, also
+// with denormals flushed as on the audio thread, where the release's step
+// underflows long before the reduction does: a reduction left hanging keeps
+// the meter off 0 and the module off its quiet path for good.
+TEST (RmsCompressor, ReleasesToNoReductionAtAll)
+{
+    for (const bool flushDenormals : { false, true })
+    {
+        SCOPED_TRACE (flushDenormals ? "denormals flushed" : "denormals kept");
+        std::optional<juce::ScopedNoDenormals> noDenormals;
+        if (flushDenormals)
+            noDenormals.emplace();
+        const double rate = 48000.0;
+        RmsCompressorModule m;
+        m.prepare (rate);
+        const Knobs k { 2, 8, 2, 1, 10 }; // knee at -32 dB, quick release
+        const auto play = [&] (float amplitude, double seconds) {
+            std::vector<float> left (256), right (256);
+            for (int done = 0; done < (int) (seconds * rate); done += 256)
+            {
+                for (int i = 0; i < 256; ++i)
+                    left[(size_t) i] = right[(size_t) i] = amplitude * (float) std::sin ((done + i) * 0.05);
+                m.processFrames (left.data(), right.data(), 256, k.data());
+            }
+        };
+        play (0.8f, 0.25);
+        ASSERT_GT (m.gainReductionDisplay, 5.0f);
+        play (0.001f, 3.0);
+        EXPECT_EQ (m.gainReductionDisplay, 0.0f);
+    }
 }
 
 // A long DC offset starves one polarity's envelope; when that polarity
